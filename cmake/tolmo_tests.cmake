@@ -1,0 +1,20 @@
+find_package(GTest REQUIRED)
+
+# One GoogleTest binary per test source file, each case registered with CTest
+# under the given label ("unit", "peer" or "e2e").
+#   tolmo_add_gtests(LABEL unit LIBS tvt_static SOURCES a_test.cpp b_test.cpp)
+function(tolmo_add_gtests)
+  cmake_parse_arguments(ARG "" "LABEL;PREFIX" "LIBS;SOURCES" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  foreach(src IN LISTS ARG_SOURCES)
+    get_filename_component(name "${src}" NAME_WE)
+    set(target "${ARG_PREFIX}${name}")
+    add_executable(${target} "${src}")
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${target}
+      PROPERTIES LABELS ${ARG_LABEL}
+      DISCOVERY_TIMEOUT 60)
+  endforeach()
+endfunction()

@@ -1,0 +1,34 @@
+// Installs a log callback for the lifetime of the object and records every
+// piece the engine hands it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tvt::testing {
+
+struct LogPiece {
+  uint32_t level;
+  std::string scope;
+  std::string message;
+};
+
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  const std::vector<LogPiece>& pieces() const { return pieces_; }
+  // Whole messages: the pieces joined, one entry per message is not
+  // recoverable, so this joins consecutive pieces of the same scope.
+  std::string joined() const;
+  void clear() { pieces_.clear(); }
+
+ private:
+  std::vector<LogPiece> pieces_;
+};
+
+}  // namespace tvt::testing
