@@ -5,5 +5,11 @@
 #include "tvt/common.h"
 #include "tvt/allocator.h"
 #include "tvt/sys.h"
+#include "tvt/types.h"
+#include "tvt/terminal.h"
+#include "tvt/mouse.h"
+#include "tvt/render.h"
+#include "tvt/formatter.h"
+#include "tvt/build_info.h"
 
 #endif
