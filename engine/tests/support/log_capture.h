@@ -22,8 +22,7 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 
   const std::vector<LogPiece>& pieces() const { return pieces_; }
-  // Whole messages: the pieces joined, one entry per message is not
-  // recoverable, so this joins consecutive pieces of the same scope.
+  // The text of every piece so far, joined in order.
   std::string joined() const;
   void clear() { pieces_.clear(); }
 
