@@ -118,20 +118,36 @@ lib::Result<void> record(SqliteHandle& db, const SqlMigration& migration, const 
   return {};
 }
 
-lib::Result<void> run_and_record(SqliteHandle& db, const SqlMigration& migration) {
+// Runs inside the migration's write transaction. Another connection may have
+// applied the migration since the records were first read (two windows opening
+// a new database at once); under the write lock the records are current.
+lib::Result<void> apply_unless_recorded(SqliteHandle& db, const SqlMigration& migration,
+                                        const std::vector<const SqlMigration*>& sorted, const std::string& name) {
+  auto recorded = read_recorded(db);
+  if (!recorded) {
+    return recorded.error();
+  }
+  if (recorded.value().contains(migration.version)) {
+    return check_recorded(recorded.value(), sorted);
+  }
   auto checksum = sha384(migration.sql);
   if (!checksum) {
     return checksum.error();
   }
+  auto started = std::chrono::steady_clock::now();
+  if (auto ran = db.exec(migration.sql, name); !ran) {
+    return ran;
+  }
+  return record(db, migration, checksum.value(), std::chrono::steady_clock::now() - started);
+}
+
+lib::Result<void> apply_in_transaction(SqliteHandle& db, const SqlMigration& migration,
+                                       const std::vector<const SqlMigration*>& sorted) {
   std::string name = "apply migration " + std::to_string(migration.version) + " (" + migration.description + ")";
   if (auto begun = db.exec("BEGIN IMMEDIATE;", name); !begun) {
     return begun;
   }
-  auto started = std::chrono::steady_clock::now();
-  lib::Result<void> outcome = db.exec(migration.sql, name);
-  if (outcome) {
-    outcome = record(db, migration, checksum.value(), std::chrono::steady_clock::now() - started);
-  }
+  lib::Result<void> outcome = apply_unless_recorded(db, migration, sorted, name);
   if (outcome) {
     outcome = db.exec("COMMIT;", name);
   }
@@ -149,7 +165,7 @@ lib::Result<void> apply_pending(SqliteHandle& db, const std::vector<const SqlMig
     if (recorded.contains(migration->version)) {
       continue;
     }
-    if (auto applied = run_and_record(db, *migration); !applied) {
+    if (auto applied = apply_in_transaction(db, *migration, sorted); !applied) {
       return applied;
     }
   }

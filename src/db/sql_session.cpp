@@ -13,6 +13,10 @@ lib::Result<std::shared_ptr<SqlSession>> SqlSession::open(std::string_view db_ur
   if (!path) {
     return path.error();
   }
+  // One open at a time in this process: switching a new file to WAL fails at
+  // once, without waiting, while another connection is setting it up.
+  static std::mutex opening;
+  std::lock_guard lock(opening);
   auto handle = SqliteHandle::open(path.value(), OpenMode::CreateIfMissing);
   if (!handle) {
     return handle.error();
@@ -25,7 +29,7 @@ lib::Result<std::shared_ptr<SqlSession>> SqlSession::open(std::string_view db_ur
   if (auto migrated = apply_migrations(handle.value(), migrations); !migrated) {
     return migrated.error();
   }
-  return std::make_shared<SqlSession>(std::move(path.value()), std::move(handle.value()));
+  return std::shared_ptr<SqlSession>(new SqlSession(std::move(path.value()), std::move(handle.value())));
 }
 
 lib::Result<SqliteStatement> SqlSession::prepare_bound(std::string_view query, const nlohmann::json& values) {

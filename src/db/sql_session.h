@@ -40,9 +40,9 @@ class SqlSession {
 
   const std::filesystem::path& path() const { return path_; }
 
+ private:
   SqlSession(std::filesystem::path path, SqliteHandle handle) : path_(std::move(path)), handle_(std::move(handle)) {}
 
- private:
   lib::Result<SqliteStatement> prepare_bound(std::string_view query, const nlohmann::json& values);
 
   const std::filesystem::path path_;

@@ -84,12 +84,12 @@ lib::Result<std::vector<db::SqlMigration>> reconcile(const std::filesystem::path
     return handle.error();
   }
   db::SqliteHandle& db = handle.value();
-  auto migrated = has_migration_table(db);
-  if (!migrated) {
-    return migrated.error();
+  auto has_table = has_migration_table(db);
+  if (!has_table) {
+    return has_table.error();
   }
   std::vector<db::SqlMigration> placeholders;
-  if (!migrated.value()) {
+  if (!has_table.value()) {
     return placeholders;
   }
   std::int64_t newest_known = 0;

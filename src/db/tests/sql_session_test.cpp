@@ -43,6 +43,23 @@ TEST(SqlSession, OpenCreatesTheDatabaseInWalModeWithTheSchema) {
   EXPECT_EQ(sqlite3_cli(dir.db_file(), "SELECT count(*) FROM _tolmo_migrations;"), "9\n");
 }
 
+TEST(SqlSession, WindowsOpeningANewDatabaseAtOnceAllSucceed) {
+  TempDir dir;
+  constexpr int k_windows = 4;
+  std::vector<std::string> errors(k_windows);
+  std::vector<std::thread> threads;
+  for (int w = 0; w < k_windows; ++w) {
+    threads.emplace_back([&, w] { errors[static_cast<std::size_t>(w)] = error_text(db::SqlSession::open(dir.db_url(), db::schema_migrations())); });
+  }
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  for (const std::string& error : errors) {
+    EXPECT_EQ(error, "");
+  }
+  EXPECT_EQ(sqlite3_cli(dir.db_file(), "SELECT group_concat(version) FROM _tolmo_migrations;"), "1,2,3,4,5,6,7,8,9\n");
+}
+
 TEST(SqlSession, OpenRefusesWhatIsNotASqliteUrl) {
   for (std::string url : {"", "sqlite:", "postgres://x/y", "/tmp/tolmo.db"}) {
     auto session = db::SqlSession::open(url, db::schema_migrations());

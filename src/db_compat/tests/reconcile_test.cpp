@@ -97,11 +97,15 @@ TEST(Reconcile, DatabaseOfThisBuildNeedsNothing) {
   EXPECT_EQ(sqlite3_cli(dir.db_file(), k_checksums), before);
 }
 
-TEST(Reconcile, NewerVersionsGetPlaceholdersAndTheDatabaseOpens) {
+TEST(Reconcile, NewerVersionsAndAnEditedChecksumAreReconciledTwiceAlike) {
   TempDir dir;
   add_newer_build_migrations(dir, {10, 11, 12});
-  EXPECT_EQ(open_error(dir, db::schema_migrations()),
-            "database error: migration 10 was applied before but is missing from this build's migrations");
+  auto handle = open_existing(dir.db_file());
+  exec_or_fail(handle, "UPDATE _tolmo_migrations SET checksum = zeroblob(48) WHERE version = 3;");
+  EXPECT_EQ(open_error(dir, with(db::schema_migrations(), {db_compat::placeholder_migration(10),
+                                                          db_compat::placeholder_migration(11),
+                                                          db_compat::placeholder_migration(12)})),
+            "database error: migration 3 (broken_flag) was applied with a different text (checksum mismatch)");
 
   for (int start = 1; start <= 2; ++start) {
     SCOPED_TRACE(start);
@@ -113,8 +117,12 @@ TEST(Reconcile, NewerVersionsGetPlaceholdersAndTheDatabaseOpens) {
                                                std::to_string(placeholder.version) + ";"),
                 "newer_" + std::to_string(placeholder.version) + "|" + upper_hex(placeholder.sql) + "\n");
     }
+    EXPECT_EQ(sqlite3_cli(dir.db_file(), "SELECT hex(checksum) FROM _tolmo_migrations WHERE version = 3;"),
+              upper_hex(db::schema_migrations()[2].sql) + "\n");
     EXPECT_EQ(open_error(dir, with(db::schema_migrations(), placeholders.value())), "");
   }
+  EXPECT_EQ(open_error(dir, db::schema_migrations()),
+            "database error: migration 10 was applied before but is missing from this build's migrations");
   EXPECT_EQ(sqlite3_cli(dir.db_file(), "SELECT count(*) FROM _tolmo_migrations;"), "12\n");
   EXPECT_EQ(sqlite3_cli(dir.db_file(), "SELECT count(*) FROM sqlite_master WHERE name LIKE 'newer_%';"), "3\n");
 }
