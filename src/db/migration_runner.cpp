@@ -89,7 +89,8 @@ lib::Result<void> check_recorded(const RecordedMigrations& recorded, const std::
       return digest.error();
     }
     if (!std::ranges::equal(digest.value(), record.checksum)) {
-      return database_error(name + " (" + known->description + ") was applied with a different text (checksum mismatch)");
+      return database_error(name + " (" + known->description +
+                            ") was applied with a different text (checksum mismatch)");
     }
   }
   return {};

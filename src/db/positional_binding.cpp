@@ -25,8 +25,7 @@ lib::Result<BindValue> bind_value_of(const nlohmann::json& value, const std::str
     case nlohmann::json::value_t::number_float: return BindValue(value.get<double>());
     case nlohmann::json::value_t::string: return BindValue(std::string_view(value.get_ref<const std::string&>()));
     default:
-      return database_error("the value for " + name + " is a JSON " + value.type_name() +
-                            ", which cannot be bound");
+      return database_error("the value for " + name + " is a JSON " + value.type_name() + ", which cannot be bound");
   }
 }
 

@@ -15,19 +15,18 @@ template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
 int bind_value(sqlite3_stmt* stmt, int index, const BindValue& value) {
-  return std::visit(
-      Overloaded{
-          [&](std::nullptr_t) { return sqlite3_bind_null(stmt, index); },
-          [&](std::int64_t v) { return sqlite3_bind_int64(stmt, index, v); },
-          [&](double v) { return sqlite3_bind_double(stmt, index, v); },
-          [&](std::string_view v) {
-            return sqlite3_bind_text64(stmt, index, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-          },
-          [&](std::span<const unsigned char> v) {
-            return sqlite3_bind_blob64(stmt, index, v.data(), v.size(), SQLITE_TRANSIENT);
-          },
-      },
-      value);
+  return std::visit(Overloaded{
+                        [&](std::nullptr_t) { return sqlite3_bind_null(stmt, index); },
+                        [&](std::int64_t v) { return sqlite3_bind_int64(stmt, index, v); },
+                        [&](double v) { return sqlite3_bind_double(stmt, index, v); },
+                        [&](std::string_view v) {
+                          return sqlite3_bind_text64(stmt, index, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                        },
+                        [&](std::span<const unsigned char> v) {
+                          return sqlite3_bind_blob64(stmt, index, v.data(), v.size(), SQLITE_TRANSIENT);
+                        },
+                    },
+                    value);
 }
 
 }  // namespace

@@ -14,8 +14,7 @@ struct sqlite3_stmt;
 namespace db {
 
 // A value bound to a statement parameter; views must outlive the next step.
-using BindValue = std::variant<std::nullptr_t, std::int64_t, double, std::string_view,
-                               std::span<const unsigned char>>;
+using BindValue = std::variant<std::nullptr_t, std::int64_t, double, std::string_view, std::span<const unsigned char>>;
 
 enum class StepResult { Row, Done };
 

@@ -41,8 +41,8 @@ lib::Result<void> write_checksum(db::SqliteHandle& db, std::int64_t version, std
     return statement.error();
   }
   db::SqliteStatement& update = statement.value();
-  for (auto bound : {update.bind(":checksum", std::span<const unsigned char>(digest.value())),
-                     update.bind(":version", version)}) {
+  for (auto bound :
+       {update.bind(":checksum", std::span<const unsigned char>(digest.value())), update.bind(":version", version)}) {
     if (!bound) {
       return bound;
     }

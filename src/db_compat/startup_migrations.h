@@ -14,7 +14,6 @@ namespace db_compat {
 // in `tolmo.db` inside `data_dir`. Every failure only degrades to the plain
 // list and is logged to `log` as one "[db-compat]" line; a missing database
 // file is not a failure.
-std::vector<db::SqlMigration> startup_migrations(const lib::Result<std::filesystem::path>& data_dir,
-                                                 std::ostream& log);
+std::vector<db::SqlMigration> startup_migrations(const lib::Result<std::filesystem::path>& data_dir, std::ostream& log);
 
 }  // namespace db_compat

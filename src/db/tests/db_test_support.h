@@ -53,9 +53,13 @@ inline std::string sqlite3_cli(const std::filesystem::path& file, const std::str
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   std::string file_arg = file.string();
-  std::vector<char*> argv = {const_cast<char*>("sqlite3"), const_cast<char*>("-batch"),
-                             const_cast<char*>("-init"), const_cast<char*>("/dev/null"), file_arg.data(),
-                             const_cast<char*>(sql.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>("sqlite3"),
+                             const_cast<char*>("-batch"),
+                             const_cast<char*>("-init"),
+                             const_cast<char*>("/dev/null"),
+                             file_arg.data(),
+                             const_cast<char*>(sql.c_str()),
+                             nullptr};
   pid_t pid = 0;
   int spawned = posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

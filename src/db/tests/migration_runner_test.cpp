@@ -51,7 +51,8 @@ std::string upper_hex(const db::Sha384Digest& digest) {
   return out;
 }
 
-const std::string k_records = "SELECT version, description, success, hex(checksum) FROM _tolmo_migrations ORDER BY version;";
+const std::string k_records =
+    "SELECT version, description, success, hex(checksum) FROM _tolmo_migrations ORDER BY version;";
 
 TEST(MigrationRunner, FreshDatabaseGetsTheSevenTablesAndSixIndexes) {
   TempDir dir;
@@ -137,8 +138,9 @@ TEST(MigrationRunner, AppliesInVersionOrderWhateverTheListOrder) {
   auto reversed = db::schema_migrations();
   std::reverse(reversed.begin(), reversed.end());
   migrate_or_fail(dir.db_file(), reversed);
-  EXPECT_EQ(sqlite3_cli(dir.db_file(), "SELECT group_concat(version) FROM (SELECT version FROM _tolmo_migrations "
-                                       "ORDER BY installed_on, rowid);"),
+  EXPECT_EQ(sqlite3_cli(dir.db_file(),
+                        "SELECT group_concat(version) FROM (SELECT version FROM _tolmo_migrations "
+                        "ORDER BY installed_on, rowid);"),
             "1,2,3,4,5,6,7,8,9\n");
 }
 
@@ -167,8 +169,7 @@ TEST(MigrationRunner, RefusesRecordsThatDoNotMatchTheList) {
     exec_or_fail(handle, c.tamper);
 
     EXPECT_EQ(error_text(migrate(dir.db_file(), db::schema_migrations())), c.error);
-    EXPECT_EQ(sqlite3_cli(dir.db_file(), "SELECT count(*) FROM sqlite_master WHERE name = 'saved_workspaces';"),
-              "0\n");
+    EXPECT_EQ(sqlite3_cli(dir.db_file(), "SELECT count(*) FROM sqlite_master WHERE name = 'saved_workspaces';"), "0\n");
   }
 }
 
@@ -275,8 +276,9 @@ TEST(MigrationRunner, TombstoneKeyIsKindAndSyncId) {
   auto handle = open_existing(dir.db_file());
   exec_or_fail(handle, "INSERT INTO sync_tombstones VALUES ('host', 'abc', 't1'), ('key', 'abc', 't1');");
   auto again = handle.exec("INSERT INTO sync_tombstones VALUES ('host', 'abc', 't2');", "insert tombstone");
-  EXPECT_EQ(error_text(again),
-            "database error: insert tombstone: UNIQUE constraint failed: sync_tombstones.kind, sync_tombstones.sync_id");
+  EXPECT_EQ(
+      error_text(again),
+      "database error: insert tombstone: UNIQUE constraint failed: sync_tombstones.kind, sync_tombstones.sync_id");
 }
 
 }  // namespace

@@ -49,7 +49,9 @@ TEST(SqlSession, WindowsOpeningANewDatabaseAtOnceAllSucceed) {
   std::vector<std::string> errors(k_windows);
   std::vector<std::thread> threads;
   for (int w = 0; w < k_windows; ++w) {
-    threads.emplace_back([&, w] { errors[static_cast<std::size_t>(w)] = error_text(db::SqlSession::open(dir.db_url(), db::schema_migrations())); });
+    threads.emplace_back([&, w] {
+      errors[static_cast<std::size_t>(w)] = error_text(db::SqlSession::open(dir.db_url(), db::schema_migrations()));
+    });
   }
   for (auto& thread : threads) {
     thread.join();
@@ -63,15 +65,14 @@ TEST(SqlSession, WindowsOpeningANewDatabaseAtOnceAllSucceed) {
 TEST(SqlSession, OpenRefusesWhatIsNotASqliteUrl) {
   for (std::string url : {"", "sqlite:", "postgres://x/y", "/tmp/tolmo.db"}) {
     auto session = db::SqlSession::open(url, db::schema_migrations());
-    EXPECT_EQ(error_text(session),
-              "database error: \"" + url + "\" is not a database URL of the form sqlite:{path}");
+    EXPECT_EQ(error_text(session), "database error: \"" + url + "\" is not a database URL of the form sqlite:{path}");
   }
 }
 
 TEST(SqlSession, OpenReportsAFileThatCannotBeOpened) {
   TempDir dir;
-  auto session = db::SqlSession::open("sqlite:" + (dir.path() / "missing" / "tolmo.db").string(),
-                                      db::schema_migrations());
+  auto session =
+      db::SqlSession::open("sqlite:" + (dir.path() / "missing" / "tolmo.db").string(), db::schema_migrations());
   EXPECT_EQ(error_text(session), "database error: open " + (dir.path() / "missing" / "tolmo.db").string() +
                                      ": unable to open database file");
 }
@@ -166,9 +167,10 @@ TEST(SqlSession, ParametersAreMatchedByNumberNotByPosition) {
                             "VALUES ($1, $2, $3, $3)",
                             json::array({"ws", "{}", "2025-01-01T00:00:00.000Z"}))
                   .ok());
-  auto rows = session->select("SELECT label, created_at, updated_at FROM saved_workspaces WHERE tree_json = $2 AND "
-                              "label = $1",
-                              json::array({"ws", "{}"}));
+  auto rows = session->select(
+      "SELECT label, created_at, updated_at FROM saved_workspaces WHERE tree_json = $2 AND "
+      "label = $1",
+      json::array({"ws", "{}"}));
   ASSERT_TRUE(rows.ok()) << error_text(rows);
   EXPECT_EQ(rows.value().dump(),
             R"([{"label":"ws","created_at":"2025-01-01T00:00:00.000Z","updated_at":"2025-01-01T00:00:00.000Z"}])");
@@ -185,8 +187,10 @@ TEST(SqlSession, RefusesStatementsItCannotBindSafely) {
       {"SELECT ?", json::array({1}), "database error: statement parameter ? has no value"},
       {"SELECT :name", json::array({1}), "database error: statement parameter :name has no value"},
       {"SELECT $1", json::object(), "database error: statement values must be a JSON array"},
-      {"SELECT $1", json::array({json::array({1})}), "database error: the value for $1 is a JSON array, which cannot be bound"},
-      {"SELECT $1", json::array({json::object()}), "database error: the value for $1 is a JSON object, which cannot be bound"},
+      {"SELECT $1", json::array({json::array({1})}),
+       "database error: the value for $1 is a JSON array, which cannot be bound"},
+      {"SELECT $1", json::array({json::object()}),
+       "database error: the value for $1 is a JSON object, which cannot be bound"},
       {"SELECT $1", json::array({18446744073709551615ULL}),
        "database error: the value for $1 does not fit a 64-bit integer"},
       {"DELETE FROM ssh_hosts; DELETE FROM ssh_keys", json::array(),
@@ -215,9 +219,10 @@ TEST(SqlSession, ConstraintFailureNamesTheConstraint) {
   TempDir dir;
   auto session = open_or_fail(dir);
   ASSERT_TRUE(session);
-  auto failed = session->execute("INSERT INTO ssh_port_forwards (host_id, kind, bind_host, bind_port, created_at) "
-                                 "VALUES ($1, 'local', '127.0.0.1', 80, 't')",
-                                 json::array({42}));
+  auto failed = session->execute(
+      "INSERT INTO ssh_port_forwards (host_id, kind, bind_host, bind_port, created_at) "
+      "VALUES ($1, 'local', '127.0.0.1', 80, 't')",
+      json::array({42}));
   EXPECT_EQ(error_text(failed), "database error: run statement: FOREIGN KEY constraint failed");
 }
 
@@ -225,8 +230,8 @@ TEST(SqlSession, ForeignKeyActionsAreEnforced) {
   TempDir dir;
   auto session = open_or_fail(dir);
   ASSERT_TRUE(session);
-  auto key = session->execute("INSERT INTO ssh_keys (label, created_at, updated_at) VALUES ('k', 't', 't')",
-                              json::array());
+  auto key =
+      session->execute("INSERT INTO ssh_keys (label, created_at, updated_at) VALUES ('k', 't', 't')", json::array());
   ASSERT_TRUE(key.ok());
   ASSERT_TRUE(session
                   ->execute("INSERT INTO ssh_hosts (label, hostname, username, auth_method, key_id, created_at, "

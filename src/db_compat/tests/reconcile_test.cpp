@@ -102,9 +102,9 @@ TEST(Reconcile, NewerVersionsAndAnEditedChecksumAreReconciledTwiceAlike) {
   add_newer_build_migrations(dir, {10, 11, 12});
   auto handle = open_existing(dir.db_file());
   exec_or_fail(handle, "UPDATE _tolmo_migrations SET checksum = zeroblob(48) WHERE version = 3;");
-  EXPECT_EQ(open_error(dir, with(db::schema_migrations(), {db_compat::placeholder_migration(10),
-                                                          db_compat::placeholder_migration(11),
-                                                          db_compat::placeholder_migration(12)})),
+  EXPECT_EQ(open_error(dir, with(db::schema_migrations(),
+                                 {db_compat::placeholder_migration(10), db_compat::placeholder_migration(11),
+                                  db_compat::placeholder_migration(12)})),
             "database error: migration 3 (broken_flag) was applied with a different text (checksum mismatch)");
 
   for (int start = 1; start <= 2; ++start) {
