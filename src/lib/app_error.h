@@ -72,6 +72,10 @@ class AppError {
   Variant value_;
 };
 
+// The I/O error's text without the "io error: " prefix: context, then the
+// system's message.
+std::string io_message(const AppError::Io& io);
+
 // The display text the page receives, e.g. "tab 12 not found".
 std::string to_string(const AppError& error);
 
