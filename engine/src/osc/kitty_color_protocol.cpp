@@ -21,7 +21,6 @@ std::optional<KittyColorKey> keyOf(std::string_view key) {
   for (size_t i = 0; i < kSpecialNames.size(); ++i) {
     if (key == kSpecialNames[i]) return KittyColorKey{KittyColorKey::Kind::special, static_cast<uint8_t>(i)};
   }
-  if (key.front() == '+' || key.front() == '-') return std::nullopt;
   const auto index = parseUnsigned(key, UINT8_MAX);
   if (!index) return std::nullopt;
   return KittyColorKey{KittyColorKey::Kind::palette, static_cast<uint8_t>(*index)};
