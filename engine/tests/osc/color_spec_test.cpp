@@ -7,8 +7,8 @@
 
 namespace {
 
-using tvt::color::Rgb;
 using tvt::color::parseSpec;
+using tvt::color::Rgb;
 
 TEST(ColorSpec, ValidSpecifications) {
   struct Case {
@@ -47,12 +47,40 @@ TEST(ColorSpec, ValidSpecifications) {
 }
 
 TEST(ColorSpec, MalformedSpecifications) {
-  for (std::string_view text :
-       {"", "#", "#ff00", "#gg0000", "#f_f", "#ff00000", " #f00", "redd", "re", "  ", "red\t",
-        "rgb:fffff/0/0", "rgb:1/2", "rgb:1/2/3/4", "rgb:/1/2", "rgb:1//2", "rgb:1/2/",
-        "rgb:_f/0/0", "rgb:f_/0/0", "rgb:g/0/0", "rgb;f/0/0", "rgbx:1/0/0", "RGB:f/0/0",
-        " rgb:f/0/0", "rgb:f/0/0 ", "rgb:f/0", "rgbi:1.5/0/0", "rgbi:-0.1/0/0", "rgbi:1/0/x",
-        "rgbi:inf/0/0", "rgbi:nan/0/0", "rgbi:+-0/0/0", "rgbi:/0/0", "rgbi:1/0/0/0"}) {
+  for (std::string_view text : {"",
+                                "#",
+                                "#ff00",
+                                "#gg0000",
+                                "#f_f",
+                                "#ff00000",
+                                " #f00",
+                                "redd",
+                                "re",
+                                "  ",
+                                "red\t",
+                                "rgb:fffff/0/0",
+                                "rgb:1/2",
+                                "rgb:1/2/3/4",
+                                "rgb:/1/2",
+                                "rgb:1//2",
+                                "rgb:1/2/",
+                                "rgb:_f/0/0",
+                                "rgb:f_/0/0",
+                                "rgb:g/0/0",
+                                "rgb;f/0/0",
+                                "rgbx:1/0/0",
+                                "RGB:f/0/0",
+                                " rgb:f/0/0",
+                                "rgb:f/0/0 ",
+                                "rgb:f/0",
+                                "rgbi:1.5/0/0",
+                                "rgbi:-0.1/0/0",
+                                "rgbi:1/0/x",
+                                "rgbi:inf/0/0",
+                                "rgbi:nan/0/0",
+                                "rgbi:+-0/0/0",
+                                "rgbi:/0/0",
+                                "rgbi:1/0/0/0"}) {
     EXPECT_FALSE(parseSpec(text).has_value()) << text;
   }
 }

@@ -60,7 +60,8 @@ TEST_F(OscColorCommands, RequestLists) {
       {"4;1;nocolour;2;red", ColorOperationSource::osc_4, {}},
       {"4;1;;red", ColorOperationSource::osc_4, {set(palette(1), kRed)}},
       {"4;1", ColorOperationSource::osc_4, {}},
-      {"4;255;?;256;?;260;?", ColorOperationSource::osc_4,
+      {"4;255;?;256;?;260;?",
+       ColorOperationSource::osc_4,
        {query(palette(255)), query(special(0)), query(special(4))}},
       {"4;261;?", ColorOperationSource::osc_4, {}},
       {"4;+1_0;?", ColorOperationSource::osc_4, {query(palette(10))}},
@@ -68,10 +69,12 @@ TEST_F(OscColorCommands, RequestLists) {
       {"4;-1;?", ColorOperationSource::osc_4, {}},
       {"4", ColorOperationSource::osc_4, {}},
       {"5;0;?", ColorOperationSource::osc_5, {query(special(0))}},
-      {"5;4;blue;1;#00ff00", ColorOperationSource::osc_5,
+      {"5;4;blue;1;#00ff00",
+       ColorOperationSource::osc_5,
        {set(special(4), kBlue), set(special(1), kGreen)}},
       {"5;7;?", ColorOperationSource::osc_5, {}},
-      {"10;red;green;blue", ColorOperationSource::osc_10,
+      {"10;red;green;blue",
+       ColorOperationSource::osc_10,
        {set(dynamic(10), kRed), set(dynamic(11), kGreen), set(dynamic(12), kBlue)}},
       {"10;?;?", ColorOperationSource::osc_10, {query(dynamic(10)), query(dynamic(11))}},
       {"12;red", ColorOperationSource::osc_12, {set(dynamic(12), kRed)}},
@@ -154,8 +157,7 @@ TEST_F(OscColorCommands, WithoutAllocatorOnlyTheInlineRequestsFit) {
   Command* command = parseOsc(parser, "10;?;?;?");
   ASSERT_NE(command, nullptr);
   EXPECT_EQ(command->get<ColorOperation>()->requests.size(), 0u);
-  EXPECT_EQ(log_.joined(),
-            "failed to parse OSC 10 color request err=error.OutOfMemory data=?;?;?");
+  EXPECT_EQ(log_.joined(), "failed to parse OSC 10 color request err=error.OutOfMemory data=?;?;?");
 }
 
 KittyColorKey paletteKey(uint8_t n) { return {KittyColorKey::Kind::palette, n}; }
@@ -175,10 +177,10 @@ std::vector<KittyColorOption> optionsOf(const KittyColorProtocol& k) {
 TEST_F(OscColorCommands, KittyOptions) {
   const KittyColorProtocol* k = kitty("21;foreground=?;5=#ff0000;cursor=;1=  red  ");
   ASSERT_NE(k, nullptr);
-  EXPECT_EQ(optionsOf(*k),
-            (std::vector{kquery(specialKey(KittySpecialColor::foreground)),
-                         kset(paletteKey(5), kRed), kreset(specialKey(KittySpecialColor::cursor)),
-                         kset(paletteKey(1), kRed)}));
+  EXPECT_EQ(
+      optionsOf(*k),
+      (std::vector{kquery(specialKey(KittySpecialColor::foreground)), kset(paletteKey(5), kRed),
+                   kreset(specialKey(KittySpecialColor::cursor)), kset(paletteKey(1), kRed)}));
   EXPECT_TRUE(log_.pieces().empty());
 
   k = kitty("21;background;second_transparent_background=blue;2_5_5=?");
@@ -194,15 +196,15 @@ TEST_F(OscColorCommands, KittyBadPiecesAreLoggedAndDropped) {
     std::string_view bytes;
     std::string_view message;
   };
-  for (const Case& c : {Case{"21;;0=?", "zero length key in kitty color protocol"},
-                        Case{"21;=red;0=?", "zero length key in kitty color protocol"},
-                        Case{"21;Foreground=?;0=?", "unknown key in kitty color protocol: Foreground"},
-                        Case{"21;256=?;0=?", "unknown key in kitty color protocol: 256"},
-                        Case{"21;_1=?;0=?", "unknown key in kitty color protocol: _1"},
-                        Case{"21;+1=?;0=?", "unknown key in kitty color protocol: +1"},
-                        Case{"21;1=nocolour;0=?",
-                             "invalid color format in kitty color protocol: nocolour"},
-                        Case{"21;1= #12 ;0=?", "invalid color format in kitty color protocol: #12"}}) {
+  for (const Case& c :
+       {Case{"21;;0=?", "zero length key in kitty color protocol"},
+        Case{"21;=red;0=?", "zero length key in kitty color protocol"},
+        Case{"21;Foreground=?;0=?", "unknown key in kitty color protocol: Foreground"},
+        Case{"21;256=?;0=?", "unknown key in kitty color protocol: 256"},
+        Case{"21;_1=?;0=?", "unknown key in kitty color protocol: _1"},
+        Case{"21;+1=?;0=?", "unknown key in kitty color protocol: +1"},
+        Case{"21;1=nocolour;0=?", "invalid color format in kitty color protocol: nocolour"},
+        Case{"21;1= #12 ;0=?", "invalid color format in kitty color protocol: #12"}}) {
     log_.clear();
     const KittyColorProtocol* k = kitty(c.bytes);
     ASSERT_NE(k, nullptr) << c.bytes;

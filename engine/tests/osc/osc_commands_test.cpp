@@ -89,14 +89,15 @@ TEST_F(OscCommands, SemanticPrompt) {
     SemanticPromptAction action;
     std::string_view options;
   };
-  for (const Case& c : {Case{"133;A", SemanticPromptAction::fresh_line_new_prompt, ""},
-                        Case{"133;B", SemanticPromptAction::end_prompt_start_input, ""},
-                        Case{"133;C;x=1", SemanticPromptAction::end_input_start_output, "x=1"},
-                        Case{"133;D;0", SemanticPromptAction::end_command, "0"},
-                        Case{"133;I", SemanticPromptAction::end_prompt_start_input_terminate_eol, ""},
-                        Case{"133;L", SemanticPromptAction::fresh_line, ""},
-                        Case{"133;N;", SemanticPromptAction::new_command, ""},
-                        Case{"133;P;k=s", SemanticPromptAction::prompt_start, "k=s"}}) {
+  for (const Case& c :
+       {Case{"133;A", SemanticPromptAction::fresh_line_new_prompt, ""},
+        Case{"133;B", SemanticPromptAction::end_prompt_start_input, ""},
+        Case{"133;C;x=1", SemanticPromptAction::end_input_start_output, "x=1"},
+        Case{"133;D;0", SemanticPromptAction::end_command, "0"},
+        Case{"133;I", SemanticPromptAction::end_prompt_start_input_terminate_eol, ""},
+        Case{"133;L", SemanticPromptAction::fresh_line, ""},
+        Case{"133;N;", SemanticPromptAction::new_command, ""},
+        Case{"133;P;k=s", SemanticPromptAction::prompt_start, "k=s"}}) {
     const auto* prompt = parseAs<SemanticPrompt>(c.bytes);
     ASSERT_NE(prompt, nullptr) << c.bytes;
     EXPECT_EQ(prompt->action, c.action) << c.bytes;
@@ -128,8 +129,8 @@ TEST_F(OscCommands, RxvtNotify) {
   for (const Case& c : {Case{"777;notify", "rxvt notify extension is missing the title"},
                         Case{"777;notify;", "rxvt notify extension is missing the title"},
                         Case{"777;notify;Hi", "rxvt notify extension is missing the title"},
-                        Case{"777;other;x", "unknown rxvt extension: other"},
-                        Case{"777;other", ""}, Case{"777", ""}}) {
+                        Case{"777;other;x", "unknown rxvt extension: other"}, Case{"777;other", ""},
+                        Case{"777", ""}}) {
     log_.clear();
     EXPECT_TRUE(rejected(c.bytes)) << c.bytes;
     EXPECT_EQ(log_.joined(), c.message) << c.bytes;
@@ -169,9 +170,10 @@ TEST_F(OscCommands, Osc9XtermEmulation) {
     std::optional<bool> keyboard;
     std::optional<bool> output;
   };
-  for (const Case& c : {Case{"9;10", true, true}, Case{"9;10;0", false, false},
-                        Case{"9;10;1", true, true}, Case{"9;10;2", std::nullopt, false},
-                        Case{"9;10;3", std::nullopt, true}, Case{"9;10;2xyz", std::nullopt, false}}) {
+  for (const Case& c :
+       {Case{"9;10", true, true}, Case{"9;10;0", false, false}, Case{"9;10;1", true, true},
+        Case{"9;10;2", std::nullopt, false}, Case{"9;10;3", std::nullopt, true},
+        Case{"9;10;2xyz", std::nullopt, false}}) {
     const auto* emulation = parseAs<ConemuXtermEmulation>(c.bytes);
     ASSERT_NE(emulation, nullptr) << c.bytes;
     EXPECT_EQ(emulation->keyboard, c.keyboard) << c.bytes;
@@ -206,14 +208,13 @@ TEST_F(OscCommands, Osc9TextForms) {
     CommandTag tag;
     std::string_view text;
   };
-  for (const Case& c :
-       {Case{"9;11;note", CommandTag::conemu_comment, "note"},
-        Case{"9;2;box", CommandTag::conemu_show_message_box, "box"},
-        Case{"9;2;", CommandTag::conemu_show_message_box, ""},
-        Case{"9;6;macro", CommandTag::conemu_guimacro, "macro"},
-        Case{"9;7;run", CommandTag::conemu_run_process, "run"},
-        Case{"9;8;HOME", CommandTag::conemu_output_environment_variable, "HOME"},
-        Case{"9;9;C:\\dir", CommandTag::report_pwd, "C:\\dir"}}) {
+  for (const Case& c : {Case{"9;11;note", CommandTag::conemu_comment, "note"},
+                        Case{"9;2;box", CommandTag::conemu_show_message_box, "box"},
+                        Case{"9;2;", CommandTag::conemu_show_message_box, ""},
+                        Case{"9;6;macro", CommandTag::conemu_guimacro, "macro"},
+                        Case{"9;7;run", CommandTag::conemu_run_process, "run"},
+                        Case{"9;8;HOME", CommandTag::conemu_output_environment_variable, "HOME"},
+                        Case{"9;9;C:\\dir", CommandTag::report_pwd, "C:\\dir"}}) {
     Command* command = parse(c.bytes);
     ASSERT_NE(command, nullptr) << c.bytes;
     EXPECT_EQ(command->tag(), c.tag) << c.bytes;
@@ -308,9 +309,9 @@ TEST_F(OscCommands, KittyClipboard) {
     std::string_view metadata;
     std::optional<std::string_view> payload;
   };
-  for (const Case& c : {Case{"5522;type=read", "type=read", std::nullopt},
-                        Case{"5522;a;b;c", "a", "b;c"}, Case{"5522;", "", std::nullopt},
-                        Case{"5522;;", "", ""}}) {
+  for (const Case& c :
+       {Case{"5522;type=read", "type=read", std::nullopt}, Case{"5522;a;b;c", "a", "b;c"},
+        Case{"5522;", "", std::nullopt}, Case{"5522;;", "", ""}}) {
     const auto* kitty = parseAs<KittyClipboardProtocol>(c.bytes);
     ASSERT_NE(kitty, nullptr) << c.bytes;
     EXPECT_EQ(kitty->metadata, c.metadata) << c.bytes;

@@ -34,8 +34,10 @@ TEST(OscCommandFormat, EveryShape) {
       {"133;D;0", 0x07,
        ".{ .semantic_prompt = .{ .action = .end_command, .options_unvalidated = { 48 } } }"},
       {"133;A", 0x07,
-       ".{ .semantic_prompt = .{ .action = .fresh_line_new_prompt, .options_unvalidated = {  } } }"},
-      {"52;c;Zg==", 0x07, ".{ .clipboard_contents = .{ .kind = 99, .data = { 90, 103, 61, 61 } } }"},
+       ".{ .semantic_prompt = .{ .action = .fresh_line_new_prompt, .options_unvalidated = {  } } "
+       "}"},
+      {"52;c;Zg==", 0x07,
+       ".{ .clipboard_contents = .{ .kind = 99, .data = { 90, 103, 61, 61 } } }"},
       {"7;/", 0x07, ".{ .report_pwd = .{ .value = { 47 } } }"},
       {"22;x", 0x07, ".{ .mouse_shape = .{ .value = { 120 } } }"},
       {"4;1;?;2;?;3;?", 0x07,

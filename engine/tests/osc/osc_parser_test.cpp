@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "osc/osc_test_support.h"
 #include "osc/parser.h"
 #include "osc/state.h"
-#include "osc/osc_test_support.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -31,10 +31,10 @@ std::string_view stateAfter(Parser& parser, std::string_view bytes) {
 TEST(OscParserNumber, DigitsLeadToTheStateNamedByThem) {
   Parser parser;
   for (std::string_view number :
-       {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "30", "300", "3008", "10", "11", "12",
-        "13", "14", "15", "16", "17", "18", "19", "21", "22", "52", "55", "66", "77", "104",
-        "110", "111", "112", "113", "114", "115", "116", "117", "118", "119", "133", "552",
-        "777", "1337", "5522"}) {
+       {"0",    "1",   "2",   "3",   "4",   "5",   "6",   "7",    "8",   "9",   "30",  "300",
+        "3008", "10",  "11",  "12",  "13",  "14",  "15",  "16",   "17",  "18",  "19",  "21",
+        "22",   "52",  "55",  "66",  "77",  "104", "110", "111",  "112", "113", "114", "115",
+        "116",  "117", "118", "119", "133", "552", "777", "1337", "5522"}) {
     EXPECT_EQ(stateAfter(parser, number), number);
     EXPECT_FALSE(parser.capturing()) << number;
   }
@@ -45,9 +45,9 @@ TEST(OscParserNumber, DigitsLeadToTheStateNamedByThem) {
 TEST(OscParserNumber, SemicolonStartsCaptureOnlyAfterAnOscNumber) {
   Parser parser;
   for (std::string_view number :
-       {"0", "1", "2", "4", "5", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17",
-        "18", "19", "21", "22", "52", "66", "104", "110", "111", "112", "113", "114", "115",
-        "116", "117", "118", "119", "133", "777", "1337", "3008", "5522"}) {
+       {"0",   "1",   "2",   "4",   "5",   "7",   "8",   "9",   "10",  "11",   "12",   "13",  "14",
+        "15",  "16",  "17",  "18",  "19",  "21",  "22",  "52",  "66",  "104",  "110",  "111", "112",
+        "113", "114", "115", "116", "117", "118", "119", "133", "777", "1337", "3008", "5522"}) {
     stateAfter(parser, std::string(number) + ";");
     EXPECT_TRUE(parser.capturing()) << number;
     EXPECT_EQ(tvt::osc::stateName(parser.state()), number);
@@ -60,9 +60,8 @@ TEST(OscParserNumber, SemicolonStartsCaptureOnlyAfterAnOscNumber) {
 
 TEST(OscParserNumber, UnknownNumbersAndNonDigitsAreInvalid) {
   Parser parser;
-  for (std::string_view bytes :
-       {"11x", "4a;", "0a;", "20", "23", "105", "120", "1338", "3009", "5523", "7777", "00",
-        "a", " 0;", "1 ;"}) {
+  for (std::string_view bytes : {"11x", "4a;", "0a;", "20", "23", "105", "120", "1338", "3009",
+                                 "5523", "7777", "00", "a", " 0;", "1 ;"}) {
     EXPECT_EQ(stateAfter(parser, bytes), "invalid") << bytes;
   }
 }
@@ -111,9 +110,9 @@ TEST(OscParserEnd, TerminatorRecorded) {
     Terminator expected;
   };
   Parser parser;
-  for (const Case& c : {Case{std::nullopt, Terminator::st}, Case{0x1B, Terminator::st},
-                        Case{0x18, Terminator::st}, Case{0x9C, Terminator::st},
-                        Case{0x07, Terminator::bel}}) {
+  for (const Case& c :
+       {Case{std::nullopt, Terminator::st}, Case{0x1B, Terminator::st}, Case{0x18, Terminator::st},
+        Case{0x9C, Terminator::st}, Case{0x07, Terminator::bel}}) {
     Command* command = parseOsc(parser, "5522;type=read", c.byte);
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command->get<tvt::osc::KittyClipboardProtocol>()->terminator, c.expected);
