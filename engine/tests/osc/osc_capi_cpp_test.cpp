@@ -91,6 +91,9 @@ TEST_F(OscCapi, HyperlinkHasNoTitleDatum) {
 TEST_F(OscCapi, EndBeforeAnyByteGivesNull) {
   EXPECT_EQ(tvt_osc_end(parser_, 0x07), nullptr);
   EXPECT_EQ(tvt_osc_command_type(nullptr), TVT_OSC_COMMAND_INVALID);
+  const char* out = nullptr;
+  EXPECT_FALSE(tvt_osc_command_data(nullptr, TVT_OSC_DATA_WINDOW_TITLE, &out));
+  EXPECT_EQ(out, nullptr);
 }
 
 TEST_F(OscCapi, ResetAndFreeReleaseWhatCommandsHold) {
