@@ -11,5 +11,6 @@
 #include "tvt/render.h"
 #include "tvt/formatter.h"
 #include "tvt/build_info.h"
+#include "tvt/osc.h"
 
 #endif
