@@ -8,5 +8,5 @@ export const sftpPanelShown = ref(localStorage.getItem(KEY) !== "0");
 
 export function setSftpPanelShown(flag: boolean): void {
   sftpPanelShown.value = flag;
-  localStorage.setItem(KEY, "1");
+  localStorage.setItem(KEY, flag ? "1" : "0");
 }
