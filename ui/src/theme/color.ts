@@ -30,3 +30,8 @@ export function themesEqual(a: Theme, b: Theme): boolean {
     a.palette.every((c, i) => same(c, b.palette[i]))
   );
 }
+
+/** "#" and six lower-case digits, the only form a colour picker accepts. */
+export function toPickerHex(text: string): string {
+  return "#" + parseHexChannels(text).map((c) => c.toString(16).padStart(2, "0")).join("");
+}
