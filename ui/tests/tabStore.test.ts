@@ -203,6 +203,14 @@ describe("tab store", () => {
     expect([...store.hostsInUse()]).toEqual([3]);
   });
 
+  it("derives pane origins from backend tab info, dropping null fields", () => {
+    expect(store.originFromTabInfo(info(4))).toEqual({ kind: "terminal", title: "Terminal 4" });
+    expect(store.originFromTabInfo(info(5, { kind: "ssh", host_id: 2, host_label: "web" }))).toEqual({
+      kind: "ssh", title: "web", hostLabel: "web", hostId: 2,
+    });
+    expect(store.hostFieldsFromTabInfo(info(6, { host_id: 2 }))).toEqual({});
+  });
+
   it("opens a files panel beside a new SSH shell unless the host disables SFTP", async () => {
     const cfg = (disable: boolean) => ({
       host_id: 9, label: "box", hostname: "h", port: 22, username: "u", auth: { kind: "agent" as const },

@@ -8,12 +8,13 @@ import type {
   ActivateBlankEvent,
   PortForwardErrorEvent,
   RenderFrame,
+  ScrollKindWire,
   SshConnectedEvent,
   SshReconnectingEvent,
   TerminalExitEvent,
   WindowBootstrap,
 } from "../backend/wireTypes";
-import type { PanelDescriptor, PanelKind } from "../layout/tree";
+import type { PanelDescriptor, PanelKind, SplitDir } from "../layout/tree";
 import * as tabs from "../stores/tabStore";
 import { showToast } from "../stores/toasts";
 import { uiPrefs } from "../stores/uiPrefs";
@@ -39,19 +40,24 @@ async function focusedTerminalCwd(): Promise<string | undefined> {
   return cwd ?? undefined;
 }
 
-export async function requestNewTab(withCwd: boolean): Promise<number> {
-  const cwd = withCwd ? await focusedTerminalCwd() : undefined;
+/** Spawns a terminal sized to fill the terminal area, in a new tab. */
+function openSizedTerminalTab(cwd?: string): Promise<number> {
   const host = terminalHost();
   const { cols, rows } = host.hostGridSize();
   const cell = host.cellMetrics();
-  const tab = await tabs.openTerminalTab(
+  return tabs.openTerminalTab(
     cols,
     rows,
     Math.round(cell.cellWidthPx * cell.dpr),
     Math.round(cell.cellHeightPx * cell.dpr),
     cwd,
   );
-  host.focusTerminalInput();
+}
+
+export async function requestNewTab(withCwd: boolean): Promise<number> {
+  const cwd = withCwd ? await focusedTerminalCwd() : undefined;
+  const tab = await openSizedTerminalTab(cwd);
+  terminalHost().focusTerminalInput();
   return tab;
 }
 
@@ -67,6 +73,27 @@ export async function ensureTerminal(): Promise<void> {
   } finally {
     appState.ensuring.value = false;
   }
+}
+
+function activeIsWorkspace(): boolean {
+  return tabs.tabStoreView.active.value?.kind === "workspace";
+}
+
+/** Opens a terminal beside the focused pane (or the tab's first terminal) of the active workspace tab. */
+export async function splitActive(dir: SplitDir | "auto"): Promise<void> {
+  if (!activeIsWorkspace()) return;
+  const target = tabs.tabStoreView.activeId.value;
+  const anchor = tabs.focusedTerminalId() ?? tabs.firstTerminalPane(target);
+  const resolved: SplitDir = dir !== "auto" ? dir : anchor === null ? "h" : terminalHost().autoSplitDirection(anchor);
+  const created = await openSizedTerminalTab();
+  if (anchor !== null) tabs.mergeTabInto(created, target, anchor, resolved, false);
+  terminalHost().focusTerminalInput();
+}
+
+export function scrollFocusedPane(kind: Exclude<ScrollKindWire["kind"], "delta">): void {
+  const pane = tabs.focusedTerminalId();
+  if (pane === null) return;
+  backend.scrollTab(pane, { kind }).catch((err) => console.error("scroll failed:", err));
 }
 
 export function closeOwnWindow(): void {
@@ -128,4 +155,39 @@ export async function applyBootstrap(boot: WindowBootstrap): Promise<void> {
   terminalHost().relayout(tabs.tabStoreView.activeId.value);
   if (uiPrefs.startup_view === "home") tabs.activateTab(0);
   else terminalHost().focusTerminalInput();
+}
+
+// Key-binding actions the App runs itself; the binding table decides which chord means which.
+
+interface AppAction {
+  when?: () => boolean;
+  run: () => unknown;
+}
+
+const scrollAction = (kind: Exclude<ScrollKindWire["kind"], "delta">): AppAction => ({
+  run: () => scrollFocusedPane(kind),
+});
+
+const APP_ACTIONS: Record<string, AppAction> = {
+  "tab.new": { run: () => requestNewTab(false) },
+  "window.new": { run: () => backend.openNewWindow() },
+  "layout.split.right": { when: activeIsWorkspace, run: () => splitActive("h") },
+  "layout.split.down": { when: activeIsWorkspace, run: () => splitActive("v") },
+  "layout.split.auto": { when: activeIsWorkspace, run: () => splitActive("auto") },
+  "panel.files": { when: activeIsWorkspace, run: () => tabs.openPanelInActiveTab("files") },
+  "panel.git": { when: activeIsWorkspace, run: () => tabs.openPanelInActiveTab("git") },
+  "scroll.lineUp": scrollAction("line_up"),
+  "scroll.lineDown": scrollAction("line_down"),
+  "scroll.top": scrollAction("top"),
+  "scroll.bottom": scrollAction("bottom"),
+  "scroll.pageUp": scrollAction("page_up"),
+  "scroll.pageDown": scrollAction("page_down"),
+};
+
+/** Runs the action when this App knows it and its condition holds; true when it ran. */
+export function runAppAction(actionId: string): boolean {
+  const action = APP_ACTIONS[actionId];
+  if (!action || (action.when && !action.when())) return false;
+  Promise.resolve(action.run()).catch((err) => console.error(`${actionId} failed:`, err));
+  return true;
 }

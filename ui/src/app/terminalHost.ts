@@ -16,6 +16,8 @@ export interface CellMetrics {
 export interface TerminalHost {
   hostGridSize(): GridSize;
   cellMetrics(): CellMetrics;
+  /** "v" for a pane taller than wide, else "h". */
+  autoSplitDirection(paneId: number): "h" | "v";
   relayout(activeTabId: number): void;
   setBodyBackground(rgb: number): void;
   focusTerminalInput(): void;
@@ -24,6 +26,7 @@ export interface TerminalHost {
 const detached: TerminalHost = {
   hostGridSize: () => ({ cols: 100, rows: 30 }),
   cellMetrics: () => ({ cellWidthPx: 8, cellHeightPx: 16, dpr: window.devicePixelRatio || 1 }),
+  autoSplitDirection: () => "h",
   relayout: () => {},
   setBodyBackground: () => {},
   focusTerminalInput: () => {},

@@ -31,7 +31,7 @@ export function saveUiPrefs(): void {
 export function applyUiPrefs(ui: UiPrefs): void {
   const toasts = localStorage.getItem(LEGACY_TOASTS_KEY);
   const hidden = localStorage.getItem(LEGACY_HIDDEN_FILES_KEY);
-  Object.assign(prefs, ui);
+  for (const key of Object.keys(prefs) as (keyof UiPrefs)[]) (prefs as Record<keyof UiPrefs, unknown>)[key] = ui[key];
   if (toasts !== null) prefs.toast_notifications = toasts !== "0";
   if (hidden !== null) prefs.show_hidden_files = hidden === "1";
   if (toasts !== null || hidden !== null) {
