@@ -233,6 +233,25 @@ describe("Scrollbar", () => {
     expect(thumbOffset(950, 950, 400, 24)).toBe(376);
   });
 
+  it("pages from the track and drags the thumb to a clamped position", async () => {
+    vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockReturnValue({ top: 100, height: 400, left: 0, right: 8, bottom: 500, width: 8, x: 0, y: 100 } as DOMRect);
+    const w = mount(Scrollbar, { props: { position: 0, range: 150, viewportSize: 50 } });
+    await nextTick();
+    const thumb = w.get(".scroll-thumb");
+    expect((thumb.element as HTMLElement).style.height).toBe("100px");
+    await w.get(".scroll-track").trigger("pointerdown", { button: 0, clientY: 450 });
+    await w.setProps({ position: 150 });
+    expect((thumb.element as HTMLElement).style.transform).toBe("translateY(300px)");
+    await w.get(".scroll-track").trigger("pointerdown", { button: 0, clientY: 150 });
+    expect(w.emitted("pageBy")).toEqual([[1], [-1]]);
+    await thumb.trigger("pointerdown", { button: 0, clientY: 410 }); // grabbed 10 px into the thumb
+    await thumb.trigger("pointermove", { clientY: 260 });
+    await thumb.trigger("pointermove", { clientY: 50 });
+    await thumb.trigger("pointermove", { clientY: 410 }); // back where it started: no change
+    expect(w.emitted("scrollTo")).toEqual([[75], [0]]);
+    expect(w.get(".scroll-track").classes()).toContain("visible");
+  });
+
   it("places a track inside a given rect", () => {
     const w = mount(Scrollbar, { props: { position: 0, range: 10, viewportSize: 5, rect: { x: 100, y: 20, w: 300, h: 200 } } });
     const style = (w.get(".scroll-track").element as HTMLElement).style;
