@@ -133,14 +133,19 @@ function bridge(): TolmoBridge {
   return b;
 }
 
-function plugin<T>(name: string, op: string, args: object = {}): Promise<T> {
-  return bridge().invoke(`plugin:${name}|${op}`, args) as Promise<T>;
+// Async so that a missing bridge reaches callers as a rejection, like any other failure.
+async function bridgeInvoke<T>(cmd: string, args: object): Promise<T> {
+  return (await bridge().invoke(cmd, args)) as T;
 }
 
-function bridgeListen<T>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
+function plugin<T>(name: string, op: string, args: object = {}): Promise<T> {
+  return bridgeInvoke<T>(`plugin:${name}|${op}`, args);
+}
+
+async function bridgeListen<T>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
   const b = bridge();
   const id = b.listen(event, (payload) => handler(payload as T));
-  return Promise.resolve(() => b.unlisten(id));
+  return () => b.unlisten(id);
 }
 
 function bridgeWindow(): CurrentWindow {
@@ -170,7 +175,7 @@ function bridgeWindow(): CurrentWindow {
 
 function bridgeShell(): Shell {
   return {
-    invoke: <T>(cmd: string, args: object = {}) => bridge().invoke(cmd, args) as Promise<T>,
+    invoke: <T>(cmd: string, args: object = {}) => bridgeInvoke<T>(cmd, args),
     listen: bridgeListen,
     emitTo: (target, event, payload) => plugin("event", "emit_to", { target, event, payload }),
     currentWindow: bridgeWindow(),
