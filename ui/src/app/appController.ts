@@ -23,7 +23,7 @@ import { terminalHost } from "./terminalHost";
 /** How long an SSH pane's exit waits for a connect error before the window may close. */
 export const SSH_EXIT_CLOSE_DELAY_MS = 200;
 
-export const appState = {
+const appState = {
   /** Set once moved-in tabs or a panel activation arrived; from then on ensureTerminal does nothing. */
   attached: ref(false),
   ensuring: ref(false),
