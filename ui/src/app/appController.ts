@@ -1,0 +1,193 @@
+// The window-level operations and event reactions of the page shell. The App
+// component wires them to the window; they live here so they can be driven
+// without mounting anything.
+
+import { ref } from "vue";
+import * as backend from "../backend/commandClient";
+import type {
+  ActivateBlankEvent,
+  PortForwardErrorEvent,
+  RenderFrame,
+  ScrollKindWire,
+  SshConnectedEvent,
+  SshReconnectingEvent,
+  TerminalExitEvent,
+  WindowBootstrap,
+} from "../backend/wireTypes";
+import type { PanelDescriptor, PanelKind, SplitDir } from "../layout/tree";
+import * as tabs from "../stores/tabStore";
+import { showToast } from "../stores/toasts";
+import { uiPrefs } from "../stores/uiPrefs";
+import { terminalHost } from "./terminalHost";
+
+/** How long an SSH pane's exit waits for a connect error before the window may close. */
+export const SSH_EXIT_CLOSE_DELAY_MS = 200;
+
+const appState = {
+  /** Set once moved-in tabs or a panel activation arrived; from then on ensureTerminal does nothing. */
+  attached: ref(false),
+  ensuring: ref(false),
+};
+
+function hasWorkspaceTab(): boolean {
+  return tabs.tabStoreView.terminals.value.length > 0;
+}
+
+async function focusedTerminalCwd(): Promise<string | undefined> {
+  const pane = tabs.focusedTerminalId() ?? tabs.firstTerminalPane(tabs.tabStoreView.activeId.value);
+  if (pane === null) return undefined;
+  const cwd = await backend.terminalCwd(pane).catch(() => null);
+  return cwd ?? undefined;
+}
+
+/** Spawns a terminal sized to fill the terminal area, in a new tab. */
+function openSizedTerminalTab(cwd?: string): Promise<number> {
+  const host = terminalHost();
+  const { cols, rows } = host.hostGridSize();
+  const cell = host.cellMetrics();
+  return tabs.openTerminalTab(
+    cols,
+    rows,
+    Math.round(cell.cellWidthPx * cell.dpr),
+    Math.round(cell.cellHeightPx * cell.dpr),
+    cwd,
+  );
+}
+
+export async function requestNewTab(withCwd: boolean): Promise<number> {
+  const cwd = withCwd ? await focusedTerminalCwd() : undefined;
+  const tab = await openSizedTerminalTab(cwd);
+  terminalHost().focusTerminalInput();
+  return tab;
+}
+
+export async function ensureTerminal(): Promise<void> {
+  if (appState.attached.value || appState.ensuring.value || hasWorkspaceTab()) return;
+  appState.ensuring.value = true;
+  try {
+    await requestNewTab(false);
+    if (uiPrefs.startup_view === "home") tabs.activateTab(0);
+  } catch (err) {
+    // A failed spawn adds no tab and the window stays on Home; only the log says why.
+    console.error("new terminal failed:", err);
+  } finally {
+    appState.ensuring.value = false;
+  }
+}
+
+function activeIsWorkspace(): boolean {
+  return tabs.tabStoreView.active.value?.kind === "workspace";
+}
+
+/** Opens a terminal beside the focused pane (or the tab's first terminal) of the active workspace tab. */
+export async function splitActive(dir: SplitDir | "auto"): Promise<void> {
+  if (!activeIsWorkspace()) return;
+  const target = tabs.tabStoreView.activeId.value;
+  const anchor = tabs.focusedTerminalId() ?? tabs.firstTerminalPane(target);
+  const resolved: SplitDir = dir !== "auto" ? dir : anchor === null ? "h" : terminalHost().autoSplitDirection(anchor);
+  const created = await openSizedTerminalTab();
+  if (anchor !== null) tabs.mergeTabInto(created, target, anchor, resolved, false);
+  terminalHost().focusTerminalInput();
+}
+
+export function scrollFocusedPane(kind: Exclude<ScrollKindWire["kind"], "delta">): void {
+  const pane = tabs.focusedTerminalId();
+  if (pane === null) return;
+  backend.scrollTab(pane, { kind }).catch((err) => console.error("scroll failed:", err));
+}
+
+export function closeOwnWindow(): void {
+  backend.closeCurrentWindow().catch((err) => console.error("close window failed:", err));
+}
+
+function closeWindowIfNoTabs(): void {
+  if (!hasWorkspaceTab()) closeOwnWindow();
+}
+
+// Event reactions.
+
+export function onRender(frame: RenderFrame): void {
+  tabs.storeFrame(frame);
+  terminalHost().setBodyBackground(frame.default_bg);
+  backend.ackRender(frame.tab_id, frame.generation);
+}
+
+export function onTerminalExit(event: TerminalExitEvent): void {
+  const wasSsh = tabs.isSshPane(event.tab_id);
+  tabs.handleTerminalExit(event);
+  if (wasSsh) setTimeout(closeWindowIfNoTabs, SSH_EXIT_CLOSE_DELAY_MS);
+  else closeWindowIfNoTabs();
+}
+
+export function onActivateBlank(event: ActivateBlankEvent): void {
+  if (event.panel) {
+    appState.attached.value = true;
+    const desc = (event.panel_desc as PanelDescriptor | null | undefined) ?? { kind: event.panel as PanelKind };
+    tabs.openPanelTab(desc, event.panel_title ?? undefined);
+    return;
+  }
+  void ensureTerminal();
+}
+
+export function onSshReconnecting(event: SshReconnectingEvent): void {
+  const panes = tabs.sshPanesOfHost(event.host_id);
+  for (const pane of panes) tabs.markReconnecting(pane);
+  if (panes.length === 0 && tabs.isHostInUse(event.host_id)) {
+    showToast({ kind: "error", host: event.host_label, title: "Connection lost", detail: "Reconnecting…" }, 8000);
+  }
+}
+
+export function onSshConnected(event: SshConnectedEvent): void {
+  for (const pane of tabs.sshPanesOfHost(event.host_id)) tabs.clearReconnecting(pane);
+}
+
+export function onPortForwardError(event: PortForwardErrorEvent): void {
+  console.error(`[ssh] port-forward error tab=${event.tab_id} host=${event.host_id}: ${event.message}`);
+}
+
+export async function applyBootstrap(boot: WindowBootstrap): Promise<void> {
+  if (boot.mode === "reserve") return;
+  if (boot.tabs.length === 0) {
+    await ensureTerminal();
+    return;
+  }
+  tabs.adoptTabs(boot.tabs);
+  terminalHost().relayout(tabs.tabStoreView.activeId.value);
+  if (uiPrefs.startup_view === "home") tabs.activateTab(0);
+  else terminalHost().focusTerminalInput();
+}
+
+// Key-binding actions the App runs itself; the binding table decides which chord means which.
+
+interface AppAction {
+  when?: () => boolean;
+  run: () => unknown;
+}
+
+const scrollAction = (kind: Exclude<ScrollKindWire["kind"], "delta">): AppAction => ({
+  run: () => scrollFocusedPane(kind),
+});
+
+const APP_ACTIONS: Record<string, AppAction> = {
+  "tab.new": { run: () => requestNewTab(false) },
+  "window.new": { run: () => backend.openNewWindow() },
+  "layout.split.right": { when: activeIsWorkspace, run: () => splitActive("h") },
+  "layout.split.down": { when: activeIsWorkspace, run: () => splitActive("v") },
+  "layout.split.auto": { when: activeIsWorkspace, run: () => splitActive("auto") },
+  "panel.files": { when: activeIsWorkspace, run: () => tabs.openPanelInActiveTab("files") },
+  "panel.git": { when: activeIsWorkspace, run: () => tabs.openPanelInActiveTab("git") },
+  "scroll.lineUp": scrollAction("line_up"),
+  "scroll.lineDown": scrollAction("line_down"),
+  "scroll.top": scrollAction("top"),
+  "scroll.bottom": scrollAction("bottom"),
+  "scroll.pageUp": scrollAction("page_up"),
+  "scroll.pageDown": scrollAction("page_down"),
+};
+
+/** Runs the action when this App knows it and its condition holds; true when it ran. */
+export function runAppAction(actionId: string): boolean {
+  const action = APP_ACTIONS[actionId];
+  if (!action || (action.when && !action.when())) return false;
+  Promise.resolve(action.run()).catch((err) => console.error(`${actionId} failed:`, err));
+  return true;
+}

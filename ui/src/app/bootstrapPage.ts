@@ -1,0 +1,91 @@
+// Brings the page up: configuration and font first, then theme and
+// preferences, then the App root. A failure here leaves only a message.
+
+import { createApp } from "vue";
+import { getConfig } from "../backend/commandClient";
+import type { Config } from "../backend/wireTypes";
+import { shell } from "../shell";
+import { applyUiPrefs } from "../stores/uiPrefs";
+import { loadTheme } from "../theme/themeStore";
+import App from "../views/App.vue";
+
+export const FONT_FAMILY = "Noto Nerd Font Mono";
+export const FONT_URL = "/assets/NotoMonoNerdFontMono-Regular.ttf";
+const FONT_TIMEOUT_MS = 5000;
+
+export function withTimeout<T>(promise: Promise<T>, ms: number, label: string): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`${label} timed out after ${ms}ms`)), ms);
+    promise.then(
+      (value) => {
+        clearTimeout(timer);
+        resolve(value);
+      },
+      (err) => {
+        clearTimeout(timer);
+        reject(err);
+      },
+    );
+  });
+}
+
+/** Appends the embedded font unless the family list already names it. */
+export function withFontFallback(fontFamily: string): string {
+  const lower = fontFamily.toLowerCase();
+  if (lower.includes(FONT_FAMILY.toLowerCase()) || lower.includes("notomono nfm")) return fontFamily;
+  return `${fontFamily}, "${FONT_FAMILY}"`;
+}
+
+export async function loadFontFace(url = FONT_URL): Promise<void> {
+  try {
+    const face = new FontFace(FONT_FAMILY, `url(${url}) format("truetype")`);
+    document.fonts.add(await withTimeout(face.load(), FONT_TIMEOUT_MS, `font ${FONT_FAMILY}`));
+  } catch (err) {
+    console.error(`[font] failed to load ${FONT_FAMILY} from ${url}:`, err);
+  }
+}
+
+export async function bootstrapPage(): Promise<void> {
+  const [config] = await Promise.all([getConfig(), loadFontFace()]);
+  loadTheme(config.theme);
+  applyUiPrefs(config.ui);
+  const started: Config = { ...config, font_family: withFontFallback(config.font_family) };
+  createApp(App, { config: started }).mount("#app");
+}
+
+export async function startPage(): Promise<void> {
+  try {
+    await bootstrapPage();
+  } catch (err) {
+    console.error("init failed", err);
+    document.body.textContent = `init failed: ${err instanceof Error ? err.message : String(err)}`;
+  }
+}
+
+export async function markPlatform(): Promise<void> {
+  try {
+    document.documentElement.classList.add(`platform-${await shell().os.type()}`);
+  } catch (err) {
+    console.error("[platform] osType failed:", err);
+  }
+}
+
+const TEXT_FIELD_ATTRIBUTES: Record<string, string> = {
+  autocorrect: "off",
+  autocapitalize: "off",
+  autocomplete: "off",
+  spellcheck: "false",
+};
+
+/** Every text input and text area the page creates gets autocorrection and spell checking off. */
+export function patchTextFieldCreation(doc: Document = document): void {
+  const create = doc.createElement.bind(doc);
+  doc.createElement = ((tag: string, options?: ElementCreationOptions) => {
+    const el = create(tag, options);
+    const name = tag.toLowerCase();
+    if (name === "input" || name === "textarea") {
+      for (const [attr, value] of Object.entries(TEXT_FIELD_ATTRIBUTES)) el.setAttribute(attr, value);
+    }
+    return el;
+  }) as Document["createElement"];
+}

@@ -1,0 +1,10 @@
+import { shell, type Unlisten } from "../shell";
+
+/**
+ * Subscribes to a backend event addressed to this window. The bridge only
+ * delivers what was emitted to this window's web view or to every window, so
+ * events meant for another window never reach the handler.
+ */
+export function listenOwnWindow<T>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
+  return shell().listen<T>(event, handler);
+}

@@ -1,0 +1,231 @@
+// The page's only door to the native shell. Everything else in the page goes
+// through `shell()`, so tests can swap the whole surface with `setShell`.
+
+/** What the native shell injects into every page before it runs. */
+export interface TolmoBridge {
+  label: string;
+  invoke(cmd: string, args: object): Promise<unknown>;
+  listen(event: string, handler: (payload: unknown) => void): number;
+  unlisten(id: number): void;
+}
+
+declare global {
+  interface Window {
+    __TOLMO__?: TolmoBridge;
+  }
+}
+
+export type Unlisten = () => void;
+
+export interface DialogFilter {
+  name: string;
+  extensions: string[];
+}
+
+export interface OpenDialogOptions {
+  title?: string;
+  defaultPath?: string;
+  directory?: boolean;
+  multiple?: boolean;
+  filters?: DialogFilter[];
+}
+
+export interface SaveDialogOptions {
+  defaultPath?: string;
+  filters?: DialogFilter[];
+}
+
+export interface SqlExecuteResult {
+  rowsAffected: number;
+  lastInsertId: number;
+}
+
+export interface UpdateInfo {
+  version: string;
+  currentVersion: string;
+  date?: string | null;
+  body?: string | null;
+}
+
+export type DownloadEvent =
+  | { event: "Started"; data: { contentLength?: number } }
+  | { event: "Progress"; data: { chunkLength: number } }
+  | { event: "Finished"; data?: unknown };
+
+/** Handed to a close-request handler; calling preventDefault keeps the window open. */
+export interface CloseRequest {
+  preventDefault(): void;
+}
+
+export interface CurrentWindow {
+  label: string;
+  close(): Promise<void>;
+  destroy(): Promise<void>;
+  minimize(): Promise<void>;
+  toggleMaximize(): Promise<void>;
+  isMaximized(): Promise<boolean>;
+  isFocused(): Promise<boolean>;
+  startDragging(): Promise<void>;
+  onResized(handler: () => void): Promise<Unlisten>;
+  onFocusChanged(handler: (focused: boolean) => void): Promise<Unlisten>;
+  onCloseRequested(handler: (request: CloseRequest) => void | Promise<void>): Promise<Unlisten>;
+}
+
+export interface Shell {
+  invoke<T = unknown>(cmd: string, args?: object): Promise<T>;
+  /** Events reach a page only when they were emitted to its window or to all windows. */
+  listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<Unlisten>;
+  emitTo(label: string, event: string, payload: unknown): Promise<void>;
+  currentWindow: CurrentWindow;
+  sql: {
+    load(url: string): Promise<string>;
+    execute(db: string, query: string, values: unknown[]): Promise<SqlExecuteResult>;
+    select<T = Record<string, unknown>>(db: string, query: string, values: unknown[]): Promise<T[]>;
+    close(db: string): Promise<void>;
+  };
+  dialog: {
+    open(options: OpenDialogOptions): Promise<string | string[] | null>;
+    save(options: SaveDialogOptions): Promise<string | null>;
+    alert(text: string): Promise<void>;
+  };
+  clipboard: {
+    readText(): Promise<string>;
+    readImage(): Promise<unknown>;
+  };
+  process: { restart(): Promise<void> };
+  os: { type(): Promise<string> };
+  updater: {
+    check(): Promise<UpdateInfo | null>;
+    downloadAndInstall(onProgress: (event: DownloadEvent) => void): Promise<void>;
+  };
+  app: { version(): Promise<string> };
+}
+
+/** Marks an element whose mouse-down moves the window and whose double click maximizes it. */
+export const DRAG_REGION_ATTRIBUTE = "data-tolmo-drag-region";
+
+/**
+ * Makes every element carrying DRAG_REGION_ATTRIBUTE move the window on a
+ * primary press and toggle maximize on a double click. Returns the remover.
+ */
+export function installDragRegion(doc: Document = document): Unlisten {
+  const inRegion = (e: MouseEvent) =>
+    e.button === 0 && e.target instanceof Element && e.target.closest(`[${DRAG_REGION_ATTRIBUTE}]`) !== null;
+  const onDown = (e: MouseEvent) => {
+    if (!inRegion(e) || e.detail > 1) return;
+    shell().currentWindow.startDragging().catch((err) => console.warn("start dragging failed:", err));
+  };
+  const onDouble = (e: MouseEvent) => {
+    if (!inRegion(e)) return;
+    shell().currentWindow.toggleMaximize().catch((err) => console.warn("toggle maximize failed:", err));
+  };
+  doc.addEventListener("mousedown", onDown);
+  doc.addEventListener("dblclick", onDouble);
+  return () => {
+    doc.removeEventListener("mousedown", onDown);
+    doc.removeEventListener("dblclick", onDouble);
+  };
+}
+
+function bridge(): TolmoBridge {
+  const b = window.__TOLMO__;
+  if (!b) throw new Error("shell bridge window.__TOLMO__ is missing");
+  return b;
+}
+
+// Async so that a missing bridge reaches callers as a rejection, like any other failure.
+async function bridgeInvoke<T>(cmd: string, args: object): Promise<T> {
+  return (await bridge().invoke(cmd, args)) as T;
+}
+
+function plugin<T>(name: string, op: string, args: object = {}): Promise<T> {
+  return bridgeInvoke<T>(`plugin:${name}|${op}`, args);
+}
+
+async function bridgeListen<T>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
+  const b = bridge();
+  const id = b.listen(event, (payload) => handler(payload as T));
+  return () => b.unlisten(id);
+}
+
+function bridgeWindow(): CurrentWindow {
+  const win = (op: string) => plugin<void>("window", op);
+  return {
+    get label() {
+      return bridge().label;
+    },
+    close: () => win("close"),
+    destroy: () => win("destroy"),
+    minimize: () => win("minimize"),
+    toggleMaximize: () => win("toggle_maximize"),
+    isMaximized: () => plugin<boolean>("window", "is_maximized"),
+    isFocused: () => plugin<boolean>("window", "is_focused"),
+    startDragging: () => win("start_dragging"),
+    onResized: (handler) => bridgeListen("window:resized", () => handler()),
+    onFocusChanged: (handler) =>
+      bridgeListen<{ focused: boolean }>("window:focus", (p) => handler(Boolean(p?.focused))),
+    onCloseRequested: (handler) =>
+      bridgeListen("window:close_requested", async () => {
+        let prevented = false;
+        await handler({ preventDefault: () => (prevented = true) });
+        if (!prevented) await win("destroy");
+      }),
+  };
+}
+
+function bridgeShell(): Shell {
+  return {
+    invoke: <T>(cmd: string, args: object = {}) => bridgeInvoke<T>(cmd, args),
+    listen: bridgeListen,
+    emitTo: (target, event, payload) => plugin("event", "emit_to", { target, event, payload }),
+    currentWindow: bridgeWindow(),
+    sql: {
+      load: (db) => plugin("sql", "load", { db }),
+      execute: async (db, query, values) => {
+        const [rowsAffected, lastInsertId] = await plugin<[number, number]>("sql", "execute", {
+          db,
+          query,
+          values,
+        });
+        return { rowsAffected, lastInsertId };
+      },
+      select: (db, query, values) => plugin("sql", "select", { db, query, values }),
+      close: (db) => plugin("sql", "close", { db }),
+    },
+    dialog: {
+      open: (options) => plugin("dialog", "open", { options }),
+      save: (options) => plugin("dialog", "save", { options }),
+      alert: (text) => plugin("dialog", "message", { message: text }),
+    },
+    clipboard: {
+      readText: () => plugin("clipboard", "read_text"),
+      readImage: () => plugin("clipboard", "read_image"),
+    },
+    process: { restart: () => plugin("process", "restart") },
+    os: { type: () => plugin("os", "type") },
+    updater: {
+      check: () => plugin("updater", "check"),
+      downloadAndInstall: async (onProgress) => {
+        const stop = await bridgeListen<DownloadEvent>("updater:progress", onProgress);
+        try {
+          await plugin("updater", "download_and_install");
+        } finally {
+          stop();
+        }
+      },
+    },
+    app: { version: () => plugin("app", "version") },
+  };
+}
+
+let current: Shell | null = null;
+
+export function shell(): Shell {
+  if (!current) current = bridgeShell();
+  return current;
+}
+
+/** Replaces the shell (tests); null goes back to the injected bridge. */
+export function setShell(replacement: Shell | null): void {
+  current = replacement;
+}

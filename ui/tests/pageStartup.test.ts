@@ -1,0 +1,187 @@
+import { flushPromises } from "@vue/test-utils";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Config, RenderFrame, TabInfo } from "../src/backend/wireTypes";
+import { FakeShell } from "./support/fakeShell";
+
+type Boot = typeof import("../src/app/bootstrapPage");
+type Store = typeof import("../src/stores/tabStore");
+type Controller = typeof import("../src/app/appController");
+
+let boot: Boot;
+let store: Store;
+let controller: Controller;
+let fake: FakeShell;
+let nextBackendId: number;
+
+const config: Config = {
+  font_family: "Menlo", font_size: 13, line_height: 1.2, shell: null, login_shell: true, scrollback_lines: 10000,
+  theme: { background: "#282a36", foreground: "#f8f8f2", cursor: "#f8f8f2", palette: Array(16).fill("#bd93f9") },
+  ui: {
+    toast_notifications: true, notification_sounds: true, notification_sounds_background_only: false,
+    confirm_close_running: true, show_hidden_files: false, show_size: true, show_changed_date: false,
+    show_created_date: false, auto_open_update_dialog: true, startup_view: "terminal",
+  },
+  keybindings: {},
+};
+
+function info(id: number, kind: "terminal" | "ssh" = "terminal"): TabInfo {
+  return { id, title: "", kind, host_id: kind === "ssh" ? 3 : null, host_label: null, disable_sftp: true, disable_ssh: null };
+}
+
+function frame(tabId: number, generation: number): RenderFrame {
+  return {
+    tab_id: tabId, cols: 1, rows: 1, default_fg: 0xffffff, default_bg: 0x102030, cells: [{ ch: 0, fg: 0, bg: 0, flags: 0 }],
+    cursor: { x: 0, y: 0, visible: true, style: 0, blinking: false }, generation, title: "sh",
+    viewport_top: 0, scrollback_total: 1, kitty_flags: 0, mouse_tracking: false, links: [], link_spans: [],
+  };
+}
+
+beforeEach(async () => {
+  vi.resetModules();
+  localStorage.clear();
+  document.body.innerHTML = '<div id="app"></div>';
+  nextBackendId = 100;
+  fake = new FakeShell("main");
+  (await import("../src/shell")).setShell(fake.asShell());
+  fake.reply("get_config", config).on("spawn_tab", () => ++nextBackendId).reply("bootstrap_window", { mode: "normal", tabs: [] });
+  boot = await import("../src/app/bootstrapPage");
+  store = await import("../src/stores/tabStore");
+  controller = await import("../src/app/appController");
+  // happy-dom has no font loading; the page must come up without the font
+  vi.stubGlobal("FontFace", class { constructor() { throw new Error("no fonts here"); } });
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+});
+
+describe("start-up helpers", () => {
+  it.each([
+    ["Menlo", 'Menlo, "Noto Nerd Font Mono"'],
+    ["Menlo, notomono nfm", "Menlo, notomono nfm"],
+    ['"noto nerd font mono"', '"noto nerd font mono"'],
+  ])("font family %j becomes %j", (family, result) => {
+    expect(boot.withFontFallback(family)).toBe(result);
+  });
+
+  it("times out with the label and the limit", async () => {
+    vi.useFakeTimers();
+    const pending = boot.withTimeout(new Promise(() => {}), 5000, "font Noto Nerd Font Mono");
+    vi.advanceTimersByTime(5000);
+    await expect(pending).rejects.toThrow("font Noto Nerd Font Mono timed out after 5000ms");
+    await expect(boot.withTimeout(Promise.resolve(7), 10, "x")).resolves.toBe(7);
+  });
+
+  it("gives every created text field its attributes", () => {
+    boot.patchTextFieldCreation(document);
+    const input = document.createElement("input");
+    const area = document.createElement("textarea");
+    const div = document.createElement("div");
+    for (const el of [input, area]) {
+      expect(["autocorrect", "autocapitalize", "autocomplete", "spellcheck"].map((a) => el.getAttribute(a))).toEqual(["off", "off", "off", "false"]);
+    }
+    expect(div.hasAttribute("autocorrect")).toBe(false);
+  });
+
+  it("marks the platform and logs a failing OS query", async () => {
+    fake.reply("plugin:os|type", "linux");
+    await boot.markPlatform();
+    expect(document.documentElement.classList.contains("platform-linux")).toBe(true);
+    fake.fail("plugin:os|type", "not allowed");
+    await boot.markPlatform();
+    expect(console.error).toHaveBeenCalledWith("[platform] osType failed:", "not allowed");
+  });
+});
+
+describe("page start-up", () => {
+  it("applies the configuration, mounts, subscribes before asking its role, and opens a terminal", async () => {
+    await boot.startPage();
+    await flushPromises();
+    expect(document.documentElement.style.getPropertyValue("--bg")).toBe("#282a36");
+    expect(console.error).toHaveBeenCalledWith(
+      "[font] failed to load Noto Nerd Font Mono from /assets/NotoMonoNerdFontMono-Regular.ttf:", expect.any(Error));
+    const order = fake.calls.map((c) => c.cmd);
+    expect(order.slice(0, 1)).toEqual(["get_config"]);
+    expect(order).toContain("bootstrap_window");
+    for (const event of ["terminal:render", "terminal:exit", "window:activate-blank", "ssh:reconnecting", "ssh:connected"]) {
+      expect(fake.listenerCount(event)).toBe(1);
+    }
+    expect(fake.callsOf("bootstrap_window")[0].args).toEqual({ label: "main" });
+    expect(fake.callsOf("spawn_tab")[0].args).toEqual({ args: { cols: 100, rows: 30, cell_width_px: 8, cell_height_px: 16 } });
+    expect(store.tabStoreView.terminals.value).toHaveLength(1);
+  });
+
+  it("shows only the failure when the configuration cannot be read", async () => {
+    fake.fail("get_config", "config error: broken");
+    await boot.startPage();
+    expect(document.body.textContent).toBe("init failed: config error: broken");
+    expect(console.error).toHaveBeenCalledWith("init failed", "config error: broken");
+  });
+
+  it("adopts the tabs bootstrap_window lists and activates Home for startup_view home", async () => {
+    fake.reply("get_config", { ...config, ui: { ...config.ui, startup_view: "home" } });
+    fake.reply("bootstrap_window", { mode: "normal", tabs: [info(1), info(2, "ssh")] });
+    await boot.startPage();
+    await flushPromises();
+    expect(store.tabStoreView.terminals.value.map((t) => t.title)).toEqual(["Terminal 1", "SSH 2"]);
+    expect(store.tabStoreView.activeId.value).toBe(0);
+    expect(fake.callsOf("spawn_tab")).toEqual([]);
+  });
+
+  it("stays blank as a reserve window until activated, then opens a panel without an extra terminal", async () => {
+    fake.reply("bootstrap_window", { mode: "reserve", tabs: [] });
+    await boot.startPage();
+    await flushPromises();
+    expect(store.tabStoreView.terminals.value).toEqual([]);
+    fake.emit("window:activate-blank", { panel: "git", panel_desc: null, panel_title: "Repo" });
+    fake.emit("window:activate-blank", null);
+    await flushPromises();
+    expect(store.tabStoreView.terminals.value.map((t) => t.title)).toEqual(["Repo"]);
+    expect(fake.callsOf("spawn_tab")).toEqual([]);
+  });
+
+  it("stores and acknowledges frames", async () => {
+    await boot.startPage();
+    await flushPromises();
+    fake.emit("terminal:render", frame(101, 7));
+    expect(store.latestFrame(101)?.generation).toBe(7);
+    expect(fake.callsOf("ack_render").map((c) => c.args)).toEqual([{ tabId: 101, generation: 7 }]);
+  });
+
+  it("closes the window when its last terminal exits, 200 ms later for an SSH pane", async () => {
+    vi.useFakeTimers();
+    fake.reply("bootstrap_window", { mode: "normal", tabs: [info(1), info(2, "ssh")] });
+    await boot.startPage();
+    await vi.runOnlyPendingTimersAsync();
+    await flushPromises();
+    fake.emit("terminal:exit", { tab_id: 1, status: 0 });
+    await flushPromises();
+    expect(fake.closed).toBe(0);
+    fake.emit("terminal:exit", { tab_id: 2, status: 0 });
+    await flushPromises();
+    expect(fake.closed).toBe(0);
+    vi.advanceTimersByTime(controller.SSH_EXIT_CLOSE_DELAY_MS);
+    await flushPromises();
+    expect(fake.closed).toBe(1);
+    expect(fake.callsOf("forget_tab").map((c) => c.args)).toEqual([{ tabId: 1 }, { tabId: 2 }]);
+  });
+
+  it("marks the panes of a reconnecting host and clears them when it is back", async () => {
+    fake.reply("bootstrap_window", { mode: "normal", tabs: [info(2, "ssh")] });
+    await boot.startPage();
+    await flushPromises();
+    fake.emit("ssh:reconnecting", { tab_id: 2, host_id: 3, host_label: "box" });
+    expect(store.isReconnecting(2)).toBe(true);
+    fake.emit("ssh:connected", { tab_id: 2, host_id: 3, host_label: "box" });
+    expect(store.isReconnecting(2)).toBe(false);
+  });
+
+  it("tells the backend before the window closes", async () => {
+    await boot.startPage();
+    await flushPromises();
+    fake.emit("window:close_requested", {});
+    await flushPromises();
+    expect(fake.callsOf("prepare_window_close").map((c) => c.args)).toEqual([{ label: "main" }]);
+  });
+});
