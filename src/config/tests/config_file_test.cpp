@@ -304,6 +304,16 @@ TEST_F(ConfigFileTest, KeepsPermissionBitsOfExistingFile) {
   EXPECT_EQ(fs::status(file()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
+TEST_F(ConfigFileTest, SymlinkedFileStaysALink) {
+  const auto real = root_.path() / "dotfiles" / "tolmo.toml";
+  write_text(real, "");
+  fs::create_directories(data());
+  fs::create_symlink(real, file());
+  ASSERT_TRUE(Config::save(Config::defaults()).ok());
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(read_text(real), kDefaultToml);
+}
+
 TEST(ConfigJsonTest, DefaultsGolden) {
   lib::JsonWriter out;
   config::write_json(out, Config::defaults());
