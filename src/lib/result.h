@@ -28,7 +28,9 @@ class [[nodiscard]] Result {
 
   T& value() & { return std::get<0>(state_); }
   const T& value() const& { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
+  // By value: a reference into a temporary Result would dangle in
+  // `for (auto& x : f().value())`.
+  T value() && { return std::get<0>(std::move(state_)); }
 
   const AppError& error() const { return std::get<1>(state_); }
 
