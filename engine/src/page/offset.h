@@ -30,6 +30,7 @@ struct OffsetSlice {
 
   std::span<T> view(uint8_t* base) const { return {offset.ptr(base), len}; }
   std::span<const T> view(const uint8_t* base) const { return {offset.ptr(base), len}; }
+  friend constexpr bool operator==(const OffsetSlice&, const OffsetSlice&) = default;
 };
 
 constexpr uint64_t alignUp(uint64_t value, uint64_t alignment) {
