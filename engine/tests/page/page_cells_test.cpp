@@ -49,6 +49,8 @@ struct ClearCase {
   bool grapheme, hyperlink, styled;
 };
 
+void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.left << ".." << c.right; }
+
 class ClearCellsTest : public CellsTest, public ::testing::WithParamInterface<ClearCase> {};
 
 // Side data sits in columns 2 (grapheme), 3 (link), 4 (style) and again in 10, 11, 12.

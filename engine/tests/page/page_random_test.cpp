@@ -186,6 +186,8 @@ struct RandomCase {
   uint16_t rows;
 };
 
+void PrintTo(const RandomCase& c, std::ostream* os) { *os << c.name; }
+
 class PageRandomTest : public ::testing::TestWithParam<RandomCase> {};
 
 TEST_P(PageRandomTest, MillionOperationsMatchTheModel) {

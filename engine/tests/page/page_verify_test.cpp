@@ -16,6 +16,8 @@ struct Corruption {
   PageFault expected;
 };
 
+void PrintTo(const Corruption& c, std::ostream* os) { *os << c.name; }
+
 void populate(Page& page) {
   Row& row = page.getRow(1);
   std::span<Cell> cells = page.getCells(row);

@@ -85,6 +85,8 @@ struct RehashCase {
   SetError expected;
 };
 
+void PrintTo(const RehashCase& c, std::ostream* os) { *os << c.released << " released"; }
+
 class StyleSetFullTest : public StyleSetTest, public ::testing::WithParamInterface<RehashCase> {};
 
 TEST_P(StyleSetFullTest, FullSetAsksForRehashOnlyWithManyDeadItems) {
