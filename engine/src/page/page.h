@@ -74,6 +74,14 @@ class Page {
   Expected<void, PageError> setHyperlink(Row& row, Cell& cell, uint16_t id);
   void clearHyperlink(Cell& cell);
   std::optional<uint16_t> lookupHyperlink(const Cell& cell) const;
+  // Copies cells [x0, x1) of src_row in source (this page or another) into
+  // dst_row, re-creating their side data here. A failure names the budget of
+  // this page that ran out; the cells copied before it stay.
+  Expected<void, CloneError> cloneRowFrom(const Page& source, Row& dst_row, const Row& src_row, uint16_t x0,
+                                          uint16_t x1);
+  // The capacity that holds exactly rows [y0, y1) of this page.
+  Capacity exactRowCapacity(uint16_t y0, uint16_t y1) const;
+
   // Context for hyperlink set operations on a link whose strings are in
   // source (this page when not given).
   HyperlinkContext hyperlinkContext(const Page* source = nullptr) {
@@ -90,6 +98,9 @@ class Page {
   void clearRunStyles(Row& row, std::span<Cell> run);
   void moveCellSideData(Cell& src, Cell& dst, Row& dst_row);
   void freeGraphemeChunks(const GraphemeEntry& entry);
+  Expected<void, CloneError> cloneCell(const Page& source, const Cell& src, Cell& dst, Row& dst_row);
+  Expected<void, CloneError> cloneHyperlink(const Page& source, uint16_t src_id, Cell& dst, Row& dst_row);
+  Expected<uint16_t, CloneError> internHyperlink(const Page& source, uint16_t src_id);
 };
 
 // Chunks holding count extra code points.
