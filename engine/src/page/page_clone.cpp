@@ -93,6 +93,7 @@ Expected<void, CloneError> Page::cloneHyperlink(const Page& source, uint16_t src
 
 Expected<void, CloneError> Page::cloneCell(const Page& source, const Cell& src, Cell& dst, Row& dst_row) {
   dst = plainCopy(src);
+  if (src.isKittyPlaceholder()) dst_row.setKittyVirtualPlaceholder(true);
   if (src.hasGrapheme()) {
     if (const auto cps = source.lookupGrapheme(src)) {
       if (Expected<void, CloneError> set = setGraphemes(dst_row, dst, *cps); !set) return set;
@@ -119,7 +120,6 @@ Expected<void, CloneError> Page::cloneCell(const Page& source, const Cell& src, 
     }
     dst.setStyleId(id);
   }
-  if (src.isKittyPlaceholder()) dst_row.setKittyVirtualPlaceholder(true);
   return {};
 }
 
@@ -129,6 +129,7 @@ Expected<void, CloneError> Page::cloneRowFrom(const Page& source, Row& dst_row, 
   if (x0 >= x1) return {};
   const uint16_t count = static_cast<uint16_t>(x1 - x0);
   if (dst_row.managedMemory()) clearCells(dst_row, x0, x1);
+  const bool had_placeholder = dst_row.kittyVirtualPlaceholder();
   mergeRowFlags(dst_row, src_row, count == size.cols);
   const std::span<const Cell> src = source.getCells(src_row).subspan(x0, count);
   const std::span<Cell> dst = getCells(dst_row).subspan(x0, count);
@@ -136,7 +137,11 @@ Expected<void, CloneError> Page::cloneRowFrom(const Page& source, Row& dst_row, 
     std::memcpy(static_cast<void*>(dst.data()), src.data(), src.size_bytes());
   } else {
     for (uint16_t i = 0; i < count; ++i) {
-      if (Expected<void, CloneError> cloned = cloneCell(source, src[i], dst[i], dst_row); !cloned) return cloned;
+      if (Expected<void, CloneError> cloned = cloneCell(source, src[i], dst[i], dst_row); !cloned) {
+        // The cells not reached yet are the old ones.
+        if (had_placeholder) dst_row.setKittyVirtualPlaceholder(true);
+        return cloned;
+      }
     }
   }
   // A spacer head is only meaningful at the end of a row.

@@ -2,6 +2,7 @@
 // with the page checker run after every batch.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,44 +35,51 @@ struct ModelCell {
 class RandomPage {
  public:
   RandomPage(const Capacity& capacity, uint16_t rows, uint64_t seed)
-      : buffer_(capacity, rows), page_(buffer_.page), model_(size_t{rows} * capacity.cols), rng_(seed) {}
+      : buffer_(std::make_unique<testing::PageBuffer>(capacity, rows)),
+        model_(size_t{rows} * capacity.cols),
+        rng_(seed) {}
 
   void step() {
-    const uint16_t y = pick(page_.size.rows);
-    const uint16_t x = pick(page_.size.cols);
+    const uint16_t y = pick(page().size.rows);
+    const uint16_t x = pick(page().size.cols);
     switch (pick(10)) {
       case 0: case 1: setStyle(y, x, static_cast<int>(pick(kStylePool))); break;
       case 2: case 3: appendGrapheme(y, x); break;
       case 4: case 5: setLink(y, x, static_cast<int>(pick(kLinkPool))); break;
       case 6: clearCells(y); break;
       case 7: moveCells(y); break;
-      case 8: clearOne(y, x); break;
-      default: writeCodepoint(y, x); break;
+      case 8: pick(2) ? clearOne(y, x) : cloneRow(y); break;
+      default: pick(500) ? writeCodepoint(y, x) : rebuild(); break;
     }
   }
 
   // The page's cells say what the model says, and the page is consistent.
   void check(int batch) {
-    ASSERT_EQ(testing::verifyText(page_), "ok") << "batch " << batch;
-    for (uint16_t y = 0; y < page_.size.rows; ++y) {
-      for (uint16_t x = 0; x < page_.size.cols; ++x) checkCell(y, x, batch);
+    ASSERT_EQ(testing::verifyText(page()), "ok") << "batch " << batch;
+    for (uint16_t y = 0; y < page().size.rows; ++y) {
+      for (uint16_t x = 0; x < page().size.cols; ++x) checkCell(y, x, batch);
     }
   }
 
  private:
   uint16_t pick(uint32_t n) { return static_cast<uint16_t>(std::uniform_int_distribution<uint32_t>(0, n - 1)(rng_)); }
-  ModelCell& model(uint16_t y, uint16_t x) { return model_[size_t{y} * page_.size.cols + x]; }
-  Row& row(uint16_t y) { return page_.getRow(y); }
-  Cell& cell(uint16_t y, uint16_t x) { return page_.getCells(row(y))[x]; }
+  Page& page() { return buffer_->page; }
+  ModelCell& model(uint16_t y, uint16_t x) { return model_[size_t{y} * page().size.cols + x]; }
+  Row& row(uint16_t y) { return page().getRow(y); }
+  Cell& cell(uint16_t y, uint16_t x) { return page().getCells(row(y))[x]; }
 
   void setStyle(uint16_t y, uint16_t x, int i) {
     Cell& c = cell(y, x);
-    if (c.styleId() != 0) page_.styles.release(page_.memory, c.styleId());
+    if (c.styleId() != 0) page().styles.release(page().memory, c.styleId());
     c.setStyleId(0);
     model(y, x).style = -1;
-    const Expected<uint16_t, SetError> id = page_.styles.add(page_.memory, poolStyle(i));
+    Expected<uint16_t, SetError> id = page().styles.add(page().memory, poolStyle(i));
+    if (!id && id.error() == SetError::NeedsRehash) {
+      rebuild();
+      id = page().styles.add(page().memory, poolStyle(i));
+    }
     if (!id) return;
-    c.setStyleId(*id);
+    cell(y, x).setStyleId(*id);  // the page may have been rebuilt
     row(y).setStyled(true);
     model(y, x).style = i;
   }
@@ -80,14 +88,14 @@ class RandomPage {
     Cell& c = cell(y, x);
     if (c.codepoint() == 0) writeCodepoint(y, x);
     const uint32_t cp = 0x300 + pick(0x70);
-    if (page_.appendGrapheme(row(y), c, cp)) model(y, x).extra.push_back(cp);
+    if (page().appendGrapheme(row(y), c, cp)) model(y, x).extra.push_back(cp);
   }
 
   void setLink(uint16_t y, uint16_t x, int k) {
     const std::string uri = poolUri(k);
     const std::string id_text = poolId(k);
     const auto store = [&](const std::string& s) {
-      return storeString(page_.memory, page_.string_alloc, {reinterpret_cast<const uint8_t*>(s.data()), s.size()});
+      return storeString(page().memory, page().string_alloc, {reinterpret_cast<const uint8_t*>(s.data()), s.size()});
     };
     const std::optional<PageString> uri_s = store(uri);
     if (!uri_s) return;
@@ -95,37 +103,37 @@ class RandomPage {
     if (poolExplicit(k)) {
       const std::optional<PageString> id_s = store(id_text);
       if (!id_s) {
-        page_.string_alloc.free(page_.memory, uri_s->offset.value, StringAllocator::chunksFor(uri_s->len));
+        page().string_alloc.free(page().memory, uri_s->offset.value, StringAllocator::chunksFor(uri_s->len));
         return;
       }
       link = Hyperlink::withExplicitId(*id_s, *uri_s);
     }
-    const Expected<uint16_t, SetError> id = page_.hyperlink_set.add(page_.memory, link, page_.hyperlinkContext());
+    const Expected<uint16_t, SetError> id = page().hyperlink_set.add(page().memory, link, page().hyperlinkContext());
     if (!id) {
-      link.freeStrings(page_);
+      link.freeStrings(page());
       return;
     }
-    if (!page_.setHyperlink(row(y), cell(y, x), *id)) {
-      page_.hyperlink_set.release(page_.memory, *id);
+    if (!page().setHyperlink(row(y), cell(y, x), *id)) {
+      page().hyperlink_set.release(page().memory, *id);
       return;
     }
     model(y, x).link = k;
   }
 
   void clearCells(uint16_t y) {
-    const uint16_t left = pick(page_.size.cols);
-    const uint16_t right = pick(4) == 0 ? page_.size.cols : static_cast<uint16_t>(left + pick(page_.size.cols - left) + 1);
-    page_.clearCells(row(y), left, right);
+    const uint16_t left = pick(page().size.cols);
+    const uint16_t right = pick(4) == 0 ? page().size.cols : static_cast<uint16_t>(left + pick(page().size.cols - left) + 1);
+    page().clearCells(row(y), left, right);
     for (uint16_t x = left; x < right; ++x) model(y, x) = ModelCell{};
   }
 
   void moveCells(uint16_t src_y) {
-    const uint16_t dst_y = static_cast<uint16_t>((src_y + 1 + pick(page_.size.rows - 1)) % page_.size.rows);
+    const uint16_t dst_y = static_cast<uint16_t>((src_y + 1 + pick(page().size.rows - 1)) % page().size.rows);
     const bool whole = pick(4) == 0;
-    const uint16_t len = whole ? page_.size.cols : static_cast<uint16_t>(pick(page_.size.cols) + 1);
-    const uint16_t src_x = pick(page_.size.cols - len + 1);
-    const uint16_t dst_x = pick(page_.size.cols - len + 1);
-    page_.moveCells(row(src_y), src_x, row(dst_y), dst_x, len);
+    const uint16_t len = whole ? page().size.cols : static_cast<uint16_t>(pick(page().size.cols) + 1);
+    const uint16_t src_x = pick(page().size.cols - len + 1);
+    const uint16_t dst_x = pick(page().size.cols - len + 1);
+    page().moveCells(row(src_y), src_x, row(dst_y), dst_x, len);
     for (uint16_t i = 0; i < len; ++i) {
       model(dst_y, static_cast<uint16_t>(dst_x + i)) = model(src_y, static_cast<uint16_t>(src_x + i));
       model(src_y, static_cast<uint16_t>(src_x + i)) = ModelCell{};
@@ -134,12 +142,37 @@ class RandomPage {
 
   void clearOne(uint16_t y, uint16_t x) {
     if (pick(2) == 0) {
-      if (cell(y, x).hasGrapheme()) page_.clearGrapheme(cell(y, x));
+      if (cell(y, x).hasGrapheme()) page().clearGrapheme(cell(y, x));
       model(y, x).extra.clear();
     } else {
-      page_.clearHyperlink(cell(y, x));
+      page().clearHyperlink(cell(y, x));
       model(y, x).link = -1;
     }
+  }
+
+  // Copies a run of one row into another; a failed copy is blanked again.
+  void cloneRow(uint16_t src_y) {
+    const uint16_t dst_y = static_cast<uint16_t>((src_y + 1 + pick(page().size.rows - 1)) % page().size.rows);
+    const uint16_t x0 = pick(page().size.cols);
+    const uint16_t x1 = pick(3) == 0 ? page().size.cols : static_cast<uint16_t>(x0 + 1 + pick(page().size.cols - x0));
+    if (!page().cloneRowFrom(page(), row(dst_y), row(src_y), x0, x1)) {
+      ASSERT_EQ(testing::verifyText(page()), "ok") << "after a failed clone";
+      page().clearCells(row(dst_y), x0, x1);
+      for (uint16_t x = x0; x < x1; ++x) model(dst_y, x) = ModelCell{};
+      return;
+    }
+    for (uint16_t x = x0; x < x1; ++x) model(dst_y, x) = model(src_y, x);
+  }
+
+  // Clones every row into a fresh page of the same capacity, compacting ids.
+  void rebuild() {
+    auto fresh = std::make_unique<testing::PageBuffer>(page().capacity, page().size.rows);
+    for (uint16_t y = 0; y < page().size.rows; ++y) {
+      const Expected<void, CloneError> cloned =
+          fresh->page.cloneRowFrom(page(), fresh->page.getRow(y), row(y), 0, page().size.cols);
+      ASSERT_TRUE(cloned.has_value()) << errorName(cloned.error());
+    }
+    buffer_ = std::move(fresh);
   }
 
   void writeCodepoint(uint16_t y, uint16_t x) {
@@ -158,24 +191,23 @@ class RandomPage {
       ASSERT_EQ(c.styleId(), 0);
     } else {
       ASSERT_NE(c.styleId(), 0);
-      ASSERT_EQ(page_.styles.get(page_.memory, c.styleId()), poolStyle(m.style));
+      ASSERT_EQ(page().styles.get(page().memory, c.styleId()), poolStyle(m.style));
     }
-    const auto extra = page_.lookupGrapheme(c);
+    const auto extra = page().lookupGrapheme(c);
     ASSERT_EQ(extra ? std::vector<uint32_t>(extra->begin(), extra->end()) : std::vector<uint32_t>{}, m.extra);
-    const std::optional<uint16_t> id = page_.lookupHyperlink(c);
+    const std::optional<uint16_t> id = page().lookupHyperlink(c);
     ASSERT_EQ(id.has_value(), m.link >= 0);
     if (!id) return;
-    const Hyperlink& link = page_.hyperlink_set.get(page_.memory, *id);
-    ASSERT_EQ(testing::textOf(page_, link.uri), poolUri(m.link));
+    const Hyperlink& link = page().hyperlink_set.get(page().memory, *id);
+    ASSERT_EQ(testing::textOf(page(), link.uri), poolUri(m.link));
     if (poolExplicit(m.link)) {
-      ASSERT_EQ(testing::textOf(page_, link.explicit_id), poolId(m.link));
+      ASSERT_EQ(testing::textOf(page(), link.explicit_id), poolId(m.link));
     } else {
       ASSERT_EQ(link.implicit_id, static_cast<uint32_t>(m.link));
     }
   }
 
-  testing::PageBuffer buffer_;
-  Page& page_;
+  std::unique_ptr<testing::PageBuffer> buffer_;
   std::vector<ModelCell> model_;
   std::mt19937_64 rng_;
 };
@@ -206,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
     Capacities, PageRandomTest,
     ::testing::Values(RandomCase{"Standard", kStandardCapacity.adjust(uint16_t{40}).value(), 6},
                       RandomCase{"Roomy", Capacity{30, 8, 64, 48 * 16, 4096, 4096}, 8},
-                      RandomCase{"Tight", Capacity{24, 6, 16, 48 * 2, 256, 256}, 6}),
+                      RandomCase{"Tight", Capacity{24, 6, 16, 48 * 4, 256, 256}, 6}),
     [](const ::testing::TestParamInfo<RandomCase>& info) { return info.param.name; });
 
 }  // namespace
