@@ -17,11 +17,6 @@ struct Offset {
   friend constexpr bool operator==(Offset, Offset) = default;
 };
 
-template <typename T>
-Offset<T> offsetOf(const uint8_t* base, const T* ptr) {
-  return Offset<T>{static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(ptr) - base)};
-}
-
 // A run of len items starting at offset.
 template <typename T>
 struct OffsetSlice {

@@ -55,8 +55,10 @@ class Page {
   std::span<Cell> getCells(const Row& row) { return {row.cells().ptr(memory), size.cols}; }
   std::span<const Cell> getCells(const Row& row) const { return {row.cells().ptr(memory), size.cols}; }
   Cell& getCell(uint16_t y, uint16_t x) { return getCells(getRow(y))[x]; }
-  uint16_t rowIndex(const Row& row) const { return static_cast<uint16_t>(&row - rows.ptr(memory)); }
-  uint32_t offsetOf(const Cell& cell) const { return offsetOf_(&cell); }
+  // The cell's page offset: the key of its grapheme and hyperlink entries.
+  uint32_t offsetOf(const Cell& cell) const {
+    return static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(&cell) - memory);
+  }
 
   // Releases the side data of cells [left, right) of row and blanks them.
   void clearCells(Row& row, uint16_t left, uint16_t right);
@@ -89,9 +91,6 @@ class Page {
   }
 
  private:
-  uint32_t offsetOf_(const void* ptr) const {
-    return static_cast<uint32_t>(static_cast<const uint8_t*>(ptr) - memory);
-  }
   void releaseHyperlinkRef(uint16_t id) { hyperlink_set.release(memory, id); }
   void clearRunGraphemes(Row& row, std::span<Cell> run);
   void clearRunHyperlinks(Row& row, std::span<Cell> run);

@@ -20,7 +20,6 @@ struct StyleColor {
   uint8_t palette = 0;
   Rgb rgb;
 
-  static constexpr StyleColor none() { return {}; }
   static constexpr StyleColor index(uint8_t i) { return {ColorTag::Palette, i, {}}; }
   static constexpr StyleColor fromRgb(Rgb c) { return {ColorTag::Rgb, 0, c}; }
 
