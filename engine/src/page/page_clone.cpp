@@ -1,6 +1,7 @@
 // Copying rows between pages (or within one): cell words are copied as they
 // are, their side data is re-created in the destination page.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "page/page.h"
@@ -125,6 +126,7 @@ Expected<void, CloneError> Page::cloneCell(const Page& source, const Cell& src, 
 
 Expected<void, CloneError> Page::cloneRowFrom(const Page& source, Row& dst_row, const Row& src_row, uint16_t x0,
                                               uint16_t x1) {
+  assert(&src_row != &dst_row);
   x1 = std::min({x1, size.cols, source.size.cols});
   if (x0 >= x1) return {};
   const uint16_t count = static_cast<uint16_t>(x1 - x0);
