@@ -2,6 +2,7 @@
 
 #include "parser/action_format.h"
 #include "parser/parse_table.h"
+#include "sys/allocator.h"
 #include "sys/log.h"
 
 namespace tvt {
@@ -12,11 +13,14 @@ constexpr bool isApcIntroducer(uint8_t byte) { return byte == '_' || byte == 0x9
 
 }  // namespace
 
+Parser::Parser(const TvtAllocator* allocator)
+    : osc_parser_(allocator ? allocator : &defaultAllocator()) {}
+
 Parser::Actions Parser::next(uint8_t byte) {
   const Transition t = kParseTable[byte][static_cast<uint8_t>(state_)];
   Actions out{};
   const bool changes = t.state != state_;
-  if (changes) out[0] = exitAction();
+  if (changes) out[0] = exitAction(byte);
   out[1] = transitionAction(t.action, byte);
   if (changes) out[2] = entryAction(t.state, byte);
   state_ = t.state;
@@ -50,8 +54,16 @@ void Parser::paramDigit(uint8_t digit_byte) {
   param_acc_idx_ = 1;
 }
 
-std::optional<Parser::Action> Parser::exitAction() {
+std::optional<Parser::Action> Parser::exitAction(uint8_t byte) {
   switch (state_) {
+    case State::osc_string: {
+      const osc::Command* command = osc_parser_.end(byte);
+      if (!command) return std::nullopt;
+      Action a;
+      a.tag = Action::Tag::osc_dispatch;
+      a.osc_dispatch = command;
+      return a;
+    }
     case State::dcs_passthrough:
       return Action::ofTag(Action::Tag::dcs_unhook);
     case State::sos_pm_apc_string:
@@ -94,6 +106,7 @@ std::optional<Parser::Action> Parser::transitionAction(TransitionAction action, 
       a.dcs_put = byte;
       return a;
     case TransitionAction::osc_put:
+      oscPut(byte);
       return std::nullopt;
     case TransitionAction::apc_put:
       if (!string_is_apc_) return std::nullopt;
@@ -113,6 +126,9 @@ std::optional<Parser::Action> Parser::entryAction(State entered, uint8_t byte) {
     case State::csi_entry:
     case State::dcs_entry:
       clear();
+      return std::nullopt;
+    case State::osc_string:
+      osc_parser_.reset();
       return std::nullopt;
     case State::sos_pm_apc_string:
       string_is_apc_ = isApcIntroducer(byte);

@@ -8,13 +8,11 @@
 #include <optional>
 #include <span>
 
+#include "osc/parser.h"
 #include "parser/parser_state.h"
+#include "tvt/allocator.h"
 
 namespace tvt {
-
-namespace osc {
-struct Command;
-}
 
 class Parser {
  public:
@@ -88,6 +86,12 @@ class Parser {
   // of the new state; dispatched in this order.
   using Actions = std::array<std::optional<Action>, 3>;
 
+  // The allocator serves the OSC sub-parser's large payloads; null means the
+  // C heap.
+  explicit Parser(const TvtAllocator* allocator = nullptr);
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
   Actions next(uint8_t byte);
   void clear();
 
@@ -109,9 +113,14 @@ class Parser {
   bool paramsFull() const { return params_idx_ == kMaxParams; }
   // In sos_pm_apc_string: whether the string is an APC (SOS and PM are not).
   bool stringIsApc() const { return string_is_apc_; }
+  // In osc_string: one content byte to the OSC sub-parser.
+  void oscPut(uint8_t byte) {
+    if (osc_parser_.state() != osc::State::invalid) osc_parser_.next(byte);
+  }
+  const osc::Parser& oscParser() const { return osc_parser_; }
 
  private:
-  std::optional<Action> exitAction();
+  std::optional<Action> exitAction(uint8_t byte);
   std::optional<Action> transitionAction(TransitionAction action, uint8_t byte);
   std::optional<Action> entryAction(State entered, uint8_t byte);
 
@@ -135,6 +144,7 @@ class Parser {
   bool string_is_apc_ = false;
   std::array<uint8_t, kMaxIntermediates> intermediates_{};
   std::array<uint16_t, kMaxParams> params_{};
+  osc::Parser osc_parser_;
 };
 
 }  // namespace tvt

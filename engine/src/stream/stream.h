@@ -23,6 +23,9 @@ class Stream {
   // point buffer fits on the stack and the feed never allocates.
   static constexpr size_t kChunkSize = 4096;
 
+  // The allocator is the terminal's; it only serves large OSC payloads.
+  explicit Stream(const TvtAllocator* allocator = nullptr) : parser_(allocator) {}
+
   template <StreamHandler H>
   void feed(H& handler, std::span<const uint8_t> bytes);
 
@@ -44,6 +47,7 @@ class Stream {
   size_t feedSequence(H& handler, const uint8_t* bytes, size_t len);
   template <StreamHandler H>
   size_t feedApcBody(H& handler, const uint8_t* bytes, size_t len);
+  size_t feedOscBody(const uint8_t* bytes, size_t len);
   template <StreamHandler H>
   void stepUtf8(H& handler, uint8_t byte);
   template <StreamHandler H>
@@ -99,7 +103,10 @@ template <StreamHandler H>
 size_t Stream::feedSequence(H& handler, const uint8_t* bytes, size_t len) {
   size_t i = 0;
   while (i < len && parser_.state() != Parser::State::ground) {
-    if (parser_.state() == Parser::State::sos_pm_apc_string) {
+    if (parser_.state() == Parser::State::osc_string) {
+      i += feedOscBody(bytes + i, len - i);
+      if (i == len) break;
+    } else if (parser_.state() == Parser::State::sos_pm_apc_string) {
       i += feedApcBody(handler, bytes + i, len - i);
       if (i == len) break;
     }
@@ -120,6 +127,13 @@ size_t Stream::feedApcBody(H& handler, const uint8_t* bytes, size_t len) {
     if (deliver) handler.apcPut(b);
     ++i;
   }
+  return i;
+}
+
+// OSC content in bulk: every byte from 0x20 up stays in the string.
+inline size_t Stream::feedOscBody(const uint8_t* bytes, size_t len) {
+  size_t i = 0;
+  while (i < len && bytes[i] >= 0x20) parser_.oscPut(bytes[i++]);
   return i;
 }
 
@@ -210,7 +224,7 @@ void Stream::dispatch(H& handler, const Parser::Action& action) {
     case Tag::esc_dispatch:
       return handler.escDispatch(action.esc_dispatch);
     case Tag::osc_dispatch:
-      return;
+      return handler.oscDispatch(*action.osc_dispatch);
     case Tag::dcs_hook:
     case Tag::dcs_put:
     case Tag::dcs_unhook:
