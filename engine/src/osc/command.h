@@ -11,6 +11,10 @@
 #include "osc/kitty_color.h"
 #include "osc/terminator.h"
 
+namespace tvt::log {
+class Line;
+}
+
 namespace tvt::osc {
 
 enum class SemanticPromptAction : uint8_t {
@@ -128,6 +132,9 @@ struct Command {
   const T* get() const { return std::get_if<T>(&payload); }
   template <typename T>
   T* get() { return std::get_if<T>(&payload); }
+
+  // Appends the log form, ".{ .change_window_title = { 104, 105 } }".
+  void format(log::Line& out) const;
 };
 
 // The tag's name as log lines show it ("change_window_title", ...).

@@ -39,6 +39,8 @@ class Parser {
 
  private:
   void startCapture(bool growable);
+  // Frees the lists the current command owns and forgets it.
+  void clearCommand();
 
   Allocator allocator_;
   bool has_allocator_;
