@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "format/number_list.h"
+#include "fmt/slice.h"
 
 namespace tvt {
 
@@ -116,7 +116,7 @@ void formatPayload(log::Line& out, const Parser::Action& action) {
     case Tag::csi_dispatch: return formatCsiPayload(out, action.csi_dispatch);
     case Tag::esc_dispatch: return formatEscPayload(out, action.esc_dispatch);
     case Tag::dcs_hook: return formatDcsPayload(out, action.dcs_hook);
-    case Tag::osc_dispatch: return;
+    case Tag::osc_dispatch: return action.osc_dispatch->format(out);
     case Tag::dcs_unhook:
     case Tag::apc_start:
     case Tag::apc_end: return out.append("void");

@@ -1,6 +1,6 @@
 #include "stream/stream.h"
 
-#include "format/number_list.h"
+#include "fmt/slice.h"
 
 namespace tvt {
 

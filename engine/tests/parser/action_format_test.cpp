@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "format/number_list.h"
+#include "fmt/slice.h"
+#include "osc/command.h"
 #include "stream/stream.h"
 #include "support/log_capture.h"
 
@@ -94,6 +95,15 @@ TEST(ActionFormat, EscAndDcs) {
   EXPECT_EQ(formatted(dcs),
             "terminal.Parser.Action{ .dcs_hook = .{ .intermediates = {  }, .params = { 0 }, "
             ".final = 113 } }");
+}
+
+TEST(ActionFormat, OscDispatchUsesTheCommandForm) {
+  tvt::osc::Command command;
+  command.payload = tvt::osc::ChangeWindowTitle{"hi"};
+  Parser::Action a = Parser::Action::ofTag(Tag::osc_dispatch);
+  a.osc_dispatch = &command;
+  EXPECT_EQ(formatted(a),
+            "terminal.Parser.Action{ .osc_dispatch = .{ .change_window_title = { 104, 105 } } }");
 }
 
 TEST(StreamFormat, EscForms) {

@@ -107,6 +107,16 @@ const Case kCases[] = {
     {"largest code point", "\xf4\x8f\xbf\xbf", {"print:\xf4\x8f\xbf\xbf"}},
     {"cut sequence before ESC", "\xf0\x9f\x98\x1b[m", {"print:\xef\xbf\xbd", "csi:||m"}},
     {"C1 code point prints", "\xc2\x9b", {"print:\xc2\x9b"}},
+    {"OSC ended by BEL", "\x1b]0;title\x07", {"osc:1:title"}},
+    {"OSC ended by ST", "\x1b]0;title\x1b\\", {"osc:1:title", "esc:|\\"}},
+    {"OSC ended by CAN", "\x1b]0;title\x18" "A", {"osc:1:title", "print:A"}},
+    {"OSC ended by SUB", "\x1b]0;title\x1a" "A", {"osc:1:title", "print:A"}},
+    {"C1 bytes are OSC content", "\x1b]0;a\x9c\x9b\x9d" "b\x07", {"osc:1:a\x9c\x9b\x9d" "b"}},
+    {"C0 in OSC ignored", "\x1b]0;a\r\nb\x07", {"osc:1:ab"}},
+    {"C1 OSC", "\x1b[\x9d" "0;x\x07", {"osc:1:x"}},
+    {"OSC after text", "ab\x1b]2;t\x07" "cd", {"print:ab", "osc:1:t", "print:cd"}},
+    {"unknown OSC number", "\x1b]3;x\x07", {}},
+    {"OSC title with UTF-8", "\x1b]0;\xe2\x82\xac\x07", {"osc:1:\xe2\x82\xac"}},
 };
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {

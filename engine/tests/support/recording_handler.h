@@ -1,7 +1,7 @@
 // A stream handler that writes what it receives as short text events, so
 // tests compare whole event lists. Consecutive prints join into one
 // "print:<utf-8>" event and consecutive APC bytes into one "apc:<bytes>";
-// an OSC command shows its tag number.
+// an OSC command shows its tag number (and a window title its text).
 #pragma once
 
 #include <cstdint>
@@ -40,7 +40,9 @@ class RecordingHandler {
     events_.push_back(e);
   }
   void oscDispatch(const osc::Command& command) {
-    events_.push_back("osc:" + std::to_string(static_cast<int>(command.tag())));
+    std::string e = "osc:" + std::to_string(static_cast<int>(command.tag()));
+    if (const auto* title = command.get<osc::ChangeWindowTitle>()) e += ":" + std::string(title->title);
+    events_.push_back(e);
   }
   void apcStart() { events_.push_back("apc_start"); }
   void apcPut(uint8_t byte) {
