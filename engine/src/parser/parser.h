@@ -9,6 +9,7 @@
 #include <span>
 
 #include "osc/parser.h"
+#include "parser/parse_table.h"
 #include "parser/parser_state.h"
 #include "tvt/allocator.h"
 
@@ -95,6 +96,12 @@ class Parser {
   Actions next(uint8_t byte);
   void clear();
 
+  // The same step without the slots: each present action goes to
+  // `emit(slot, action)` as soon as it is built, slot 0 exit, 1 transition,
+  // 2 entry. `state()` is already the new state when emit runs.
+  template <typename Emit>
+  void step(uint8_t byte, Emit&& emit);
+
   // Warns that a CSI other than SGR used ':' separators; quotes the action.
   static void logColonSeparatorsNotAllowed(const Action& action);
 
@@ -108,8 +115,21 @@ class Parser {
   void abandonToGround() { state_ = State::ground; }
 
   // The ':' / ';' and digit steps of parameter collection.
-  void paramSeparator(uint8_t byte);
-  void paramDigit(uint8_t digit_byte);
+  void paramSeparator(uint8_t byte) {
+    if (params_idx_ == kMaxParams) return;
+    params_[params_idx_] = param_acc_;
+    if (byte == ':') params_sep_ |= uint32_t{1} << params_idx_;
+    ++params_idx_;
+    param_acc_ = 0;
+    param_acc_idx_ = 0;
+  }
+  // Saturates at 65535.
+  void paramDigit(uint8_t digit_byte) {
+    uint32_t acc = param_acc_ * 10u;
+    acc = (acc > 65535 ? 65535 : acc) + static_cast<uint32_t>(digit_byte - '0');
+    param_acc_ = static_cast<uint16_t>(acc > 65535 ? 65535 : acc);
+    param_acc_idx_ = 1;
+  }
   bool paramsFull() const { return params_idx_ == kMaxParams; }
   // In sos_pm_apc_string: whether the string is an APC (SOS and PM are not).
   bool stringIsApc() const { return string_is_apc_; }
@@ -120,16 +140,27 @@ class Parser {
   const osc::Parser& oscParser() const { return osc_parser_; }
 
  private:
-  std::optional<Action> exitAction(uint8_t byte);
-  std::optional<Action> transitionAction(TransitionAction action, uint8_t byte);
-  std::optional<Action> entryAction(State entered, uint8_t byte);
+  template <typename Emit>
+  void exitAction(State left, uint8_t byte, Emit& emit);
+  template <typename Emit>
+  void transitionAction(TransitionAction action, uint8_t byte, Emit& emit);
+  template <typename Emit>
+  void entryAction(State entered, uint8_t byte, Emit& emit);
 
   void collect(uint8_t byte);
   // Stores a pending parameter with digits; false when the sequence has
   // already seen 24 parameters and must be dropped.
-  bool finishParams();
-  std::optional<Action> csiDispatch(uint8_t final);
-  std::optional<Action> dcsHook(uint8_t final);
+  bool finishParams() {
+    if (params_idx_ == kMaxParams) return false;
+    if (param_acc_idx_ != 0) params_[params_idx_++] = param_acc_;
+    return true;
+  }
+  template <typename Emit>
+  void csiDispatch(uint8_t final, Emit& emit);
+  template <typename Emit>
+  void dcsHook(uint8_t final, Emit& emit);
+  const osc::Command* oscEnd(uint8_t terminator) { return osc_parser_.end(terminator); }
+  void enterApcString(uint8_t introducer) { string_is_apc_ = introducer == '_' || introducer == 0x9F; }
   std::span<const uint8_t> intermediates() const { return {intermediates_.data(), intermediates_idx_}; }
   std::span<const uint16_t> params() const { return {params_.data(), params_idx_}; }
 
@@ -146,5 +177,114 @@ class Parser {
   std::array<uint16_t, kMaxParams> params_{};
   osc::Parser osc_parser_;
 };
+
+template <typename Emit>
+void Parser::step(uint8_t byte, Emit&& emit) {
+  const Transition t = kParseTable[byte][static_cast<uint8_t>(state_)];
+  const State left = state_;
+  state_ = t.state;
+  if (t.state == left) return transitionAction(t.action, byte, emit);
+  exitAction(left, byte, emit);
+  transitionAction(t.action, byte, emit);
+  entryAction(t.state, byte, emit);
+}
+
+template <typename Emit>
+void Parser::exitAction(State left, uint8_t byte, Emit& emit) {
+  Action a;
+  switch (left) {
+    case State::osc_string:
+      a.osc_dispatch = oscEnd(byte);
+      if (!a.osc_dispatch) return;
+      a.tag = Action::Tag::osc_dispatch;
+      return emit(0, a);
+    case State::dcs_passthrough:
+      return emit(0, Action::ofTag(Action::Tag::dcs_unhook));
+    case State::sos_pm_apc_string:
+      if (string_is_apc_) emit(0, Action::ofTag(Action::Tag::apc_end));
+      return;
+    default:
+      return;
+  }
+}
+
+template <typename Emit>
+void Parser::transitionAction(TransitionAction action, uint8_t byte, Emit& emit) {
+  Action a;
+  switch (action) {
+    case TransitionAction::print:
+      a.tag = Action::Tag::print;
+      a.print = byte;
+      return emit(1, a);
+    case TransitionAction::execute:
+      a.tag = Action::Tag::execute;
+      a.execute = byte;
+      return emit(1, a);
+    case TransitionAction::collect:
+      return collect(byte);
+    case TransitionAction::param:
+      if (byte == ':' || byte == ';') return paramSeparator(byte);
+      return paramDigit(byte);
+    case TransitionAction::esc_dispatch:
+      a.tag = Action::Tag::esc_dispatch;
+      a.esc_dispatch = Esc{intermediates(), byte};
+      return emit(1, a);
+    case TransitionAction::csi_dispatch:
+      return csiDispatch(byte, emit);
+    case TransitionAction::put:
+      a.tag = Action::Tag::dcs_put;
+      a.dcs_put = byte;
+      return emit(1, a);
+    case TransitionAction::osc_put:
+      return oscPut(byte);
+    case TransitionAction::apc_put:
+      if (!string_is_apc_) return;
+      a.tag = Action::Tag::apc_put;
+      a.apc_put = byte;
+      return emit(1, a);
+    case TransitionAction::none:
+    case TransitionAction::ignore:
+      return;
+  }
+}
+
+template <typename Emit>
+void Parser::entryAction(State entered, uint8_t byte, Emit& emit) {
+  switch (entered) {
+    case State::escape:
+    case State::csi_entry:
+    case State::dcs_entry:
+      return clear();
+    case State::osc_string:
+      return osc_parser_.reset();
+    case State::sos_pm_apc_string:
+      enterApcString(byte);
+      if (string_is_apc_) emit(2, Action::ofTag(Action::Tag::apc_start));
+      return;
+    case State::dcs_passthrough:
+      return dcsHook(byte, emit);
+    default:
+      return;
+  }
+}
+
+template <typename Emit>
+void Parser::csiDispatch(uint8_t final, Emit& emit) {
+  if (!finishParams()) return;
+  Action a;
+  a.tag = Action::Tag::csi_dispatch;
+  a.csi_dispatch = Csi{intermediates(), params(), SeparatorSet{params_sep_}, final};
+  if (final != 'm' && params_sep_ != 0) return logColonSeparatorsNotAllowed(a);
+  emit(1, a);
+}
+
+template <typename Emit>
+void Parser::dcsHook(uint8_t final, Emit& emit) {
+  if (!finishParams()) return;
+  Action a;
+  a.tag = Action::Tag::dcs_hook;
+  a.dcs_hook = Dcs{intermediates(), params(), final};
+  emit(2, a);
+}
 
 }  // namespace tvt

@@ -174,9 +174,7 @@ void Stream::handleCodepoint(H& handler, uint32_t codepoint) {
 template <StreamHandler H>
 void Stream::next(H& handler, uint8_t byte) {
   if (fastPath(handler, byte)) return;
-  for (const auto& action : parser_.next(byte)) {
-    if (action) dispatch(handler, *action);
-  }
+  parser_.step(byte, [&](int, const Parser::Action& action) { dispatch(handler, action); });
 }
 
 // ESC '[' and the body of CSI parameters skip the table and the action slots.
