@@ -40,7 +40,7 @@ size_t IndexOfEscImpl(const uint8_t* in, size_t len) {
 // byte from 0x80 up is decoded sequence by sequence by the shared scalar step.
 size_t DecodeReplacingImpl(const uint8_t* in, size_t len, uint32_t* out) {
   const ByteTag d8;
-  const hn::CappedTag<uint32_t, 8> d32;
+  const hn::CappedTag<uint32_t, 16> d32;
   const hn::Rebind<uint8_t, decltype(d32)> d8_narrow;
   const size_t block = hn::Lanes(d8);
   const size_t widen = hn::Lanes(d32);
