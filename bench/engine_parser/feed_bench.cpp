@@ -42,7 +42,7 @@ struct NullHandler {
   void escDispatch(const tvt::Parser::Esc&) {}
   void oscDispatch(const tvt::osc::Command&) {}
   void apcStart() {}
-  void apcPut(uint8_t) {}
+  void apcPut(std::span<const uint8_t>) {}
   void apcEnd() {}
 };
 

@@ -26,7 +26,9 @@ class DigestHandler {
   }
   void oscDispatch(const tvt::osc::Command& command) { mix(9, static_cast<uint64_t>(command.tag())); }
   void apcStart() { mix(10, 0); }
-  void apcPut(uint8_t byte) { mix(11, byte); }
+  void apcPut(std::span<const uint8_t> bytes) {
+    for (uint8_t b : bytes) mix(11, b);
+  }
   void apcEnd() { mix(12, 0); }
 
   uint64_t digest() const { return digest_; }

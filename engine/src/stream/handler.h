@@ -4,6 +4,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <span>
 
 #include "osc/command.h"
 #include "parser/parser.h"
@@ -12,7 +13,8 @@ namespace tvt {
 
 template <typename H>
 concept StreamHandler = requires(H& h, uint32_t codepoint, uint8_t byte, const Parser::Csi& csi,
-                                 const Parser::Esc& esc, const osc::Command& command) {
+                                 const Parser::Esc& esc, const osc::Command& command,
+                                 std::span<const uint8_t> bytes) {
   // A printable code point (never a control below 0x20 or DEL).
   h.print(codepoint);
   // A C0 control 0x00..0x0F; the others are dropped by the stream.
@@ -22,9 +24,10 @@ concept StreamHandler = requires(H& h, uint32_t codepoint, uint8_t byte, const P
   h.escDispatch(esc);
   // A finished OSC command; it lives until the next OSC string starts.
   h.oscDispatch(command);
-  // An APC string: start, each byte, end. SOS and PM strings never arrive.
+  // An APC string: start, its content in one or more runs, end. SOS and PM
+  // strings never arrive.
   h.apcStart();
-  h.apcPut(byte);
+  h.apcPut(bytes);
   h.apcEnd();
 };
 

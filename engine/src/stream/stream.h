@@ -10,6 +10,7 @@
 #include <span>
 
 #include "parser/parser.h"
+#include "simd/string_scan.h"
 #include "simd/utf8.h"
 #include "stream/handler.h"
 #include "stream/utf8_decoder.h"
@@ -115,26 +116,20 @@ size_t Stream::feedSequence(H& handler, const uint8_t* bytes, size_t len) {
   return i;
 }
 
-// String content in bulk: bytes below 0x80 other than CAN, SUB and ESC stay
-// in the string, exactly as the table would step them one by one.
+// APC content in runs: exactly the bytes the table would step one by one as
+// apc_put.
 template <StreamHandler H>
 size_t Stream::feedApcBody(H& handler, const uint8_t* bytes, size_t len) {
-  size_t i = 0;
-  const bool deliver = parser_.stringIsApc();
-  while (i < len) {
-    const uint8_t b = bytes[i];
-    if (b >= 0x80 || b == 0x18 || b == 0x1A || b == 0x1B) break;
-    if (deliver) handler.apcPut(b);
-    ++i;
-  }
-  return i;
+  const size_t run = simd::apcContentLength(bytes, len);
+  if (run != 0 && parser_.stringIsApc()) handler.apcPut(std::span<const uint8_t>(bytes, run));
+  return run;
 }
 
-// OSC content in bulk: every byte from 0x20 up stays in the string.
+// OSC content in runs: every byte from 0x20 up stays in the string.
 inline size_t Stream::feedOscBody(const uint8_t* bytes, size_t len) {
-  size_t i = 0;
-  while (i < len && bytes[i] >= 0x20) parser_.oscPut(bytes[i++]);
-  return i;
+  const size_t run = simd::oscContentLength(bytes, len);
+  for (size_t i = 0; i < run; ++i) parser_.oscPut(bytes[i]);
+  return run;
 }
 
 template <StreamHandler H>
@@ -231,7 +226,7 @@ void Stream::dispatch(H& handler, const Parser::Action& action) {
     case Tag::apc_start:
       return handler.apcStart();
     case Tag::apc_put:
-      return handler.apcPut(action.apc_put);
+      return handler.apcPut(std::span<const uint8_t>(&action.apc_put, 1));
     case Tag::apc_end:
       return handler.apcEnd();
   }

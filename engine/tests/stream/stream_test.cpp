@@ -179,6 +179,14 @@ TEST(Stream, ChunkBoundaryInsideEscapeSequence) {
                                     "csi:|1;2|H"}));
 }
 
+TEST(Stream, LongStringBodiesArriveWhole) {
+  const std::string payload(5000, 'A');
+  EXPECT_EQ(feedOne("\x1b_G" + payload + "\x1b\\"),
+            (Events{"apc_start", "apc:G" + payload, "apc_end", "esc:|\\"}));
+  const std::string title(1000, 't');
+  EXPECT_EQ(feedOne("\x1b]2;" + title + "\x07"), Events{"osc:1:" + title});
+}
+
 TEST(Stream, ColonOutsideSgrWarnsWithActionForm) {
   tvt::testing::LogCapture logs;
   feedOne("\x1b[1:2H");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,9 @@ class RecordingHandler {
     events_.push_back(e);
   }
   void apcStart() { events_.push_back("apc_start"); }
-  void apcPut(uint8_t byte) {
+  void apcPut(std::span<const uint8_t> bytes) {
     if (events_.empty() || events_.back().rfind("apc:", 0) != 0) events_.push_back("apc:");
-    events_.back() += static_cast<char>(byte);
+    events_.back().append(bytes.begin(), bytes.end());
   }
   void apcEnd() { events_.push_back("apc_end"); }
 
