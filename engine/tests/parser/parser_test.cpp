@@ -161,6 +161,28 @@ TEST(Parser, OscStringBytesReachTheOscParser) {
   EXPECT_EQ(parser.oscParser().state(), tvt::osc::State::n0);
 }
 
+TEST(Parser, LeavingOscDispatchesInTheExitSlotBeforeEscapeClears) {
+  Parser parser;
+  run(parser, "\x1b]2;hi");
+  const Parser::Actions actions = parser.next(0x1B);
+  ASSERT_TRUE(actions[0]);
+  EXPECT_EQ(actions[0]->tag, Tag::osc_dispatch);
+  const auto* title = actions[0]->osc_dispatch->get<tvt::osc::ChangeWindowTitle>();
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->title, "hi");
+  EXPECT_FALSE(actions[1]);
+  EXPECT_FALSE(actions[2]);
+  EXPECT_EQ(parser.state(), State::escape);
+}
+
+TEST(Parser, StepEmitsAfterTheStateChanged) {
+  Parser parser;
+  run(parser, "\x1b_");
+  std::vector<State> seen;
+  parser.step(0x1B, [&](int, const Parser::Action&) { seen.push_back(parser.state()); });
+  EXPECT_EQ(seen, std::vector<State>{State::escape});
+}
+
 TEST(Parser, EnteringOscResetsTheOscParser) {
   Parser parser;
   run(parser, "\x1b]x\x07");
