@@ -36,8 +36,91 @@ size_t IndexOfEscImpl(const uint8_t* in, size_t len) {
   return len;
 }
 
-// Blocks of pure ASCII are widened straight to code points; a block with any
-// byte from 0x80 up is decoded sequence by sequence by the shared scalar step.
+#if HWY_TARGET != HWY_SCALAR
+// Whether the bytes at [at, at + Lanes) are well-formed UTF-8 given the three
+// bytes before them (the lookup-table check of Keiser and Lemire): each byte
+// is classified with its predecessor by three 16-entry tables, and the error
+// bits of the three lookups must cancel against the "must be a 3rd or 4th
+// byte" bit. A sequence that runs past the block end is not judged here.
+bool WindowIsWellFormed(ByteTag d, const uint8_t* at) {
+  constexpr uint8_t kTooShort = 1 << 0;
+  constexpr uint8_t kTooLong = 1 << 1;
+  constexpr uint8_t kOverlong3 = 1 << 2;
+  constexpr uint8_t kTooLarge = 1 << 3;
+  constexpr uint8_t kSurrogate = 1 << 4;
+  constexpr uint8_t kOverlong2 = 1 << 5;
+  constexpr uint8_t kTooLarge1000 = 1 << 6;
+  constexpr uint8_t kOverlong4 = 1 << 6;
+  constexpr uint8_t kTwoConts = 1 << 7;
+  constexpr uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+  alignas(16) static constexpr uint8_t kByte1High[16] = {
+      kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+      kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+      kTooShort | kOverlong2,
+      kTooShort,
+      kTooShort | kOverlong3 | kSurrogate,
+      kTooShort | kTooLarge | kTooLarge1000 | kOverlong4,
+  };
+  alignas(16) static constexpr uint8_t kByte1Low[16] = {
+      kCarry | kOverlong3 | kOverlong2 | kOverlong4,
+      kCarry | kOverlong2,
+      kCarry,
+      kCarry,
+      kCarry | kTooLarge,
+      kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000 | kSurrogate,
+      kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000,
+  };
+  alignas(16) static constexpr uint8_t kByte2High[16] = {
+      kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+      kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+      kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+      kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+      kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+      kTooShort, kTooShort, kTooShort, kTooShort,
+  };
+  const auto low_nibble = hn::Set(d, uint8_t{0x0F});
+  const auto input = hn::LoadU(d, at);
+  const auto prev1 = hn::LoadU(d, at - 1);
+  const auto prev2 = hn::LoadU(d, at - 2);
+  const auto prev3 = hn::LoadU(d, at - 3);
+  const auto byte1_high = hn::TableLookupBytes(hn::LoadDup128(d, kByte1High), hn::ShiftRight<4>(prev1));
+  const auto byte1_low = hn::TableLookupBytes(hn::LoadDup128(d, kByte1Low), hn::And(prev1, low_nibble));
+  const auto byte2_high = hn::TableLookupBytes(hn::LoadDup128(d, kByte2High), hn::ShiftRight<4>(input));
+  const auto special = hn::And(byte1_high, hn::And(byte1_low, byte2_high));
+  const auto third = hn::SaturatedSub(prev2, hn::Set(d, uint8_t{0xE0 - 0x80}));
+  const auto fourth = hn::SaturatedSub(prev3, hn::Set(d, uint8_t{0xF0 - 0x80}));
+  const auto must23 = hn::And(hn::Or(third, fourth), hn::Set(d, uint8_t{0x80}));
+  return hn::AllTrue(d, hn::Eq(hn::Xor(must23, special), hn::Zero(d)));
+}
+#endif
+
+// Bytes the sequence starting with `b` would span by its high bits alone, so
+// a byte that cannot lead (C0, C1, F5..FF) still counts as running past the
+// block when its followers lie outside it.
+inline size_t AnnouncedLength(uint8_t b) { return b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; }
+
+// A sequence already known to be well-formed.
+inline DecodedSequence DecodeWellFormed(const uint8_t* in) {
+  const uint8_t lead = in[0];
+  if (lead < 0x80) return {lead, 1};
+  if (lead < 0xE0) return {(lead & 0x1Fu) << 6 | (in[1] & 0x3Fu), 2};
+  if (lead < 0xF0) return {(lead & 0x0Fu) << 12 | (in[1] & 0x3Fu) << 6 | (in[2] & 0x3Fu), 3};
+  return {(lead & 0x07u) << 18 | (in[1] & 0x3Fu) << 12 | (in[2] & 0x3Fu) << 6 | (in[3] & 0x3Fu), 4};
+}
+
+// Pure ASCII blocks are widened straight to code points. Other blocks that
+// the vector check finds well-formed are decoded without per-byte checks;
+// the rest, and any sequence that runs past a block, go through the shared
+// scalar step, so every target replaces errors the same way.
 size_t DecodeReplacingImpl(const uint8_t* in, size_t len, uint32_t* out) {
   const ByteTag d8;
   const hn::CappedTag<uint32_t, 16> d32;
@@ -57,7 +140,19 @@ size_t DecodeReplacingImpl(const uint8_t* in, size_t len, uint32_t* out) {
       o += block;
       continue;
     }
-    for (const size_t stop = i + block; i < stop;) {
+    const size_t stop = i + block;
+#if HWY_TARGET != HWY_SCALAR
+    // The check judges bytes against their predecessors, so it only vouches
+    // for the block when the block starts a sequence itself.
+    if (i >= 3 && !isContinuation(in[i]) && WindowIsWellFormed(d8, in + i)) {
+      while (i < stop && i + AnnouncedLength(in[i]) <= stop) {
+        const DecodedSequence s = DecodeWellFormed(in + i);
+        out[o++] = s.codepoint;
+        i += s.length;
+      }
+    }
+#endif
+    while (i < stop) {
       const DecodedSequence s = decodeSequence(in + i, len - i);
       out[o++] = s.codepoint;
       i += s.length;

@@ -251,4 +251,25 @@ TEST(Utf8Targets, AllTargetsAgreeWithReference) {
   hwy::SetSupportedTargetsForTest(0);
 }
 
+// Long well-formed runs reach the vector check; one corrupted byte in each
+// input lands at every kind of position relative to the blocks.
+TEST(Utf8Targets, SparselyCorruptedTextAgreesWithReference) {
+  static const char* const kPieces[] = {"a", "\xc3\xa9", "\xe4\xb8\xad", "\xf0\x9f\x98\x80", "\xf4\x8f\xbf\xbf"};
+  std::mt19937 rng(99);
+  std::vector<std::vector<uint8_t>> inputs;
+  for (int i = 0; i < 3000; ++i) {
+    std::vector<uint8_t> in;
+    for (size_t n = 20 + rng() % 60; n > 0; --n) {
+      for (const char* p = kPieces[rng() % 5]; *p; ++p) in.push_back(static_cast<uint8_t>(*p));
+    }
+    if (i % 4 != 0) in[rng() % in.size()] = static_cast<uint8_t>(rng());
+    inputs.push_back(in);
+  }
+  for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const auto& in : inputs) ASSERT_EQ(decode(in), referenceDecode(in)) << hwy::TargetName(target);
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
 }  // namespace
