@@ -65,7 +65,7 @@ TVT_API TvtOscCommand *tvt_osc_end(TvtOscParser *parser, uint8_t terminator);
 /* null gives TVT_OSC_COMMAND_INVALID. */
 TVT_API TvtOscCommandType tvt_osc_command_type(const TvtOscCommand *command);
 /* Stores the datum key names into out and returns true; false (out untouched)
- * when the command has no such datum. */
+ * when the command (or null) has no such datum. */
 TVT_API bool tvt_osc_command_data(const TvtOscCommand *command, TvtOscCommandData key, void *out);
 
 #ifdef __cplusplus

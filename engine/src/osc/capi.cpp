@@ -51,7 +51,7 @@ extern "C" TVT_API TvtOscCommandType tvt_osc_command_type(const TvtOscCommand* c
 
 extern "C" TVT_API bool tvt_osc_command_data(const TvtOscCommand* command, TvtOscCommandData key,
                                              void* out) {
-  if (key != TVT_OSC_DATA_WINDOW_TITLE) return false;
+  if (!command || key != TVT_OSC_DATA_WINDOW_TITLE) return false;
   const auto* title = commandOf(command)->get<tvt::osc::ChangeWindowTitle>();
   if (!title) return false;
   *static_cast<const char**>(out) = title->title.data();

@@ -33,24 +33,31 @@ class Tokens {
   std::string_view rest_;
 };
 
+// The n-th state of a run of consecutive states maps to the n-th value of
+// a run of consecutive enumerators or numbers.
+template <typename T>
+T shifted(State state, State first_state, T first) {
+  return static_cast<T>(static_cast<int>(first) + static_cast<int>(state) -
+                        static_cast<int>(first_state));
+}
+
 ColorOperationSource sourceOf(State state) {
   if (state == State::n4) return ColorOperationSource::osc_4;
   if (state == State::n5) return ColorOperationSource::osc_5;
   if (state == State::n104) return ColorOperationSource::osc_104;
   if (state >= State::n10 && state <= State::n19) {
-    return static_cast<ColorOperationSource>(
-        static_cast<int>(ColorOperationSource::osc_10) +
-        (static_cast<int>(state) - static_cast<int>(State::n10)));
+    return shifted(state, State::n10, ColorOperationSource::osc_10);
   }
-  return static_cast<ColorOperationSource>(static_cast<int>(ColorOperationSource::osc_110) +
-                                           (static_cast<int>(state) - static_cast<int>(State::n110)));
+  return shifted(state, State::n110, ColorOperationSource::osc_110);
 }
 
 // An OSC 4 / 104 index: palette 0..255 or special colours 256..260.
 std::optional<ColorTarget> paletteOrSpecial(std::string_view token) {
   const auto index = parseSigned(token, kMaxIndex);
   if (!index) return std::nullopt;
-  if (*index < kFirstSpecial) return ColorTarget{ColorTarget::Kind::palette, static_cast<uint8_t>(*index)};
+  if (*index < kFirstSpecial) {
+    return ColorTarget{ColorTarget::Kind::palette, static_cast<uint8_t>(*index)};
+  }
   if (*index <= kLastSpecial) {
     return ColorTarget{ColorTarget::Kind::special, static_cast<uint8_t>(*index - kFirstSpecial)};
   }
@@ -71,6 +78,7 @@ class RequestSink {
   bool add(ColorRequest::Kind kind, ColorTarget target, color::Rgb rgb = {}) {
     return list_.append(allocator_, ColorRequest{kind, target, rgb});
   }
+  size_t count() const { return list_.size(); }
 
  private:
   ColorRequestList& list_;
@@ -114,13 +122,13 @@ bool dynamicColors(RequestSink& sink, std::string_view payload, uint8_t first) {
   return true;
 }
 
-bool paletteResets(RequestSink& sink, std::string_view payload, const ColorRequestList& list) {
+bool paletteResets(RequestSink& sink, std::string_view payload) {
   Tokens tokens(payload);
   while (const auto token = tokens.next()) {
     const auto target = paletteOrSpecial(*token);
     if (target && !sink.add(ColorRequest::Kind::reset, *target)) return false;
   }
-  if (list.size() == 0) return sink.add(ColorRequest::Kind::reset_palette, ColorTarget{});
+  if (sink.count() == 0) return sink.add(ColorRequest::Kind::reset_palette, ColorTarget{});
   return true;
 }
 
@@ -129,19 +137,14 @@ bool dynamicReset(RequestSink& sink, std::string_view payload, uint8_t number) {
   return sink.add(ColorRequest::Kind::reset, ColorTarget{ColorTarget::Kind::dynamic, number});
 }
 
-uint8_t dynamicNumber(State state, State first_state, uint8_t first_number) {
-  return static_cast<uint8_t>(first_number + static_cast<int>(state) - static_cast<int>(first_state));
-}
-
-bool collect(RequestSink& sink, State state, std::string_view payload,
-             const ColorRequestList& list) {
+bool collect(RequestSink& sink, State state, std::string_view payload) {
   if (state == State::n4) return indexedPairs(sink, payload, paletteOrSpecial);
   if (state == State::n5) return indexedPairs(sink, payload, special);
-  if (state == State::n104) return paletteResets(sink, payload, list);
+  if (state == State::n104) return paletteResets(sink, payload);
   if (state >= State::n10 && state <= State::n19) {
-    return dynamicColors(sink, payload, dynamicNumber(state, State::n10, 10));
+    return dynamicColors(sink, payload, shifted<uint8_t>(state, State::n10, 10));
   }
-  return dynamicReset(sink, payload, dynamicNumber(state, State::n110, 10));
+  return dynamicReset(sink, payload, shifted<uint8_t>(state, State::n110, 10));
 }
 
 }  // namespace
@@ -150,7 +153,7 @@ Built buildColorOperation(BuildInput& in) {
   auto& op = in.command.payload.emplace<ColorOperation>(
       ColorOperation{sourceOf(in.state), {}, in.terminator});
   RequestSink sink(op.requests, in.allocator);
-  if (!collect(sink, in.state, in.bytes(), op.requests)) {
+  if (!collect(sink, in.state, in.bytes())) {
     op.requests.free(in.allocator);
     log::info(kScope, "failed to parse OSC ", stateName(in.state), " color request err=",
               "error.", "OutOfMemory", " data=", in.bytes());

@@ -19,9 +19,10 @@ constexpr std::array<std::string_view, 8> kSpecialNames = {
 
 std::optional<KittyColorKey> keyOf(std::string_view key) {
   for (size_t i = 0; i < kSpecialNames.size(); ++i) {
-    if (key == kSpecialNames[i]) return KittyColorKey{KittyColorKey::Kind::special, static_cast<uint8_t>(i)};
+    if (key == kSpecialNames[i]) {
+      return KittyColorKey{KittyColorKey::Kind::special, static_cast<uint8_t>(i)};
+    }
   }
-  if (key.front() == '+' || key.front() == '-') return std::nullopt;
   const auto index = parseUnsigned(key, UINT8_MAX);
   if (!index) return std::nullopt;
   return KittyColorKey{KittyColorKey::Kind::palette, static_cast<uint8_t>(*index)};
@@ -52,7 +53,8 @@ void logAppendOptionFailed() {
 void addPiece(KittyColorList& list, const Allocator* allocator, std::string_view piece) {
   const size_t eq = piece.find('=');
   const std::string_view key_text = piece.substr(0, eq);
-  const std::string_view value = eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
+  const std::string_view value =
+      eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
   if (key_text.empty()) {
     log::warn(kScope, "zero length key in kitty color protocol");
     return;

@@ -1,5 +1,7 @@
 // OSC 9: a desktop notification, unless the payload starts with one of the
 // ConEmu prefixes. Only the bytes of each prefix are tested.
+#include <algorithm>
+
 #include "osc/build_input.h"
 #include "osc/number.h"
 
@@ -45,7 +47,7 @@ std::optional<ConemuProgressReport> progressFrom(std::string_view payload) {
   if (takes_value && payload.size() > 3 && payload[3] == ';') {
     const auto value = parseUnsigned(payload.substr(4), UINT64_MAX);
     report.progress.reset();
-    if (value) report.progress = static_cast<uint8_t>(*value < kMaxProgress ? *value : kMaxProgress);
+    if (value) report.progress = static_cast<uint8_t>(std::min(*value, kMaxProgress));
   }
   return report;
 }

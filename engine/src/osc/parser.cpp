@@ -6,13 +6,14 @@
 namespace tvt::osc {
 namespace {
 
-// The cap of the growable capture per OSC number (see growableLimit).
+// The growable capture is capped so an unterminated string cannot eat all
+// memory: clipboard data (52, 5522) gets the engine's APC limit, sized text
+// (66) its 4096-byte text limit plus room for the metadata before it.
 constexpr size_t kClipboardCaptureLimit = 68'157'440;
+constexpr size_t kTextSizingCaptureLimit = 4096 + Capture::kFixedCapacity;
 
 size_t growableLimit(State state) {
-  // Sized text is at most 4096 bytes; leave room for the metadata before it.
-  if (state == State::n66) return 4096 + Capture::kFixedCapacity;
-  return kClipboardCaptureLimit;
+  return state == State::n66 ? kTextSizingCaptureLimit : kClipboardCaptureLimit;
 }
 
 using Builder = Built (*)(BuildInput&);
