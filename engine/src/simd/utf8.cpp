@@ -166,6 +166,13 @@ size_t DecodeReplacingImpl(const uint8_t* in, size_t len, uint32_t* out) {
   return o;
 }
 
+// One dispatch per run of text: the scan and the decode on the same target.
+DecodeResult DecodeUntilControlSeqImpl(const uint8_t* in, size_t len, uint32_t* out) {
+  const size_t esc = IndexOfEscImpl(in, len);
+  const size_t end = esc < len ? esc : endBeforeCutSequence(in, len);
+  return {end, DecodeReplacingImpl(in, end, out)};
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace simd
 }  // namespace tvt
@@ -176,6 +183,7 @@ namespace tvt::simd {
 
 HWY_EXPORT(IndexOfEscImpl);
 HWY_EXPORT(DecodeReplacingImpl);
+HWY_EXPORT(DecodeUntilControlSeqImpl);
 
 size_t indexOfEsc(const uint8_t* in, size_t len) {
   return HWY_DYNAMIC_DISPATCH(IndexOfEscImpl)(in, len);
@@ -187,30 +195,8 @@ size_t decodeUtf8Replacing(const uint8_t* in, size_t len, uint32_t* out) {
 
 size_t invalidSubpartLength(const uint8_t* in, size_t len) { return subpartLength(in, len); }
 
-namespace {
-
-// Without an ESC, a sequence cut off by the end of the input is left for the
-// caller's scalar decoder, which finishes it with the next bytes.
-size_t endBeforeCutSequence(const uint8_t* in, size_t len) {
-  const size_t floor = len > 4 ? len - 4 : 0;
-  for (size_t j = len; j > floor; --j) {
-    const uint8_t b = in[j - 1];
-    if (isContinuation(b)) continue;
-    const size_t have = len - (j - 1);
-    if (isLead(b) && have < sequenceLength(b) && subpartLength(in + j - 1, have) == have) {
-      return j - 1;
-    }
-    return len;
-  }
-  return len;
-}
-
-}  // namespace
-
 DecodeResult utf8DecodeUntilControlSeq(const uint8_t* in, size_t len, uint32_t* out) {
-  const size_t esc = indexOfEsc(in, len);
-  const size_t end = esc < len ? esc : endBeforeCutSequence(in, len);
-  return {end, decodeUtf8Replacing(in, end, out)};
+  return HWY_DYNAMIC_DISPATCH(DecodeUntilControlSeqImpl)(in, len, out);
 }
 
 }  // namespace tvt::simd

@@ -50,4 +50,20 @@ inline DecodedSequence decodeSequence(const uint8_t* in, size_t len) {
   return {cp, sub};
 }
 
+// Without an ESC, a sequence cut off by the end of the input is left for the
+// caller's scalar decoder, which finishes it with the next bytes.
+inline size_t endBeforeCutSequence(const uint8_t* in, size_t len) {
+  const size_t floor = len > 4 ? len - 4 : 0;
+  for (size_t j = len; j > floor; --j) {
+    const uint8_t b = in[j - 1];
+    if (isContinuation(b)) continue;
+    const size_t have = len - (j - 1);
+    if (isLead(b) && have < sequenceLength(b) && subpartLength(in + j - 1, have) == have) {
+      return j - 1;
+    }
+    return len;
+  }
+  return len;
+}
+
 }  // namespace tvt::simd
