@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "config/config.h"
+#include "config/config_json.h"
+#include "lib/tests/test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using config::Config;
+using lib::testing::read_text;
+using lib::testing::ScopedEnv;
+using lib::testing::TempDir;
+using lib::testing::write_text;
+
+const char* const kDefaultToml = R"(font_family = "\"Noto Nerd Font Mono\""
+font_size = 13.0
+line_height = 1.2
+login_shell = true
+scrollback_lines = 10000
+
+[theme]
+background = "#1e1e2e"
+foreground = "#cdd6f4"
+cursor = "#f5e0dc"
+palette = [
+    "#45475a",
+    "#f38ba8",
+    "#a6e3a1",
+    "#f9e2af",
+    "#89b4fa",
+    "#f5c2e7",
+    "#94e2d5",
+    "#bac2de",
+    "#585b70",
+    "#f38ba8",
+    "#a6e3a1",
+    "#f9e2af",
+    "#89b4fa",
+    "#f5c2e7",
+    "#94e2d5",
+    "#a6adc8",
+]
+
+[ui]
+toast_notifications = true
+notification_sounds = true
+notification_sounds_background_only = false
+confirm_close_running = true
+show_hidden_files = false
+show_size = true
+show_changed_date = false
+show_created_date = false
+auto_open_update_dialog = true
+startup_view = "terminal"
+
+[keybindings]
+)";
+
+class ConfigFileTest : public ::testing::Test {
+ protected:
+  fs::path data() const { return root_.path() / "data" / "Tolmo"; }
+  fs::path file() const { return data() / "config.toml"; }
+
+  lib::Result<Config> load_quietly(std::string* log = nullptr) {
+    ::testing::internal::CaptureStderr();
+    auto loaded = Config::load();
+    const std::string captured = ::testing::internal::GetCapturedStderr();
+    if (log != nullptr) *log = captured;
+    return loaded;
+  }
+
+  TempDir root_;
+  ScopedEnv env_{"TOLMO_DATA_DIR", data().string()};
+};
+
+TEST_F(ConfigFileTest, MissingFileIsWrittenWithDefaults) {
+  const auto loaded = load_quietly();
+  ASSERT_TRUE(loaded.ok()) << lib::to_string(loaded.error());
+  EXPECT_EQ(loaded.value(), Config::defaults());
+  EXPECT_EQ(read_text(file()), kDefaultToml);
+}
+
+TEST_F(ConfigFileTest, EmptyFileGivesDefaultsAndStaysEmpty) {
+  write_text(file(), "");
+  const auto loaded = load_quietly();
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(loaded.value(), Config::defaults());
+  EXPECT_EQ(read_text(file()), "");
+}
+
+TEST_F(ConfigFileTest, SaveWritesExactLayoutAndLoadsBack) {
+  Config c = Config::defaults();
+  c.font_family = "\"Fira Code\", monospace \\ \u00e9";
+  c.font_size = 14.5;
+  c.line_height = 1;
+  c.shell = "/bin/zsh";
+  c.login_shell = false;
+  c.scrollback_lines = 0;
+  c.theme.background = "#000";
+  c.ui.startup_view = config::StartupView::Home;
+  c.ui.show_hidden_files = true;
+  c.keybindings = {{"b", "Ctrl+B"}, {"a", "Ctrl+\"A\""}, {"palette.open", "Ctrl+Shift+P"}, {"tab\tname", "x\ny"}};
+  ASSERT_TRUE(Config::save(c).ok());
+
+  const std::string text = read_text(file());
+  EXPECT_EQ(text.substr(0, text.find("[theme]")),
+            "font_family = \"\\\"Fira Code\\\", monospace \\\\ \u00e9\"\n"
+            "font_size = 14.5\n"
+            "line_height = 1.0\n"
+            "shell = \"/bin/zsh\"\n"
+            "login_shell = false\n"
+            "scrollback_lines = 0\n\n");
+  EXPECT_NE(text.find("startup_view = \"home\"\n"), std::string::npos);
+  EXPECT_EQ(text.substr(text.find("[keybindings]")),
+            "[keybindings]\n"
+            "a = \"Ctrl+\\\"A\\\"\"\n"
+            "b = \"Ctrl+B\"\n"
+            "\"palette.open\" = \"Ctrl+Shift+P\"\n"
+            "\"tab\\tname\" = \"x\\ny\"\n");
+
+  const auto loaded = load_quietly();
+  ASSERT_TRUE(loaded.ok()) << lib::to_string(loaded.error());
+  EXPECT_EQ(loaded.value(), c);
+}
+
+TEST_F(ConfigFileTest, ReadingRules) {
+  write_text(file(), R"(
+font_size = 14
+unknown_root = "x"
+[theme]
+background = "#111111"
+palette = ["#000", "#001", "#002", "#003", "#004", "#005", "#006", "#007",
+           "#008", "#009", "#00a", "#00b", "#00c", "#00d", "#00e", "#00f", 42]
+extra = 1
+[ui]
+show_size = false
+whatever = [1, 2]
+[keybindings]
+"z" = "Ctrl+Z"
+)");
+  const auto loaded = load_quietly();
+  ASSERT_TRUE(loaded.ok()) << lib::to_string(loaded.error());
+  const Config& c = loaded.value();
+  EXPECT_EQ(c.font_size, 14.0);
+  EXPECT_EQ(c.line_height, 1.2) << "missing keys default";
+  EXPECT_EQ(c.theme.background, "#111111");
+  EXPECT_EQ(c.theme.foreground, "#cdd6f4");
+  EXPECT_EQ(c.theme.palette[15], "#00f") << "17th entry ignored";
+  EXPECT_FALSE(c.ui.show_size);
+  EXPECT_TRUE(c.ui.toast_notifications);
+  EXPECT_EQ(c.keybindings.at("z"), "Ctrl+Z");
+
+  ASSERT_TRUE(Config::save(c).ok());
+  const std::string text = read_text(file());
+  EXPECT_EQ(text.find("unknown_root"), std::string::npos);
+  EXPECT_EQ(text.find("extra"), std::string::npos);
+  EXPECT_EQ(text.find("whatever"), std::string::npos);
+  EXPECT_EQ(text.find("42"), std::string::npos) << "written back with 16 entries";
+}
+
+TEST_F(ConfigFileTest, WrongTypesFailTheWholeFileAndLeaveItAlone) {
+  struct Case {
+    const char* toml;
+    const char* message;  // after "config error: parse {path}: "
+  };
+  const Case cases[] = {
+      {"scrollback_lines = 1.5\n", "invalid type for `scrollback_lines`: expected a non-negative integer, found a float at line 1, column 20"},
+      {"scrollback_lines = -1\n", "invalid type for `scrollback_lines`: expected a non-negative integer, found an integer at line 1, column 20"},
+      {"font_size = \"big\"\n", "invalid type for `font_size`: expected a number, found a string at line 1, column 13"},
+      {"shell = 1\n", "invalid type for `shell`: expected a string, found an integer at line 1, column 9"},
+      {"login_shell = \"yes\"\n", "invalid type for `login_shell`: expected a boolean, found a string at line 1, column 15"},
+      {"theme = 5\n", "invalid type for `theme`: expected a table, found an integer at line 1, column 9"},
+      {"[theme]\npalette = [\"#000\"]\n", "invalid length 1 for `theme.palette`: expected an array of 16 strings at line 2, column 11"},
+      {"[theme]\ncursor = true\n", "invalid type for `theme.cursor`: expected a string, found a boolean at line 2, column 10"},
+      {"[ui]\nstartup_view = \"settings\"\n", "invalid type for `ui.startup_view`: expected \"terminal\" or \"home\", found a string at line 2, column 16"},
+      {"[keybindings]\nsave = 3\n", "invalid type for `keybindings.save`: expected a string, found an integer at line 2, column 8"},
+  };
+  for (const auto& c : cases) {
+    write_text(file(), c.toml);
+    const auto loaded = load_quietly();
+    ASSERT_FALSE(loaded.ok()) << c.toml;
+    EXPECT_EQ(lib::to_string(loaded.error()), "config error: parse " + file().string() + ": " + c.message);
+    EXPECT_EQ(read_text(file()), c.toml);
+  }
+}
+
+TEST_F(ConfigFileTest, PaletteOfFifteenFails) {
+  std::string toml = "[theme]\npalette = [";
+  for (int i = 0; i < 15; ++i) toml += "\"#000\",";
+  write_text(file(), toml + "]\n");
+  const auto loaded = load_quietly();
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_NE(lib::to_string(loaded.error()).find("invalid length 15 for `theme.palette`"), std::string::npos);
+}
+
+TEST_F(ConfigFileTest, MalformedFileNamesPositionAndStaysUntouched) {
+  const std::string broken = "font_size = 13.0\nline_height = = 2\n";
+  write_text(file(), broken);
+  const auto loaded = load_quietly();
+  ASSERT_FALSE(loaded.ok());
+  ASSERT_TRUE(loaded.error().is<lib::AppError::Config>());
+  const std::string text = lib::to_string(loaded.error());
+  EXPECT_EQ(text.rfind("config error: parse " + file().string() + ": ", 0), 0u) << text;
+  EXPECT_NE(text.find("at line 2, column"), std::string::npos) << text;
+  EXPECT_EQ(read_text(file()), broken);
+}
+
+TEST_F(ConfigFileTest, NonUtf8FileIsIoError) {
+  write_text(file(), "font_family = \"\xff\"\n");
+  const auto loaded = load_quietly();
+  ASSERT_FALSE(loaded.ok());
+  ASSERT_TRUE(loaded.error().is<lib::AppError::Io>());
+  EXPECT_EQ(lib::to_string(loaded.error()).rfind("io error: read " + file().string() + " as UTF-8: ", 0), 0u);
+}
+
+TEST_F(ConfigFileTest, LoadRepairsBadColoursInMemoryOnly) {
+  const std::string toml = "[theme]\nbackground = \"#12345\"\ncursor = \"  ##abc  \"\n";
+  write_text(file(), toml);
+  std::string log;
+  const auto loaded = load_quietly(&log);
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(log, "[config] theme.background: \"#12345\" is not a hex color; using #1e1e2e\n");
+  EXPECT_EQ(loaded.value().theme.background, "#1e1e2e");
+  EXPECT_EQ(loaded.value().theme.cursor, "  ##abc  ");
+  EXPECT_EQ(read_text(file()), toml);
+}
+
+TEST_F(ConfigFileTest, FailedSaveIsIoErrorAndKeepsOldFile) {
+  fs::create_directories(file());  // a directory where the file belongs
+  Config changed = Config::defaults();
+  changed.font_size = 20;
+  const auto saved = Config::save(changed);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_TRUE(saved.error().is<lib::AppError::Io>());
+  EXPECT_EQ(changed.font_size, 20) << "the caller's record keeps the change";
+  EXPECT_TRUE(fs::is_directory(file()));
+  for (const auto& entry : fs::directory_iterator(data())) {
+    EXPECT_EQ(entry.path(), file()) << "temporary file left: " << entry.path();
+  }
+}
+
+TEST_F(ConfigFileTest, KilledWriterNeverLeavesTruncatedFile) {
+  ASSERT_TRUE(Config::save(Config::defaults()).ok());
+  Config big = Config::defaults();
+  for (int i = 0; i < 200; ++i) big.keybindings["action." + std::to_string(i)] = "Ctrl+Alt+Shift+" + std::to_string(i);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Writing past 512 bytes kills the process with SIGXFSZ half-way.
+    rlimit limit{512, 512};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_DFL);
+    (void)Config::save(big);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was expected to die";
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  EXPECT_EQ(read_text(file()), kDefaultToml);
+}
+
+TEST_F(ConfigFileTest, KeepsPermissionBitsOfExistingFile) {
+  ASSERT_TRUE(Config::save(Config::defaults()).ok());
+  fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(Config::save(Config::defaults()).ok());
+  EXPECT_EQ(fs::status(file()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(ConfigJsonTest, DefaultsGolden) {
+  lib::JsonWriter out;
+  config::write_json(out, Config::defaults());
+  EXPECT_EQ(out.text(),
+            R"({"font_family":"\"Noto Nerd Font Mono\"","font_size":13.0,"line_height":1.2,"shell":null,)"
+            R"("login_shell":true,"scrollback_lines":10000,"theme":{"background":"#1e1e2e","foreground":"#cdd6f4",)"
+            R"("cursor":"#f5e0dc","palette":["#45475a","#f38ba8","#a6e3a1","#f9e2af","#89b4fa","#f5c2e7",)"
+            R"("#94e2d5","#bac2de","#585b70","#f38ba8","#a6e3a1","#f9e2af","#89b4fa","#f5c2e7","#94e2d5",)"
+            R"("#a6adc8"]},"ui":{"toast_notifications":true,"notification_sounds":true,)"
+            R"("notification_sounds_background_only":false,"confirm_close_running":true,"show_hidden_files":false,)"
+            R"("show_size":true,"show_changed_date":false,"show_created_date":false,"auto_open_update_dialog":true,)"
+            R"("startup_view":"terminal"},"keybindings":{}})");
+}
+
+TEST(ConfigJsonTest, ShellKeybindingOrderAndNonFiniteNumbers) {
+  Config c = Config::defaults();
+  c.shell = "";
+  c.font_size = std::numeric_limits<double>::infinity();
+  c.keybindings = {{"b", "2"}, {"a", "1"}};
+  c.ui.startup_view = config::StartupView::Home;
+  lib::JsonWriter out;
+  config::write_json(out, c);
+  const std::string& text = out.text();
+  EXPECT_NE(text.find(R"("font_size":null,"line_height":1.2,"shell":"",)"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("startup_view":"home")"), std::string::npos);
+  EXPECT_NE(text.find(R"("keybindings":{"a":"1","b":"2"}})"), std::string::npos);
+}
+
+}  // namespace

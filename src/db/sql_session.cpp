@@ -1,0 +1,91 @@
+#include "db/sql_session.h"
+
+#include "db/db_url_path.h"
+#include "db/json_row.h"
+#include "db/migration_runner.h"
+#include "db/positional_binding.h"
+
+namespace db {
+
+lib::Result<std::shared_ptr<SqlSession>> SqlSession::open(std::string_view db_url,
+                                                          std::span<const SqlMigration> migrations) {
+  auto path = db_url_path(db_url);
+  if (!path) {
+    return path.error();
+  }
+  // One open at a time in this process: switching a new file to WAL fails at
+  // once, without waiting, while another connection is setting it up.
+  static std::mutex opening;
+  std::lock_guard lock(opening);
+  auto handle = SqliteHandle::open(path.value(), OpenMode::CreateIfMissing);
+  if (!handle) {
+    return handle.error();
+  }
+  // The schema's ON DELETE actions rely on enforcement; the runner keeps this
+  // setting across the migrations it applies.
+  if (auto enforced = handle.value().set_foreign_keys(true); !enforced) {
+    return enforced.error();
+  }
+  if (auto migrated = apply_migrations(handle.value(), migrations); !migrated) {
+    return migrated.error();
+  }
+  return std::shared_ptr<SqlSession>(new SqlSession(std::move(path.value()), std::move(handle.value())));
+}
+
+lib::Result<SqliteStatement> SqlSession::prepare_bound(std::string_view query, const nlohmann::json& values) {
+  auto statement = handle_.prepare(query);
+  if (!statement) {
+    return statement.error();
+  }
+  if (auto bound = bind_positional(statement.value(), values); !bound) {
+    return bound.error();
+  }
+  return std::move(statement.value());
+}
+
+lib::Result<ExecuteResult> SqlSession::execute(std::string_view query, const nlohmann::json& values) {
+  std::lock_guard lock(mutex_);
+  auto statement = prepare_bound(query, values);
+  if (!statement) {
+    return statement.error();
+  }
+  // Zero marks "nothing inserted", since the connection otherwise keeps the
+  // row id of an earlier insert.
+  handle_.set_last_insert_rowid(0);
+  std::int64_t total_before = handle_.total_changes();
+  for (;;) {
+    auto step = statement.value().step();
+    if (!step) {
+      return step.error();
+    }
+    if (step.value() == StepResult::Done) {
+      break;
+    }
+  }
+  // The per-statement count is only set by INSERT, UPDATE and DELETE; for any
+  // other statement it still holds an earlier statement's count.
+  std::int64_t rows_affected = handle_.total_changes() != total_before ? handle_.changes() : 0;
+  std::int64_t rowid = handle_.last_insert_rowid();
+  return ExecuteResult{rows_affected, rowid != 0 ? std::optional(rowid) : std::nullopt};
+}
+
+lib::Result<nlohmann::ordered_json> SqlSession::select(std::string_view query, const nlohmann::json& values) {
+  std::lock_guard lock(mutex_);
+  auto statement = prepare_bound(query, values);
+  if (!statement) {
+    return statement.error();
+  }
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  for (;;) {
+    auto step = statement.value().step();
+    if (!step) {
+      return step.error();
+    }
+    if (step.value() == StepResult::Done) {
+      return rows;
+    }
+    rows.push_back(json_row(statement.value()));
+  }
+}
+
+}  // namespace db

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "db/sql_migration.h"
+#include "db/sqlite_handle.h"
+#include "lib/result.h"
+
+namespace db {
+
+struct ExecuteResult {
+  std::int64_t rows_affected;
+  // Row id of the row the statement inserted; empty when it inserted none.
+  std::optional<std::int64_t> last_insert_id;
+};
+
+// One open database as the page's SQL bridge uses it. Statements take
+// positional parameters $1, $2, ... whose values come from a JSON array
+// (null, booleans as 0/1, integers, reals, texts) and are always bound, never
+// spliced into the text. Safe to share between threads; calls run one at a time.
+class SqlSession {
+ public:
+  // Opens (creating if needed) the file of a "sqlite:{path}" URL, applies
+  // `migrations` and turns foreign-key enforcement on.
+  static lib::Result<std::shared_ptr<SqlSession>> open(std::string_view db_url,
+                                                       std::span<const SqlMigration> migrations);
+
+  lib::Result<ExecuteResult> execute(std::string_view query, const nlohmann::json& values);
+  // The result rows as an array of objects keyed by column name, in column
+  // order; blobs come back as arrays of byte values.
+  lib::Result<nlohmann::ordered_json> select(std::string_view query, const nlohmann::json& values);
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  SqlSession(std::filesystem::path path, SqliteHandle handle) : path_(std::move(path)), handle_(std::move(handle)) {}
+
+  lib::Result<SqliteStatement> prepare_bound(std::string_view query, const nlohmann::json& values);
+
+  const std::filesystem::path path_;
+  std::mutex mutex_;
+  SqliteHandle handle_;
+};
+
+}  // namespace db

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "db/sqlite_statement.h"
+#include "lib/result.h"
+
+struct sqlite3;
+
+namespace db {
+
+enum class OpenMode {
+  CreateIfMissing,
+  // Fails when the file does not exist instead of creating an empty database.
+  ExistingOnly,
+};
+
+// How long a statement waits for another connection's lock before failing.
+inline constexpr std::chrono::milliseconds k_busy_timeout{5000};
+
+// One SQLite connection in WAL mode, closed when it goes away.
+class SqliteHandle {
+ public:
+  static lib::Result<SqliteHandle> open(const std::filesystem::path& file, OpenMode mode);
+
+  // Runs a script of one or more statements, without parameters; `what`
+  // names the step in the error.
+  lib::Result<void> exec(std::string_view script, std::string_view what);
+  // Compiles exactly one statement; empty text or a second statement is an error.
+  lib::Result<SqliteStatement> prepare(std::string_view sql);
+
+  // Rows changed by the last INSERT, UPDATE or DELETE.
+  std::int64_t changes() const;
+  // Rows changed by every statement since the connection opened.
+  std::int64_t total_changes() const;
+  std::int64_t last_insert_rowid() const;
+  void set_last_insert_rowid(std::int64_t rowid);
+
+  // True between BEGIN and the end of the transaction.
+  bool in_transaction() const;
+
+  lib::Result<bool> foreign_keys_enabled();
+  lib::Result<void> set_foreign_keys(bool enabled);
+
+ private:
+  struct Closer {
+    void operator()(sqlite3* db) const;
+  };
+  explicit SqliteHandle(sqlite3* db) : db_(db) {}
+
+  std::unique_ptr<sqlite3, Closer> db_;
+};
+
+}  // namespace db

@@ -1,0 +1,283 @@
+#include "db/sql_session.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "db/schema_migrations.h"
+#include "db/tests/db_test_support.h"
+
+namespace {
+
+using db::testing::sqlite3_cli;
+using db::testing::TempDir;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+std::shared_ptr<db::SqlSession> open_or_fail(const TempDir& dir) {
+  auto session = db::SqlSession::open(dir.db_url(), db::schema_migrations());
+  if (!session) {
+    ADD_FAILURE() << lib::to_string(session.error());
+    return nullptr;
+  }
+  return session.value();
+}
+
+template <class T>
+std::string error_text(const lib::Result<T>& result) {
+  return result.ok() ? "" : lib::to_string(result.error());
+}
+
+const std::string k_insert_host =
+    "INSERT INTO ssh_hosts (label, hostname, port, username, auth_method, created_at, updated_at) "
+    "VALUES ($1, $2, $3, $4, 'password', $5, $5)";
+
+TEST(SqlSession, OpenCreatesTheDatabaseInWalModeWithTheSchema) {
+  TempDir dir;
+  auto session = open_or_fail(dir);
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->path(), dir.db_file());
+  EXPECT_EQ(sqlite3_cli(dir.db_file(), "PRAGMA journal_mode;"), "wal\n");
+  EXPECT_EQ(sqlite3_cli(dir.db_file(), "SELECT count(*) FROM _tolmo_migrations;"), "9\n");
+}
+
+TEST(SqlSession, WindowsOpeningANewDatabaseAtOnceAllSucceed) {
+  TempDir dir;
+  constexpr int k_windows = 4;
+  std::vector<std::string> errors(k_windows);
+  std::vector<std::thread> threads;
+  for (int w = 0; w < k_windows; ++w) {
+    threads.emplace_back([&, w] {
+      errors[static_cast<std::size_t>(w)] = error_text(db::SqlSession::open(dir.db_url(), db::schema_migrations()));
+    });
+  }
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  for (const std::string& error : errors) {
+    EXPECT_EQ(error, "");
+  }
+  EXPECT_EQ(sqlite3_cli(dir.db_file(), "SELECT group_concat(version) FROM _tolmo_migrations;"), "1,2,3,4,5,6,7,8,9\n");
+}
+
+TEST(SqlSession, OpenRefusesWhatIsNotASqliteUrl) {
+  for (std::string url : {"", "sqlite:", "postgres://x/y", "/tmp/tolmo.db"}) {
+    auto session = db::SqlSession::open(url, db::schema_migrations());
+    EXPECT_EQ(error_text(session), "database error: \"" + url + "\" is not a database URL of the form sqlite:{path}");
+  }
+}
+
+TEST(SqlSession, OpenReportsAFileThatCannotBeOpened) {
+  TempDir dir;
+  auto session =
+      db::SqlSession::open("sqlite:" + (dir.path() / "missing" / "tolmo.db").string(), db::schema_migrations());
+  EXPECT_EQ(error_text(session), "database error: open " + (dir.path() / "missing" / "tolmo.db").string() +
+                                     ": unable to open database file");
+}
+
+TEST(SqlSession, ExecuteReportsRowsAffectedAndTheInsertedRowId) {
+  TempDir dir;
+  auto session = open_or_fail(dir);
+  ASSERT_TRUE(session);
+  auto first = session->execute(k_insert_host, json::array({"a", "a.example", 22, "ann", "t"}));
+  auto second = session->execute(k_insert_host, json::array({"b", "b.example", 2222, "bob", "t"}));
+  ASSERT_TRUE(first.ok() && second.ok()) << error_text(first) << error_text(second);
+  EXPECT_EQ(first.value().rows_affected, 1);
+  EXPECT_EQ(first.value().last_insert_id, 1);
+  EXPECT_EQ(second.value().last_insert_id, 2);
+
+  auto update = session->execute("UPDATE ssh_hosts SET broken = 1 WHERE port > $1", json::array({0}));
+  ASSERT_TRUE(update.ok());
+  EXPECT_EQ(update.value().rows_affected, 2);
+  EXPECT_EQ(update.value().last_insert_id, std::nullopt);
+
+  // Statements other than INSERT, UPDATE and DELETE change no rows.
+  auto create = session->execute("CREATE TABLE scratch (a)", json::array());
+  ASSERT_TRUE(create.ok());
+  EXPECT_EQ(create.value().rows_affected, 0);
+  EXPECT_EQ(create.value().last_insert_id, std::nullopt);
+}
+
+TEST(SqlSession, SelectGivesRowsKeyedByColumnInColumnOrder) {
+  TempDir dir;
+  auto session = open_or_fail(dir);
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(session->execute(k_insert_host, json::array({"web", "web.example", 22, "ann", "t"})).ok());
+  ASSERT_TRUE(session->execute(k_insert_host, json::array({"db", "db.example", 5432, "bob", "t"})).ok());
+
+  auto rows = session->select("SELECT port, label AS host_label, key_id FROM ssh_hosts ORDER BY id", json::array());
+  ASSERT_TRUE(rows.ok()) << error_text(rows);
+  EXPECT_EQ(rows.value().dump(),
+            R"([{"port":22,"host_label":"web","key_id":null},{"port":5432,"host_label":"db","key_id":null}])");
+
+  auto none = session->select("SELECT * FROM ssh_hosts WHERE id = $1", json::array({99}));
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(none.value(), ordered_json::array());
+}
+
+TEST(SqlSession, ValuesRoundTripByType) {
+  struct Case {
+    json value;
+    ordered_json stored;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr},
+      {true, 1},
+      {false, 0},
+      {-9223372036854775807LL - 1, -9223372036854775807LL - 1},
+      {9223372036854775807ULL, 9223372036854775807LL},
+      {2.5, 2.5},
+      {"", ""},
+      {"x'); DROP TABLE ssh_hosts; --", "x'); DROP TABLE ssh_hosts; --"},
+      {"grüße \u2603", "grüße \u2603"},
+  };
+  TempDir dir;
+  auto session = open_or_fail(dir);
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(session->execute("CREATE TABLE bag (v)", json::array()).ok());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.dump());
+    ASSERT_TRUE(session->execute("DELETE FROM bag", json::array()).ok());
+    auto inserted = session->execute("INSERT INTO bag (v) VALUES ($1)", json::array({c.value}));
+    ASSERT_TRUE(inserted.ok()) << error_text(inserted);
+    auto rows = session->select("SELECT v FROM bag", json::array());
+    ASSERT_TRUE(rows.ok());
+    EXPECT_EQ(rows.value(), ordered_json::array({{{"v", c.stored}}}));
+  }
+  EXPECT_EQ(sqlite3_cli(dir.db_file(), "SELECT count(*) FROM sqlite_master WHERE name = 'ssh_hosts';"), "1\n");
+}
+
+TEST(SqlSession, BlobColumnsComeBackAsByteArrays) {
+  TempDir dir;
+  auto session = open_or_fail(dir);
+  ASSERT_TRUE(session);
+  auto rows = session->select("SELECT x'00ff10' AS b, zeroblob(0) AS empty", json::array());
+  ASSERT_TRUE(rows.ok());
+  EXPECT_EQ(rows.value().dump(), R"([{"b":[0,255,16],"empty":[]}])");
+}
+
+TEST(SqlSession, ParametersAreMatchedByNumberNotByPosition) {
+  TempDir dir;
+  auto session = open_or_fail(dir);
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(session
+                  ->execute("INSERT INTO saved_workspaces (label, tree_json, created_at, updated_at) "
+                            "VALUES ($1, $2, $3, $3)",
+                            json::array({"ws", "{}", "2025-01-01T00:00:00.000Z"}))
+                  .ok());
+  auto rows = session->select(
+      "SELECT label, created_at, updated_at FROM saved_workspaces WHERE tree_json = $2 AND "
+      "label = $1",
+      json::array({"ws", "{}"}));
+  ASSERT_TRUE(rows.ok()) << error_text(rows);
+  EXPECT_EQ(rows.value().dump(),
+            R"([{"label":"ws","created_at":"2025-01-01T00:00:00.000Z","updated_at":"2025-01-01T00:00:00.000Z"}])");
+}
+
+TEST(SqlSession, RefusesStatementsItCannotBindSafely) {
+  struct Case {
+    std::string query;
+    json values;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"SELECT $1, $2", json::array({1}), "database error: statement parameter $2 has no value"},
+      {"SELECT ?", json::array({1}), "database error: statement parameter ? has no value"},
+      {"SELECT :name", json::array({1}), "database error: statement parameter :name has no value"},
+      {"SELECT $1", json::object(), "database error: statement values must be a JSON array"},
+      {"SELECT $1", json::array({json::array({1})}),
+       "database error: the value for $1 is a JSON array, which cannot be bound"},
+      {"SELECT $1", json::array({json::object()}),
+       "database error: the value for $1 is a JSON object, which cannot be bound"},
+      {"SELECT $1", json::array({18446744073709551615ULL}),
+       "database error: the value for $1 does not fit a 64-bit integer"},
+      {"DELETE FROM ssh_hosts; DELETE FROM ssh_keys", json::array(),
+       "database error: the query holds more than one statement"},
+      {"  -- nothing\n", json::array(), "database error: the query holds no statement"},
+      {"SELECT * FROM nowhere", json::array(), "database error: prepare statement: no such table: nowhere"},
+  };
+  TempDir dir;
+  auto session = open_or_fail(dir);
+  ASSERT_TRUE(session);
+  for (const Case& c : cases) {
+    EXPECT_EQ(error_text(session->select(c.query, c.values)), c.error) << c.query;
+  }
+}
+
+TEST(SqlSession, TrailingSemicolonsAndCommentsAreOneStatement) {
+  TempDir dir;
+  auto session = open_or_fail(dir);
+  ASSERT_TRUE(session);
+  auto rows = session->select("SELECT $1 AS v; -- done\n;", json::array({7}));
+  ASSERT_TRUE(rows.ok()) << error_text(rows);
+  EXPECT_EQ(rows.value().dump(), R"([{"v":7}])");
+}
+
+TEST(SqlSession, ConstraintFailureNamesTheConstraint) {
+  TempDir dir;
+  auto session = open_or_fail(dir);
+  ASSERT_TRUE(session);
+  auto failed = session->execute(
+      "INSERT INTO ssh_port_forwards (host_id, kind, bind_host, bind_port, created_at) "
+      "VALUES ($1, 'local', '127.0.0.1', 80, 't')",
+      json::array({42}));
+  EXPECT_EQ(error_text(failed), "database error: run statement: FOREIGN KEY constraint failed");
+}
+
+TEST(SqlSession, ForeignKeyActionsAreEnforced) {
+  TempDir dir;
+  auto session = open_or_fail(dir);
+  ASSERT_TRUE(session);
+  auto key =
+      session->execute("INSERT INTO ssh_keys (label, created_at, updated_at) VALUES ('k', 't', 't')", json::array());
+  ASSERT_TRUE(key.ok());
+  ASSERT_TRUE(session
+                  ->execute("INSERT INTO ssh_hosts (label, hostname, username, auth_method, key_id, created_at, "
+                            "updated_at) VALUES ('h', 'h', 'u', 'key', $1, 't', 't')",
+                            json::array({*key.value().last_insert_id}))
+                  .ok());
+  ASSERT_TRUE(session
+                  ->execute("INSERT INTO ssh_port_forwards (host_id, kind, bind_host, bind_port, created_at) "
+                            "VALUES (1, 'local', '127.0.0.1', 80, 't')",
+                            json::array())
+                  .ok());
+
+  ASSERT_TRUE(session->execute("DELETE FROM ssh_keys WHERE id = $1", json::array({*key.value().last_insert_id})).ok());
+  EXPECT_EQ(session->select("SELECT key_id FROM ssh_hosts", json::array()).value().dump(), R"([{"key_id":null}])");
+  ASSERT_TRUE(session->execute("DELETE FROM ssh_hosts", json::array()).ok());
+  EXPECT_EQ(session->select("SELECT count(*) AS n FROM ssh_port_forwards", json::array()).value().dump(),
+            R"([{"n":0}])");
+}
+
+TEST(SqlSession, ConcurrentInsertsEachSeeTheirOwnRowId) {
+  TempDir dir;
+  auto session = open_or_fail(dir);
+  ASSERT_TRUE(session);
+  constexpr int k_threads = 4;
+  constexpr int k_rows = 50;
+  std::vector<std::vector<std::int64_t>> ids(k_threads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < k_threads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < k_rows; ++i) {
+        auto result = session->execute("INSERT INTO sync_meta (key, value) VALUES ($1, $2)",
+                                       json::array({std::to_string(t) + ":" + std::to_string(i), "v"}));
+        ids[static_cast<std::size_t>(t)].push_back(result.ok() ? result.value().last_insert_id.value_or(0) : -1);
+      }
+    });
+  }
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  std::set<std::int64_t> distinct;
+  for (const auto& list : ids) {
+    distinct.insert(list.begin(), list.end());
+  }
+  EXPECT_EQ(distinct.size(), static_cast<std::size_t>(k_threads * k_rows));
+  EXPECT_EQ(*distinct.begin(), 1);
+  EXPECT_EQ(sqlite3_cli(dir.db_file(), "SELECT count(*) FROM sync_meta;"), std::to_string(k_threads * k_rows) + "\n");
+}
+
+}  // namespace

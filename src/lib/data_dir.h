@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "lib/result.h"
+
+namespace lib {
+
+// The database URL: "sqlite:" followed by the path of tolmo.db.
+struct DbUrl {
+  std::string text;
+};
+
+// The data directory, resolved afresh on every call: TOLMO_DATA_DIR trimmed of
+// white space when that is not empty, else the XDG configuration base
+// directory joined with "Tolmo". Creates nothing.
+Result<std::filesystem::path> data_dir();
+
+// data_dir, created with all missing parents.
+Result<std::filesystem::path> ensure_data_dir();
+
+// The URL of tolmo.db in the data directory; does not create the directory.
+Result<DbUrl> db_url();
+
+}  // namespace lib

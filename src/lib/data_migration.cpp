@@ -1,0 +1,26 @@
+#include "lib/data_migration.h"
+
+#include <string>
+
+#include "lib/create_dirs.h"
+#include "lib/data_dir.h"
+#include "lib/data_version.h"
+#include "lib/diagnostic_log.h"
+
+namespace lib {
+
+Result<void> apply_data_migrations(std::span<const DataMigrationStep> steps) {
+  auto dir = data_dir();
+  if (!dir) return dir.error();
+  if (auto created = create_dir_all(dir.value()); !created) return created;
+  const std::uint32_t current = read_data_version(dir.value());
+  for (const auto& step : steps) {
+    if (step.version <= current) continue;
+    log_line("[data] applying v" + std::to_string(step.version) + " " + std::string(step.description));
+    if (auto ran = step.run(dir.value()); !ran) return ran;
+    if (auto recorded = write_data_version(dir.value(), step.version); !recorded) return recorded;
+  }
+  return {};
+}
+
+}  // namespace lib

@@ -1,0 +1,81 @@
+#include "lib/temp_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+namespace lib {
+namespace {
+
+std::atomic<unsigned> next_temp_number{0};
+
+// Makes the rename itself durable.
+Result<void> sync_directory(const std::filesystem::path& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return AppError::last_os_error("open directory " + dir.string());
+  const int rc = ::fsync(fd);
+  const int saved = errno;
+  ::close(fd);
+  if (rc != 0) {
+    errno = saved;
+    return AppError::last_os_error("sync directory " + dir.string());
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<TempFile> TempFile::create_beside(const std::filesystem::path& target, mode_t mode) {
+  const std::string prefix =
+      (target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + ".")).string();
+  // Another process or a crashed run may hold a name; try a few more.
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    std::string path = prefix + std::to_string(next_temp_number++) + ".tmp";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) return TempFile(fd, std::move(path), target);
+    if (errno != EEXIST) return AppError::last_os_error("create " + path);
+  }
+  return AppError::Io{std::make_error_code(std::errc::file_exists), "create temporary file for " + target.string()};
+}
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), target_(std::move(other.target_)) {
+  other.fd_ = -1;
+  other.path_.clear();
+}
+
+TempFile::~TempFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+Result<void> TempFile::write_all(const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, bytes, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return AppError::last_os_error("write " + path_.string());
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Result<void> TempFile::commit() {
+  if (::fsync(fd_) != 0) return AppError::last_os_error("sync " + path_.string());
+  const int rc = ::close(fd_);
+  fd_ = -1;
+  if (rc != 0) return AppError::last_os_error("close " + path_.string());
+  if (::rename(path_.c_str(), target_.c_str()) != 0) {
+    return AppError::last_os_error("rename " + path_.string() + " to " + target_.string());
+  }
+  path_.clear();
+  return sync_directory(target_.parent_path());
+}
+
+}  // namespace lib
