@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   }
   shell::App app(std::move(*context));
   auto& router = app.router();
+  router.add_plugin(shell::make_sql_plugin());
   router.add_plugin(shell::make_process_plugin(app));
   router.add_plugin(shell::make_dialog_plugin(app));
   router.add_plugin(shell::make_clipboard_plugin());

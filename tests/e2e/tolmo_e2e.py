@@ -2,7 +2,6 @@
 a private session bus, temporary data and home folders) and drives its real
 windows through WebKitWebDriver's HTTP protocol. Standard library only."""
 
-import base64
 import json
 import os
 import shutil
@@ -52,6 +51,7 @@ class Desktop:
         self.root = tempfile.mkdtemp(prefix="tolmo-e2e-")
         self.procs = []
         self.groups = []  # processes started in their own process group
+        self.logs = []
         self.env = dict(os.environ)
         for name in ("home", "config", "data", "runtime"):
             os.makedirs(os.path.join(self.root, name), mode=0o700)
@@ -105,13 +105,23 @@ class Desktop:
         return "window id" in out.stdout
 
     def _log(self, name):
-        return open(os.path.join(self.artifacts, name), "ab")
+        log = open(os.path.join(self.artifacts, name), "ab")
+        self.logs.append(log)
+        return log
 
     def spawn(self, argv, log_name):
         proc = subprocess.Popen(argv, env=self.env, stdout=self._log(log_name),
                                 stderr=subprocess.STDOUT, start_new_session=True)
         self.groups.append(proc)
         return proc
+
+    def screenshot(self, name, window="root"):
+        """Saves an X screenshot (ImageMagick) of a window id or the whole screen."""
+        path = os.path.join(self.artifacts, name)
+        done = self.run(["import", "-window", window, path])
+        if done.returncode != 0:
+            raise E2EError(f"screenshot failed: {done.stderr.strip()}")
+        return path
 
     def run(self, argv, timeout=DEFAULT_TIMEOUT, input_text=None):
         return subprocess.run(argv, env=self.env, capture_output=True, text=True,
@@ -133,6 +143,8 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 proc.kill()
                 proc.wait()
+        for log in self.logs:
+            log.close()
         shutil.rmtree(self.root, ignore_errors=True)
 
 
@@ -194,13 +206,6 @@ class WebDriver:
 
     def switch_to(self, handle):
         self._session("POST", "/window", {"handle": handle})
-
-    def screenshot(self, name):
-        png = base64.b64decode(self._session("GET", "/screenshot"))
-        path = os.path.join(self.desktop.artifacts, name)
-        with open(path, "wb") as f:
-            f.write(png)
-        return path
 
     def log_text(self):
         with open(self.log_path, errors="replace") as f:

@@ -8,6 +8,7 @@ namespace shell {
 
 class App;
 
+std::unique_ptr<Plugin> make_sql_plugin();
 std::unique_ptr<Plugin> make_process_plugin(App& app);
 std::unique_ptr<Plugin> make_dialog_plugin(App& app);
 std::unique_ptr<Plugin> make_clipboard_plugin();

@@ -1,0 +1,43 @@
+#include "shell/plugins/sql_worker.h"
+
+#include <pthread.h>
+
+namespace shell {
+
+SqlWorker::SqlWorker() : thread_([this] { run(); }) {}
+
+SqlWorker::~SqlWorker() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+bool SqlWorker::post(std::function<void()> job) {
+  {
+    std::lock_guard lock(mutex_);
+    if (jobs_.size() >= kMaxPending) return false;
+    jobs_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+  return true;
+}
+
+void SqlWorker::run() {
+  pthread_setname_np(pthread_self(), "tolmo-sql");
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+  }
+}
+
+}  // namespace shell
