@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   router.add_plugin(shell::make_process_plugin(app));
   router.add_plugin(shell::make_dialog_plugin(app));
   router.add_plugin(shell::make_clipboard_plugin());
+  router.add_plugin(shell::make_updater_plugin(app));
   router.add_plugin(shell::make_app_plugin(app));
   router.add_plugin(shell::make_event_plugin(app));
   router.add_plugin(shell::make_window_plugin(app));

@@ -12,6 +12,7 @@ std::unique_ptr<Plugin> make_sql_plugin();
 std::unique_ptr<Plugin> make_process_plugin(App& app);
 std::unique_ptr<Plugin> make_dialog_plugin(App& app);
 std::unique_ptr<Plugin> make_clipboard_plugin();
+std::unique_ptr<Plugin> make_updater_plugin(App& app);
 std::unique_ptr<Plugin> make_app_plugin(App& app);
 std::unique_ptr<Plugin> make_event_plugin(App& app);
 std::unique_ptr<Plugin> make_window_plugin(App& app);

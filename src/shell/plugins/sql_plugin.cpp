@@ -6,9 +6,9 @@
 #include "db/schema_migrations.h"
 #include "db/sql_session.h"
 #include "lib/data_dir.h"
+#include "shell/bounded_worker.h"
 #include "shell/plugins/plugins.h"
 #include "shell/plugins/sql_statement_guard.h"
-#include "shell/plugins/sql_worker.h"
 
 namespace shell {
 namespace {
@@ -80,7 +80,7 @@ class SqlPlugin final : public Plugin {
   }
 
   std::map<std::string, std::shared_ptr<db::SqlSession>> sessions_;
-  SqlWorker worker_;  // last: joined before sessions_ goes
+  BoundedWorker worker_{"tolmo-sql"};  // last: joined before sessions_ goes
 };
 
 }  // namespace

@@ -1,12 +1,13 @@
-#include "shell/plugins/sql_worker.h"
+#include "shell/bounded_worker.h"
 
 #include <pthread.h>
 
 namespace shell {
 
-SqlWorker::SqlWorker() : thread_([this] { run(); }) {}
+BoundedWorker::BoundedWorker(std::string thread_name)
+    : thread_name_(std::move(thread_name)), thread_([this] { run(); }) {}
 
-SqlWorker::~SqlWorker() {
+BoundedWorker::~BoundedWorker() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -15,7 +16,7 @@ SqlWorker::~SqlWorker() {
   thread_.join();
 }
 
-bool SqlWorker::post(std::function<void()> job) {
+bool BoundedWorker::post(std::function<void()> job) {
   {
     std::lock_guard lock(mutex_);
     if (jobs_.size() >= kMaxPending) return false;
@@ -25,8 +26,8 @@ bool SqlWorker::post(std::function<void()> job) {
   return true;
 }
 
-void SqlWorker::run() {
-  pthread_setname_np(pthread_self(), "tolmo-sql");
+void BoundedWorker::run() {
+  pthread_setname_np(pthread_self(), thread_name_.c_str());
   for (;;) {
     std::function<void()> job;
     {
