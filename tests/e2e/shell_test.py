@@ -9,6 +9,8 @@ from tolmo_e2e import Desktop, WebDriver, wait_until, E2EError
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
+# "1" when the binary embeds the stand-in page of fixtures/page.
+FIXTURE_PAGE = os.environ.get("TOLMO_E2E_FIXTURE_PAGE", "1") == "1"
 
 RECORD_EVENTS = (
     "window.__e2eEvents = window.__e2eEvents || [];"
@@ -19,11 +21,12 @@ class ShellTest(unittest.TestCase):
     def setUp(self):
         if not os.access(BINARY, os.X_OK):
             self.fail(f"TOLMO_BINARY does not name the built program: {BINARY!r}")
-        self.desktop = Desktop(os.path.join(ARTIFACTS, self._testMethodName)).start()
+        self.desktop = Desktop(ARTIFACTS).start()
         self.addCleanup(self.desktop.stop)
         self.driver = WebDriver(self.desktop, BINARY)
         self.addCleanup(self.driver.quit)
-        wait_until("the page to show the version", lambda: "0.7.5" in self.status_text())
+        wait_until("the page to load", lambda: self.driver.execute(
+            "return document.readyState === 'complete' && !!window.__TOLMO__;"))
 
     def status_text(self):
         return self.driver.execute(
@@ -40,7 +43,10 @@ class ShellTest(unittest.TestCase):
         d = self.driver
         self.assertEqual(d.url(), "tolmo://localhost/index.html")
         self.assertEqual(d.title(), "Tolmo")
-        self.assertEqual(self.status_text(), "Tolmo 0.7.5 in window main")
+        if FIXTURE_PAGE:
+            # The page invoked a command through the bridge and shows the reply.
+            wait_until("the page to show the version", lambda: "0.7.5" in self.status_text())
+            self.assertEqual(self.status_text(), "Tolmo 0.7.5 in window main")
         # The policy from the response header forbids eval.
         self.assertEqual(d.execute("try { eval('1'); return 'ran'; } catch (e) { return e.name; }"), "EvalError")
         [xid] = wait_until("one visible window titled Tolmo", self.x_windows)
@@ -73,7 +79,8 @@ class ShellTest(unittest.TestCase):
         d.execute(RECORD_EVENTS, "e2e:ping")
         second = d.new_window()
         d.switch_to(second)
-        wait_until("the second page to boot", lambda: "0.7.5" in self.status_text())
+        wait_until("the second page to load", lambda: d.execute(
+            "return document.readyState === 'complete' && !!window.__TOLMO__;"))
         self.assertEqual(d.execute("return window.__TOLMO__.label;"), "window-1")
         d.execute(RECORD_EVENTS, "e2e:ping")
         d.switch_to(main)

@@ -57,8 +57,8 @@ class SqlPlugin final : public Plugin {
       auto done = it->second->execute(query, values);
       if (!done) return reply.fail(lib::to_string(done.error()));
       const auto& r = done.value();
-      reply.ok(nlohmann::json::array(
-          {r.rows_affected, r.last_insert_id ? nlohmann::json(*r.last_insert_id) : nlohmann::json()}));
+      // 0 stands for "nothing inserted", as the page's numeric field expects.
+      reply.ok(nlohmann::json::array({r.rows_affected, r.last_insert_id.value_or(0)}));
     } else {
       auto rows = it->second->select(query, values);
       if (!rows) return reply.fail(lib::to_string(rows.error()));

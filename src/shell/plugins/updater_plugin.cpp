@@ -1,4 +1,4 @@
-// "updater": check, download (progress events "updater:download" to the
+// "updater": check, download (progress events "updater:progress" to the
 // calling window), install, download_and_install. Network and disk work run
 // on the updater's own thread.
 #include <cstdlib>
@@ -11,7 +11,7 @@
 namespace shell {
 namespace {
 
-constexpr const char* kProgressEvent = "updater:download";
+constexpr const char* kProgressEvent = "updater:progress";
 
 UpdaterConfig config_from(const AppContext& ctx) {
   UpdaterConfig config;
