@@ -98,6 +98,7 @@ ShellWindow* App::create_window(const WindowConfig& config) {
   windows_.emplace(config.label, std::move(created));
   gtk_application_add_window(gtk_app_, w->gtk_window());
   if (config.visible) w->show();
+  if (config.visible && config.focused) w->focus();
   return w;
 }
 

@@ -59,6 +59,31 @@ constexpr const char* kScript = R"JS(
     }
   }
 
+  // Drag region: pressing on an element carrying the attribute and moving
+  // moves the window; a double click toggles maximize. The move starts on
+  // the first motion, so a plain click leaves the pointer to the page and
+  // the second click of a double click still arrives.
+  const DRAG_ATTRIBUTE = "data-tolmo-drag-region";
+  let dragArmed = false;
+  document.addEventListener("mousedown", (e) => {
+    dragArmed = false;
+    if (e.button !== 0 || !(e.target instanceof Element) || !e.target.hasAttribute(DRAG_ATTRIBUTE)) return;
+    e.preventDefault();
+    if (e.detail === 2) {
+      invoke("plugin:window|internal_toggle_maximize").catch(() => {});
+    } else {
+      dragArmed = true;
+    }
+  });
+  document.addEventListener("mousemove", (e) => {
+    if (!dragArmed) return;
+    dragArmed = false;
+    if (e.buttons & 1) invoke("plugin:window|start_dragging").catch(() => {});
+  });
+  document.addEventListener("mouseup", () => {
+    dragArmed = false;
+  });
+
   Object.defineProperty(window, "__TOLMO__", {
     value: Object.freeze({
       label: LABEL,

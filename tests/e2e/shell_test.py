@@ -108,6 +108,31 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(self.x_windows(), [xid])
         self.assertEqual(d.title(), "Tolmo")
 
+    def window_position(self, xid):
+        geometry = self.desktop.run(["xdotool", "getwindowgeometry", xid]).stdout
+        return geometry.split("Position: ")[1].split(" ")[0]
+
+    def test_drag_region_moves_and_double_click_maximizes(self):
+        d = self.driver
+        d.execute("const e = document.createElement('div');"
+                  "e.setAttribute('data-tolmo-drag-region', '');"
+                  "e.style.cssText = 'position:fixed;left:0;top:0;width:300px;height:60px';"
+                  "document.body.appendChild(e);")
+        [xid] = wait_until("the window on screen", self.x_windows)
+        before = self.window_position(xid)
+        self.desktop.run(["xdotool", "mousemove", "--window", xid, "50", "20", "mousedown", "1"])
+
+        def moved_by_pointer():
+            self.desktop.run(["xdotool", "mousemove_relative", "--", "10", "8"])
+            return self.window_position(xid) != before
+        wait_until("the window to follow the pointer", moved_by_pointer)
+        self.desktop.run(["xdotool", "mouseup", "1"])
+        self.assertEqual(d.invoke("plugin:window|is_maximized"), {"ok": False})
+        self.desktop.run(["xdotool", "mousemove", "--window", xid, "50", "20",
+                          "click", "--repeat", "2", "--delay", "60", "1"])
+        wait_until("a double click to maximize the window",
+                   lambda: d.invoke("plugin:window|is_maximized") == {"ok": True})
+
     def test_sql_binds_positional_parameters_by_name(self):
         d = self.driver
         db = "sqlite:" + os.path.join(self.desktop.env["TOLMO_DATA_DIR"], "tolmo.db")
