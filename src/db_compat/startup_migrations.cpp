@@ -1,5 +1,6 @@
 #include "db_compat/startup_migrations.h"
 
+#include <string>
 #include <system_error>
 
 #include "db/schema_migrations.h"
@@ -8,10 +9,10 @@
 namespace db_compat {
 
 std::vector<db::SqlMigration> startup_migrations(const lib::Result<std::filesystem::path>& data_dir,
-                                                 std::ostream& log) {
+                                                 const LogLine& log) {
   std::vector<db::SqlMigration> migrations = db::schema_migrations();
   if (!data_dir) {
-    log << "[db-compat] resolve db path failed: " << lib::to_string(data_dir.error()) << '\n';
+    log("[db-compat] resolve db path failed: " + lib::to_string(data_dir.error()));
     return migrations;
   }
   std::filesystem::path db_file = data_dir.value() / "tolmo.db";
@@ -21,13 +22,13 @@ std::vector<db::SqlMigration> startup_migrations(const lib::Result<std::filesyst
   }
   auto placeholders = reconcile(db_file, migrations);
   if (!placeholders) {
-    log << "[db-compat] reconcile failed: " << lib::to_string(placeholders.error())
-        << "; opening with known migrations only\n";
+    log("[db-compat] reconcile failed: " + lib::to_string(placeholders.error()) +
+        "; opening with known migrations only");
     return migrations;
   }
   for (db::SqlMigration& placeholder : placeholders.value()) {
-    log << "[db-compat] DB has migration " << placeholder.version
-        << " from a newer build; registering placeholder so init can proceed\n";
+    log("[db-compat] DB has migration " + std::to_string(placeholder.version) +
+        " from a newer build; registering placeholder so init can proceed");
     migrations.push_back(std::move(placeholder));
   }
   return migrations;

@@ -23,7 +23,8 @@ using db::testing::TempDir;
 
 std::string upper_hex(std::string_view text) {
   std::string out;
-  for (unsigned char byte : db::sha384(text).value()) {
+  db::Sha384Digest digest = db::sha384(text).value();
+  for (unsigned char byte : digest) {
     char pair[3];
     std::snprintf(pair, sizeof pair, "%02X", byte);
     out += pair;
