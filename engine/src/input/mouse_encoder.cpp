@@ -99,8 +99,7 @@ void MouseEncoder::setSize(const TvtMouseEncoderSize& size) {
     log::warn(kScope, "setopt invalid size values (cell width and height must be non-zero)");
     return;
   }
-  geometry_ = {size.screen_width, size.screen_height, size.cell_width,    size.cell_height,
-               size.padding_top,  size.padding_bottom, size.padding_right, size.padding_left};
+  geometry_ = MouseGeometry(size);
   reset();
 }
 
@@ -199,9 +198,9 @@ void MouseEncoder::write(const MouseEvent& e, Cell cell, capi::BufferWriter& w) 
       w.write("\x1b[<");
       w.writeDecimal(b);
       w.writeByte(';');
-      writeSigned(w, pixel(e.x, geometry_.paddingLeft));
+      writeSigned(w, pixel(e.x, geometry_.paddingLeft()));
       w.writeByte(';');
-      writeSigned(w, pixel(e.y, geometry_.paddingTop));
+      writeSigned(w, pixel(e.y, geometry_.paddingTop()));
       w.writeByte(static_cast<uint8_t>(sgrFinal));
       return;
     default:
@@ -216,15 +215,18 @@ TvtResult MouseEncoder::encode(const MouseEvent& e, uint8_t* out, size_t capacit
     if (std::isnan(e.x) || std::isnan(e.y)) return TVT_SUCCESS;
     if (!tracks(e) || !onSurface(e)) return TVT_SUCCESS;
     if (e.hasButton && !isButtonReportable(e.button)) return TVT_SUCCESS;
-    Cell cell = cellOf(e);
-    if (trackLastCell_ && e.action == TVT_MOUSE_ACTION_MOTION &&
-        format_ != TVT_MOUSE_FORMAT_SGR_PIXELS && last_.valid && last_.x == cell.x &&
+    // Pixel reports carry no cell and are never suppressed, and leaving
+    // that format forgets the last cell, so it is not kept for them.
+    const bool cellReport = format_ != TVT_MOUSE_FORMAT_SGR_PIXELS;
+    const Cell cell = cellReport ? cellOf(e) : Cell{};
+    const bool tracksCell = trackLastCell_ && cellReport;
+    if (tracksCell && e.action == TVT_MOUSE_ACTION_MOTION && last_.valid && last_.x == cell.x &&
         last_.y == cell.y) {
       return TVT_SUCCESS;
     }
     write(e, cell, w);
     // Only a report that reached the program moves the last reported cell.
-    if (trackLastCell_ && w.required() > 0 && !w.overflowed()) last_ = cell;
+    if (tracksCell && w.required() > 0 && !w.overflowed()) last_ = cell;
     return TVT_SUCCESS;
   });
 }

@@ -28,10 +28,6 @@ class MouseEncoder {
   // When the buffer is too small the encoder is left as it was.
   TvtResult encode(const MouseEvent& event, uint8_t* out, size_t capacity, size_t* out_len);
 
-  TvtMouseTracking tracking() const { return tracking_; }
-  TvtMouseFormat format() const { return format_; }
-  const MouseGeometry& geometry() const { return geometry_; }
-
  private:
   struct Cell {
     uint16_t x = 0;
