@@ -55,9 +55,7 @@ Reply handle_get_config(const CommandCall& call) {
       kConfig);
 }
 
-Reply handle_default_terminal_config(const CommandCall&) {
-  return make_reply(lib::Result(config::Config::defaults()));
-}
+Reply handle_default_terminal_config(const CommandCall&) { return make_reply(lib::Result(config::Config::defaults())); }
 
 Reply handle_set_theme(const CommandCall& call) {
   return with_params(

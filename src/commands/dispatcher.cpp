@@ -1,9 +1,8 @@
 #include "commands/dispatcher.h"
 
+#include <asio/post.hpp>
 #include <memory>
 #include <utility>
-
-#include <asio/post.hpp>
 
 #include "commands/command_table.h"
 
@@ -24,9 +23,7 @@ bool Dispatcher::invoke_handler(InvokeRequest& request) {
   const CommandEntry* entry = find_command(request.name);
   if (entry == nullptr) return false;
   switch (entry->mode) {
-    case CommandMode::Sync:
-      run(*entry, state_, request);
-      break;
+    case CommandMode::Sync: run(*entry, state_, request); break;
     case CommandMode::Async:
       asio::post(executor_, [entry, state = state_, request = std::move(request)] { run(*entry, state, request); });
       break;

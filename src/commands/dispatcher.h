@@ -1,13 +1,12 @@
 #pragma once
 
+#include <asio/any_io_executor.hpp>
+#include <asio/strand.hpp>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
-
-#include <asio/any_io_executor.hpp>
-#include <asio/strand.hpp>
 
 #include "commands/app_state.h"
 #include "commands/binding/invoke_body.h"

@@ -14,20 +14,21 @@ using Paths = Arg<std::vector<std::string>>;
 }  // namespace
 
 Reply handle_git_status(const CommandCall& call) {
-  return with_params(call, [](const std::string& dir) { return make_reply(git_status(dir)); }, Text{"dir"});
+  return with_params(
+      call, [](const std::string& dir) { return make_reply(git_status(dir)); }, Text{"dir"});
 }
 
 Reply handle_git_stage(const CommandCall& call) {
   return with_params(
-      call, [](const std::string& repo, const std::vector<std::string>& paths) {
-        return make_reply(git_stage(repo, paths));
-      },
+      call,
+      [](const std::string& repo, const std::vector<std::string>& paths) { return make_reply(git_stage(repo, paths)); },
       Text{"repo"}, Paths{"paths"});
 }
 
 Reply handle_git_unstage(const CommandCall& call) {
   return with_params(
-      call, [](const std::string& repo, const std::vector<std::string>& paths) {
+      call,
+      [](const std::string& repo, const std::vector<std::string>& paths) {
         return make_reply(git_unstage(repo, paths));
       },
       Text{"repo"}, Paths{"paths"});
@@ -35,9 +36,8 @@ Reply handle_git_unstage(const CommandCall& call) {
 
 Reply handle_git_commit_changes(const CommandCall& call) {
   return with_params(
-      call, [](const std::string& repo, const std::string& message) {
-        return make_reply(git_commit_changes(repo, message));
-      },
+      call,
+      [](const std::string& repo, const std::string& message) { return make_reply(git_commit_changes(repo, message)); },
       Text{"repo"}, Text{"message"});
 }
 
@@ -51,7 +51,8 @@ Reply handle_git_diff_file(const CommandCall& call) {
 }
 
 Reply handle_git_branches(const CommandCall& call) {
-  return with_params(call, [](const std::string& repo) { return make_reply(git_branches(repo)); }, Text{"repo"});
+  return with_params(
+      call, [](const std::string& repo) { return make_reply(git_branches(repo)); }, Text{"repo"});
 }
 
 Reply handle_git_switch_branch(const CommandCall& call) {
@@ -68,8 +69,8 @@ Reply handle_git_create_branch(const CommandCall& call) {
 
 Reply handle_git_log(const CommandCall& call) {
   return with_params(
-      call, [](const std::string& repo, std::uint32_t limit) { return make_reply(git_log(repo, limit)); },
-      Text{"repo"}, Arg<std::uint32_t>{"limit"});
+      call, [](const std::string& repo, std::uint32_t limit) { return make_reply(git_log(repo, limit)); }, Text{"repo"},
+      Arg<std::uint32_t>{"limit"});
 }
 
 }  // namespace commands

@@ -6,8 +6,7 @@ namespace commands {
 
 Reply handle_inspect_ssh_key(const CommandCall& call) {
   return with_params(
-      call,
-      [](const std::string& private_key) { return make_reply(lib::Result(inspect_ssh_key(private_key))); },
+      call, [](const std::string& private_key) { return make_reply(lib::Result(inspect_ssh_key(private_key))); },
       Arg<std::string>{"privateKey"});
 }
 

@@ -28,8 +28,7 @@ void note_warning(int priority, const char*, const char* message, void*) {
 // place for one decode and restores what was there.
 class LogCapture {
  public:
-  explicit LogCapture(DecodeNotes& notes)
-      : old_callback_(ssh_get_log_callback()), old_level_(ssh_get_log_level()) {
+  explicit LogCapture(DecodeNotes& notes) : old_callback_(ssh_get_log_callback()), old_level_(ssh_get_log_level()) {
     current_notes = &notes;
     ssh_set_log_callback(note_warning);
     ssh_set_log_level(SSH_LOG_WARN);

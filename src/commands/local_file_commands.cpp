@@ -17,11 +17,13 @@ Reply handle_local_home_dir(const CommandCall&) { return make_reply(local_home_d
 Reply handle_local_drives(const CommandCall&) { return make_reply(lib::Result(local_drives())); }
 
 Reply handle_list_local_dir(const CommandCall& call) {
-  return with_params(call, [](const std::string& path) { return make_reply(list_local_dir(path)); }, Text{"path"});
+  return with_params(
+      call, [](const std::string& path) { return make_reply(list_local_dir(path)); }, Text{"path"});
 }
 
 Reply handle_local_mkdir(const CommandCall& call) {
-  return with_params(call, [](const std::string& path) { return make_reply(local_mkdir(path)); }, Text{"path"});
+  return with_params(
+      call, [](const std::string& path) { return make_reply(local_mkdir(path)); }, Text{"path"});
 }
 
 Reply handle_local_rename(const CommandCall& call) {
@@ -32,18 +34,18 @@ Reply handle_local_rename(const CommandCall& call) {
 
 Reply handle_local_remove(const CommandCall& call) {
   return with_params(
-      call, [](const std::string& path, bool is_dir) { return make_reply(local_remove(path, is_dir)); },
-      Text{"path"}, Arg<bool>{"isDir"});
+      call, [](const std::string& path, bool is_dir) { return make_reply(local_remove(path, is_dir)); }, Text{"path"},
+      Arg<bool>{"isDir"});
 }
 
 Reply handle_local_open(const CommandCall& call) {
-  return with_params(call, [](const std::string& path) { return make_reply(open_with_system(path)); },
-                     Text{"path"});
+  return with_params(
+      call, [](const std::string& path) { return make_reply(open_with_system(path)); }, Text{"path"});
 }
 
 Reply handle_local_reveal(const CommandCall& call) {
-  return with_params(call, [](const std::string& path) { return make_reply(reveal_with_system(path)); },
-                     Text{"path"});
+  return with_params(
+      call, [](const std::string& path) { return make_reply(reveal_with_system(path)); }, Text{"path"});
 }
 
 }  // namespace commands

@@ -43,8 +43,8 @@ lib::Result<std::string> git_diff_file(const std::filesystem::path& repo, const 
   // --no-textconv: a repository's attributes could otherwise name a program
   // that converts the file before it is compared.
   if (untracked) {
-    return run_git(repo, {"diff", "--no-color", "--no-ext-diff", "--no-textconv", "--no-index", "--", "/dev/null", path},
-                   1);
+    return run_git(repo,
+                   {"diff", "--no-color", "--no-ext-diff", "--no-textconv", "--no-index", "--", "/dev/null", path}, 1);
   }
   std::vector<std::string> args{"diff", "--no-color", "--no-ext-diff", "--no-textconv"};
   if (staged) args.emplace_back("--cached");

@@ -91,8 +91,8 @@ lib::Result<CapturedRun> run_captured(const std::string& program, const std::vec
   auto err_pipe = make_pipe();
   if (!err_pipe) return err_pipe.error();
 
-  auto pid = spawn_child(program, args, env,
-                         ChildStdio{true, out_pipe.value().write.get(), err_pipe.value().write.get()});
+  auto pid =
+      spawn_child(program, args, env, ChildStdio{true, out_pipe.value().write.get(), err_pipe.value().write.get()});
   // Our copies of the write ends must go, or the reads would never see the end.
   out_pipe.value().write.reset();
   err_pipe.value().write.reset();
@@ -104,8 +104,7 @@ lib::Result<CapturedRun> run_captured(const std::string& program, const std::vec
   auto status = wait_child(pid.value());
   if (!drained) return drained.error();
   if (drained.value() == Drain::TooLarge) {
-    return lib::AppError::Other{program + " wrote more than " + std::to_string(kCaptureLimit >> 20) +
-                                " MiB of output"};
+    return lib::AppError::Other{program + " wrote more than " + std::to_string(kCaptureLimit >> 20) + " MiB of output"};
   }
   if (!status) return status.error();
   run.exited_normally = WIFEXITED(status.value());

@@ -74,7 +74,8 @@ lib::Result<pid_t> spawn_child(const std::string& program, const std::vector<std
 
   FileActions actions;
   const std::string context = "start " + program;
-  if (int rc = add_stdio(actions, stdio)) return lib::AppError::Io{std::error_code(rc, std::system_category()), context};
+  if (int rc = add_stdio(actions, stdio))
+    return lib::AppError::Io{std::error_code(rc, std::system_category()), context};
   pid_t pid = -1;
   // glibc reports a failed exec (such as a program missing from PATH) as the
   // return value, so a child that could not start is never mistaken for one

@@ -61,8 +61,15 @@ TEST(CommandTableTest, HoldsExactlyThePresentCommands) {
 
 TEST(CommandTableTest, MatchesWholeNamesOnly) {
   const std::string not_commands[] = {
-      "get_configs",  "Get_config", "get_confi", "", std::string(26, 'a'), "git_status ", std::string("git_status\0x", 12),
-      "list_local_di", "spawn_tab",  // a command whose body another part of the program brings
+      "get_configs",
+      "Get_config",
+      "get_confi",
+      "",
+      std::string(26, 'a'),
+      "git_status ",
+      std::string("git_status\0x", 12),
+      "list_local_di",
+      "spawn_tab",  // a command whose body another part of the program brings
   };
   for (const auto& name : not_commands) EXPECT_EQ(find_command(name), nullptr) << name;
 }

@@ -48,8 +48,9 @@ TEST_F(ConfigCommandsTest, GetConfigAnswersTheSharedRecord) {
 
 TEST_F(ConfigCommandsTest, DefaultConfigIgnoresEveryChange) {
   ASSERT_TRUE(harness.call("set_keybindings", R"({"keybindings":{"copy":"Ctrl+C"}})").ok);
-  ASSERT_TRUE(harness.call("set_terminal_prefs",
-                           R"({"prefs":{"font_family":"Mono","font_size":9,"line_height":1,"login_shell":false,
+  ASSERT_TRUE(harness
+                  .call("set_terminal_prefs",
+                        R"({"prefs":{"font_family":"Mono","font_size":9,"line_height":1,"login_shell":false,
                                "scrollback_lines":5}})")
                   .ok);
   const Answer answer = harness.call("default_terminal_config", "null");
@@ -122,7 +123,8 @@ TEST_F(ConfigCommandsTest, UnboundArgumentsChangeNothing) {
        "invalid args `keybindings` for command `set_keybindings`: invalid type: integer `1`, expected a string"},
       {"set_keybindings", R"({"keybindings":["copy"]})",
        "invalid args `keybindings` for command `set_keybindings`: invalid type: sequence, expected a map"},
-      {"set_ui_prefs", R"({})", "invalid args `ui` for command `set_ui_prefs`: command set_ui_prefs missing required key ui"},
+      {"set_ui_prefs", R"({})",
+       "invalid args `ui` for command `set_ui_prefs`: command set_ui_prefs missing required key ui"},
   };
   for (const auto& c : cases) {
     const Answer answer = harness.call(c.command, c.args);

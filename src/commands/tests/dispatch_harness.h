@@ -3,13 +3,12 @@
 // A dispatcher over real state in a temporary data directory, called with
 // JSON text and answering JSON text, for tests of whole commands.
 
+#include <asio/thread_pool.hpp>
 #include <future>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <asio/thread_pool.hpp>
-#include <nlohmann/json.hpp>
 
 #include "commands/dispatcher.h"
 #include "lib/tests/test_env.h"
@@ -33,9 +32,7 @@ class DispatchHarness {
     state_.prompts = ssh::new_host_key_prompts();
     dispatcher_ = std::make_unique<Dispatcher>(state_, pool_.get_executor());
   }
-  ~DispatchHarness() {
-    pool_.join();
-  }
+  ~DispatchHarness() { pool_.join(); }
 
   // Sends one request and waits for its answer, wherever the command runs.
   Answer call(const std::string& name, const std::string& args_json = "{}",

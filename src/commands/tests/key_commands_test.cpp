@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 

@@ -91,9 +91,15 @@ TEST_F(GitCommandsTest, WithoutGitOnPath) {
 
 TEST_F(GitCommandsTest, EmptyRepository) {
   const fs::path repo = new_repo("empty");
-  const json expected = {{"kind", "repo"},        {"root", repo.string()}, {"branch", "main"},
-                         {"detached_at", nullptr}, {"upstream", nullptr},   {"ahead", 0},
-                         {"behind", 0},           {"staged", json::array()}, {"unstaged", json::array()}};
+  const json expected = {{"kind", "repo"},
+                         {"root", repo.string()},
+                         {"branch", "main"},
+                         {"detached_at", nullptr},
+                         {"upstream", nullptr},
+                         {"ahead", 0},
+                         {"behind", 0},
+                         {"staged", json::array()},
+                         {"unstaged", json::array()}};
   EXPECT_EQ(status(repo), expected);
   EXPECT_EQ(call("git_log", {{"repo", repo.string()}, {"limit", 50}}).value, json::array());
   EXPECT_EQ(call("git_branches", {{"repo", repo.string()}}).value, json::array());
@@ -128,9 +134,11 @@ TEST_F(GitCommandsTest, StatusSortsChangesIntoBothLists) {
   EXPECT_EQ(got["root"], repo.string());
   EXPECT_EQ(got["branch"], "main");
   EXPECT_EQ(got["detached_at"], nullptr);
-  EXPECT_EQ(got["staged"], json::array({entry("both.txt", "modified"), entry("new name.txt", "renamed", "old name.txt")}));
-  EXPECT_EQ(got["unstaged"], json::array({entry("both.txt", "modified"), entry("doomed.txt", "deleted"),
-                                          entry("line\nbreak.txt", "untracked"), entry("with space.txt", "untracked")}));
+  EXPECT_EQ(got["staged"],
+            json::array({entry("both.txt", "modified"), entry("new name.txt", "renamed", "old name.txt")}));
+  EXPECT_EQ(got["unstaged"],
+            json::array({entry("both.txt", "modified"), entry("doomed.txt", "deleted"),
+                         entry("line\nbreak.txt", "untracked"), entry("with space.txt", "untracked")}));
 }
 
 TEST_F(GitCommandsTest, DetachedHead) {
@@ -190,7 +198,8 @@ TEST_F(GitCommandsTest, LogNewestFirst) {
   const Answer log = call("git_log", {{"repo", repo.string()}, {"limit", 10}});
   ASSERT_TRUE(log.ok) << log.value;
   ASSERT_EQ(log.value.size(), 2u);
-  EXPECT_EQ(log.value[0], json({{"hash", head(repo)}, {"author", "Ann Author"}, {"time", 1700000000}, {"subject", ""}}));
+  EXPECT_EQ(log.value[0],
+            json({{"hash", head(repo)}, {"author", "Ann Author"}, {"time", 1700000000}, {"subject", ""}}));
   EXPECT_EQ(log.value[1]["subject"], "first subject");
   EXPECT_EQ(call("git_log", {{"repo", repo.string()}, {"limit", 1}}).value.size(), 1u);
   EXPECT_EQ(call("git_log", {{"repo", repo.string()}, {"limit", 0}}).value, json::array());
@@ -223,13 +232,15 @@ TEST_F(GitCommandsTest, Diffs) {
   write_text(repo / "fresh.txt", "hello\n");
   const std::string r = repo.string();
 
-  const Answer unstaged = call("git_diff_file", {{"repo", r}, {"path", "tracked.txt"}, {"staged", false}, {"untracked", false}});
+  const Answer unstaged =
+      call("git_diff_file", {{"repo", r}, {"path", "tracked.txt"}, {"staged", false}, {"untracked", false}});
   ASSERT_TRUE(unstaged.ok) << unstaged.value;
   EXPECT_NE(unstaged.value.get<std::string>().find("-old\n+new\n"), std::string::npos);
   EXPECT_EQ(call("git_diff_file", {{"repo", r}, {"path", "tracked.txt"}, {"staged", true}, {"untracked", false}}).value,
             "");
 
-  const Answer untracked = call("git_diff_file", {{"repo", r}, {"path", "fresh.txt"}, {"staged", true}, {"untracked", true}});
+  const Answer untracked =
+      call("git_diff_file", {{"repo", r}, {"path", "fresh.txt"}, {"staged", true}, {"untracked", true}});
   ASSERT_TRUE(untracked.ok) << untracked.value;
   EXPECT_NE(untracked.value.get<std::string>().find("+hello\n"), std::string::npos);
 }
@@ -246,7 +257,8 @@ TEST_F(GitCommandsTest, RepositoryConfigurationRunsNoPrograms) {
   write_text(repo / "a.txt", "2\n");
 
   EXPECT_EQ(status(repo)["unstaged"], json::array({entry("a.txt", "modified")}));
-  const Answer diff = call("git_diff_file", {{"repo", repo.string()}, {"path", "a.txt"}, {"staged", false}, {"untracked", false}});
+  const Answer diff =
+      call("git_diff_file", {{"repo", repo.string()}, {"path", "a.txt"}, {"staged", false}, {"untracked", false}});
   EXPECT_TRUE(diff.ok) << diff.value;
   EXPECT_FALSE(fs::exists(marker));
 }

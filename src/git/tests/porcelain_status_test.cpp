@@ -16,9 +16,7 @@ bool operator==(const GitCommit& a, const GitCommit& b) {
   return a.hash == b.hash && a.author == b.author && a.time == b.time && a.subject == b.subject;
 }
 
-bool operator==(const GitBranch& a, const GitBranch& b) {
-  return a.name == b.name && a.current == b.current;
-}
+bool operator==(const GitBranch& a, const GitBranch& b) { return a.name == b.name && a.current == b.current; }
 
 }  // namespace commands
 
@@ -103,12 +101,13 @@ TEST(GitLogParseTest, Records) {
       {"h3", "", 0, ""},
       {"h4", "Cy", 5, "s"},
   };
-  EXPECT_EQ(commands::parse_log("h1\x1f" "Ann\x1f" "100\x1f" "first\x1e\n"
-                                "h2\x1f" "Bo\x1f" "later\x1f\x1e\r\n"
-                                "h3\x1e"
-                                "h4\x1f" "Cy\x1f" "5\x1f" "s\x1f" "extra\x1e\n"
-                                "\x1f" "nobody\x1e\n"),
-            expected);
+  const std::string f = "\x1f";                                                       // between fields
+  const std::string r = "\x1e";                                                       // after each commit
+  const std::string output = "h1" + f + "Ann" + f + "100" + f + "first" + r + "\n" +  //
+                             "h2" + f + "Bo" + f + "later" + f + r + "\r\n" +         //
+                             "h3" + r +                                               //
+                             "h4" + f + "Cy" + f + "5" + f + "s" + f + "extra" + r + "\n" + f + "nobody" + r + "\n";
+  EXPECT_EQ(commands::parse_log(output), expected);
   EXPECT_TRUE(commands::parse_log("").empty());
 }
 

@@ -112,7 +112,10 @@ TEST(LocalListingTest, ReplyKeysComeInDeclaredOrder) {
 
 TEST(LocalListingTest, NamesThatAreNotUtf8AreShownWithReplacements) {
   TempDir dir;
-  write_text(dir.path() / "bad\xff" "name", "");
+  write_text(dir.path() /
+                 "bad\xff"
+                 "name",
+             "");
   DispatchHarness harness;
   const json listing = list(harness, dir.path().string());
   ASSERT_EQ(listing["entries"].size(), 1u);
@@ -153,8 +156,8 @@ TEST(LocalListingTest, PathsAreResolved) {
 
 TEST(LocalListingTest, ParentPath) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"/", std::nullopt}, {"/a", "/"}, {"/a/b", "/a"}, {"/a/b/", "/a"}, {"a/b", "a"}, {"a", std::nullopt},
-      {"", std::nullopt},
+      {"/", std::nullopt}, {"/a", "/"},         {"/a/b", "/a"},     {"/a/b/", "/a"},
+      {"a/b", "a"},        {"a", std::nullopt}, {"", std::nullopt},
   };
   for (const auto& [path, parent] : cases) EXPECT_EQ(commands::parent_path(path), parent) << path;
 }
