@@ -82,6 +82,32 @@ class Records {
   bool done_ = false;
 };
 
+// An ordinary change ("1") or a rename or copy ("2"), whose source path is
+// the record after it.
+void parse_change(std::string_view text, Records& records, GitStatus::Repo& status) {
+  const bool renamed = text[0] == '2';
+  const std::size_t fields = renamed ? 10 : 9;
+  const auto pieces = split_spaces(text, fields);
+  const std::string_view xy = pieces.size() > 1 ? pieces[1] : "..";
+  const std::string_view path = pieces.size() >= fields ? pieces.back() : "";
+  std::optional<std::string> orig_path;
+  if (renamed) {
+    if (auto source = records.next()) orig_path = std::string(*source);
+  }
+  add_change(xy, path, orig_path, status);
+}
+
+void parse_unmerged(std::string_view text, GitStatus::Repo& status) {
+  const auto pieces = split_spaces(text, 11);
+  const std::string_view path = pieces.size() >= 11 ? pieces.back() : "";
+  status.unstaged.push_back({std::string(path), std::nullopt, GitFileStatus::Conflicted});
+}
+
+void parse_untracked(std::string_view text, GitStatus::Repo& status) {
+  const auto path = text.starts_with("? ") ? text.substr(2) : std::string_view();
+  status.unstaged.push_back({std::string(path), std::nullopt, GitFileStatus::Untracked});
+}
+
 }  // namespace
 
 void parse_porcelain_status(std::string_view output, GitStatus::Repo& status) {
@@ -89,29 +115,17 @@ void parse_porcelain_status(std::string_view output, GitStatus::Repo& status) {
   // does not stand for a missing rename source.
   if (output.ends_with('\0')) output.remove_suffix(1);
   Records records(output);
-  if (output.empty()) return;
   while (auto record = records.next()) {
     const std::string_view text = *record;
     if (text.empty()) continue;
     if (text.starts_with("# ")) {
       parse_header(text.substr(2), status);
     } else if (text[0] == '1' || text[0] == '2') {
-      const bool renamed = text[0] == '2';
-      const auto pieces = split_spaces(text, renamed ? 10 : 9);
-      const std::string_view xy = pieces.size() > 1 ? pieces[1] : "..";
-      const std::string_view path = pieces.size() >= (renamed ? 10u : 9u) ? pieces.back() : "";
-      std::optional<std::string> orig_path;
-      if (renamed) {
-        if (auto source = records.next()) orig_path = std::string(*source);
-      }
-      add_change(xy, path, orig_path, status);
+      parse_change(text, records, status);
     } else if (text[0] == '?') {
-      const auto path = text.starts_with("? ") ? text.substr(2) : std::string_view();
-      status.unstaged.push_back({std::string(path), std::nullopt, GitFileStatus::Untracked});
+      parse_untracked(text, status);
     } else if (text[0] == 'u') {
-      const auto pieces = split_spaces(text, 11);
-      const std::string_view path = pieces.size() >= 11 ? pieces.back() : "";
-      status.unstaged.push_back({std::string(path), std::nullopt, GitFileStatus::Conflicted});
+      parse_unmerged(text, status);
     }
   }
 }
