@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <future>
+#include <thread>
 #include <vector>
 
 #include "commands/log_commands.h"
@@ -150,6 +152,32 @@ TEST(DispatcherTest, HostKeyQuestionLeftForANewerOneIsRefused) {
   EXPECT_THROW(older.get(), std::future_error);
   EXPECT_TRUE(harness.call("ssh_confirm_host_key", R"({"hostId":1,"accept":false})").ok);
   EXPECT_FALSE(newer.get());
+}
+
+TEST(DispatcherTest, SyncCommandsAnswerInlineAndLongRunningOnesElsewhere) {
+  DispatchHarness harness;
+  struct Case {
+    const char* name;
+    const char* args;
+    bool on_caller;
+  };
+  const Case cases[] = {
+      {"get_config", "{}", true},
+      {"local_home_dir", "{}", true},
+      {"list_local_dir", R"({"path":"/"})", false},
+      {"git_status", R"({"dir":"/"})", false},
+  };
+  for (const auto& c : cases) {
+    auto answered_on = std::make_shared<std::promise<std::thread::id>>();
+    auto answered = answered_on->get_future();
+    harness.dispatcher().invoke({c.name, json::parse(c.args), "main", [answered_on](commands::Reply) {
+                                   answered_on->set_value(std::this_thread::get_id());
+                                 }});
+    if (c.on_caller) {
+      ASSERT_EQ(answered.wait_for(std::chrono::seconds(0)), std::future_status::ready) << c.name;
+    }
+    EXPECT_EQ(answered.get() == std::this_thread::get_id(), c.on_caller) << c.name;
+  }
 }
 
 TEST(DispatcherTest, LongRunningCommandsOfOneWindowKeepTheirOrder) {
