@@ -42,15 +42,16 @@ async function drawAndSample(page, frame, options, points, selection = null) {
   return page.evaluate((p) => window.tolmoPixel.samples(p), points);
 }
 
-async function checkRenderer(context, script, kind) {
+async function checkRenderer(context, script, kind, fillAtlasPage = false) {
   const page = await context.newPage();
   await page.setContent('<body style="margin:0"><canvas id="c"></canvas></body>');
   await page.addScriptTag({ content: script });
   await page.evaluate(() => document.fonts.ready);
-  const m = await page.evaluate(([k, c]) => window.tolmoPixel.create(k, c), [kind, CONFIG]);
+  const m = await page.evaluate(([k, c, f]) => window.tolmoPixel.create(k, c, f), [kind, CONFIG, fillAtlasPage]);
   const W = m.cellWidth;
   const H = m.cellHeight;
-  const check = checker(kind);
+  const check = checker(fillAtlasPage ? `${kind} after the atlas grew` : kind);
+  if (fillAtlasPage) check.expect("atlas height above one page", [m.atlasHeight > 2048 ? 1 : 0], [1]);
   const centre = (col, row) => [Math.floor(col * W + W / 2), Math.floor(row * H + H / 2)];
   const square = { cursor: "full", cornerRadius: 0, padding: 0 };
 
@@ -123,6 +124,8 @@ async function main() {
   let ok = true;
   try {
     for (const kind of ["webgl2", "2d"]) ok = (await checkRenderer(browser.context, script, kind)) && ok;
+    // More glyphs than one atlas page holds: the frame's glyphs are baked on the second page.
+    ok = (await checkRenderer(browser.context, script, "webgl2", true)) && ok;
   } finally {
     await browser.close();
   }

@@ -8,10 +8,21 @@ let renderer = null;
 let canvas = null;
 let pixels = null;
 
-function create(kind, config) {
+/** With `fillAtlasPage`, one atlas page of other glyphs is baked first, so the frame's glyphs land on the next. */
+function create(kind, config, fillAtlasPage = false) {
   canvas = document.getElementById("c");
   renderer = kind === "webgl2" ? new WebGl2Renderer(canvas, config) : new Canvas2dRenderer(canvas, config);
-  return { cellWidth: renderer.m.cellWidth, cellHeight: renderer.m.cellHeight, dpr: renderer.m.dpr };
+  if (fillAtlasPage) {
+    const { cellWidth, cellHeight } = renderer.m;
+    const perPage = Math.floor((2048 + 1) / (cellWidth + 1)) * Math.floor((2048 + 1) / (cellHeight + 1));
+    for (let i = 0; i <= perPage; i++) renderer.atlas.get(0xe000 + i, 0);
+  }
+  return {
+    cellWidth: renderer.m.cellWidth,
+    cellHeight: renderer.m.cellHeight,
+    dpr: renderer.m.dpr,
+    atlasHeight: renderer.atlas?.height ?? 0,
+  };
 }
 
 function draw(frame, selection, rect, options) {
