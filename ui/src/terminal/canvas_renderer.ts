@@ -72,7 +72,8 @@ export class Canvas2dRenderer implements TerminalRenderer {
     const radius = Math.max(0, Math.min((options.cornerRadius ?? 0) * this.m.dpr, Math.min(pane.w, pane.h) / 2));
     ctx.save();
     ctx.beginPath();
-    if (radius > 0) ctx.roundRect(pane.x, pane.y, pane.w, pane.h, radius);
+    // Older WebKit builds lack roundRect; their panes are clipped square.
+    if (radius > 0 && typeof ctx.roundRect === "function") ctx.roundRect(pane.x, pane.y, pane.w, pane.h, radius);
     else ctx.rect(pane.x, pane.y, pane.w, pane.h);
     ctx.clip();
     ctx.translate(pane.x, pane.y);
