@@ -28,9 +28,11 @@ export function busyFrame(tabId, cols, rows, generation) {
   };
 }
 
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
+/** Mean milliseconds per run over `iterations` runs, timed as a whole: the page's clock may be coarse. */
+function meanTime(iterations, run) {
+  const t0 = performance.now();
+  for (let i = 0; i < iterations; i++) run(i);
+  return (performance.now() - t0) / iterations;
 }
 
 function benchDraw(kind, iterations) {
@@ -42,29 +44,28 @@ function benchDraw(kind, iterations) {
   renderer.resize(rect.w, rect.h, 200, 50);
   const gl = kind === "webgl2" ? canvas.getContext("webgl2") : null;
   const pixel = new Uint8Array(4);
-  const draw = () => {
+  const submit = () => {
     renderer.beginFrame();
     renderer.renderInto(frame, null, rect, { cursor: "full", cornerRadius: 0, padding: 0 });
     renderer.endFrame();
-    // Wait for the GPU (here: the software rasteriser) to finish the draw.
+  };
+  // Reading one pixel back waits until the GPU (here: software GL) has finished the draw.
+  const finish = () => {
     if (gl) gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
     else canvas.getContext("2d").getImageData(0, 0, 1, 1);
   };
-  for (let i = 0; i < 5; i++) draw(); // glyphs baked, atlas uploaded
-  const times = [];
-  const submit = [];
-  for (let i = 0; i < iterations; i++) {
-    const t0 = performance.now();
-    renderer.beginFrame();
-    renderer.renderInto(frame, null, rect, { cursor: "full", cornerRadius: 0, padding: 0 });
-    renderer.endFrame();
-    submit.push(performance.now() - t0);
-    if (gl) gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
-    else canvas.getContext("2d").getImageData(0, 0, 1, 1);
-    times.push(performance.now() - t0);
+  for (let i = 0; i < 5; i++) {
+    submit(); // glyphs baked, atlas uploaded
+    finish();
   }
+  const total = meanTime(iterations, () => {
+    submit();
+    finish();
+  });
+  const fill = renderer.fillInstances ? meanTime(iterations, () => renderer.fillInstances(frame)) : 0;
+  finish();
   renderer.dispose();
-  return { total: median(times), submit: median(submit), device: [canvas.width, canvas.height] };
+  return { fill, total, device: [canvas.width, canvas.height] };
 }
 
 async function benchIntake(iterations) {
@@ -73,14 +74,9 @@ async function benchIntake(iterations) {
   shell.on("spawn_tab", () => 1);
   await openTerminalTab(200, 50, 16, 34);
   const payloads = Array.from({ length: iterations }, (_, g) => JSON.stringify(busyFrame(1, 200, 50, g + 1)));
-  const times = [];
-  for (const text of payloads) {
-    const t0 = performance.now();
-    onRender(JSON.parse(text));
-    times.push(performance.now() - t0);
-  }
   // 200 × 50 = 10,000 cells per frame.
-  return { perFrame: median(times), acks: shell.callsOf("ack_render").length };
+  const perFrame = meanTime(iterations, (i) => onRender(JSON.parse(payloads[i])));
+  return { perFrame, acks: shell.callsOf("ack_render").length };
 }
 
 window.tolmoBench = { benchDraw, benchIntake };
