@@ -90,11 +90,24 @@ async function main() {
   }
 }
 
+/** Stops a child and waits for it; one that ignores the request is killed after a second. */
+function stop(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    const force = setTimeout(() => child.kill("SIGKILL"), 1000);
+    child.once("exit", () => {
+      clearTimeout(force);
+      resolve();
+    });
+    child.kill();
+  });
+}
+
 main()
   .catch((err) => {
     console.error("webkit benchmark failed:", err);
     process.exitCode = 1;
   })
-  .finally(() => {
-    for (const child of children.reverse()) child.kill();
+  .finally(async () => {
+    for (const child of children.reverse()) await stop(child);
   });
