@@ -121,6 +121,7 @@ class PageList {
   void insertAfter(PageNode* after, PageNode* node);
   void append(PageNode* node) { insertAfter(last_, node); }
   void unlink(PageNode* node);
+  void raiseSerialMin(uint64_t candidate);
   void movePin(TrackedPin* tracked, PageNode* node, uint16_t y, uint16_t x);
   void movePinsTo(PageNode* from, PageNode* to, bool to_origin, bool garbage);
 
