@@ -80,6 +80,8 @@ class PageList {
   // The node that was added or recycled; null when the row fitted into the
   // last page.
   Expected<PageNode*, PageListError> grow();
+  // Erases the rows from the first one down to bottom (the whole history when
+  // none); a bottom inside the active area stops at the last history row.
   void eraseRows(std::optional<Point> bottom);
   Expected<void, CloneError> eraseRowShiftUp(Point point, uint64_t limit);
   Expected<void, PageListError> scrollClear();

@@ -45,7 +45,9 @@ void PageList::eraseTopRows(PageNode* node, uint16_t n) {
 }
 
 void PageList::eraseRows(std::optional<Point> bottom_point) {
-  const std::optional<Pin> bottom = bottom_point ? pin(*bottom_point) : getBottomRight(PointTag::History);
+  std::optional<Pin> bottom = bottom_point ? pin(*bottom_point) : getBottomRight(PointTag::History);
+  // Only history rows go: the active area always keeps its rows.
+  if (bottom && pinIsActive(*bottom)) bottom = getBottomRight(PointTag::History);
   if (!bottom) return;
   PageIterator chunks(Direction::RightDown, Pin{first_, 0, 0}, *bottom);
   uint64_t erased = 0;
