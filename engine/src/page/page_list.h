@@ -128,8 +128,6 @@ class PageList {
   void movePinsTo(PageNode* from, PageNode* to, bool to_origin, bool garbage);
 
   std::optional<PageNode*> recycleFirstPage(const Capacity& capacity);
-  void blankRow(Page& page, uint16_t y, bool dirty);
-  void eraseTopRows(PageNode* node, uint16_t n);
   void shiftPinsUp(PageNode* node, uint16_t first, uint16_t last, PageNode* into);
   Expected<PageNode*, CloneError> cloneRowAcross(PageNode* dst, PageNode* src);
 
