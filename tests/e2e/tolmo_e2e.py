@@ -13,7 +13,9 @@ import time
 import urllib.error
 import urllib.request
 
-DEFAULT_TIMEOUT = 30.0
+# Generous: waits poll, so a passing run never sleeps this long, and a loaded
+# 2-core CI machine can take many seconds to start WebKit.
+DEFAULT_TIMEOUT = 90.0
 
 
 class E2EError(AssertionError):
