@@ -336,6 +336,13 @@ export function createTerminalInputController(deps: InputControllerDeps) {
     deps.openTerminalMenu(e, cellUnderPointer(e)?.pane.id ?? null);
   }
 
+  /** The link under the pointer, looked for only over the canvas itself. */
+  function linkUnderPointer(e: MouseEvent): string | null {
+    const canvas = deps.surface()?.canvas();
+    const hit = canvas && e.target === canvas ? cellUnderPointer(e) : null;
+    return (hit && deps.links()?.linkAt(hit.frame, hit.col, hit.row)?.url) ?? null;
+  }
+
   function onHostWheel(e: WheelEvent): void {
     if (tabs.homeActive()) return;
     e.preventDefault();
@@ -424,5 +431,6 @@ export function createTerminalInputController(deps: InputControllerDeps) {
     onHostContextMenu,
     onHostWheel,
     onWindowPaste,
+    linkUnderPointer,
   };
 }

@@ -38,4 +38,7 @@ export interface LinkService {
   clearLinkHover(): boolean;
   /** The canvas's CSS cursor for the current hover. */
   linkCursor(): string;
+  /** Keeps the link the terminal menu was opened on, for "Copy Link". */
+  rememberContextLink(url: string | null): void;
+  copyContextLink(): void;
 }

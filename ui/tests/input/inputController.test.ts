@@ -152,6 +152,8 @@ describe("terminal input controller", () => {
       updateLinkHover: () => false,
       clearLinkHover: () => false,
       linkCursor: () => "",
+      rememberContextLink: () => {},
+      copyContextLink: () => {},
     };
     return createTerminalInputController({
       surface: () => surface,
@@ -277,6 +279,8 @@ describe("terminal input controller", () => {
   it("opens a link on a Ctrl click instead of selecting or reporting", () => {
     link = "https://example.org";
     const c = controller();
+    expect(c.linkUnderPointer(at(2, 0))).toBeNull();
+    expect(c.linkUnderPointer(pressOn(c, at(2, 0, { button: 1 })))).toBe("https://example.org");
     pressOn(c, at(2, 0, { ctrlKey: true }));
     pressOn(c, at(27, 0, { ctrlKey: true }));
     expect(sent.opened).toEqual(["https://example.org", "https://example.org"]);
