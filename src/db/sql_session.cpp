@@ -21,9 +21,9 @@ lib::Result<std::shared_ptr<SqlSession>> SqlSession::open(std::string_view db_ur
   if (!handle) {
     return handle.error();
   }
-  // The schema's ON DELETE actions rely on enforcement; the runner keeps this
-  // setting across the migrations it applies.
-  if (auto enforced = handle.value().set_foreign_keys(true); !enforced) {
+  // The page performs cascades itself (a deleted group moves its children up,
+  // a deleted key unlinks its hosts), so its connection runs unenforced.
+  if (auto enforced = handle.value().set_foreign_keys(false); !enforced) {
     return enforced.error();
   }
   if (auto migrated = apply_migrations(handle.value(), migrations); !migrated) {

@@ -7,6 +7,7 @@
 #include "tvt/sys.h"
 #include "tvt/types.h"
 #include "tvt/terminal.h"
+#include "tvt/key.h"
 #include "tvt/mouse.h"
 #include "tvt/render.h"
 #include "tvt/formatter.h"

@@ -219,14 +219,17 @@ TEST(SqlSession, ConstraintFailureNamesTheConstraint) {
   TempDir dir;
   auto session = open_or_fail(dir);
   ASSERT_TRUE(session);
-  auto failed = session->execute(
-      "INSERT INTO ssh_port_forwards (host_id, kind, bind_host, bind_port, created_at) "
-      "VALUES ($1, 'local', '127.0.0.1', 80, 't')",
-      json::array({42}));
-  EXPECT_EQ(error_text(failed), "database error: run statement: FOREIGN KEY constraint failed");
+  ASSERT_TRUE(session->execute("INSERT INTO ssh_keys (label, created_at, updated_at) VALUES ('k', 't', 't')",
+                               json::array())
+                  .ok());
+  auto failed = session->execute("INSERT INTO ssh_keys (id, label, created_at, updated_at) VALUES (1, 'k', 't', 't')",
+                                 json::array());
+  EXPECT_EQ(error_text(failed), "database error: run statement: UNIQUE constraint failed: ssh_keys.id");
 }
 
-TEST(SqlSession, ForeignKeyActionsAreEnforced) {
+// The page performs its cascades itself, so its connection must not run the
+// schema's ON DELETE actions behind its back.
+TEST(SqlSession, ForeignKeysAreLeftToThePage) {
   TempDir dir;
   auto session = open_or_fail(dir);
   ASSERT_TRUE(session);
@@ -238,17 +241,8 @@ TEST(SqlSession, ForeignKeyActionsAreEnforced) {
                             "updated_at) VALUES ('h', 'h', 'u', 'key', $1, 't', 't')",
                             json::array({*key.value().last_insert_id}))
                   .ok());
-  ASSERT_TRUE(session
-                  ->execute("INSERT INTO ssh_port_forwards (host_id, kind, bind_host, bind_port, created_at) "
-                            "VALUES (1, 'local', '127.0.0.1', 80, 't')",
-                            json::array())
-                  .ok());
-
   ASSERT_TRUE(session->execute("DELETE FROM ssh_keys WHERE id = $1", json::array({*key.value().last_insert_id})).ok());
-  EXPECT_EQ(session->select("SELECT key_id FROM ssh_hosts", json::array()).value().dump(), R"([{"key_id":null}])");
-  ASSERT_TRUE(session->execute("DELETE FROM ssh_hosts", json::array()).ok());
-  EXPECT_EQ(session->select("SELECT count(*) AS n FROM ssh_port_forwards", json::array()).value().dump(),
-            R"([{"n":0}])");
+  EXPECT_EQ(session->select("SELECT key_id FROM ssh_hosts", json::array()).value().dump(), R"([{"key_id":1}])");
 }
 
 TEST(SqlSession, ConcurrentInsertsEachSeeTheirOwnRowId) {

@@ -108,6 +108,8 @@ export interface RenderCell {
   fg: number;
   bg: number;
   flags: number;
+  /** The whole grapheme cluster, only on cells whose cluster has more than one code point. */
+  text?: string;
 }
 
 export interface RenderCursor {
@@ -132,7 +134,7 @@ export interface RenderFrame {
   default_fg: number;
   default_bg: number;
   cells: RenderCell[];
-  cursor: RenderCursor;
+  cursor: RenderCursor | null;
   generation: number;
   title: string;
   viewport_top: number;

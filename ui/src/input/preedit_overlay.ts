@@ -7,7 +7,7 @@ const UNDERLINE = 4;
 /** The frame itself when nothing is composed for it; otherwise a copy with the preedit cells. */
 export function withPreedit(frame: RenderFrame, preedit: string, focusedPane: number | null): RenderFrame {
   const { cursor, cols } = frame;
-  if (preedit === "" || !cursor.visible || frame.tab_id !== focusedPane || cols <= 0) return frame;
+  if (preedit === "" || !cursor || !cursor.visible || frame.tab_id !== focusedPane || cols <= 0) return frame;
   if (cursor.y < 0 || cursor.y >= frame.rows || cursor.x >= cols) return frame;
   const cells = frame.cells.slice();
   let col = Math.max(0, cursor.x);

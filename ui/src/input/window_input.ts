@@ -12,13 +12,16 @@ import { terminalContextMenu, type TerminalMenuContext } from "../menus/terminal
 import { textFieldMenu } from "../menus/text_field_menu";
 import { copyFromField, pasteIntoField, selectAllInField } from "../menus/text_field_ops";
 import * as tabs from "../stores/tabStore";
+import { setPaneInputs } from "../terminal/pane_inputs";
 import { systemClipboard } from "./clipboard";
-import { attachComposition } from "./ime_composition";
+import { attachComposition, preeditText } from "./ime_composition";
 import { createTerminalInputController } from "./input_controller";
 import type { InputSurface, LinkService } from "./input_surface";
 import { routeKeydown, routeKeyup, type KeyRoutingContext } from "./keydown_router";
 import { isMacPlatform } from "./mac_platform";
+import { orderedSelection, selectionOf } from "./selection";
 import { isTextField } from "./text_field";
+import { withPreedit } from "./preedit_overlay";
 
 let surface: InputSurface | null = null;
 let links: LinkService | null = null;
@@ -70,6 +73,15 @@ export const terminalInput = createTerminalInputController({
   mac: isMacPlatform(),
   openTerminalMenu: (event, pane) => terminalContextMenu(event, pane, menuContext),
   now: () => performance.now(),
+});
+
+// The panes draw their selection and the running composition from here.
+setPaneInputs({
+  selectionOf: (pane) => {
+    const sel = selectionOf(pane);
+    return sel ? orderedSelection(sel) : null;
+  },
+  withPreedit: (frame) => withPreedit(frame, preeditText(), tabs.focusedTerminalId()),
 });
 
 /** The composition listeners of the capture area; the surface attaches them and calls the remover. */

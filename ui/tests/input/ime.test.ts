@@ -104,12 +104,12 @@ describe("preedit overlay", () => {
     const out = withPreedit(f, "日本語", 3);
     expect(out.cells.slice(5).map((c) => c.ch)).toEqual([0x2e, 0x2e, 0x2e, 0x65e5, 0x672c]);
     expect(out.cells[8]).toEqual({ ch: 0x65e5, fg: 0xffffff, bg: 0, flags: 4 });
-    expect(out.cursor.x).toBe(4);
+    expect(out.cursor?.x).toBe(4);
     expect(f.cells[8].ch).toBe(0x2e);
   });
 
   it("moves the cursor after a short preedit", () => {
-    expect(withPreedit(frame({ cursor: { x: 0, y: 0, visible: true, style: 0, blinking: false } }), "ab", 3).cursor.x).toBe(2);
+    expect(withPreedit(frame({ cursor: { x: 0, y: 0, visible: true, style: 0, blinking: false } }), "ab", 3).cursor?.x).toBe(2);
   });
 
   it.each([

@@ -98,6 +98,8 @@ describe("window input", () => {
     await flush(10);
     expect(fake.callsOf("copy_selection_text")[0].args).toEqual({ tabId: 101, startCol: 0, startRow: 0, endCol: 3, endRow: 1 });
     expect(fake.callsOf("plugin:clipboard|write_text").map((c) => c.args)).toEqual([{ text: "aaaa" }]);
+    const { paneInputs } = await import("../../src/terminal/pane_inputs");
+    expect(paneInputs().selectionOf(101)).toEqual({ start: { col: 0, screenRow: 0 }, end: { col: 3, screenRow: 1 } });
   });
 
   it("pastes window paste events outside text fields", async () => {

@@ -1,0 +1,13 @@
+// The kitty keyboard protocol encoding, used while a program has pushed
+// kitty keyboard flags.
+#pragma once
+
+#include "capi/buffer.h"
+#include "input/key_encoder_options.h"
+#include "input/key_event.h"
+
+namespace tvt::input {
+
+void encodeKitty(const KeyEncoderOptions& options, const KeyEvent& event, capi::BufferWriter& w);
+
+}  // namespace tvt::input

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands/app_state.h"
+#include "commands/binding/invoke_body.h"
+#include "commands/binding/reply.h"
+
+namespace commands {
+
+// One request as a command body sees it.
+struct CommandCall {
+  std::string_view name;
+  const InvokeBody& body;
+  // The label of the window whose page sent the request; none when the
+  // sender is not a window's own page.
+  const std::optional<std::string>& window;
+  const AppState& state;
+};
+
+using CommandHandler = Reply (*)(const CommandCall& call);
+
+}  // namespace commands

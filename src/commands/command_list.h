@@ -1,0 +1,40 @@
+#pragma once
+
+// Every command the dispatcher knows, with how it runs:
+//   Sync      inline, on the thread that delivers the request;
+//   Async     as a task of its own on the executor;
+//   Blocking  a sync body that may take long (git, file system): run on the
+//             executor, one at a time per window in arrival order, so the
+//             event loop keeps serving every window meanwhile.
+// The name table, the handler declarations and the mode table are all
+// generated from this one list.
+#define TOLMO_COMMANDS(X)                 \
+  X(get_config, Sync)                     \
+  X(default_terminal_config, Sync)        \
+  X(set_theme, Sync)                      \
+  X(set_ui_prefs, Sync)                   \
+  X(set_terminal_prefs, Sync)             \
+  X(set_keybindings, Sync)                \
+  X(frontend_log, Sync)                   \
+  X(get_db_url, Sync)                     \
+  X(full_disk_access_granted, Sync)       \
+  X(open_full_disk_access_settings, Sync) \
+  X(inspect_ssh_key, Sync)                \
+  X(ssh_confirm_host_key, Sync)           \
+  X(git_status, Blocking)                 \
+  X(git_stage, Blocking)                  \
+  X(git_unstage, Blocking)                \
+  X(git_commit_changes, Blocking)         \
+  X(git_diff_file, Blocking)              \
+  X(git_branches, Blocking)               \
+  X(git_switch_branch, Blocking)          \
+  X(git_create_branch, Blocking)          \
+  X(git_log, Blocking)                    \
+  X(local_home_dir, Sync)                 \
+  X(local_drives, Blocking)               \
+  X(list_local_dir, Blocking)             \
+  X(local_mkdir, Blocking)                \
+  X(local_rename, Blocking)               \
+  X(local_remove, Blocking)               \
+  X(local_open, Sync)                     \
+  X(local_reveal, Sync)

@@ -1,0 +1,51 @@
+#include "commands/command_handlers.h"
+#include "commands/command_params.h"
+#include "local_files/local_drives.h"
+#include "local_files/local_file_ops.h"
+#include "local_files/local_listing.h"
+#include "local_files/system_opener.h"
+
+namespace commands {
+namespace {
+
+using Text = Arg<std::string>;
+
+}  // namespace
+
+Reply handle_local_home_dir(const CommandCall&) { return make_reply(local_home_dir()); }
+
+Reply handle_local_drives(const CommandCall&) { return make_reply(lib::Result(local_drives())); }
+
+Reply handle_list_local_dir(const CommandCall& call) {
+  return with_params(
+      call, [](const std::string& path) { return make_reply(list_local_dir(path)); }, Text{"path"});
+}
+
+Reply handle_local_mkdir(const CommandCall& call) {
+  return with_params(
+      call, [](const std::string& path) { return make_reply(local_mkdir(path)); }, Text{"path"});
+}
+
+Reply handle_local_rename(const CommandCall& call) {
+  return with_params(
+      call, [](const std::string& from, const std::string& to) { return make_reply(local_rename(from, to)); },
+      Text{"from"}, Text{"to"});
+}
+
+Reply handle_local_remove(const CommandCall& call) {
+  return with_params(
+      call, [](const std::string& path, bool is_dir) { return make_reply(local_remove(path, is_dir)); }, Text{"path"},
+      Arg<bool>{"isDir"});
+}
+
+Reply handle_local_open(const CommandCall& call) {
+  return with_params(
+      call, [](const std::string& path) { return make_reply(open_with_system(path)); }, Text{"path"});
+}
+
+Reply handle_local_reveal(const CommandCall& call) {
+  return with_params(
+      call, [](const std::string& path) { return make_reply(reveal_with_system(path)); }, Text{"path"});
+}
+
+}  // namespace commands

@@ -1,0 +1,70 @@
+#pragma once
+
+// A dispatcher over real state in a temporary data directory, called with
+// JSON text and answering JSON text, for tests of whole commands.
+
+#include <asio/thread_pool.hpp>
+#include <future>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "commands/dispatcher.h"
+#include "lib/tests/test_env.h"
+
+namespace commands::testing {
+
+// What the page receives: the JSON of the value, or the rejected error text.
+struct Answer {
+  bool ok = false;
+  nlohmann::json value;
+
+  // The error text; empty for a success.
+  std::string error() const { return ok ? std::string() : value.get<std::string>(); }
+};
+
+class DispatchHarness {
+ public:
+  DispatchHarness() : data_env_("TOLMO_DATA_DIR", data_.path().string()) {
+    state_.config = std::make_shared<SharedConfig>();
+    state_.url = std::make_shared<const lib::DbUrl>(lib::DbUrl{"sqlite:" + (data_.path() / "tolmo.db").string()});
+    state_.prompts = ssh::new_host_key_prompts();
+    dispatcher_ = std::make_unique<Dispatcher>(state_, pool_.get_executor());
+  }
+  ~DispatchHarness() { pool_.join(); }
+
+  // Sends one request and waits for its answer, wherever the command runs.
+  Answer call(const std::string& name, const std::string& args_json = "{}",
+              std::optional<std::string> window = std::string("main")) {
+    return wait(send(name, InvokeBody(nlohmann::json::parse(args_json)), std::move(window)));
+  }
+
+  // Sends one request without waiting.
+  std::future<Reply> send(const std::string& name, InvokeBody body,
+                          std::optional<std::string> window = std::string("main")) {
+    auto promise = std::make_shared<std::promise<Reply>>();
+    auto answer = promise->get_future();
+    dispatcher_->invoke(InvokeRequest{name, std::move(body), std::move(window),
+                                      [promise](Reply reply) { promise->set_value(std::move(reply)); }});
+    return answer;
+  }
+
+  static Answer wait(std::future<Reply> reply) {
+    Reply r = reply.get();
+    return {r.ok, nlohmann::json::parse(r.json)};
+  }
+
+  const std::filesystem::path& data_dir() const { return data_.path(); }
+  AppState& state() { return state_; }
+  Dispatcher& dispatcher() { return *dispatcher_; }
+
+ private:
+  lib::testing::TempDir data_;
+  lib::testing::ScopedEnv data_env_;
+  asio::thread_pool pool_{3};
+  AppState state_;
+  std::unique_ptr<Dispatcher> dispatcher_;
+};
+
+}  // namespace commands::testing

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+#include "git/git_status.h"
+
+namespace commands {
+
+// Fills branch, upstream, divergence and both change lists of `status` from
+// the output of `git status --porcelain=v2 --branch -z`.
+void parse_porcelain_status(std::string_view output, GitStatus::Repo& status);
+
+}  // namespace commands

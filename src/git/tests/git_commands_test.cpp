@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "commands/tests/dispatch_harness.h"
+#include "git/git_runner.h"
+#include "process/captured_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using commands::testing::Answer;
+using commands::testing::DispatchHarness;
+using lib::testing::ScopedEnv;
+using lib::testing::TempDir;
+using lib::testing::write_text;
+using nlohmann::json;
+
+// Keeps the machine's git configuration out and gives commits an author.
+class GitCommandsTest : public ::testing::Test {
+ protected:
+  // Runs git in `dir` for the test's own setup; fails the test on an error.
+  std::string git(const fs::path& dir, std::vector<std::string> args) {
+    args.insert(args.begin(), {"-C", dir.string()});
+    auto run = process::run_captured("git", args, {});
+    EXPECT_TRUE(run.ok() && run.value().exit_code == 0)
+        << "git " << args[2] << ": " << (run.ok() ? run.value().err : lib::to_string(run.error()));
+    return run.ok() ? run.value().out : std::string();
+  }
+
+  fs::path new_repo(const std::string& name) {
+    const fs::path dir = tmp.path() / name;
+    fs::create_directories(dir);
+    git(dir, {"init", "-q", "-b", "main"});
+    return dir;
+  }
+
+  void commit_file(const fs::path& repo, const std::string& file, const std::string& text, const std::string& subject) {
+    write_text(repo / file, text);
+    git(repo, {"add", "--", file});
+    git(repo, {"commit", "-q", "-m", subject});
+  }
+
+  std::string head(const fs::path& repo, bool short_form = false) {
+    std::string out = git(repo, short_form ? std::vector<std::string>{"rev-parse", "--short", "HEAD"}
+                                           : std::vector<std::string>{"rev-parse", "HEAD"});
+    return out.substr(0, out.find('\n'));
+  }
+
+  json status(const fs::path& dir) {
+    const Answer answer = harness.call("git_status", json{{"dir", dir.string()}}.dump());
+    EXPECT_TRUE(answer.ok) << answer.value;
+    return answer.value;
+  }
+
+  Answer call(const std::string& command, const json& args) { return harness.call(command, args.dump()); }
+
+  static json entry(const std::string& path, const std::string& state, json orig = nullptr) {
+    return {{"path", path}, {"orig_path", orig}, {"status", state}};
+  }
+
+  TempDir tmp;
+  ScopedEnv no_global{"GIT_CONFIG_GLOBAL", "/dev/null"};
+  ScopedEnv no_system{"GIT_CONFIG_NOSYSTEM", "1"};
+  ScopedEnv author{"GIT_AUTHOR_NAME", "Ann Author"};
+  ScopedEnv author_mail{"GIT_AUTHOR_EMAIL", "ann@example.org"};
+  ScopedEnv committer{"GIT_COMMITTER_NAME", "Ann Author"};
+  ScopedEnv committer_mail{"GIT_COMMITTER_EMAIL", "ann@example.org"};
+  ScopedEnv date{"GIT_AUTHOR_DATE", "@1700000000 +0000"};
+  DispatchHarness harness;
+};
+
+TEST_F(GitCommandsTest, OutsideARepositoryIsNotARepo) {
+  for (const fs::path& dir : {tmp.path(), tmp.path() / "does-not-exist"}) {
+    EXPECT_EQ(status(dir), json::parse(R"({"kind":"not_a_repo"})")) << dir;
+  }
+}
+
+TEST_F(GitCommandsTest, WithoutGitOnPath) {
+  const fs::path repo = new_repo("r");
+  TempDir empty_path;
+  ScopedEnv path("PATH", empty_path.path().string());
+  EXPECT_EQ(status(repo), json::parse(R"({"kind":"git_missing"})"));
+  const std::pair<const char*, json> failing[] = {
+      {"git_log", {{"repo", repo.string()}, {"limit", 5}}},
+      {"git_branches", {{"repo", repo.string()}}},
+      {"git_stage", {{"repo", repo.string()}, {"paths", json::array()}}},
+  };
+  for (const auto& [command, args] : failing) EXPECT_EQ(call(command, args).error(), "git not found on PATH");
+}
+
+TEST_F(GitCommandsTest, EmptyRepository) {
+  const fs::path repo = new_repo("empty");
+  const json expected = {{"kind", "repo"},
+                         {"root", repo.string()},
+                         {"branch", "main"},
+                         {"detached_at", nullptr},
+                         {"upstream", nullptr},
+                         {"ahead", 0},
+                         {"behind", 0},
+                         {"staged", json::array()},
+                         {"unstaged", json::array()}};
+  EXPECT_EQ(status(repo), expected);
+  EXPECT_EQ(call("git_log", {{"repo", repo.string()}, {"limit", 50}}).value, json::array());
+  EXPECT_EQ(call("git_branches", {{"repo", repo.string()}}).value, json::array());
+
+  // Without a HEAD to restore from, unstaging takes the file out of the index.
+  write_text(repo / "first.txt", "1\n");
+  ASSERT_TRUE(call("git_stage", {{"repo", repo.string()}, {"paths", {"first.txt"}}}).ok);
+  EXPECT_EQ(status(repo)["staged"], json::array({entry("first.txt", "added")}));
+  const Answer unstaged = call("git_unstage", {{"repo", repo.string()}, {"paths", {"first.txt"}}});
+  EXPECT_TRUE(unstaged.ok) << unstaged.value;
+  EXPECT_EQ(status(repo)["staged"], json::array());
+  EXPECT_EQ(status(repo)["unstaged"], json::array({entry("first.txt", "untracked")}));
+}
+
+TEST_F(GitCommandsTest, StatusSortsChangesIntoBothLists) {
+  const fs::path repo = new_repo("changes");
+  commit_file(repo, "both.txt", "1\n", "one");
+  commit_file(repo, "old name.txt", "moving\n", "two");
+  commit_file(repo, "doomed.txt", "x\n", "three");
+  fs::create_directories(repo / "sub");
+  const std::string inner = (repo / "sub").string();
+
+  write_text(repo / "both.txt", "2\n");
+  git(repo, {"add", "both.txt"});
+  write_text(repo / "both.txt", "3\n");
+  git(repo, {"mv", "old name.txt", "new name.txt"});
+  fs::remove(repo / "doomed.txt");
+  write_text(repo / "with space.txt", "s\n");
+  write_text(repo / "line\nbreak.txt", "n\n");
+
+  const json got = status(inner);
+  EXPECT_EQ(got["root"], repo.string());
+  EXPECT_EQ(got["branch"], "main");
+  EXPECT_EQ(got["detached_at"], nullptr);
+  EXPECT_EQ(got["staged"],
+            json::array({entry("both.txt", "modified"), entry("new name.txt", "renamed", "old name.txt")}));
+  EXPECT_EQ(got["unstaged"],
+            json::array({entry("both.txt", "modified"), entry("doomed.txt", "deleted"),
+                         entry("line\nbreak.txt", "untracked"), entry("with space.txt", "untracked")}));
+}
+
+TEST_F(GitCommandsTest, DetachedHead) {
+  const fs::path repo = new_repo("detached");
+  commit_file(repo, "a", "1\n", "one");
+  commit_file(repo, "a", "2\n", "two");
+  git(repo, {"checkout", "-q", "--detach", "HEAD~1"});
+  const json got = status(repo);
+  EXPECT_EQ(got["branch"], nullptr);
+  EXPECT_EQ(got["detached_at"], head(repo, true));
+  const Answer branches = call("git_branches", {{"repo", repo.string()}});
+  EXPECT_EQ(branches.value, json::parse(R"([{"name":"main","current":false}])"));
+}
+
+TEST_F(GitCommandsTest, ConflictIsListedOnceAsConflicted) {
+  const fs::path repo = new_repo("conflict");
+  commit_file(repo, "clash.txt", "base\n", "base");
+  git(repo, {"switch", "-q", "-c", "other"});
+  commit_file(repo, "clash.txt", "other\n", "other side");
+  git(repo, {"switch", "-q", "main"});
+  commit_file(repo, "clash.txt", "main\n", "main side");
+  auto merge = process::run_captured("git", {"-C", repo.string(), "merge", "-q", "other"}, {});
+  ASSERT_TRUE(merge.ok());
+  ASSERT_NE(merge.value().exit_code, 0);
+  const json got = status(repo);
+  EXPECT_EQ(got["staged"], json::array());
+  EXPECT_EQ(got["unstaged"], json::array({entry("clash.txt", "conflicted")}));
+}
+
+TEST_F(GitCommandsTest, AheadAndBehindABareRemote) {
+  const fs::path bare = tmp.path() / "remote.git";
+  git(tmp.path(), {"init", "-q", "--bare", "-b", "main", bare.string()});
+  const fs::path repo = new_repo("local");
+  commit_file(repo, "f", "1\n", "shared");
+  git(repo, {"remote", "add", "origin", bare.string()});
+  git(repo, {"push", "-q", "-u", "origin", "main"});
+
+  const fs::path other = tmp.path() / "other";
+  git(tmp.path(), {"clone", "-q", bare.string(), other.string()});
+  commit_file(other, "g", "1\n", "theirs 1");
+  commit_file(other, "h", "1\n", "theirs 2");
+  git(other, {"push", "-q", "origin", "main"});
+
+  commit_file(repo, "mine", "1\n", "mine");
+  git(repo, {"fetch", "-q", "origin"});
+  const json got = status(repo);
+  EXPECT_EQ(got["upstream"], "origin/main");
+  EXPECT_EQ(got["ahead"], 1);
+  EXPECT_EQ(got["behind"], 2);
+}
+
+TEST_F(GitCommandsTest, LogNewestFirst) {
+  const fs::path repo = new_repo("log");
+  commit_file(repo, "a", "1\n", "first subject");
+  write_text(repo / "a", "2\n");
+  git(repo, {"commit", "-q", "-a", "--allow-empty-message", "-m", ""});
+  const Answer log = call("git_log", {{"repo", repo.string()}, {"limit", 10}});
+  ASSERT_TRUE(log.ok) << log.value;
+  ASSERT_EQ(log.value.size(), 2u);
+  EXPECT_EQ(log.value[0],
+            json({{"hash", head(repo)}, {"author", "Ann Author"}, {"time", 1700000000}, {"subject", ""}}));
+  EXPECT_EQ(log.value[1]["subject"], "first subject");
+  EXPECT_EQ(call("git_log", {{"repo", repo.string()}, {"limit", 1}}).value.size(), 1u);
+  EXPECT_EQ(call("git_log", {{"repo", repo.string()}, {"limit", 0}}).value, json::array());
+}
+
+TEST_F(GitCommandsTest, CommitStageAndUnstage) {
+  const fs::path repo = new_repo("commit");
+  commit_file(repo, "a", "1\n", "one");
+  write_text(repo / "a", "2\n");
+  write_text(repo / "-dash.txt", "d\n");
+  ASSERT_TRUE(call("git_stage", {{"repo", repo.string()}, {"paths", {"a", "-dash.txt"}}}).ok);
+  EXPECT_EQ(status(repo)["staged"], json::array({entry("-dash.txt", "added"), entry("a", "modified")}));
+  ASSERT_TRUE(call("git_unstage", {{"repo", repo.string()}, {"paths", {"-dash.txt"}}}).ok);
+  EXPECT_EQ(status(repo)["staged"], json::array({entry("a", "modified")}));
+
+  const Answer committed = call("git_commit_changes", {{"repo", repo.string()}, {"message", "second; $(touch x)"}});
+  ASSERT_TRUE(committed.ok) << committed.value;
+  EXPECT_NE(committed.value.get<std::string>().find("second; $(touch x)"), std::string::npos);
+  EXPECT_FALSE(fs::exists(repo / "x"));
+  EXPECT_EQ(status(repo)["staged"], json::array());
+
+  const Answer nothing = call("git_commit_changes", {{"repo", repo.string()}, {"message", "empty"}});
+  EXPECT_FALSE(nothing.ok);
+}
+
+TEST_F(GitCommandsTest, Diffs) {
+  const fs::path repo = new_repo("diff");
+  commit_file(repo, "tracked.txt", "old\n", "one");
+  write_text(repo / "tracked.txt", "new\n");
+  write_text(repo / "fresh.txt", "hello\n");
+  const std::string r = repo.string();
+
+  const Answer unstaged =
+      call("git_diff_file", {{"repo", r}, {"path", "tracked.txt"}, {"staged", false}, {"untracked", false}});
+  ASSERT_TRUE(unstaged.ok) << unstaged.value;
+  EXPECT_NE(unstaged.value.get<std::string>().find("-old\n+new\n"), std::string::npos);
+  EXPECT_EQ(call("git_diff_file", {{"repo", r}, {"path", "tracked.txt"}, {"staged", true}, {"untracked", false}}).value,
+            "");
+
+  const Answer untracked =
+      call("git_diff_file", {{"repo", r}, {"path", "fresh.txt"}, {"staged", true}, {"untracked", true}});
+  ASSERT_TRUE(untracked.ok) << untracked.value;
+  EXPECT_NE(untracked.value.get<std::string>().find("+hello\n"), std::string::npos);
+}
+
+TEST_F(GitCommandsTest, RepositoryConfigurationRunsNoPrograms) {
+  const fs::path repo = new_repo("hostile");
+  const fs::path marker = tmp.path() / "ran";
+  const std::string touch = "touch '" + marker.string() + "'; cat";
+  git(repo, {"config", "core.fsmonitor", touch});
+  git(repo, {"config", "diff.evil.textconv", touch});
+  commit_file(repo, ".gitattributes", "*.txt diff=evil\n", "attributes");
+  commit_file(repo, "a.txt", "1\n", "one");
+  fs::remove(marker);
+  write_text(repo / "a.txt", "2\n");
+
+  EXPECT_EQ(status(repo)["unstaged"], json::array({entry("a.txt", "modified")}));
+  const Answer diff =
+      call("git_diff_file", {{"repo", repo.string()}, {"path", "a.txt"}, {"staged", false}, {"untracked", false}});
+  EXPECT_TRUE(diff.ok) << diff.value;
+  EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(GitCommandsTest, Branches) {
+  const fs::path repo = new_repo("branches");
+  commit_file(repo, "a", "1\n", "one");
+  const std::string r = repo.string();
+  ASSERT_TRUE(call("git_create_branch", {{"repo", r}, {"name", "topic"}}).ok);
+  EXPECT_EQ(call("git_branches", {{"repo", r}}).value,
+            json::parse(R"([{"name":"main","current":false},{"name":"topic","current":true}])"));
+  ASSERT_TRUE(call("git_switch_branch", {{"repo", r}, {"name", "main"}}).ok);
+  EXPECT_EQ(status(repo)["branch"], "main");
+
+  const Answer exists = call("git_create_branch", {{"repo", r}, {"name", "topic"}});
+  EXPECT_EQ(exists.error(), "fatal: a branch named 'topic' already exists");
+  const Answer missing = call("git_switch_branch", {{"repo", r}, {"name", "nowhere"}});
+  EXPECT_FALSE(missing.ok);
+
+  for (const char* command : {"git_create_branch", "git_switch_branch"}) {
+    const Answer option = call(command, {{"repo", r}, {"name", "-Cmain"}});
+    EXPECT_EQ(option.error(), "fatal: '-Cmain' is not a valid branch name") << command;
+  }
+  EXPECT_EQ(call("git_branches", {{"repo", r}}).value.size(), 2u);
+  EXPECT_EQ(status(repo)["branch"], "main");
+}
+
+TEST_F(GitCommandsTest, SilentFailureNamesTheExitStatus) {
+  const fs::path repo = new_repo("quiet");
+  commit_file(repo, "a", "1\n", "one");
+  write_text(repo / "a", "2\n");
+  auto quiet = commands::run_git(repo, {"diff", "--quiet"});
+  ASSERT_FALSE(quiet.ok());
+  EXPECT_EQ(lib::to_string(quiet.error()), "git exited with status 1");
+  EXPECT_TRUE(commands::run_git(repo, {"diff", "--quiet"}, 1).ok());
+}
+
+}  // namespace

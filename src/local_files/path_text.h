@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace commands {
+
+// `path` without its last component ("/a/b" gives "/a", "/a" gives "/");
+// none for "/" and for a path of one relative component.
+std::optional<std::string> parent_path(std::string_view path);
+
+// `dir` joined with `name` by one "/".
+std::string join_path(std::string_view dir, std::string_view name);
+
+}  // namespace commands

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "lib/result.h"
+
+namespace commands {
+
+// Starts "xdg-open" on `path` and returns once it has started, without
+// waiting for it (a background thread reaps it). A path beginning with "-"
+// is refused, since the opener would read it as an option.
+lib::Result<void> open_with_system(const std::string& path);
+
+// open_with_system on the folder that holds `path`, or on `path` itself
+// when it has no parent.
+lib::Result<void> reveal_with_system(const std::string& path);
+
+}  // namespace commands

@@ -1,0 +1,75 @@
+#pragma once
+// The running shell: one GtkApplication (which also keeps the program to a
+// single instance on the session bus), its windows by label, the invoke
+// router and the event emitter. GTK is touched on the main thread only; the
+// emit functions may be called from any thread.
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/app_context.h"
+#include "shell/invoke_router.h"
+
+namespace shell {
+
+class ShellWindow;
+
+enum class WindowEventKind { Focused, Unfocused, Resized, Destroyed };
+
+class App {
+ public:
+  using SecondStartHandler = std::function<void()>;
+  using WindowEventHandler = std::function<void(const std::string& label, WindowEventKind)>;
+
+  explicit App(AppContext context);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  const AppContext& context() const { return context_; }
+  InvokeRouter& router() { return router_; }
+  bool automation() const { return automation_; }
+
+  // Runs the event loop until the last window is gone; the exit status.
+  int run(const char* argv0);
+  void quit();
+  // Quits the loop; the caller of run() then starts the program again.
+  void request_restart();
+  bool restart_requested() const { return restart_requested_; }
+
+  ShellWindow* create_window(const WindowConfig& config);
+  ShellWindow* window(std::string_view label) const;
+  std::vector<ShellWindow*> windows() const;
+
+  // Thread-safe: delivered on the main thread to the page's listeners.
+  void emit_to(std::string label, std::string event, nlohmann::json payload);
+  void emit_all(std::string event, nlohmann::json payload);
+
+  void set_second_start_handler(SecondStartHandler handler) { second_start_ = std::move(handler); }
+  void set_window_event_handler(WindowEventHandler handler) { window_events_ = std::move(handler); }
+
+  // Called by ShellWindow.
+  void window_event(const std::string& label, WindowEventKind kind);
+
+ private:
+  static void on_startup(GApplication* app, gpointer self);
+  static void on_activate(GApplication* app, gpointer self);
+  void on_second_start();
+  void forget_window(const std::string& label);
+
+  AppContext context_;
+  InvokeRouter router_;
+  GtkApplication* gtk_app_ = nullptr;
+  std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;
+  SecondStartHandler second_start_;
+  WindowEventHandler window_events_;
+  bool automation_ = false;
+  bool started_ = false;
+  bool restart_requested_ = false;
+};
+
+}  // namespace shell

@@ -1,0 +1,17 @@
+#pragma once
+// Delivers an event to one view's page. The payload travels as data (a
+// JSON text argument), never spliced into the evaluated code.
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace shell {
+
+void emit_event(WebKitWebView* view, const std::string& event, const nlohmann::json& payload);
+
+// JSON text of a value; invalid UTF-8 in strings is replaced, never thrown.
+std::string to_json_text(const nlohmann::json& value);
+
+}  // namespace shell

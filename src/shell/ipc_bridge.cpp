@@ -1,0 +1,117 @@
+#include "shell/ipc_bridge.h"
+
+#include <cstdio>
+#include <string>
+
+#include "shell/app.h"
+#include "shell/asset_scheme.h"
+#include "shell/event_emitter.h"
+#include "shell/shell_window.h"
+
+namespace shell {
+namespace {
+
+// Holds the page's pending promise until the one answer arrives on the main thread.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* js;
+};
+
+struct Answer {
+  std::shared_ptr<PendingReply> pending;
+  InvokeOutcome outcome;
+};
+
+std::string envelope(const InvokeOutcome& outcome) {
+  nlohmann::json out;
+  out["ok"] = outcome.ok;
+  if (!outcome.ok) {
+    out["error"] = outcome.error;
+  } else if (const auto* bytes = std::get_if<Bytes>(&outcome.value)) {
+    gchar* text = g_base64_encode(bytes->data(), bytes->size());
+    out["bytes"] = text;
+    g_free(text);
+  } else {
+    out["value"] = std::get<nlohmann::json>(outcome.value);
+  }
+  return to_json_text(out);
+}
+
+gboolean deliver_answer(gpointer data) {
+  auto* answer = static_cast<Answer*>(data);
+  PendingReply& p = *answer->pending;
+  const std::string text = envelope(answer->outcome);
+  JSCValue* value = jsc_value_new_from_json(p.js, text.c_str());
+  webkit_script_message_reply_return_value(p.reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(p.reply);
+  g_object_unref(p.js);
+  return G_SOURCE_REMOVE;
+}
+
+Reply make_reply(const std::string& command, JSCValue* message, WebKitScriptMessageReply* reply) {
+  auto pending = std::make_shared<PendingReply>(
+      PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))});
+  return Reply(command, [pending](InvokeOutcome outcome) {
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, deliver_answer,
+                               new Answer{pending, std::move(outcome)},
+                               [](gpointer a) { delete static_cast<Answer*>(a); });
+  });
+}
+
+std::string string_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::string out;
+  if (jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    out = text;
+    g_free(text);
+  }
+  g_object_unref(value);
+  return out;
+}
+
+void reject_now(JSCValue* message, WebKitScriptMessageReply* reply, const std::string& error) {
+  make_reply("invoke", message, reply).fail(error);
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  auto* window = static_cast<ShellWindow*>(data);
+  const char* uri = window->view() ? webkit_web_view_get_uri(window->view()) : nullptr;
+  if (!uri || !is_app_uri(uri)) {
+    std::fprintf(stderr, "[window %s] invoke refused from %s\n", window->label().c_str(), uri ? uri : "no page");
+    reject_now(message, reply, "invoke is only accepted from the app's own page");
+    return TRUE;
+  }
+  if (!jsc_value_is_object(message)) {
+    reject_now(message, reply, "invoke message is not an object");
+    return TRUE;
+  }
+  CommandCall call;
+  call.name = string_property(message, "cmd");
+  call.window_label = window->label();
+  const std::string args = string_property(message, "args");
+  call.args = args.empty() ? nlohmann::json::object() : nlohmann::json::parse(args, nullptr, false);
+  if (call.name.empty() || call.args.is_discarded()) {
+    reject_now(message, reply, "invoke needs a command name and JSON arguments");
+    return TRUE;
+  }
+  window->app().router().route(call, make_reply(call.name, message, reply));
+  return TRUE;
+}
+
+}  // namespace
+
+void install_ipc_bridge(WebKitUserContentManager* content, ShellWindow& window) {
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kIpcHandlerName, nullptr);
+  const std::string signal = std::string("script-message-with-reply-received::") + kIpcHandlerName;
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), &window);
+}
+
+void uninstall_ipc_bridge(WebKitUserContentManager* content, ShellWindow& window) {
+  g_signal_handlers_disconnect_by_data(content, &window);
+  webkit_user_content_manager_unregister_script_message_handler(content, kIpcHandlerName);
+}
+
+}  // namespace shell

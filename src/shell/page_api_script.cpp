@@ -1,0 +1,111 @@
+#include "shell/page_api_script.h"
+
+#include <nlohmann/json.hpp>
+
+#include "shell/event_emitter.h"
+
+namespace shell {
+namespace {
+
+// invoke() posts {cmd, args: JSON text} to the reply handler; the shell
+// answers {ok, value | bytes (base64) | error}. Listening is also announced
+// to the shell so it knows whether the page may cancel a close.
+constexpr const char* kScript = R"JS(
+(function () {
+  "use strict";
+  const channel = window.webkit.messageHandlers.tolmo;
+  const listeners = new Map();
+  let nextId = 1;
+
+  function decodeBytes(text) {
+    const raw = atob(text);
+    const out = new Uint8Array(raw.length);
+    for (let i = 0; i < raw.length; i++) out[i] = raw.charCodeAt(i);
+    return out;
+  }
+
+  function answer(reply) {
+    if (!reply.ok) throw reply.error;
+    return reply.bytes !== undefined ? decodeBytes(reply.bytes) : reply.value;
+  }
+
+  function invoke(cmd, args) {
+    const text = JSON.stringify(args === undefined ? {} : args);
+    return channel.postMessage({ cmd: String(cmd), args: text }).then(answer);
+  }
+
+  function listen(event, handler) {
+    const id = nextId++;
+    listeners.set(id, { event: String(event), handler });
+    invoke("plugin:event|listen", { event: String(event) }).catch(() => {});
+    return id;
+  }
+
+  function unlisten(id) {
+    const entry = listeners.get(id);
+    if (!entry) return;
+    listeners.delete(id);
+    invoke("plugin:event|unlisten", { event: entry.event }).catch(() => {});
+  }
+
+  function dispatch(event, payload) {
+    for (const entry of Array.from(listeners.values())) {
+      if (entry.event !== event) continue;
+      try {
+        entry.handler(payload);
+      } catch (err) {
+        console.error("listener for " + event + " failed:", err);
+      }
+    }
+  }
+
+  // Drag region: pressing on an element carrying the attribute and moving
+  // moves the window; a double click toggles maximize. The move starts on
+  // the first motion, so a plain click leaves the pointer to the page and
+  // the second click of a double click still arrives.
+  const DRAG_ATTRIBUTE = "data-tolmo-drag-region";
+  let dragArmed = false;
+  document.addEventListener("mousedown", (e) => {
+    dragArmed = false;
+    if (e.button !== 0 || !(e.target instanceof Element) || !e.target.hasAttribute(DRAG_ATTRIBUTE)) return;
+    e.preventDefault();
+    if (e.detail === 2) {
+      invoke("plugin:window|internal_toggle_maximize").catch(() => {});
+    } else {
+      dragArmed = true;
+    }
+  });
+  document.addEventListener("mousemove", (e) => {
+    if (!dragArmed) return;
+    dragArmed = false;
+    if (e.buttons & 1) invoke("plugin:window|start_dragging").catch(() => {});
+  });
+  document.addEventListener("mouseup", () => {
+    dragArmed = false;
+  });
+
+  Object.defineProperty(window, "__TOLMO__", {
+    value: Object.freeze({
+      label: LABEL,
+      osType: "linux",
+      invoke,
+      listen,
+      unlisten,
+      __dispatch: dispatch,
+    }),
+    writable: false,
+    configurable: false,
+  });
+})();
+)JS";
+
+}  // namespace
+
+std::string page_api_script(std::string_view window_label) {
+  std::string script = kScript;
+  const std::string label = to_json_text(nlohmann::json(std::string(window_label)));
+  script.replace(script.find("LABEL"), 5, label);
+  return script;
+}
+
+}  // namespace shell

@@ -1,0 +1,90 @@
+// "sql": the page's connection to the application database. Only the app's
+// own database URL opens; statements take $1, $2, ... bound by name.
+#include <map>
+#include <memory>
+
+#include "db/schema_migrations.h"
+#include "db/sql_session.h"
+#include "lib/data_dir.h"
+#include "shell/bounded_worker.h"
+#include "shell/plugins/plugins.h"
+#include "shell/plugins/sql_statement_guard.h"
+
+namespace shell {
+namespace {
+
+class SqlPlugin final : public Plugin {
+ public:
+  std::string_view name() const override { return "sql"; }
+
+  void invoke(std::string_view op, const CommandCall& call, Reply reply) override {
+    if (op != "load" && op != "execute" && op != "select" && op != "close") {
+      reply.fail(call.name + " is not available");
+      return;
+    }
+    std::string db = call.args.at("db").get<std::string>();
+    std::string query = op == "execute" || op == "select" ? call.args.at("query").get<std::string>() : "";
+    nlohmann::json values = call.args.value("values", nlohmann::json::array());
+    const bool queued = worker_.post([this, op = std::string(op), db = std::move(db), query = std::move(query),
+                                      values = std::move(values), reply] {
+      run(op, db, query, values, reply);
+    });
+    if (!queued) reply.fail("too many SQL calls are waiting; " + call.name + " was not run");
+  }
+
+ private:
+  // Worker thread only, like sessions_.
+  void run(const std::string& op, const std::string& db, const std::string& query, const nlohmann::json& values,
+           const Reply& reply) {
+    if (op == "load") {
+      load(db, reply);
+      return;
+    }
+    if (op == "close") {
+      reply.ok(sessions_.erase(db) > 0);
+      return;
+    }
+    const auto it = sessions_.find(db);
+    if (it == sessions_.end()) {
+      reply.fail("database " + db + " is not loaded");
+      return;
+    }
+    if (auto keyword = refused_sql_keyword(query)) {
+      reply.fail(*keyword + " is not allowed in statements from the page");
+      return;
+    }
+    if (op == "execute") {
+      auto done = it->second->execute(query, values);
+      if (!done) return reply.fail(lib::to_string(done.error()));
+      const auto& r = done.value();
+      // 0 stands for "nothing inserted", as the page's numeric field expects.
+      reply.ok(nlohmann::json::array({r.rows_affected, r.last_insert_id.value_or(0)}));
+    } else {
+      auto rows = it->second->select(query, values);
+      if (!rows) return reply.fail(lib::to_string(rows.error()));
+      reply.ok(nlohmann::json::parse(rows.value().dump()));
+    }
+  }
+
+  void load(const std::string& db, const Reply& reply) {
+    if (!sessions_.contains(db)) {
+      auto own = lib::db_url();
+      if (!own) return reply.fail("resolve the database URL: " + lib::to_string(own.error()));
+      if (db != own.value().text) return reply.fail("only the application's database can be loaded, not " + db);
+      if (auto dir = lib::ensure_data_dir(); !dir) return reply.fail(lib::to_string(dir.error()));
+      auto session = db::SqlSession::open(db, db::schema_migrations());
+      if (!session) return reply.fail("open " + db + ": " + lib::to_string(session.error()));
+      sessions_.emplace(db, std::move(session.value()));
+    }
+    reply.ok(db);
+  }
+
+  std::map<std::string, std::shared_ptr<db::SqlSession>> sessions_;
+  BoundedWorker worker_{"tolmo-sql"};  // last: joined before sessions_ goes
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> make_sql_plugin() { return std::make_unique<SqlPlugin>(); }
+
+}  // namespace shell

@@ -1,0 +1,46 @@
+#pragma once
+// The answer to one invoke. A Reply may be copied and moved to any thread;
+// the page gets exactly one answer: the first ok()/fail() wins, and a call
+// whose last Reply is dropped unanswered fails with a text naming it.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace shell {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct InvokeOutcome {
+  bool ok = false;
+  std::variant<nlohmann::json, Bytes> value;  // ok: the result (raw bytes reach the page as a Uint8Array)
+  std::string error;                          // !ok: the text the page's promise rejects with
+};
+
+class Reply {
+ public:
+  using Sink = std::function<void(InvokeOutcome)>;
+
+  Reply(std::string command, Sink sink);
+
+  void ok(nlohmann::json value) const;
+  void ok_bytes(Bytes bytes) const;
+  void fail(std::string error) const;
+
+ private:
+  struct State {
+    std::string command;
+    Sink sink;
+    std::atomic<bool> answered{false};
+    ~State();
+    void deliver(InvokeOutcome outcome);
+  };
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace shell

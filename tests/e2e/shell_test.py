@@ -1,0 +1,175 @@
+"""End-to-end tests of the desktop shell: the real binary on a private
+desktop, driven through WebKitWebDriver. Each test starts its own app."""
+
+import os
+import subprocess
+import unittest
+
+from tolmo_e2e import Desktop, WebDriver, wait_until, E2EError
+
+BINARY = os.environ.get("TOLMO_BINARY", "")
+ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
+# "1" when the binary embeds the stand-in page of fixtures/page.
+FIXTURE_PAGE = os.environ.get("TOLMO_E2E_FIXTURE_PAGE", "1") == "1"
+
+RECORD_EVENTS = (
+    "window.__e2eEvents = window.__e2eEvents || [];"
+    "window.__TOLMO__.listen(arguments[0], p => window.__e2eEvents.push([arguments[0], p]));")
+
+
+class ShellTest(unittest.TestCase):
+    def setUp(self):
+        if not os.access(BINARY, os.X_OK):
+            self.fail(f"TOLMO_BINARY does not name the built program: {BINARY!r}")
+        self.desktop = Desktop(ARTIFACTS).start()
+        self.addCleanup(self.desktop.stop)
+        self.driver = WebDriver(self.desktop, BINARY)
+        self.addCleanup(self.driver.quit)
+        wait_until("the page to load", lambda: self.driver.execute(
+            "return document.readyState === 'complete' && !!window.__TOLMO__;"))
+
+    def status_text(self):
+        return self.driver.execute(
+            "const e = document.getElementById('status'); return e ? e.textContent : '';")
+
+    def events(self):
+        return self.driver.execute("return window.__e2eEvents || [];")
+
+    def x_windows(self):
+        out = self.desktop.run(["xdotool", "search", "--onlyvisible", "--name", "^Tolmo$"])
+        return out.stdout.split()
+
+    def test_main_window_shows_embedded_page_under_policy(self):
+        d = self.driver
+        self.assertEqual(d.url(), "tolmo://localhost/index.html")
+        self.assertEqual(d.title(), "Tolmo")
+        if FIXTURE_PAGE:
+            # The page invoked a command through the bridge and shows the reply.
+            wait_until("the page to show the version", lambda: "0.7.5" in self.status_text())
+            self.assertEqual(self.status_text(), "Tolmo 0.7.5 in window main")
+        # The policy from the response header forbids eval.
+        self.assertEqual(d.execute("try { eval('1'); return 'ran'; } catch (e) { return e.name; }"), "EvalError")
+        [xid] = wait_until("one visible window titled Tolmo", self.x_windows)
+        geometry = self.desktop.run(["xdotool", "getwindowgeometry", xid]).stdout
+        self.assertIn("Geometry: 960x600", geometry)
+        path = self.desktop.screenshot("main-window.png", xid)
+        self.assertGreater(os.path.getsize(path), 1000)
+
+    def test_invoke_round_trip_and_raw_bytes(self):
+        d = self.driver
+        self.assertEqual(d.invoke("e2e_echo", {"tabId": 7, "text": "héllo"}),
+                         {"ok": {"label": "main", "args": {"tabId": 7, "text": "héllo"}}})
+        got = d.execute_async(
+            "const done = arguments[0];"
+            "window.__TOLMO__.invoke('e2e_bytes', {}).then(b => done([b instanceof Uint8Array, Array.from(b)]));")
+        self.assertEqual(got, [True, [0, 1, 2, 254, 255]])
+        self.assertEqual(d.invoke("no_such_command"), {"err": "unknown command no_such_command"})
+
+    def test_plugin_calls_outside_the_allow_list_are_refused(self):
+        for command in ("plugin:process|exit", "plugin:os|type", "plugin:clipboard-manager|write_text",
+                        "plugin:window|set_title", "plugin:webview|create_webview_window"):
+            with self.subTest(command=command):
+                self.assertEqual(self.driver.invoke(command, {}),
+                                 {"err": f'{command} is not allowed in window "main"'})
+        self.assertEqual(self.driver.invoke("plugin:app|version"), {"ok": "0.7.5"})
+
+    def test_event_reaches_only_the_addressed_window(self):
+        d = self.driver
+        main = d.current_window()
+        d.execute(RECORD_EVENTS, "e2e:ping")
+        second = d.new_window()
+        d.switch_to(second)
+        wait_until("the second page to load", lambda: d.execute(
+            "return document.readyState === 'complete' && !!window.__TOLMO__;"))
+        self.assertEqual(d.execute("return window.__TOLMO__.label;"), "window-1")
+        d.execute(RECORD_EVENTS, "e2e:ping")
+        d.switch_to(main)
+        self.assertEqual(d.invoke("plugin:event|emit_to",
+                                  {"target": "window-1", "event": "e2e:ping", "payload": {"n": 1}}), {"ok": None})
+        self.assertEqual(d.invoke("plugin:event|emit_to",
+                                  {"target": "main", "event": "e2e:ping", "payload": {"n": 2}}), {"ok": None})
+        # Events to one window arrive in order, so once "n: 2" is here, "n: 1" would have been too.
+        wait_until("main to get its own event", lambda: self.events())
+        self.assertEqual(self.events(), [["e2e:ping", {"n": 2}]])
+        d.switch_to(second)
+        wait_until("window-1 to get its event", lambda: self.events())
+        self.assertEqual(self.events(), [["e2e:ping", {"n": 1}]])
+
+    def test_cancelled_close_keeps_the_window(self):
+        d = self.driver
+        d.execute(RECORD_EVENTS, "window:close_requested")
+        wait_until("the listener to be registered",
+                   lambda: d.invoke("e2e_echo")["ok"] is not None)  # listen() is announced before this reply
+        [xid] = wait_until("the window on screen", self.x_windows)
+        self.desktop.run(["xdotool", "windowactivate", "--sync", xid])
+        self.desktop.run(["xdotool", "key", "alt+F4"])
+        wait_until("the close request to reach the page", lambda: self.events())
+        self.assertEqual(self.events(), [["window:close_requested", None]])
+        self.assertEqual(self.x_windows(), [xid])
+        self.assertEqual(d.title(), "Tolmo")
+
+    def window_position(self, xid):
+        geometry = self.desktop.run(["xdotool", "getwindowgeometry", xid]).stdout
+        return geometry.split("Position: ")[1].split(" ")[0]
+
+    def test_drag_region_moves_and_double_click_maximizes(self):
+        d = self.driver
+        d.execute("const e = document.createElement('div');"
+                  "e.setAttribute('data-tolmo-drag-region', '');"
+                  "e.style.cssText = 'position:fixed;left:0;top:0;width:300px;height:60px';"
+                  "document.body.appendChild(e);")
+        [xid] = wait_until("the window on screen", self.x_windows)
+        before = self.window_position(xid)
+        self.desktop.run(["xdotool", "mousemove", "--window", xid, "50", "20", "mousedown", "1"])
+
+        def moved_by_pointer():
+            self.desktop.run(["xdotool", "mousemove_relative", "--", "10", "8"])
+            return self.window_position(xid) != before
+        wait_until("the window to follow the pointer", moved_by_pointer)
+        self.desktop.run(["xdotool", "mouseup", "1"])
+        self.assertEqual(d.invoke("plugin:window|is_maximized"), {"ok": False})
+        self.desktop.run(["xdotool", "mousemove", "--window", xid, "50", "20",
+                          "click", "--repeat", "2", "--delay", "60", "1"])
+        wait_until("a double click to maximize the window",
+                   lambda: d.invoke("plugin:window|is_maximized") == {"ok": True})
+
+    def test_sql_binds_positional_parameters_by_name(self):
+        d = self.driver
+        db = "sqlite:" + os.path.join(self.desktop.env["TOLMO_DATA_DIR"], "tolmo.db")
+        self.assertEqual(d.invoke("plugin:sql|load", {"db": db}), {"ok": db})
+        self.assertEqual(d.invoke("plugin:sql|select", {"db": db, "query": "SELECT $2 AS b, $1 AS a",
+                                                        "values": [1, "two"]}), {"ok": [{"a": 1, "b": "two"}]})
+        self.assertEqual(d.invoke("plugin:sql|execute", {
+            "db": db, "query": "INSERT INTO sync_meta (key, value) VALUES ($2, $1)", "values": ["v", "k"]}),
+            {"ok": [1, 1]})
+        self.assertEqual(d.invoke("plugin:sql|select", {"db": db, "query": "SELECT key, value FROM sync_meta",
+                                                        "values": []}), {"ok": [{"key": "k", "value": "v"}]})
+        refused = d.invoke("plugin:sql|execute", {"db": db, "query": "ATTACH 'x.db' AS x", "values": []})
+        self.assertEqual(refused, {"err": "ATTACH is not allowed in statements from the page"})
+        other = d.invoke("plugin:sql|load", {"db": "sqlite:/tmp/other.db"})
+        self.assertEqual(other, {"err": "only the application's database can be loaded, not sqlite:/tmp/other.db"})
+        self.assertEqual(d.invoke("plugin:sql|close", {"db": db}), {"ok": True})
+
+    def test_clipboard_text_round_trips(self):
+        text = "clipboard from xclip ✓"
+        xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], env=self.desktop.env,
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 text=True)
+        self.addCleanup(lambda: (xclip.terminate(), xclip.wait()))
+        xclip.stdin.write(text)
+        xclip.stdin.close()
+        wait_until("the clipboard to hold the text",
+                   lambda: self.driver.invoke("plugin:clipboard-manager|read_text") == {"ok": text})
+        self.assertEqual(self.driver.invoke("plugin:clipboard-manager|read_image"),
+                         {"err": "the clipboard holds no image"})
+
+    def test_second_start_hands_over_to_running_instance(self):
+        second = self.desktop.run([BINARY], timeout=30)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        wait_until("the running instance to take the hand-over",
+                   lambda: "second start handed over to the running instance" in self.driver.log_text())
+        self.assertEqual(self.driver.title(), "Tolmo")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,218 @@
+"""End-to-end test library: starts Tolmo on a private desktop (Xvfb, openbox,
+a private session bus, temporary data and home folders) and drives its real
+windows through WebKitWebDriver's HTTP protocol. Standard library only."""
+
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+DEFAULT_TIMEOUT = 30.0
+
+
+class E2EError(AssertionError):
+    pass
+
+
+def wait_until(what, probe, timeout=DEFAULT_TIMEOUT, interval=0.1):
+    """Polls probe() until it returns a truthy value, up to a deadline."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while time.monotonic() < deadline:
+        try:
+            value = probe()
+            if value:
+                return value
+        except (OSError, E2EError) as e:
+            last_error = e
+        time.sleep(interval)
+    raise E2EError(f"timed out after {timeout}s waiting for {what}" +
+                   (f" (last error: {last_error})" if last_error else ""))
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Desktop:
+    """Xvfb + openbox + a private D-Bus session, with temporary folders."""
+
+    def __init__(self, artifacts):
+        self.artifacts = artifacts
+        os.makedirs(artifacts, exist_ok=True)
+        self.root = tempfile.mkdtemp(prefix="tolmo-e2e-")
+        self.procs = []
+        self.groups = []  # processes started in their own process group
+        self.logs = []
+        self.env = dict(os.environ)
+        for name in ("home", "config", "data", "runtime"):
+            os.makedirs(os.path.join(self.root, name), mode=0o700)
+        self.env.update({
+            "HOME": os.path.join(self.root, "home"),
+            "XDG_CONFIG_HOME": os.path.join(self.root, "config"),
+            "XDG_RUNTIME_DIR": os.path.join(self.root, "runtime"),
+            "TOLMO_DATA_DIR": os.path.join(self.root, "data"),
+            "TOLMO_AUTOMATION": "1",
+            # Xvfb has no GPU: draw without DMA-BUF buffers.
+            "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
+            "LIBGL_ALWAYS_SOFTWARE": "1",
+            "NO_AT_BRIDGE": "1",
+        })
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env["GDK_BACKEND"] = "x11"
+
+    def start(self):
+        self._start_x()
+        self._start_bus()
+        self.spawn(["openbox", "--sm-disable"], "openbox.log")
+        wait_until("openbox to manage the screen", self._wm_running)
+        return self
+
+    def _start_x(self):
+        read_fd, write_fd = os.pipe()
+        proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=self._log("xvfb.log"))
+        os.close(write_fd)
+        self.procs.append(proc)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise E2EError("Xvfb did not report a display number")
+        self.env["DISPLAY"] = ":" + number
+
+    def _start_bus(self):
+        proc = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=self._log("dbus.log"), env=self.env, text=True)
+        self.procs.append(proc)
+        address = proc.stdout.readline().strip()
+        if not address:
+            raise E2EError("dbus-daemon did not report an address")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def _wm_running(self):
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                             capture_output=True, text=True)
+        return "window id" in out.stdout
+
+    def _log(self, name):
+        log = open(os.path.join(self.artifacts, name), "ab")
+        self.logs.append(log)
+        return log
+
+    def spawn(self, argv, log_name):
+        proc = subprocess.Popen(argv, env=self.env, stdout=self._log(log_name),
+                                stderr=subprocess.STDOUT, start_new_session=True)
+        self.groups.append(proc)
+        return proc
+
+    def screenshot(self, name, window="root"):
+        """Saves an X screenshot (ImageMagick) of a window id or the whole screen."""
+        path = os.path.join(self.artifacts, name)
+        done = self.run(["import", "-window", window, path])
+        if done.returncode != 0:
+            raise E2EError(f"screenshot failed: {done.stderr.strip()}")
+        return path
+
+    def run(self, argv, timeout=DEFAULT_TIMEOUT, input_text=None):
+        return subprocess.run(argv, env=self.env, capture_output=True, text=True,
+                              timeout=timeout, input=input_text)
+
+    def stop(self):
+        # The driver's group holds the app and its web processes.
+        for proc in reversed(self.groups):
+            try:
+                os.killpg(proc.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.terminate()
+        for proc in reversed(self.groups + self.procs):
+            try:
+                proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        for log in self.logs:
+            log.close()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class WebDriver:
+    """A WebDriver session on WebKitWebDriver that launches the app."""
+
+    def __init__(self, desktop, binary):
+        self.desktop = desktop
+        self.port = free_port()
+        self.log_path = os.path.join(desktop.artifacts, "webdriver.log")
+        desktop.spawn(["WebKitWebDriver", f"--port={self.port}"], "webdriver.log")
+        wait_until("WebKitWebDriver to listen", lambda: self._request("GET", "/status")["ready"])
+        caps = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": binary, "args": []}}}}
+        self.session = self._request("POST", "/session", caps, timeout=60)["sessionId"]
+
+    def _request(self, method, path, body=None, timeout=DEFAULT_TIMEOUT):
+        data = None if body is None else json.dumps(body).encode()
+        req = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as resp:
+                return json.loads(resp.read() or b"{}").get("value")
+        except urllib.error.HTTPError as e:
+            detail = e.read().decode(errors="replace")
+            raise E2EError(f"{method} {path} failed: {e.code} {detail}") from None
+
+    def _session(self, method, path, body=None, timeout=DEFAULT_TIMEOUT):
+        return self._request(method, f"/session/{self.session}{path}", body, timeout)
+
+    def execute(self, script, *args):
+        return self._session("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def execute_async(self, script, *args):
+        return self._session("POST", "/execute/async", {"script": script, "args": list(args)})
+
+    def invoke(self, command, args=None):
+        """Invokes through the page's bridge; returns {"ok": value} or {"err": text}."""
+        return self.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "window.__TOLMO__.invoke(arguments[0], arguments[1])"
+            ".then(v => done({ok: v === undefined ? null : v}), e => done({err: String(e)}));",
+            command, args or {})
+
+    def title(self):
+        return self._session("GET", "/title")
+
+    def url(self):
+        return self._session("GET", "/url")
+
+    def window_handles(self):
+        return self._session("GET", "/window/handles")
+
+    def current_window(self):
+        return self._session("GET", "/window")
+
+    def new_window(self):
+        return self._session("POST", "/window/new", {"type": "window"})["handle"]
+
+    def switch_to(self, handle):
+        self._session("POST", "/window", {"handle": handle})
+
+    def log_text(self):
+        with open(self.log_path, errors="replace") as f:
+            return f.read()
+
+    def quit(self):
+        try:
+            self._session("DELETE", "", timeout=15)
+        except (OSError, E2EError):
+            pass

@@ -1,0 +1,343 @@
+// The one controller of a window's terminal canvas: picks the renderer, lays
+// the panes of the active workspace tab out on it, tells the backend each
+// terminal pane's grid, and draws every pane once per animation frame.
+
+import { ref } from "vue";
+import * as backend from "../backend/commandClient";
+import type { Theme } from "../backend/wireTypes";
+import { setTerminalHost, type TerminalHost } from "../app/terminalHost";
+import { computeLayout, dividerDragRatio, type Box, type DividerBox, type PaneBox } from "../layout/geometry";
+import { HOME_TAB_ID } from "../layout/ids";
+import { findLeaf, isPanelLeaf, setRatio, type PanelKind } from "../layout/tree";
+import { getWorkspace, setWorkspace, type Workspace } from "../layout/workspaceRegistry";
+import { latestFrame, tabStoreView } from "../stores/tabStore";
+import { Canvas2dRenderer } from "./canvas_renderer";
+import { measureCellMetrics, devicePixelRatioOf } from "./cell_metrics";
+import { hexRgb } from "./colors";
+import { clearLinkHover, linkCursor, refreshLinkHover, underlineHoveredLink } from "./links";
+import { deviceCell, dropSide, gridFit, splitDirectionOf, toViewportSelection, type CssCell, type GridSize } from "./pane_geometry";
+import { paneInputs } from "./pane_inputs";
+import type { TerminalConfig, TerminalRenderer } from "./renderer";
+import { WebGl2Renderer } from "./webgl_renderer";
+
+export const PANE_PADDING_PX = 6;
+const DEFAULT_PANE_RADIUS = 12;
+
+export interface SurfaceRefs {
+  canvas: HTMLCanvasElement;
+  ime: HTMLTextAreaElement;
+  host: HTMLElement;
+  config: TerminalConfig;
+}
+
+export type RendererFactory = (canvas: HTMLCanvasElement, config: TerminalConfig) => TerminalRenderer;
+
+export interface RendererFactories {
+  webgl2: RendererFactory;
+  canvas2d: RendererFactory;
+}
+
+const realRenderers: RendererFactories = {
+  webgl2: (canvas, config) => new WebGl2Renderer(canvas, config),
+  canvas2d: (canvas, config) => new Canvas2dRenderer(canvas, config),
+};
+
+export interface PanelPaneBox extends PaneBox {
+  kind: PanelKind;
+  title: string;
+  seedHostId?: number;
+  seedPath?: string;
+  seedTargetTabId?: number;
+}
+
+export interface PaneView extends PaneBox {
+  title: string;
+  focused: boolean;
+  isLocalTerminal: boolean;
+}
+
+export interface PaneDropZone {
+  slotId: number;
+  targetPaneTabId: number;
+  dir: "h" | "v";
+  placeDraggedFirst: boolean;
+  highlight: Box;
+}
+
+const state = {
+  renderer: null as TerminalRenderer | null,
+  refs: null as SurfaceRefs | null,
+  cell: { width: 8, height: 16, dpr: 1 } as CssCell,
+  terminalPanes: [] as PaneBox[],
+  panelPanes: [] as PanelPaneBox[],
+  dividers: [] as DividerBox[],
+  splitBoxes: new Map<string, Box>(),
+  singlePane: false,
+  paneRadius: null as number | null,
+  lastBodyBg: null as number | null,
+  drawScheduled: false,
+};
+
+/** Moves on every new pane layout; the view refreshes its overlays on it. */
+export const geometryTick = ref(0);
+/** The half of a pane a drag would drop into, in canvas coordinates. */
+export const dropHighlight = ref<Box | null>(null);
+
+function wantsCanvas2d(): boolean {
+  return new URLSearchParams(window.location.search).get("renderer") === "2d";
+}
+
+function createRenderer(canvas: HTMLCanvasElement, config: TerminalConfig, factories: RendererFactories): TerminalRenderer {
+  if (wantsCanvas2d()) return factories.canvas2d(canvas, config);
+  try {
+    return factories.webgl2(canvas, config);
+  } catch (err) {
+    console.warn("WebGL renderer failed, falling back to Canvas2D:", err);
+    return factories.canvas2d(canvas, config);
+  }
+}
+
+const surfaceHost: TerminalHost = {
+  hostGridSize: () => hostGridSize(),
+  cellMetrics: () => cellMetrics(),
+  autoSplitDirection: (paneId) => autoSplitDirection(paneId),
+  relayout: (activeTabId) => relayout(activeTabId),
+  setBodyBackground: (rgb) => setBodyBackground(rgb),
+  focusTerminalInput: () => state.refs?.ime.focus({ preventScroll: true }),
+};
+
+export function attachSurface(refs: SurfaceRefs, factories: RendererFactories = realRenderers): void {
+  const metrics = measureCellMetrics(refs.config, 1);
+  const renderer = createRenderer(refs.canvas, refs.config, factories);
+  state.refs = refs;
+  state.cell = { width: metrics.cellWidth, height: metrics.cellHeight, dpr: devicePixelRatioOf() };
+  state.renderer = renderer;
+  setTerminalHost(surfaceHost);
+}
+
+export function detachSurface(): void {
+  state.renderer?.dispose();
+  state.renderer = null;
+  state.refs = null;
+  state.terminalPanes = [];
+  state.panelPanes = [];
+  state.dividers = [];
+  state.splitBoxes = new Map();
+  clearLinkHover();
+  setTerminalHost(null);
+}
+
+export function isAttached(): boolean {
+  return state.renderer !== null;
+}
+
+export function cellMetrics(): { cellWidthPx: number; cellHeightPx: number; dpr: number } {
+  return { cellWidthPx: state.cell.width, cellHeightPx: state.cell.height, dpr: state.cell.dpr };
+}
+
+export function hostGridSize(): GridSize & { w: number; h: number } {
+  const host = state.refs?.host;
+  if (!host) return { cols: 1, rows: 1, w: 0, h: 0 };
+  const { width: w, height: h } = host.getBoundingClientRect();
+  return { ...gridFit(w, h, 0, state.cell), w, h };
+}
+
+export function autoSplitDirection(paneId: number): "h" | "v" {
+  return splitDirectionOf(latestFrame(paneId), state.cell.width, state.cell.height);
+}
+
+function activeWorkspace(): { tabId: number; ws: Workspace } | null {
+  const active = tabStoreView.active.value;
+  if (active?.kind !== "workspace") return null;
+  const ws = getWorkspace(active.id);
+  return ws ? { tabId: active.id, ws } : null;
+}
+
+export function panePadding(): number {
+  return state.singlePane ? 0 : PANE_PADDING_PX;
+}
+
+function paneRadius(): number {
+  if (state.paneRadius === null) {
+    const value = parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--pane-radius"));
+    state.paneRadius = Number.isFinite(value) ? value : DEFAULT_PANE_RADIUS;
+  }
+  return state.paneRadius;
+}
+
+function layoutWorkspace(ws: Workspace, w: number, h: number): void {
+  const geo = computeLayout(ws.root, 0, 0, w, h);
+  state.dividers = geo.dividers;
+  state.splitBoxes = geo.splitBoxes;
+  state.terminalPanes = [];
+  state.panelPanes = [];
+  for (const pane of geo.panes) {
+    const leaf = findLeaf(ws.root, pane.tabId);
+    const panel = leaf && isPanelLeaf(leaf) ? leaf.origin.panel : undefined;
+    if (leaf && panel) {
+      state.panelPanes.push({ ...pane, kind: panel.kind, title: leaf.origin.title, seedHostId: panel.seedHostId,
+        seedPath: panel.seedPath, seedTargetTabId: panel.seedTargetTabId });
+    } else {
+      state.terminalPanes.push(pane);
+    }
+  }
+  state.singlePane = geo.panes.length === 1;
+  geometryTick.value += 1;
+  const device = deviceCell(state.cell);
+  for (const pane of state.terminalPanes) {
+    const grid = gridFit(pane.w, pane.h, panePadding(), state.cell);
+    void backend.resizeTab(pane.tabId, grid.cols, grid.rows, device.width, device.height).catch(() => {});
+  }
+}
+
+function clearLayout(): void {
+  state.terminalPanes = [];
+  state.panelPanes = [];
+  state.dividers = [];
+  state.splitBoxes = new Map();
+  state.singlePane = false;
+  geometryTick.value += 1;
+}
+
+export function relayout(activeTabId: number = tabStoreView.activeId.value): void {
+  if (!state.renderer) return;
+  const { cols, rows, w, h } = hostGridSize();
+  state.renderer.resize(w, h, cols, rows);
+  const ws = activeTabId === HOME_TAB_ID ? undefined : getWorkspace(activeTabId);
+  if (ws) layoutWorkspace(ws, w, h);
+  else clearLayout();
+  drawNow();
+}
+
+export function updateTheme(theme: Theme): void {
+  state.renderer?.updateTheme(theme);
+}
+
+export function setBodyBackground(rgb: number): void {
+  if (rgb === state.lastBodyBg) return;
+  state.lastBodyBg = rgb;
+  document.body.style.background = hexRgb(rgb);
+}
+
+export function scheduleDraw(): void {
+  if (state.drawScheduled) return;
+  state.drawScheduled = true;
+  requestAnimationFrame(() => {
+    state.drawScheduled = false;
+    drawNow();
+  });
+}
+
+export function drawNow(): void {
+  const renderer = state.renderer;
+  const active = activeWorkspace();
+  if (!renderer || !active) return;
+  renderer.beginFrame();
+  try {
+    for (const pane of state.terminalPanes) drawPane(renderer, pane, pane.tabId === active.ws.focusedTabId);
+  } finally {
+    renderer.endFrame();
+  }
+}
+
+function drawPane(renderer: TerminalRenderer, pane: PaneBox, focused: boolean): void {
+  const stored = latestFrame(pane.tabId);
+  if (!stored) return;
+  if (refreshLinkHover(stored) && state.refs) state.refs.canvas.style.cursor = linkCursor();
+  const absolute = paneInputs().selectionOf(pane.tabId);
+  const selection = absolute ? toViewportSelection(absolute, stored) : null;
+  let frame = underlineHoveredLink(stored);
+  if (focused) frame = paneInputs().withPreedit(frame);
+  renderer.renderInto(frame, selection, { x: pane.x, y: pane.y, w: pane.w, h: pane.h }, {
+    cursor: focused ? "full" : "none",
+    cornerRadius: state.singlePane ? 0 : paneRadius(),
+    padding: panePadding(),
+  });
+}
+
+/** The terminal panes of the active workspace with what their overlays show. */
+export function paneViews(): PaneView[] {
+  const active = activeWorkspace();
+  if (!active) return [];
+  return state.terminalPanes.map((pane) => ({
+    ...pane,
+    title: latestFrame(pane.tabId)?.title || "Terminal",
+    focused: pane.tabId === active.ws.focusedTabId,
+    isLocalTerminal: findLeaf(active.ws.root, pane.tabId)?.origin.kind === "terminal",
+  }));
+}
+
+export function panelPanes(): PanelPaneBox[] {
+  return activeWorkspace() ? state.panelPanes.slice() : [];
+}
+
+export function dividers(): DividerBox[] {
+  return activeWorkspace() ? state.dividers.slice() : [];
+}
+
+export function isSinglePane(): boolean {
+  return state.singlePane;
+}
+
+/** A point of the page in canvas coordinates, or null when it is outside the canvas. */
+function canvasPoint(clientX: number, clientY: number): { x: number; y: number } | null {
+  const canvas = state.refs?.canvas;
+  if (!canvas) return null;
+  const r = canvas.getBoundingClientRect();
+  if (clientX < r.left || clientX > r.right || clientY < r.top || clientY > r.bottom) return null;
+  return { x: clientX - r.left, y: clientY - r.top };
+}
+
+function contains(box: Box, x: number, y: number): boolean {
+  return x >= box.x && x < box.x + box.w && y >= box.y && y < box.y + box.h;
+}
+
+export function hitTestPaneDrop(clientX: number, clientY: number, excluded: number | null): PaneDropZone | null {
+  const active = activeWorkspace();
+  const point = active && canvasPoint(clientX, clientY);
+  if (!active || !point) return null;
+  const pane = [...state.terminalPanes, ...state.panelPanes].find((p) => contains(p, point.x, point.y));
+  if (!pane || excluded === pane.tabId || excluded === active.tabId) return null;
+  return { slotId: active.tabId, targetPaneTabId: pane.tabId, ...dropSide(pane, point.x, point.y) };
+}
+
+export function showDropHighlight(clientX: number, clientY: number, excluded: number | null): void {
+  // Drag events report (0, 0) at their end.
+  if (clientX === 0 && clientY === 0) return;
+  dropHighlight.value = hitTestPaneDrop(clientX, clientY, excluded)?.highlight ?? null;
+}
+
+export function clearDropHighlight(): void {
+  dropHighlight.value = null;
+}
+
+export function isOverTerminalArea(clientX: number, clientY: number): boolean {
+  return tabStoreView.activeId.value !== HOME_TAB_ID && canvasPoint(clientX, clientY) !== null;
+}
+
+/** The terminal pane and cell under a page point. */
+export function cellAt(clientX: number, clientY: number): { paneId: number; col: number; row: number } | null {
+  const point = canvasPoint(clientX, clientY);
+  if (!point || !activeWorkspace()) return null;
+  const pane = state.terminalPanes.find((p) => contains(p, point.x, point.y));
+  if (!pane) return null;
+  // In device pixels, where the renderers lay the grid out.
+  const { dpr } = state.cell;
+  const device = deviceCell(state.cell);
+  const pad = Math.max(0, Math.round(panePadding() * dpr));
+  const col = Math.floor(((point.x - pane.x) * dpr - pad) / device.width);
+  const row = Math.floor(((point.y - pane.y) * dpr - pad) / device.height);
+  return { paneId: pane.tabId, col, row };
+}
+
+export function dragDivider(splitId: string, event: MouseEvent): void {
+  const active = activeWorkspace();
+  const box = state.splitBoxes.get(splitId);
+  const divider = state.dividers.find((d) => d.splitId === splitId);
+  const canvas = state.refs?.canvas;
+  if (!active || !box || !divider || !canvas) return;
+  const r = canvas.getBoundingClientRect();
+  const pointer = divider.dir === "h" ? event.clientX - r.left : event.clientY - r.top;
+  const root = setRatio(active.ws.root, splitId, dividerDragRatio(box, divider.dir, pointer));
+  setWorkspace(active.tabId, { root, focusedTabId: active.ws.focusedTabId });
+}
