@@ -1,5 +1,6 @@
 import { installConsoleHook } from "./app/consoleHook";
 import { markPlatform, patchTextFieldCreation, startPage } from "./app/bootstrapPage";
+import { trackPointer } from "./menus/menu_store";
 import { installDragRegion } from "./shell";
 import "./theme/tokens.css";
 
@@ -7,6 +8,7 @@ installConsoleHook();
 void markPlatform();
 patchTextFieldCreation();
 installDragRegion();
+trackPointer();
 
 if (document.readyState === "loading") {
   document.addEventListener("DOMContentLoaded", () => void startPage(), { once: true });

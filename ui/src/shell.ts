@@ -91,6 +91,7 @@ export interface Shell {
   clipboard: {
     readText(): Promise<string>;
     readImage(): Promise<unknown>;
+    writeText(text: string): Promise<void>;
   };
   process: { restart(): Promise<void> };
   os: { type(): Promise<string> };
@@ -200,6 +201,7 @@ function bridgeShell(): Shell {
     clipboard: {
       readText: () => plugin("clipboard", "read_text"),
       readImage: () => plugin("clipboard", "read_image"),
+      writeText: (text) => plugin("clipboard", "write_text", { text }),
     },
     process: { restart: () => plugin("process", "restart") },
     os: { type: () => plugin("os", "type") },

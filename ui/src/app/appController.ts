@@ -90,6 +90,16 @@ export async function splitActive(dir: SplitDir | "auto"): Promise<void> {
   terminalHost().focusTerminalInput();
 }
 
+/** Opens a terminal in the pane's working directory beside it in the active workspace tab. */
+export async function splitBesidePane(pane: number, dir: SplitDir, placeFirst: boolean): Promise<void> {
+  if (!activeIsWorkspace()) return;
+  const target = tabs.tabStoreView.activeId.value;
+  const cwd = (await backend.terminalCwd(pane).catch(() => null)) ?? undefined;
+  const created = await openSizedTerminalTab(cwd);
+  tabs.mergeTabInto(created, target, pane, dir, placeFirst);
+  terminalHost().focusTerminalInput();
+}
+
 export function scrollFocusedPane(kind: Exclude<ScrollKindWire["kind"], "delta">): void {
   const pane = tabs.focusedTerminalId();
   if (pane === null) return;

@@ -5,6 +5,7 @@ import { createApp } from "vue";
 import { getConfig } from "../backend/commandClient";
 import type { Config } from "../backend/wireTypes";
 import { shell } from "../shell";
+import { keybindings } from "../keybindings/keybinding_store";
 import { applyUiPrefs } from "../stores/uiPrefs";
 import { loadTheme } from "../theme/themeStore";
 import App from "../views/App.vue";
@@ -49,6 +50,7 @@ export async function bootstrapPage(): Promise<void> {
   const [config] = await Promise.all([getConfig(), loadFontFace()]);
   loadTheme(config.theme);
   applyUiPrefs(config.ui);
+  keybindings.loadKeybindings(config.keybindings);
   const started: Config = { ...config, font_family: withFontFallback(config.font_family) };
   createApp(App, { config: started }).mount("#app");
 }

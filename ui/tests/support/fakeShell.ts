@@ -108,7 +108,11 @@ export class FakeShell {
         save: async () => null,
         alert: async () => {},
       },
-      clipboard: { readText: async () => "", readImage: async () => null },
+      clipboard: {
+        readText: async () => ((await this.invoke("plugin:clipboard|read_text")) as string | null) ?? "",
+        readImage: () => this.invoke("plugin:clipboard|read_image"),
+        writeText: (text) => this.invoke("plugin:clipboard|write_text", { text }).then(() => undefined),
+      },
       process: { restart: async () => {} },
       os: { type: async () => ((await this.invoke("plugin:os|type")) as string) ?? "linux" },
       updater: { check: async () => null, downloadAndInstall: async () => {} },

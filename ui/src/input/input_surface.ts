@@ -1,0 +1,44 @@
+// What the input controller needs of the terminal surface and of link
+// detection; both are plugged in by the terminal display.
+
+import type { RenderFrame } from "../backend/wireTypes";
+
+/** A terminal pane's rectangle in CSS pixels, relative to the canvas. */
+export interface PaneBox {
+  id: number;
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+export interface InputSurface {
+  canvas(): HTMLCanvasElement | null;
+  captureArea(): HTMLTextAreaElement | null;
+  /** In layout order. */
+  terminalPanes(): readonly PaneBox[];
+  /** CSS pixels between a pane's edge and its cell grid. */
+  panePadding(): number;
+  /** One cell in CSS pixels. */
+  cellSize(): { width: number; height: number };
+  scheduleDraw(): void;
+}
+
+export interface LinkHit {
+  url: string;
+  source: "osc8" | "regex";
+}
+
+export interface LinkService {
+  linkAt(frame: RenderFrame, col: number, viewportRow: number): LinkHit | null;
+  openLink(url: string, source: LinkHit["source"]): void;
+  /** True when the hovered link changed. */
+  updateLinkHover(frame: RenderFrame, col: number, viewportRow: number): boolean;
+  /** True when a link was hovered. */
+  clearLinkHover(): boolean;
+  /** The canvas's CSS cursor for the current hover. */
+  linkCursor(): string;
+  /** Keeps the link the terminal menu was opened on, for "Copy Link". */
+  rememberContextLink(url: string | null): void;
+  copyContextLink(): void;
+}

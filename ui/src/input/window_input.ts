@@ -1,0 +1,174 @@
+// This window's terminal input, wired to the real tab store, backend and
+// clipboard. The terminal display plugs its surface and link detection in.
+
+import { splitBesidePane } from "../app/appController";
+import * as backend from "../backend/commandClient";
+import type { KeyEventWire } from "../backend/wireTypes";
+import { keybindings } from "../keybindings/keybinding_store";
+import { HOME_TAB_ID } from "../layout/ids";
+import { leaves } from "../layout/tree";
+import { getWorkspace } from "../layout/workspaceRegistry";
+import { terminalContextMenu, type TerminalMenuContext } from "../menus/terminal_context_menu";
+import { textFieldMenu } from "../menus/text_field_menu";
+import { copyFromField, pasteIntoField, selectAllInField } from "../menus/text_field_ops";
+import * as tabs from "../stores/tabStore";
+import { setPaneInputs } from "../terminal/pane_inputs";
+import { systemClipboard } from "./clipboard";
+import { attachComposition, preeditText } from "./ime_composition";
+import { createTerminalInputController } from "./input_controller";
+import type { InputSurface, LinkService } from "./input_surface";
+import { routeKeydown, routeKeyup, type KeyRoutingContext } from "./keydown_router";
+import { isMacPlatform } from "./mac_platform";
+import { orderedSelection, selectionOf } from "./selection";
+import { isTextField } from "./text_field";
+import { withPreedit } from "./preedit_overlay";
+
+let surface: InputSurface | null = null;
+let links: LinkService | null = null;
+
+/** The surface registers itself when it attaches, and null when it detaches. */
+export function setInputSurface(next: InputSurface | null): void {
+  surface = next;
+}
+
+export function setLinkService(next: LinkService | null): void {
+  links = next;
+}
+
+const logFailure = (command: string) => (err: unknown) => console.error(`${command} failed:`, err);
+
+const activeTabId = () => tabs.tabStoreView.activeId.value;
+
+function activeWorkspacePaneCount(): number | null {
+  if (tabs.tabStoreView.active.value?.kind !== "workspace") return null;
+  const ws = getWorkspace(activeTabId());
+  return ws ? leaves(ws.root).length : null;
+}
+
+const menuContext: TerminalMenuContext = {
+  linkUnderPointer: (e) => terminalInput.linkUnderPointer(e),
+  rememberContextLink: (url) => links?.rememberContextLink(url),
+  copyContextLink: () => links?.copyContextLink(),
+  focusedTerminalId: tabs.focusedTerminalId,
+  hasSelection: () => terminalInput.hasSelection(),
+  copySelection: () => void terminalInput.copySelection(),
+  pasteToTerminal: (pane) => terminalInput.pasteToTerminal(pane).catch(logFailure("paste")),
+  activeWorkspacePaneCount,
+  splitBesidePane: (pane, dir, first) => splitBesidePane(pane, dir, first).catch(logFailure("split")),
+  moveToNewTab: (pane) => tabs.movePaneToNewTab(activeTabId(), pane),
+  closePane: (pane) => tabs.closePaneNow(pane),
+};
+
+export const terminalInput = createTerminalInputController({
+  surface: () => surface,
+  links: () => links,
+  tabs: {
+    homeActive: () => activeTabId() === HOME_TAB_ID,
+    focusedTerminalId: tabs.focusedTerminalId,
+    focusPane: (pane) => tabs.focusPane(activeTabId(), pane),
+    latestFrame: tabs.latestFrame,
+  },
+  backend,
+  clipboard: systemClipboard,
+  mac: isMacPlatform(),
+  openTerminalMenu: (event, pane) => terminalContextMenu(event, pane, menuContext),
+  now: () => performance.now(),
+});
+
+// The panes draw their selection and the running composition from here.
+setPaneInputs({
+  selectionOf: (pane) => {
+    const sel = selectionOf(pane);
+    return sel ? orderedSelection(sel) : null;
+  },
+  withPreedit: (frame) => withPreedit(frame, preeditText(), tabs.focusedTerminalId()),
+});
+
+/** The composition listeners of the capture area; the surface attaches them and calls the remover. */
+export function attachImeComposition(area: HTMLTextAreaElement): () => void {
+  return attachComposition(area, {
+    scheduleDraw: () => surface?.scheduleDraw(),
+    focusedTerminalId: tabs.focusedTerminalId,
+    clearSelection: () => terminalInput.clearSelection(),
+    writeInput: (pane, bytes) => void backend.writeInput(pane, bytes).catch(logFailure("write_input")),
+  });
+}
+
+const routingGuards = new Set<() => boolean>();
+
+/** While the guard holds (an open palette, the first-run overlay), no keystroke is routed. */
+export function suspendKeyRoutingWhile(guard: () => boolean): () => void {
+  routingGuards.add(guard);
+  return () => routingGuards.delete(guard);
+}
+
+const INPUT_ACTIONS: Record<string, { when?: () => boolean; run: () => Promise<void> | void }> = {
+  "edit.copy": { when: () => terminalInput.hasSelection(), run: () => terminalInput.copySelection() },
+  "edit.paste": { run: () => terminalInput.pasteToTerminal() },
+  "edit.selectAll": { run: () => terminalInput.selectAllVisible() },
+};
+
+function runInputAction(id: string): boolean {
+  const action = INPUT_ACTIONS[id];
+  if (!action || (action.when && !action.when())) return false;
+  Promise.resolve(action.run()).catch(logFailure(id));
+  return true;
+}
+
+function routingContext(runAppAction: (id: string) => boolean): KeyRoutingContext {
+  return {
+    bindings: keybindings,
+    mac: isMacPlatform(),
+    routingSuspended: () => [...routingGuards].some((guard) => guard()),
+    focusedTerminalId: tabs.focusedTerminalId,
+    latestFrame: tabs.latestFrame,
+    hasSelection: () => terminalInput.hasSelection(),
+    copySelection: () => void terminalInput.copySelection(),
+    pasteToTerminal: (pane) => terminalInput.pasteToTerminal(pane).catch(logFailure("paste")),
+    isReconnecting: tabs.isReconnecting,
+    closeTab: (pane) => void backend.closeTab(pane).catch(() => {}),
+    switchToWorkspaceTab: (n) => {
+      const tab = tabs.tabStoreView.terminals.value[n - 1];
+      if (tab) tabs.activateTab(tab.id);
+    },
+    runAction: (id) => runInputAction(id) || runAppAction(id),
+    focusTerminalInput: () => terminalInput.focusTerminalInput(),
+    clearSelection: () => terminalInput.clearSelection(),
+    writeKey: (pane: number, wire: KeyEventWire) => void backend.writeKey(pane, wire).catch(logFailure("write_key")),
+  };
+}
+
+/** The native Edit menu acts on a focused text field, else on the terminal. */
+export function onEditMenu(command: "copy" | "paste" | "selectAll"): void {
+  const field = document.activeElement;
+  if (isTextField(field)) {
+    if (command === "copy") void copyFromField(field);
+    else if (command === "paste") void pasteIntoField(field);
+    else selectAllInField(field);
+    return;
+  }
+  if (command === "copy") void terminalInput.copySelection();
+  else if (command === "paste") terminalInput.pasteToTerminal().catch(logFailure("paste"));
+  else terminalInput.selectAllVisible();
+}
+
+/** The window's keyboard, paste and text-field menu listeners; returns their remover. */
+export function installWindowInput(runAppAction: (id: string) => boolean, target: Window = window): () => void {
+  const ctx = routingContext(runAppAction);
+  const onKeydown = (e: KeyboardEvent) => routeKeydown(e, ctx);
+  const onKeyup = (e: KeyboardEvent) => routeKeyup(e, ctx);
+  const onPaste = (e: ClipboardEvent) => terminalInput.onWindowPaste(e);
+  const onFieldMenu = (e: MouseEvent) => {
+    if (isTextField(e.target)) textFieldMenu(e, e.target);
+  };
+  target.addEventListener("keydown", onKeydown);
+  target.addEventListener("keyup", onKeyup);
+  target.addEventListener("paste", onPaste);
+  target.addEventListener("contextmenu", onFieldMenu, true);
+  return () => {
+    target.removeEventListener("keydown", onKeydown);
+    target.removeEventListener("keyup", onKeyup);
+    target.removeEventListener("paste", onPaste);
+    target.removeEventListener("contextmenu", onFieldMenu, true);
+  };
+}

@@ -1,0 +1,30 @@
+// The key caps a chord is shown with.
+
+import type { KeyChord } from "./key_chord";
+import { keyPlatform, type KeyPlatform } from "./platform";
+
+const KEY_LABELS: Record<string, string> = {
+  ArrowUp: "↑",
+  ArrowDown: "↓",
+  ArrowLeft: "←",
+  ArrowRight: "→",
+  PageUp: "PgUp",
+  PageDown: "PgDn",
+  Enter: "↵",
+  Escape: "Esc",
+  " ": "Space",
+};
+
+function keyLabel(key: string): string {
+  return KEY_LABELS[key] ?? (key.length === 1 ? key.toUpperCase() : key);
+}
+
+export function chordLabels(chord: KeyChord, platform: KeyPlatform = keyPlatform): string[] {
+  const mac = platform === "mac";
+  const labels: string[] = [];
+  if (chord.primary) labels.push(...(mac ? ["⌘"] : ["Ctrl", "Shift"]));
+  if (chord.shift && (mac || !chord.primary)) labels.push(mac ? "⇧" : "Shift");
+  if (chord.alt) labels.push(mac ? "⌥" : "Alt");
+  labels.push(keyLabel(chord.key));
+  return labels;
+}

@@ -1,0 +1,138 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { RenderFrame } from "../../src/backend/wireTypes";
+import { FakeShell, flush } from "../support/fakeShell";
+
+type WindowInput = typeof import("../../src/input/window_input");
+type Controller = typeof import("../../src/app/appController");
+type Store = typeof import("../../src/stores/tabStore");
+
+let input: WindowInput;
+let controller: Controller;
+let store: Store;
+let fake: FakeShell;
+let remove: () => void;
+let nextId: number;
+
+beforeEach(async () => {
+  vi.resetModules();
+  nextId = 100;
+  fake = new FakeShell();
+  (await import("../../src/shell")).setShell(fake.asShell());
+  fake.on("spawn_tab", () => ++nextId);
+  controller = await import("../../src/app/appController");
+  store = await import("../../src/stores/tabStore");
+  input = await import("../../src/input/window_input");
+  remove = input.installWindowInput(controller.runAppAction);
+});
+
+afterEach(() => remove());
+
+const keydown = (init: KeyboardEventInit, target: EventTarget = window) => {
+  const e = new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init });
+  target.dispatchEvent(e);
+  return e;
+};
+
+function frame(tabId: number): RenderFrame {
+  return {
+    tab_id: tabId,
+    cols: 4,
+    rows: 2,
+    default_fg: 0,
+    default_bg: 0,
+    cells: Array.from({ length: 8 }, () => ({ ch: 0x61, fg: 0, bg: 0, flags: 0 })),
+    cursor: { x: 0, y: 0, visible: true, style: 0, blinking: false },
+    generation: 1,
+    title: "",
+    viewport_top: 0,
+    scrollback_total: 0,
+    kitty_flags: 0,
+    mouse_tracking: false,
+    links: [],
+    link_spans: [],
+  };
+}
+
+describe("window input", () => {
+  it("sends keys to the focused terminal and runs page shortcuts instead", async () => {
+    await controller.requestNewTab(false);
+    keydown({ key: "k", code: "KeyK", ctrlKey: true });
+    keydown({ key: "T", code: "KeyT", ctrlKey: true, shiftKey: true });
+    await flush();
+    expect(fake.callsOf("write_key").map((c) => c.args)).toEqual([
+      {
+        tabId: 101,
+        event: {
+          code: "KeyK",
+          action: "press",
+          utf8: "k",
+          unshifted_codepoint: 107,
+          shift: false,
+          ctrl: true,
+          alt: false,
+          super_key: false,
+          caps_lock: false,
+          num_lock: false,
+        },
+      },
+    ]);
+    expect(fake.callsOf("spawn_tab")).toHaveLength(2);
+  });
+
+  it("routes nothing while a guard holds", async () => {
+    await controller.requestNewTab(false);
+    const release = input.suspendKeyRoutingWhile(() => true);
+    keydown({ key: "x", code: "KeyX" });
+    release();
+    keydown({ key: "y", code: "KeyY" });
+    await flush();
+    expect(fake.callsOf("write_key").map((c) => (c.args.event as { utf8: string }).utf8)).toEqual(["y"]);
+  });
+
+  it("copies a terminal selection through the shell's clipboard", async () => {
+    await controller.requestNewTab(false);
+    store.storeFrame(frame(101));
+    fake.reply("copy_selection_text", "aaaa");
+    keydown({ key: "A", code: "KeyA", ctrlKey: true, shiftKey: true });
+    keydown({ key: "C", code: "KeyC", ctrlKey: true, shiftKey: true });
+    await flush(10);
+    expect(fake.callsOf("copy_selection_text")[0].args).toEqual({ tabId: 101, startCol: 0, startRow: 0, endCol: 3, endRow: 1 });
+    expect(fake.callsOf("plugin:clipboard|write_text").map((c) => c.args)).toEqual([{ text: "aaaa" }]);
+    const { paneInputs } = await import("../../src/terminal/pane_inputs");
+    expect(paneInputs().selectionOf(101)).toEqual({ start: { col: 0, screenRow: 0 }, end: { col: 3, screenRow: 1 } });
+  });
+
+  it("pastes window paste events outside text fields", async () => {
+    await controller.requestNewTab(false);
+    const paste = new Event("paste", { cancelable: true }) as ClipboardEvent;
+    Object.defineProperty(paste, "clipboardData", { value: { getData: () => "ls" } });
+    window.dispatchEvent(paste);
+    expect(paste.defaultPrevented).toBe(true);
+    expect(fake.callsOf("write_paste").map((c) => c.args)).toEqual([{ tabId: 101, bytes: [0x6c, 0x73] }]);
+  });
+
+  it("opens the text-field menu and copies from a focused field on the Edit menu", async () => {
+    const { contextMenu } = await import("../../src/menus/menu_store");
+    const field = document.createElement("input");
+    document.body.appendChild(field);
+    field.value = "hello";
+    field.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true }));
+    expect(contextMenu.value?.items.map((i) => i?.text)).toEqual(["Cut", "Copy", "Paste", undefined, "Select All"]);
+    field.focus();
+    field.setSelectionRange(1, 3);
+    input.onEditMenu("copy");
+    await flush();
+    expect(fake.callsOf("plugin:clipboard|write_text").map((c) => c.args)).toEqual([{ text: "el" }]);
+    field.remove();
+  });
+
+  it("splits beside a pane in its working directory", async () => {
+    fake.reply("terminal_cwd", "/srv/app");
+    const tab = await controller.requestNewTab(false);
+    await controller.splitBesidePane(101, "h", true);
+    expect(fake.callsOf("spawn_tab")[1].args).toMatchObject({ args: { cwd: "/srv/app" } });
+    const { getWorkspace } = await import("../../src/layout/workspaceRegistry");
+    const { leaves } = await import("../../src/layout/tree");
+    expect(leaves(getWorkspace(tab)!.root).map((l) => l.tabId)).toEqual([102, 101]);
+  });
+});
