@@ -66,7 +66,7 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(d.invoke("no_such_command"), {"err": "unknown command no_such_command"})
 
     def test_plugin_calls_outside_the_allow_list_are_refused(self):
-        for command in ("plugin:process|exit", "plugin:os|type", "plugin:clipboard-manager|write_text",
+        for command in ("plugin:process|exit", "plugin:os|type", "plugin:clipboard-manager|clear",
                         "plugin:window|set_title", "plugin:webview|create_webview_window"):
             with self.subTest(command=command):
                 self.assertEqual(self.driver.invoke(command, {}),
@@ -162,6 +162,12 @@ class ShellTest(unittest.TestCase):
                    lambda: self.driver.invoke("plugin:clipboard-manager|read_text") == {"ok": text})
         self.assertEqual(self.driver.invoke("plugin:clipboard-manager|read_image"),
                          {"err": "the clipboard holds no image"})
+
+    def test_clipboard_write_reaches_the_desktop(self):
+        text = "from the page ✓"
+        self.assertEqual(self.driver.invoke("plugin:clipboard-manager|write_text", {"text": text}), {"ok": None})
+        wait_until("xclip to read the page's text",
+                   lambda: self.desktop.run(["xclip", "-selection", "clipboard", "-o"]).stdout == text)
 
     def test_second_start_hands_over_to_running_instance(self):
         second = self.desktop.run([BINARY], timeout=30)

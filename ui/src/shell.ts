@@ -7,6 +7,8 @@ export interface TolmoBridge {
   invoke(cmd: string, args: object): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): number;
   unlisten(id: number): void;
+  /** The platform, answered without a call: the allow-list grants no OS plugin command. */
+  osType: string;
 }
 
 declare global {
@@ -199,12 +201,12 @@ function bridgeShell(): Shell {
       alert: (text) => plugin("dialog", "message", { message: text }),
     },
     clipboard: {
-      readText: () => plugin("clipboard", "read_text"),
-      readImage: () => plugin("clipboard", "read_image"),
-      writeText: (text) => plugin("clipboard", "write_text", { text }),
+      readText: () => plugin("clipboard-manager", "read_text"),
+      readImage: () => plugin("clipboard-manager", "read_image"),
+      writeText: (text) => plugin("clipboard-manager", "write_text", { text }),
     },
     process: { restart: () => plugin("process", "restart") },
-    os: { type: () => plugin("os", "type") },
+    os: { type: async () => bridge().osType },
     updater: {
       check: () => plugin("updater", "check"),
       downloadAndInstall: async (onProgress) => {

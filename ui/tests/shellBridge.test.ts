@@ -22,6 +22,7 @@ beforeEach(() => {
   let nextId = 0;
   const bridge: TolmoBridge = {
     label: "window-2",
+    osType: "linux",
     invoke: async (cmd, args) => {
       sent.push({ cmd, args });
       return replies[cmd] ?? null;
@@ -55,15 +56,20 @@ describe("shell bridge adapter", () => {
     ["open dialog", () => shell().dialog.open({ directory: true }), "plugin:dialog|open", { options: { directory: true } }],
     ["save dialog", () => shell().dialog.save({ defaultPath: "a.tolmo" }), "plugin:dialog|save", { options: { defaultPath: "a.tolmo" } }],
     ["message box", () => shell().dialog.alert("done"), "plugin:dialog|message", { message: "done" }],
-    ["clipboard text", () => shell().clipboard.readText(), "plugin:clipboard|read_text", {}],
-    ["clipboard image", () => shell().clipboard.readImage(), "plugin:clipboard|read_image", {}],
+    ["clipboard text", () => shell().clipboard.readText(), "plugin:clipboard-manager|read_text", {}],
+    ["clipboard image", () => shell().clipboard.readImage(), "plugin:clipboard-manager|read_image", {}],
+    ["clipboard write", () => shell().clipboard.writeText("hi"), "plugin:clipboard-manager|write_text", { text: "hi" }],
     ["restart", () => shell().process.restart(), "plugin:process|restart", {}],
-    ["os type", () => shell().os.type(), "plugin:os|type", {}],
     ["update check", () => shell().updater.check(), "plugin:updater|check", {}],
     ["app version", () => shell().app.version(), "plugin:app|version", {}],
   ] as [string, () => Promise<unknown>, string, object][])("%s", async (_n, op, cmd, args) => {
     await op();
     expect(sent).toEqual([{ cmd, args }]);
+  });
+
+  it("answers the OS type from the bridge without a call", async () => {
+    await expect(shell().os.type()).resolves.toBe("linux");
+    expect(sent).toEqual([]);
   });
 
   it("turns the SQL execute pair into named fields", async () => {
