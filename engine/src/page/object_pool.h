@@ -23,7 +23,7 @@ class ObjectPool {
   // Makes sure count items can be taken without allocating.
   bool reserve(size_t count) {
     while (free_count_ < count) {
-      if (!addBlock(std::max(count - free_count_, next_block_))) return false;
+      if (!addBlock(count - free_count_)) return false;
     }
     return true;
   }

@@ -129,6 +129,7 @@ Expected<PageNode*, PageListError> PageList::createPage(const Capacity& capacity
   if (!node) return node;
   (*node)->page.size.rows = 1;
   insertAfter(after, *node);
+  ++total_rows_;  // keeps the row count the sum of used rows; reflow recounts anyway
   return node;
 }
 

@@ -52,7 +52,8 @@ class PageList {
   size_t trackedPinCount() const { return tracked_count_; }
   const PagePool& pagePool() const { return page_pool_; }
 
-  // A node with one used row after node, for a page of capacity.
+  // A node with one used row after node, for a page of capacity; the row
+  // counts in totalRows.
   Expected<PageNode*, PageListError> createPage(const Capacity& capacity, PageNode* after);
   // Gives an unlinked node's page memory and the node back.
   void destroyNode(PageNode* node);

@@ -41,9 +41,13 @@ inline size_t nodeCount(const PageList& list) {
   return n;
 }
 
-// Grows until the list holds total rows.
+// Grows until the list holds total rows (the limit must allow them).
 inline void growTo(PageList& list, uint64_t total) {
   while (list.totalRows() < total) ASSERT_TRUE(list.grow().has_value());
+}
+
+inline void growBy(PageList& list, uint64_t rows) {
+  for (uint64_t i = 0; i < rows; ++i) ASSERT_TRUE(list.grow().has_value());
 }
 
 }  // namespace tvt::testing
