@@ -30,6 +30,9 @@ Expected<void, ScreenError> Screen::cursorDownScroll() {
         const auto erased = pages_.eraseRowShiftUp(Point{PointTag::Active, 0, 0}, pages_.rows() - 1u);
         adoptReplacedNode(before);
         if (!erased) return fail(ScreenError::OutOfMemory);
+        // The cursor's pin went up with its row; the cursor stays on the
+        // bottom row, which is the blank one now.
+        moveCursorPin(cursor_.page_pin->pin().down(1).pin);
       }
     } else {
       const auto grown = pages_.grow();
