@@ -47,7 +47,10 @@ Expected<void, ScreenError> Screen::appendGrapheme(Cell& cell, uint32_t cp) {
   const auto grown = increaseCapacity(place->node, CapacityField::GraphemeBytes);
   if (!grown) return fail(grown.error());
   Page& larger = (*grown)->page;
-  if (larger.appendGrapheme(larger.getRow(place->y), larger.getCell(place->y, place->x), cp)) return {};
+  if (larger.appendGrapheme(larger.getRow(place->y), larger.getCell(place->y, place->x), cp)) {
+    checkCursor();
+    return {};
+  }
   log::err(kScope, "grapheme append failed after capacity increase");
   return fail(ScreenError::OutOfMemory);
 }

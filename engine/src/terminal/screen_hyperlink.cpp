@@ -46,6 +46,7 @@ Expected<void, ScreenError> Screen::startHyperlink(std::span<const uint8_t> uri,
   if (!explicit_id) link.implicit_id = cursor_.next_implicit_id++;
   const auto registered = registerHyperlink(link);
   if (!registered && !explicit_id) --cursor_.next_implicit_id;
+  checkCursor();
   return registered;
 }
 
@@ -102,6 +103,7 @@ Expected<void, ScreenError> Screen::cursorSetHyperlink() {
     Page& page = cursorPage();
     if (page.setHyperlink(*cursor_.page_row, *cursor_.page_cell, cursor_.hyperlink_id)) {
       page.hyperlink_set.use(page.memory, cursor_.hyperlink_id);
+      checkCursor();
       return {};
     }
     // The map is full. A larger map comes with a rebuilt page, which needs

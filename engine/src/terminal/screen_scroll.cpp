@@ -19,6 +19,9 @@ void rotateDown(Page& page, uint16_t first, uint16_t last) {
 Expected<void, ScreenError> Screen::cursorDownScroll() {
   cursor_.page_row->setDirty(true);
   const uint64_t before = cursor_.page_pin->pin().node->serial;
+  // The cursor ends on the row it was on; a replaced node may have reloaded
+  // y from the pin in between, so it is set again before the pin moves.
+  const uint16_t y = cursor_.y;
   if (cursor_.y + 1u == pages_.rows()) {
     images_.dirty = true;
     if (no_scrollback) {
@@ -32,18 +35,21 @@ Expected<void, ScreenError> Screen::cursorDownScroll() {
         if (!erased) return fail(ScreenError::OutOfMemory);
         // The cursor's pin went up with its row; the cursor stays on the
         // bottom row, which is the blank one now.
+        cursor_.y = y;
         moveCursorPin(cursor_.page_pin->pin().down(1).pin);
       }
     } else {
       const auto grown = pages_.grow();
       adoptReplacedNode(before);
       if (!grown) return fail(ScreenError::OutOfMemory);
+      cursor_.y = y;
       moveCursorPin(cursor_.page_pin->pin().down(1).pin);
     }
   } else {
     const auto grown = pages_.grow();
     adoptReplacedNode(before);
     if (!grown) return fail(ScreenError::OutOfMemory);
+    cursor_.y = y;
     if (auto shifted = cursorDownShiftRows(); !shifted) return shifted;
   }
   reloadPosition();

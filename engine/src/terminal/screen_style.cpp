@@ -71,6 +71,7 @@ Expected<PageNode*, ScreenError> Screen::increaseCapacity(PageNode* node, std::o
     CursorHyperlink::destroy(allocator_, link);
   }
   reloadPosition();
+  checkCursor();
   return *replaced;
 }
 

@@ -141,3 +141,26 @@ TEST(ScreenWrap, SplitWideAtEdgesBlanksACutWideCharacter) {
 
 }  // namespace
 }  // namespace tvt
+
+namespace tvt {
+namespace {
+
+TEST(ScreenScroll, RowsBelowTheMarginShiftAcrossPageBoundaries) {
+  Holder screen({80, 1200, 10'000'000});
+  ASSERT_GE(testing::nodeCount(screen->pages()), 3u);
+  markActiveRows(*screen);
+  auto tracked = screen->pages().trackPin(screen->pages().pin(Point{PointTag::Active, 2, 1000}).value());
+  ASSERT_TRUE(tracked);
+  screen->cursorAbsolute(0, 100);
+  ASSERT_TRUE(screen->cursorDownScroll());
+  for (uint32_t y = 0; y < 100; ++y) ASSERT_EQ(activeMark(*screen, y), 'B' + y) << y;
+  EXPECT_EQ(activeMark(*screen, 100), 0u);
+  for (uint32_t y = 101; y < 1200; ++y) ASSERT_EQ(activeMark(*screen, y), 'A' + y) << y;
+  EXPECT_EQ(testing::rowMark(tracked.value()->pin()), 'A' + 1000u);  // pins follow their rows
+  EXPECT_EQ(screen->cursor().y, 100);
+  screen->pages().untrackPin(tracked.value());
+  EXPECT_EQ(screenCheck(*screen), "ok");
+}
+
+}  // namespace
+}  // namespace tvt
