@@ -181,10 +181,18 @@ void PageList::fixPinsOnRemove(PageNode* node) {
   if (target) movePinsTo(node, target, true, false);
 }
 
+void PageList::raiseSerialMin(uint64_t candidate) {
+  // A replaced page takes a new serial in place, so serials need not rise
+  // along the list: never claim more than the lowest one still in it.
+  for (const PageNode* node = first_; node; node = node->next) candidate = std::min(candidate, node->serial);
+  page_serial_min_ = std::max(page_serial_min_, candidate);
+}
+
 void PageList::erasePage(PageNode* node) {
-  if (node == first_ && node->next) page_serial_min_ = node->next->serial;
+  const bool was_first = node == first_;
   fixPinsOnRemove(node);
   unlink(node);
+  if (was_first && first_) raiseSerialMin(first_->serial);
   destroyNode(node);
 }
 

@@ -80,6 +80,8 @@ class PageList {
   // The node that was added or recycled; null when the row fitted into the
   // last page.
   Expected<PageNode*, PageListError> grow();
+  // Erases the rows from the first one down to bottom (the whole history when
+  // none); a bottom inside the active area stops at the last history row.
   void eraseRows(std::optional<Point> bottom);
   Expected<void, CloneError> eraseRowShiftUp(Point point, uint64_t limit);
   Expected<void, PageListError> scrollClear();
@@ -121,12 +123,11 @@ class PageList {
   void insertAfter(PageNode* after, PageNode* node);
   void append(PageNode* node) { insertAfter(last_, node); }
   void unlink(PageNode* node);
+  void raiseSerialMin(uint64_t candidate);
   void movePin(TrackedPin* tracked, PageNode* node, uint16_t y, uint16_t x);
   void movePinsTo(PageNode* from, PageNode* to, bool to_origin, bool garbage);
 
   std::optional<PageNode*> recycleFirstPage(const Capacity& capacity);
-  void blankRow(Page& page, uint16_t y, bool dirty);
-  void eraseTopRows(PageNode* node, uint16_t n);
   void shiftPinsUp(PageNode* node, uint16_t first, uint16_t last, PageNode* into);
   Expected<PageNode*, CloneError> cloneRowAcross(PageNode* dst, PageNode* src);
 

@@ -18,16 +18,16 @@ void rotateUp(Page& page, uint16_t first, uint16_t last) {
   page.dirty = true;
 }
 
-}  // namespace
-
-void PageList::blankRow(Page& page, uint16_t y, bool dirty) {
+// Releases the row's side data and leaves it blank with no flag but dirty.
+void blankRow(Page& page, uint16_t y, bool dirty) {
   Row& row = page.getRow(y);
   page.clearCells(row, 0, page.size.cols);
   row.word &= Row::kCellsMask;
   row.setDirty(dirty);
 }
 
-void PageList::eraseTopRows(PageNode* node, uint16_t n) {
+// Drops the first n rows of a page that keeps some: the rest move to the top.
+void eraseTopRows(PageNode* node, uint16_t n) {
   Page& page = node->page;
   Row* rows = rowWords(page);
   std::rotate(rows, rows + n, rows + page.size.rows);
@@ -44,17 +44,20 @@ void PageList::eraseTopRows(PageNode* node, uint16_t n) {
   });
 }
 
+}  // namespace
+
 void PageList::eraseRows(std::optional<Point> bottom_point) {
-  const std::optional<Pin> bottom = bottom_point ? pin(*bottom_point) : getBottomRight(PointTag::History);
+  std::optional<Pin> bottom = bottom_point ? pin(*bottom_point) : getBottomRight(PointTag::History);
+  // Only history rows go: the active area always keeps its rows.
+  if (bottom && pinIsActive(*bottom)) bottom = getBottomRight(PointTag::History);
   if (!bottom) return;
   PageIterator chunks(Direction::RightDown, Pin{first_, 0, 0}, *bottom);
   uint64_t erased = 0;
   while (const std::optional<PageChunk> chunk = chunks.next()) {
+    erased += chunk->end;
     if (chunk->fullPage()) {
-      erased += chunk->end;
       erasePage(chunk->node);
     } else {
-      erased += chunk->end;
       eraseTopRows(chunk->node, chunk->end);
     }
   }

@@ -27,17 +27,18 @@ std::optional<PageNode*> PageList::recycleFirstPage(const Capacity& capacity) {
   movePinsTo(oldest, first_, true, true);
   viewport_pin_->pin_.garbage = false;
   if (!isPooled(oldest->page.memory_len)) {
-    page_serial_min_ = first_->serial;
+    raiseSerialMin(first_->serial);
     destroyNode(oldest);
     return std::nullopt;
   }
   std::memset(oldest->page.memory, 0, oldest->page.memory_len);
   oldest->page = Page::init(oldest->page.memory, oldest->page.memory_len, capacity);
   oldest->page.size.rows = 1;
+  const uint64_t old_serial = oldest->serial;
+  oldest->serial = page_serial_++;
   append(oldest);
   ++total_rows_;
-  page_serial_min_ = oldest->serial + 1;
-  oldest->serial = page_serial_++;
+  raiseSerialMin(old_serial + 1);
   return oldest;
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "tvt/types.h"
+
 namespace tvt {
 
 enum class PointTag : uint8_t {
@@ -11,6 +13,12 @@ enum class PointTag : uint8_t {
   Screen = 2,    // row 0 is the first row of the list
   History = 3,   // counted from the first row like Screen
 };
+
+// The C interface hands these tags through as numbers.
+static_assert(static_cast<int>(PointTag::Active) == TVT_POINT_TAG_ACTIVE);
+static_assert(static_cast<int>(PointTag::Viewport) == TVT_POINT_TAG_VIEWPORT);
+static_assert(static_cast<int>(PointTag::Screen) == TVT_POINT_TAG_SCREEN);
+static_assert(static_cast<int>(PointTag::History) == TVT_POINT_TAG_HISTORY);
 
 struct Point {
   PointTag tag = PointTag::Active;

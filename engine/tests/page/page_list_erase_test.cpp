@@ -76,6 +76,20 @@ INSTANTIATE_TEST_SUITE_P(Offsets, PageListEraseViewport,
                          ::testing::Values(ViewportEraseCase{700, ViewportTag::Pin, 100},
                                            ViewportEraseCase{100, ViewportTag::Top, std::nullopt}));
 
+TEST(PageListEraseRows, ABottomInTheActiveAreaErasesOnlyTheHistory) {
+  PageList list{Allocator()};
+  ASSERT_TRUE(list.init(80, 24, 10'000'000).has_value());
+  testing::growTo(list, 700);
+  markAllRows(list);
+  list.eraseRows(Point{PointTag::Screen, 0, 699});
+  EXPECT_EQ(list.totalRows(), 24u);
+  EXPECT_EQ(markAt(list, 0), 677u);
+  EXPECT_EQ(verifyText(list), "ok");
+  list.eraseRows(Point{PointTag::Active, 0, 3});
+  EXPECT_EQ(list.totalRows(), 24u) << "no history: nothing to erase";
+  EXPECT_EQ(verifyText(list), "ok");
+}
+
 TEST(PageListEraseRows, TopViewportBecomesActiveWhenNoHistoryRemains) {
   PageList list{Allocator()};
   ASSERT_TRUE(list.init(80, 24, 10'000'000).has_value());

@@ -161,5 +161,25 @@ TEST(PageListPins, TrackingComesFromThePoolAndIsUndone) {
   EXPECT_EQ(verifyText(list), "ok");
 }
 
+TEST(PageListPins, TrackingWithoutMemoryReportsOutOfMemory) {
+  size_t allocations = 0;
+  {
+    testing::CountingAllocator counting;
+    PageList list{Allocator(counting.get())};
+    ASSERT_TRUE(list.init(80, 24, 0).has_value());
+    allocations = counting.allocations();
+  }
+  testing::FailingAllocator failing(allocations + 1);
+  PageList list{Allocator(failing.get())};
+  ASSERT_TRUE(list.init(80, 24, 0).has_value());
+  for (uint16_t i = 0; i < 7; ++i) ASSERT_TRUE(list.trackPin(Pin{list.first(), i, 0}).has_value());
+  const Expected<TrackedPin*, PageListError> refused = list.trackPin(Pin{list.first(), 9, 0});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), PageListError::OutOfMemory);
+  EXPECT_EQ(list.trackedPinCount(), 8u);
+  EXPECT_EQ(verifyText(list), "ok");
+  EXPECT_TRUE(list.trackPin(Pin{list.first(), 9, 0}).has_value()) << "the next try gets a new block";
+}
+
 }  // namespace
 }  // namespace tvt
