@@ -130,6 +130,7 @@ class Screen {
   void fillBlank(Page& page, Row& row, uint16_t first, uint16_t count);
   void checkCursor() const;
   Expected<void, ScreenError> cursorDownShiftRows();
+  Expected<PageNode*, ScreenError> copyLastRowAbove(PageNode* node);
 
   Allocator allocator_;
   PageList pages_;

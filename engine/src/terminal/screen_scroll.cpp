@@ -62,6 +62,25 @@ Expected<void, ScreenError> Screen::cursorDownScroll() {
   return {};
 }
 
+// The row rotated to the top of node belongs to the page above's last row
+// position: it becomes a copy of that row. A page without room for the copy
+// is replaced by a larger one once; the node holding the copy is returned.
+Expected<PageNode*, ScreenError> Screen::copyLastRowAbove(PageNode* node) {
+  for (int attempt = 0;; ++attempt) {
+    Page& page = node->page;
+    const Page& above = node->prev->page;
+    Row& top = page.getRow(0);
+    page.clearCells(top, 0, page.size.cols);
+    const auto cloned =
+        page.cloneRowFrom(above, top, above.getRow(static_cast<uint16_t>(above.size.rows - 1)), 0, page.size.cols);
+    if (cloned) return node;
+    if (attempt == 1) return fail(ScreenError::OutOfMemory);
+    const auto larger = increaseCapacity(node, adjustmentFor(cloned.error()));
+    if (!larger) return fail(larger.error());
+    node = *larger;
+  }
+}
+
 // After a grow lifted the active area: the cursor goes down one row and the
 // rows from there to the end of the list go down one row, which leaves the
 // cursor's row free and the rows below the margin where they were.
@@ -74,8 +93,8 @@ Expected<void, ScreenError> Screen::cursorDownShiftRows() {
     const uint16_t first = node == cursor.node ? cursor.y : 0;
     const auto last = static_cast<uint16_t>(page.size.rows - 1);
     rotateDown(page, first, last);
-    // Pins on the last row went to the next page's first row with the clone
-    // made in the step before; the list's own last row has nowhere to go.
+    // Pins on the last row follow it to the next page's first row, which
+    // already holds its copy; the list's own last row has nowhere to go.
     node->pins.takeEach(
         [&](Pin& p) {
           if (&p == &cursor_pin->pin() || p.y < first) return true;
@@ -90,16 +109,9 @@ Expected<void, ScreenError> Screen::cursorDownShiftRows() {
         [&](TrackedPin* moved) { node->next->pins.push(moved); });
     page.dirty = true;
     if (node == cursor.node) break;
-    // The row rotated to the top is the one that belongs to the page above's
-    // last row position: replace it by a copy of that row.
-    Page& above = node->prev->page;
-    Row& top = page.getRow(0);
-    page.clearCells(top, 0, page.size.cols);
-    if (auto cloned = page.cloneRowFrom(above, top, above.getRow(static_cast<uint16_t>(above.size.rows - 1)), 0,
-                                        page.size.cols);
-        !cloned) {
-      return fail(ScreenError::OutOfMemory);
-    }
+    const auto copied = copyLastRowAbove(node);
+    if (!copied) return fail(copied.error());
+    node = *copied;
   }
   recomputeCursorCache();
   Page& page = cursorPage();

@@ -144,6 +144,21 @@ TEST(ScreenStyle, AFullSetAtMaximumCapacitySplitsThePage) {
   EXPECT_EQ(screenCheck(*screen), "ok");
 }
 
+TEST(ScreenCapacity, ARebuiltCursorPageGetsTheCursorStyleAndLinkBack) {
+  ScreenHolder screen({80, 24, 0});
+  screen->cursor().style = testing::fgStyle(5);
+  ASSERT_TRUE(screen->manualStyleUpdate());
+  ASSERT_TRUE(screen->startHyperlink(testing::bytes("https://r"), testing::bytes("r")));
+  PageNode* before = cursorNode(*screen);
+  const auto rebuilt = screen->increaseCapacity(before, std::nullopt);
+  ASSERT_TRUE(rebuilt);
+  EXPECT_EQ(*rebuilt, cursorNode(*screen));
+  Page& page = (*rebuilt)->page;
+  EXPECT_EQ(page.styles.get(page.memory, screen->cursor().style_id), testing::fgStyle(5));
+  EXPECT_EQ(page.hyperlink_set.refCount(page.memory, screen->cursor().hyperlink_id), 1);
+  EXPECT_EQ(screenCheck(*screen), "ok");
+}
+
 TEST(ScreenHyperlink, ImplicitIdsCountUpAndAFailedStartUsesNone) {
   struct Switch : testing::CountingAllocator {
     bool failing = false;
