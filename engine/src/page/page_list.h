@@ -61,6 +61,10 @@ class PageList {
   void fixPinsOnRemove(PageNode* node);
   // Removes a node; the caller adjusts the row count.
   void erasePage(PageNode* node);
+  // Moves rows [split, end) of node into a new node of the same capacity right
+  // after it, with their tracked pins except `stay`, which the caller moves.
+  // The row count is unchanged; on failure the list is as it was.
+  Expected<PageNode*, PageListError> splitNode(PageNode* node, uint16_t split, const TrackedPin* stay);
 
   // Tracked pins.
   Expected<TrackedPin*, PageListError> trackPin(Pin pin);

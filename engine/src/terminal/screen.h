@@ -125,7 +125,7 @@ class Screen {
   Expected<void, ScreenError> registerHyperlink(const CursorHyperlink& link);
   void reregisterHyperlink(CursorHyperlink* link, std::string_view failure);
   Expected<void, ScreenError> splitCursorPage();
-  Expected<PageNode*, ScreenError> splitNodeAt(PageNode* node, uint16_t split);
+
   Expected<void, ScreenError> addCursorStyle();
   void fillBlank(Page& page, Row& row, uint16_t first, uint16_t count);
   void checkCursor() const;

@@ -108,46 +108,11 @@ Expected<void, ScreenError> Screen::splitCursorPage() {
   if (!node) return {};
   if (node->page.size.rows < 2) return fail(ScreenError::OutOfSpace);
   if (split == 0) return {};
-  const auto fresh = splitNodeAt(node, split);
-  if (!fresh) return fail(fresh.error());
+  const auto fresh = pages_.splitNode(node, split, cursor_.page_pin);
+  if (!fresh) return fail(screenError(fresh.error()));
   const Pin now = cursor_.page_pin->pin();
   if (now.node == node && now.y >= split) changeCursorPage(Pin{*fresh, static_cast<uint16_t>(now.y - split), now.x});
   return {};
-}
-
-// Moves rows [split, end) of node into a new node after it, with their
-// tracked pins; the cursor's pin stays for the caller to move.
-Expected<PageNode*, ScreenError> Screen::splitNodeAt(PageNode* node, uint16_t split) {
-  Page& old_page = node->page;
-  const uint16_t rows = old_page.size.rows;
-  const uint16_t cols = old_page.size.cols;
-  const auto made = pages_.createPage(old_page.capacity, node);
-  if (!made) return fail(screenError(made.error()));
-  PageNode* fresh = *made;
-  Page& page = fresh->page;
-  page.size.rows = static_cast<uint16_t>(rows - split);
-  for (uint16_t y = split; y < rows; ++y) {
-    const auto cloned = page.cloneRowFrom(old_page, page.getRow(y - split), old_page.getRow(y), 0, cols);
-    if (!cloned) {
-      log::err("page_list", "error cloning rows for split err=", "error.", errorName(cloned.error()));
-      pages_.erasePage(fresh);
-      return fail(ScreenError::OutOfSpace);
-    }
-  }
-  const TrackedPin* cursor_pin = cursor_.page_pin;
-  node->pins.takeEach(
-      [&](Pin& p) {
-        if (p.y < split || &p == &cursor_pin->pin()) return true;
-        p.node = fresh;
-        p.y = static_cast<uint16_t>(p.y - split);
-        return false;
-      },
-      [&](TrackedPin* moved) { fresh->pins.push(moved); });
-  for (uint16_t y = split; y < rows; ++y) old_page.clearCells(old_page.getRow(y), 0, cols);
-  old_page.size.rows = split;
-  page.dirty = true;
-  old_page.dirty = true;
-  return fresh;
 }
 
 }  // namespace tvt

@@ -137,10 +137,7 @@ TEST(ScreenStyle, AFullSetAtMaximumCapacitySplitsThePage) {
   EXPECT_EQ(screen->cursor().y, 20);
   EXPECT_EQ(fresh->page.styles.get(fresh->page.memory, screen->cursor().style_id), testing::fgStyle(3));
   for (uint16_t id : held) full->page.styles.release(full->page.memory, id);
-  if (screen->pages().totalRows() != 24u) {
-    GTEST_SKIP() << "PageList::createPage counts the new node's row; the split needs a way to insert a node "
-                    "without changing the row count";
-  }
+  EXPECT_EQ(screen->pages().totalRows(), 24u);
   EXPECT_EQ(screenCheck(*screen), "ok");
 }
 
