@@ -1,5 +1,7 @@
 #include "capi/buffer.h"
 
+#include "sys/decimal.h"
+
 #include <cstring>
 
 namespace tvt::capi {
@@ -19,13 +21,8 @@ void BufferWriter::writeByte(uint8_t byte) {
 }
 
 void BufferWriter::writeDecimal(uint64_t value) {
-  char digits[20];
-  size_t n = 0;
-  do {
-    digits[sizeof(digits) - 1 - n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  write(std::string_view(digits + sizeof(digits) - n, n));
+  char digits[kMaxDecimalDigits];
+  write(formatDecimal(value, digits));
 }
 
 }  // namespace tvt::capi

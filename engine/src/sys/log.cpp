@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sys/decimal.h"
+
 namespace tvt::log {
 
 void Line::append(std::string_view text) {
@@ -16,13 +18,8 @@ void Line::append(std::string_view text) {
 }
 
 void Line::appendUnsigned(uint64_t value) {
-  char digits[20];
-  size_t n = 0;
-  do {
-    digits[sizeof(digits) - 1 - n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  append(std::string_view(digits + sizeof(digits) - n, n));
+  char digits[kMaxDecimalDigits];
+  append(formatDecimal(value, digits));
 }
 
 void Line::appendSigned(int64_t value) {
