@@ -184,7 +184,7 @@ export function createTerminalInputController(deps: InputControllerDeps) {
     if (!hit || !linkModifier || !canvas || e.target !== canvas) return false;
     const link = deps.links()?.linkAt(hit.frame, hit.col, hit.row);
     if (!link) return false;
-    deps.links()!.openLink(link.url, link.source);
+    deps.links()!.openLink(link.url, link.source, hit.pane.id);
     e.preventDefault();
     return true;
   }

@@ -31,7 +31,8 @@ export interface LinkHit {
 
 export interface LinkService {
   linkAt(frame: RenderFrame, col: number, viewportRow: number): LinkHit | null;
-  openLink(url: string, source: LinkHit["source"]): void;
+  /** `paneId` is the pane the link was clicked in. */
+  openLink(url: string, source: LinkHit["source"], paneId: number): void;
   /** True when the hovered link changed. */
   updateLinkHover(frame: RenderFrame, col: number, viewportRow: number): boolean;
   /** True when a link was hovered. */

@@ -3,6 +3,7 @@
 // over several rows. Keeps the link under the pointer for underlining.
 
 import * as backend from "../backend/commandClient";
+import { systemClipboard } from "../input/clipboard";
 import type { RenderFrame } from "../backend/wireTypes";
 import { onPaneDisposed } from "../stores/paneDisposers";
 import { F_SPACER_TAIL, F_UNDERLINE, F_WIDE } from "./flags";
@@ -267,7 +268,7 @@ export function contextLinkUrl(): string | null {
 export async function copyContextLink(): Promise<void> {
   if (contextLink === null) return;
   try {
-    await navigator.clipboard.writeText(contextLink);
+    await systemClipboard.writeText(contextLink);
   } catch (err) {
     console.error("copy link failed:", err);
   }

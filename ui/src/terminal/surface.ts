@@ -6,6 +6,7 @@ import { ref } from "vue";
 import * as backend from "../backend/commandClient";
 import type { Theme } from "../backend/wireTypes";
 import { setTerminalHost, type TerminalHost } from "../app/terminalHost";
+import type { InputSurface } from "../input/input_surface";
 import { computeLayout, dividerDragRatio, type Box, type DividerBox, type PaneBox } from "../layout/geometry";
 import { HOME_TAB_ID } from "../layout/ids";
 import { findLeaf, isPanelLeaf, setRatio, type PanelKind } from "../layout/tree";
@@ -104,6 +105,20 @@ const surfaceHost: TerminalHost = {
   relayout: (activeTabId) => relayout(activeTabId),
   setBodyBackground: (rgb) => setBodyBackground(rgb),
   focusTerminalInput: () => state.refs?.ime.focus({ preventScroll: true }),
+};
+
+/** What the input controller reads of this surface; the view registers it while mounted. */
+export const inputSurface: InputSurface = {
+  canvas: () => state.refs?.canvas ?? null,
+  captureArea: () => state.refs?.ime ?? null,
+  terminalPanes: () => state.terminalPanes.map((p) => ({ id: p.tabId, x: p.x, y: p.y, w: p.w, h: p.h })),
+  panePadding: () => panePadding(),
+  // The cell the renderers draw (whole device pixels), back in CSS pixels.
+  cellSize: () => {
+    const device = deviceCell(state.cell);
+    return { width: device.width / state.cell.dpr, height: device.height / state.cell.dpr };
+  },
+  scheduleDraw: () => scheduleDraw(),
 };
 
 export function attachSurface(refs: SurfaceRefs, factories: RendererFactories = realRenderers): void {
@@ -313,21 +328,6 @@ export function clearDropHighlight(): void {
 
 export function isOverTerminalArea(clientX: number, clientY: number): boolean {
   return tabStoreView.activeId.value !== HOME_TAB_ID && canvasPoint(clientX, clientY) !== null;
-}
-
-/** The terminal pane and cell under a page point. */
-export function cellAt(clientX: number, clientY: number): { paneId: number; col: number; row: number } | null {
-  const point = canvasPoint(clientX, clientY);
-  if (!point || !activeWorkspace()) return null;
-  const pane = state.terminalPanes.find((p) => contains(p, point.x, point.y));
-  if (!pane) return null;
-  // In device pixels, where the renderers lay the grid out.
-  const { dpr } = state.cell;
-  const device = deviceCell(state.cell);
-  const pad = Math.max(0, Math.round(panePadding() * dpr));
-  const col = Math.floor(((point.x - pane.x) * dpr - pad) / device.width);
-  const row = Math.floor(((point.y - pane.y) * dpr - pad) / device.height);
-  return { paneId: pane.tabId, col, row };
 }
 
 export function dragDivider(splitId: string, event: MouseEvent): void {

@@ -97,7 +97,7 @@ describe("window input", () => {
     keydown({ key: "C", code: "KeyC", ctrlKey: true, shiftKey: true });
     await flush(10);
     expect(fake.callsOf("copy_selection_text")[0].args).toEqual({ tabId: 101, startCol: 0, startRow: 0, endCol: 3, endRow: 1 });
-    expect(fake.callsOf("plugin:clipboard|write_text").map((c) => c.args)).toEqual([{ text: "aaaa" }]);
+    expect(fake.callsOf("plugin:clipboard-manager|write_text").map((c) => c.args)).toEqual([{ text: "aaaa" }]);
     const { paneInputs } = await import("../../src/terminal/pane_inputs");
     expect(paneInputs().selectionOf(101)).toEqual({ start: { col: 0, screenRow: 0 }, end: { col: 3, screenRow: 1 } });
   });
@@ -122,7 +122,7 @@ describe("window input", () => {
     field.setSelectionRange(1, 3);
     input.onEditMenu("copy");
     await flush();
-    expect(fake.callsOf("plugin:clipboard|write_text").map((c) => c.args)).toEqual([{ text: "el" }]);
+    expect(fake.callsOf("plugin:clipboard-manager|write_text").map((c) => c.args)).toEqual([{ text: "el" }]);
     field.remove();
   });
 

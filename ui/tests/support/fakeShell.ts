@@ -109,9 +109,9 @@ export class FakeShell {
         alert: async () => {},
       },
       clipboard: {
-        readText: async () => ((await this.invoke("plugin:clipboard|read_text")) as string | null) ?? "",
-        readImage: () => this.invoke("plugin:clipboard|read_image"),
-        writeText: (text) => this.invoke("plugin:clipboard|write_text", { text }).then(() => undefined),
+        readText: async () => ((await this.invoke("plugin:clipboard-manager|read_text")) as string | null) ?? "",
+        readImage: () => this.invoke("plugin:clipboard-manager|read_image"),
+        writeText: (text) => this.invoke("plugin:clipboard-manager|write_text", { text }).then(() => undefined),
       },
       process: { restart: async () => {} },
       os: { type: async () => ((await this.invoke("plugin:os|type")) as string) ?? "linux" },
