@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -130,6 +132,11 @@ class TomlText {
 }  // namespace
 
 lib::Result<std::string> write_config_toml(const Config& config) {
+  // TOML integers are signed 64-bit; a larger count could not be read back.
+  if (config.scrollback_lines > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    return lib::AppError::Other{"scrollback_lines " + std::to_string(config.scrollback_lines) +
+                                " is too large for a TOML integer"};
+  }
   TomlText toml;
   toml.string_entry("font_family", config.font_family);
   toml.float_entry("font_size", config.font_size);

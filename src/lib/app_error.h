@@ -50,8 +50,15 @@ class AppError {
   using Variant =
       std::variant<UnknownTab, WindowUnavailable, Io, Pty, Engine, Config, Crypto, Ssh, Other>;
 
+  // True for the payload types above, so that nothing else (a JSON value
+  // with its implicit conversions, say) turns into an AppError by accident.
   template <class V>
-    requires std::is_constructible_v<Variant, V&&>
+  static constexpr bool is_payload = []<class... A>(std::variant<A...>*) {
+    return (std::is_same_v<std::remove_cvref_t<V>, A> || ...);
+  }(static_cast<Variant*>(nullptr));
+
+  template <class V>
+    requires is_payload<V>
   AppError(V&& value) : value_(std::forward<V>(value)) {}
 
   // Io from the current errno, for failures of POSIX calls.

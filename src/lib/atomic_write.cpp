@@ -6,7 +6,24 @@
 
 namespace lib {
 
-Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view contents) {
+namespace {
+
+// A symbolic link (a config file kept with other dotfiles, say) stays a link:
+// the file it points to is the one replaced.
+Result<std::filesystem::path> resolve_link(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(path, ec)) return path;
+  auto resolved = std::filesystem::weakly_canonical(path, ec);
+  if (ec) return AppError::Io{ec, "resolve link " + path.string()};
+  return resolved;
+}
+
+}  // namespace
+
+Result<void> write_file_atomic(const std::filesystem::path& link_or_file, std::string_view contents) {
+  auto resolved = resolve_link(link_or_file);
+  if (!resolved) return resolved.error();
+  const std::filesystem::path& path = resolved.value();
   struct stat existing {};
   const bool replacing = ::stat(path.c_str(), &existing) == 0;
   const mode_t mode = replacing ? (existing.st_mode & 07777) : 0666;

@@ -20,7 +20,7 @@ class [[nodiscard]] Result {
   Result(AppError error) : state_(std::in_place_index<1>, std::move(error)) {}
   // Lets `return AppError::Io{...};` work without naming AppError twice.
   template <class E>
-    requires std::is_constructible_v<AppError::Variant, E&&>
+    requires AppError::is_payload<E>
   Result(E&& error) : state_(std::in_place_index<1>, AppError(std::forward<E>(error))) {}
 
   bool ok() const { return state_.index() == 0; }
@@ -42,7 +42,7 @@ class [[nodiscard]] Result<void> {
   Result() = default;
   Result(AppError error) : error_(std::move(error)) {}
   template <class E>
-    requires std::is_constructible_v<AppError::Variant, E&&>
+    requires AppError::is_payload<E>
   Result(E&& error) : error_(AppError(std::forward<E>(error))) {}
 
   bool ok() const { return !error_.has_value(); }

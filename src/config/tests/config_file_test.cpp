@@ -192,6 +192,34 @@ TEST_F(ConfigFileTest, WrongTypesFailTheWholeFileAndLeaveItAlone) {
   }
 }
 
+TEST_F(ConfigFileTest, StartUpFallsBackToDefaultsWithOneLine) {
+  const std::string broken = "scrollback_lines = -1\n";
+  write_text(file(), broken);
+  ::testing::internal::CaptureStderr();
+  const Config loaded = config::load_or_defaults();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(loaded, Config::defaults());
+  EXPECT_EQ(log.rfind("[config] load failed: config error: parse " + file().string() + ": ", 0), 0u) << log;
+  EXPECT_EQ(log.find("; using defaults\n"), log.size() - 17);
+  EXPECT_EQ(read_text(file()), broken);
+}
+
+TEST_F(ConfigFileTest, CountBeyondTomlIntegersIsSerializeError) {
+  ASSERT_TRUE(Config::save(Config::defaults()).ok());
+  Config huge = Config::defaults();
+  huge.scrollback_lines = 9223372036854775808u;
+  const auto saved = Config::save(huge);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(lib::to_string(saved.error()),
+            "config error: serialize: scrollback_lines 9223372036854775808 is too large for a TOML integer");
+  EXPECT_EQ(read_text(file()), kDefaultToml);
+  huge.scrollback_lines = 9223372036854775807u;
+  ASSERT_TRUE(Config::save(huge).ok());
+  const auto loaded = load_quietly();
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(loaded.value().scrollback_lines, 9223372036854775807u);
+}
+
 TEST_F(ConfigFileTest, PaletteOfFifteenFails) {
   std::string toml = "[theme]\npalette = [";
   for (int i = 0; i < 15; ++i) toml += "\"#000\",";
@@ -274,6 +302,16 @@ TEST_F(ConfigFileTest, KeepsPermissionBitsOfExistingFile) {
   fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_TRUE(Config::save(Config::defaults()).ok());
   EXPECT_EQ(fs::status(file()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(ConfigFileTest, SymlinkedFileStaysALink) {
+  const auto real = root_.path() / "dotfiles" / "tolmo.toml";
+  write_text(real, "");
+  fs::create_directories(data());
+  fs::create_symlink(real, file());
+  ASSERT_TRUE(Config::save(Config::defaults()).ok());
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(read_text(real), kDefaultToml);
 }
 
 TEST(ConfigJsonTest, DefaultsGolden) {

@@ -60,6 +60,13 @@ TEST(DataDirTest, DbUrlJoinsDatabaseFile) {
     ASSERT_TRUE(url.ok());
     EXPECT_EQ(url.value().text, "sqlite:/data/back/slash/tolmo.db");
   }
+  {
+    ScopedEnv data("TOLMO_DATA_DIR", std::nullopt);
+    ScopedEnv xdg("XDG_CONFIG_HOME", "/conf/\xff");
+    const auto url = lib::db_url();
+    ASSERT_TRUE(url.ok());
+    EXPECT_EQ(url.value().text, "sqlite:/conf/\uFFFD/Tolmo/tolmo.db");
+  }
 }
 
 TEST(DataDirTest, EnsureDataDirCreatesParents) {

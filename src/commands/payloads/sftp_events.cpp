@@ -1,0 +1,23 @@
+#include "commands/payloads/sftp_events.h"
+
+namespace commands {
+
+void write_json(lib::JsonWriter& out, const SftpAvailabilityEvent& event) {
+  out.begin_object();
+  out.field("tab_id", event.tab_id);
+  out.field("available", event.available);
+  out.end_object();
+}
+
+void write_json(lib::JsonWriter& out, const TransferProgressEvent& event) {
+  out.begin_object();
+  out.field("tab_id", event.tab_id);
+  out.field("transfer_id", event.transfer_id);
+  out.field("transferred", event.transferred);
+  out.field("total", event.total);
+  out.field("done", event.done);
+  out.field("error", event.error);
+  out.end_object();
+}
+
+}  // namespace commands

@@ -1,0 +1,12 @@
+#include "commands/replies/foreground_process.h"
+
+namespace commands {
+
+void write_json(lib::JsonWriter& out, const ForegroundProcess& process) {
+  out.begin_object();
+  out.field("pid", process.pid);
+  out.field("name", process.name);
+  out.end_object();
+}
+
+}  // namespace commands

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "lib/json_writer.h"
+
+namespace commands {
+
+// The verdict on a private key text.
+struct KeyInspection {
+  bool valid = false;
+  bool encrypted = false;
+  std::optional<std::string> error;  // why the key is not usable
+};
+
+void write_json(lib::JsonWriter& out, const KeyInspection& inspection);
+
+}  // namespace commands

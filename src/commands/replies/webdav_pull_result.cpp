@@ -1,0 +1,13 @@
+#include "commands/replies/webdav_pull_result.h"
+
+namespace commands {
+
+void write_json(lib::JsonWriter& out, const WebdavPullResult& result) {
+  out.begin_object();
+  out.field("not_modified", result.not_modified);
+  out.field("data", result.data);
+  out.field("etag", result.etag);
+  out.end_object();
+}
+
+}  // namespace commands
