@@ -26,8 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto WAKE_INTERVAL = 5ms;
-// An interrupt throws queued output away only when this much is waiting.
-constexpr std::size_t INTERRUPT_DISCARD_THRESHOLD = 65;
 
 std::uint16_t pixels_u16(std::uint16_t cells, std::uint32_t cell_px) {
   const std::uint32_t cell16 = std::min<std::uint32_t>(cell_px, 0xFFFF);
@@ -164,12 +162,7 @@ TabLoop::Step TabLoop::send_path(Bytes bytes) {
   engine_->scroll_viewport(ViewportScroll::bottom());
   pacer_.dirty = true;
   queue_bytes(writer_queue_, std::move(bytes));
-  if (!interrupt || start_.output.len() < INTERRUPT_DISCARD_THRESHOLD) return Step::Continue;
-  for (;;) {
-    auto queued = start_.output.try_recv();
-    if (queued.status != TryRecvStatus::Value) return Step::Continue;
-    if (queued.value->is_end()) return Step::Exit;
-  }
+  return interrupt && discard_flooded_output(start_.output) ? Step::Exit : Step::Continue;
 }
 
 void TabLoop::output_step(const Bytes& chunk) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <map>
 #include <thread>
 
 #include "lib/tests/test_env.h"
@@ -138,6 +140,49 @@ TEST(LocalTab, WorkingDirectoryFallsBackToTheShellProcess) {
   EXPECT_EQ(cwd, dir.path().string());
   ASSERT_TRUE(h.registry->close(id.value()));
   EXPECT_TRUE(h.wait_exit(id.value()));
+}
+
+std::map<std::string, std::string> parse_env0(const std::string& dump) {
+  std::map<std::string, std::string> vars;
+  std::size_t start = 0;
+  while (start < dump.size()) {
+    const std::size_t end = dump.find('\0', start);
+    const std::string entry = dump.substr(start, end - start);
+    const std::size_t eq = entry.find('=');
+    vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return vars;
+}
+
+TEST(LocalTab, TheShellSeesTheEnvironmentPolicy) {
+  TabHarness h;
+  TempDir dir;
+  const std::string out = (dir.path() / "out").string();
+  std::filesystem::create_directories(out);
+  const std::string shell = make_script(dir, "dump", "env -0 > \"$DUMP_TO/env\"; pwd > \"$DUMP_TO/pwd\"\n");
+  lib::testing::ScopedEnv dump("DUMP_TO", out);
+  lib::testing::ScopedEnv term("TERM", "dumb");
+  lib::testing::ScopedEnv program("TERM_PROGRAM", "other");
+  lib::testing::ScopedEnv kitty("KITTY_PID", "42");
+  lib::testing::ScopedEnv vte("VTE_VERSION", "7000");
+  lib::testing::ScopedEnv appdir("APPDIR", "/tmp/.mount_x");
+  lib::testing::ScopedEnv libs("LD_LIBRARY_PATH", "/tmp/.mount_x/usr/lib::/usr/lib");
+  lib::testing::ScopedEnv appimage("APPIMAGE", "/opt/x.AppImage");
+  auto id = spawn(h, shell, dir.path().string());
+  ASSERT_TRUE(id) << lib::to_string(id.error());
+  const auto exit = h.wait_exit(id.value());
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->payload["status"], 0);
+  const auto vars = parse_env0(lib::testing::read_text(std::filesystem::path(out) / "env"));
+  EXPECT_EQ(vars.at("TERM"), "xterm-256color");
+  EXPECT_EQ(vars.at("COLORTERM"), "truecolor");
+  EXPECT_EQ(vars.at("TERM_PROGRAM"), "tolmo");
+  EXPECT_EQ(vars.at("TERM_PROGRAM_VERSION"), "0.7.5");
+  EXPECT_EQ(vars.at("LD_LIBRARY_PATH"), "/usr/lib");
+  for (const char* gone : {"KITTY_PID", "VTE_VERSION", "APPDIR", "APPIMAGE"}) EXPECT_EQ(vars.count(gone), 0u) << gone;
+  EXPECT_EQ(lib::testing::read_text(std::filesystem::path(out) / "pwd"), dir.path().string() + "\n");
 }
 
 TEST(LocalTab, AFailedSpawnStillConsumesATabId) {
