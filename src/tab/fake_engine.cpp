@@ -469,12 +469,14 @@ VtResult<RenderColors> FakeEngine::render_state_colors() {
     colors.foreground = default_colors_->foreground;
     colors.palette = default_colors_->palette;
   } else {
-    for (std::size_t i = 0; i < colors.palette.size(); ++i) {
-      const auto v = static_cast<std::uint8_t>(i);
-      colors.palette[i] = {v, v, v};
-    }
+    for (std::size_t i = 0; i < colors.palette.size(); ++i) colors.palette[i] = palette_entry(static_cast<std::uint8_t>(i));
   }
   return colors;
+}
+
+Rgb FakeEngine::palette_entry(std::uint8_t index) const {
+  if (default_colors_) return default_colors_->palette[index];
+  return {index, index, index};
 }
 
 VtResult<std::optional<CursorViewport>> FakeEngine::render_state_cursor_viewport() { return snap_cursor_; }
@@ -536,7 +538,7 @@ VtResult<std::optional<Rgb>> FakeEngine::row_cells_bg_color() {
   if (cell->bg_content) return cell->bg_content;
   if (cell->style.bg.tag == StyleColor::Tag::Rgb) return std::optional<Rgb>(cell->style.bg.rgb);
   if (cell->style.bg.tag == StyleColor::Tag::Palette) {
-    return std::optional<Rgb>(render_state_colors().value().palette[cell->style.bg.palette]);
+    return std::optional<Rgb>(palette_entry(cell->style.bg.palette));
   }
   return std::optional<Rgb>();
 }
@@ -546,7 +548,7 @@ VtResult<std::optional<Rgb>> FakeEngine::row_cells_fg_color() {
   if (!cell) return vt::VtError::invalid_value();
   if (cell->style.fg.tag == StyleColor::Tag::Rgb) return std::optional<Rgb>(cell->style.fg.rgb);
   if (cell->style.fg.tag == StyleColor::Tag::Palette) {
-    return std::optional<Rgb>(render_state_colors().value().palette[cell->style.fg.palette]);
+    return std::optional<Rgb>(palette_entry(cell->style.fg.palette));
   }
   return std::optional<Rgb>();
 }

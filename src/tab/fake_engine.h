@@ -122,6 +122,9 @@ class FakeEngine final : public TabEngine {
   void osc();
   void sgr(const std::vector<int>& params);
   const Cell* snapshot_cell() const;
+  // The palette the fake starts with is a grey ramp; the host's default
+  // palette replaces it.
+  Rgb palette_entry(std::uint8_t index) const;
   const Line* line_at(const GridRef& ref) const;
 
   std::uint16_t cols_;
