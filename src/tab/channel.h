@@ -104,12 +104,6 @@ class Sender {
     return TrySendStatus::Sent;
   }
 
-  std::size_t len() const {
-    if (!state_) return 0;
-    std::lock_guard lock(state_->mutex);
-    return state_->queue.size();
-  }
-
   explicit operator bool() const { return state_ != nullptr; }
 
   // Drops this sending end now rather than at destruction.

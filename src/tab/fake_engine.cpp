@@ -106,46 +106,9 @@ std::size_t FakeEngine::viewport_top() const {
   return pinned_top_ ? std::min(*pinned_top_, active_top()) : active_top();
 }
 
-std::string FakeEngine::viewport_text() const {
-  std::string out;
-  for (std::size_t r = 0; r < rows_; ++r) {
-    std::string line;
-    for (const Cell& cell : lines()[viewport_top() + r].cells) {
-      if (cell.wide == WIDE_SPACER_TAIL) continue;
-      if (cell.codepoints.empty()) {
-        line += ' ';
-        continue;
-      }
-      for (std::uint32_t cp : cell.codepoints) {
-        if (cp < 0x80) {
-          line += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-          line += static_cast<char>(0xC0 | (cp >> 6));
-          line += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-          line += static_cast<char>(0xE0 | (cp >> 12));
-          line += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-          line += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-          line += static_cast<char>(0xF0 | (cp >> 18));
-          line += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-          line += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-          line += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-      }
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    if (r > 0) out += '\n';
-    out += line;
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
 // --- byte input ---------------------------------------------------------------
 
 void FakeEngine::vt_write(std::span<const std::uint8_t> bytes) {
-  written_.insert(written_.end(), bytes.begin(), bytes.end());
   for (std::uint8_t b : bytes) byte(b);
 }
 

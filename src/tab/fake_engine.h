@@ -41,11 +41,7 @@ class FakeEngine final : public TabEngine {
   void set_mode(std::uint16_t mode, bool on);
   void set_cursor(std::uint16_t x, std::uint16_t y, bool visible);
   void set_scrollbar_unreadable(bool v) { scrollbar_unreadable_ = v; }
-  const std::vector<std::uint8_t>& written() const { return written_; }
-  const std::optional<DefaultColors>& default_colors() const { return default_colors_; }
   const MouseEncoderSize& mouse_size() const { return mouse_size_; }
-  // Plain text of the viewport, rows joined with "\n", blanks trimmed.
-  std::string viewport_text() const;
 
   void vt_write(std::span<const std::uint8_t> bytes) override;
   VtResult<void> resize(std::uint16_t cols, std::uint16_t rows, std::uint32_t cell_width_px,
@@ -154,7 +150,6 @@ class FakeEngine final : public TabEngine {
   BellHandler bell_;
   ColorSchemeHandler color_scheme_;
   std::optional<DefaultColors> default_colors_;
-  std::vector<std::uint8_t> written_;
 
   std::vector<Line> snapshot_;
   std::uint16_t snap_cols_ = 0;

@@ -1,9 +1,7 @@
 #include "tab/tab_loop.h"
 
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <system_error>
 
 #include "commands/payloads/event_names.h"
