@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -138,6 +139,34 @@ TEST(LocalTab, WorkingDirectoryFallsBackToTheShellProcess) {
     if (cwd != dir.path().string()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(cwd, dir.path().string());
+  ASSERT_TRUE(h.registry->close(id.value()));
+  EXPECT_TRUE(h.wait_exit(id.value()));
+}
+
+TEST(LocalTab, ClosingKillsAShellThatIgnoresHangUps) {
+  TabHarness h;
+  TempDir dir;
+  const std::string stubborn = make_script(dir, "stubborn", "trap '' HUP TERM\necho ready\nwhile :; do sleep 1; done\n");
+  auto id = spawn(h, stubborn);
+  ASSERT_TRUE(id) << lib::to_string(id.error());
+  ASSERT_TRUE(h.emitter->wait_for([](const RecordedEvent& e) { return testing::frame_has_row(e, "ready"); }));
+  ASSERT_TRUE(h.registry->close(id.value()));
+  const auto exit = h.wait_exit(id.value());
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->payload["status"], 128 + SIGKILL);
+}
+
+TEST(LocalTab, ReportedWorkingDirectoryIsStoredWhenItExists) {
+  TabHarness h;
+  TempDir dir;
+  auto id = start_shell(h);
+  ASSERT_TRUE(id) << lib::to_string(id.error());
+  const std::string report = "printf '\\033]7;file://localhost" + dir.path().string() + "\\007'; echo reported\r";
+  ASSERT_TRUE(h.registry->write_input(id.value(), bytes_of("printf '\\033]7;file://localhost/no/such/dir\\007'\r")));
+  ASSERT_TRUE(h.registry->write_input(id.value(), bytes_of(report)));
+  // The typed-ahead line was echoed already, so the output follows a prompt.
+  ASSERT_TRUE(h.emitter->wait_for([](const RecordedEvent& e) { return testing::frame_has_row(e, "tolmo> reported"); }));
+  EXPECT_EQ(h.registry->terminal_cwd(id.value()), dir.path().string());
   ASSERT_TRUE(h.registry->close(id.value()));
   EXPECT_TRUE(h.wait_exit(id.value()));
 }
