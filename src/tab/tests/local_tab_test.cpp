@@ -161,11 +161,10 @@ TEST(LocalTab, ReportedWorkingDirectoryIsStoredWhenItExists) {
   TempDir dir;
   auto id = start_shell(h);
   ASSERT_TRUE(id) << lib::to_string(id.error());
-  const std::string report = "printf '\\033]7;file://localhost" + dir.path().string() + "\\007'; echo reported\r";
-  ASSERT_TRUE(h.registry->write_input(id.value(), bytes_of("printf '\\033]7;file://localhost/no/such/dir\\007'\r")));
+  const std::string report = "printf '\\033]7;file://localhost/no/such/dir\\007'; printf '\\033]7;file://localhost" +
+                             dir.path().string() + "\\007'; echo reported\r";
   ASSERT_TRUE(h.registry->write_input(id.value(), bytes_of(report)));
-  // The typed-ahead line was echoed already, so the output follows a prompt.
-  ASSERT_TRUE(h.emitter->wait_for([](const RecordedEvent& e) { return testing::frame_has_row(e, "tolmo> reported"); }));
+  ASSERT_TRUE(h.emitter->wait_for([](const RecordedEvent& e) { return testing::frame_has_row(e, "reported"); }));
   EXPECT_EQ(h.registry->terminal_cwd(id.value()), dir.path().string());
   ASSERT_TRUE(h.registry->close(id.value()));
   EXPECT_TRUE(h.wait_exit(id.value()));
