@@ -1,21 +1,15 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
-
-#include "config/config.h"
+#include "config/shared_config.h"
 #include "lib/data_dir.h"
 #include "ssh/host_key_prompts.h"
 
 namespace commands {
 
-// The configuration every window shares. Readers copy what they need under
-// the lock; the change commands hold it across the rewrite of config.toml,
-// so saves never overlap.
-struct SharedConfig {
-  std::mutex mutex;
-  config::Config config;
-};
+// The change commands hold the configuration lock across the rewrite of
+// config.toml, so saves never overlap.
+using SharedConfig = config::SharedConfig;
 
 // The shared state objects the commands name by parameter. An empty slot
 // is a state object that was never registered; a command that needs it
