@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "sgr/parser.h"
 #include "sgr_test_params.h"
 
@@ -56,6 +58,9 @@ struct Case {
   Style before;
   Style after;
 };
+
+// Names each table row after its parameter text.
+void PrintTo(const Case& c, std::ostream* os) { *os << "params " << c.params; }
 
 class SgrApply : public ::testing::TestWithParam<Case> {};
 

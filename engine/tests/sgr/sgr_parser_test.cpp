@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -72,6 +74,9 @@ struct Case {
   const char* params;
   std::vector<std::string> expected;
 };
+
+// Names each table row after its parameter text.
+void PrintTo(const Case& c, std::ostream* os) { *os << "params " << c.params; }
 
 class SgrDecode : public ::testing::TestWithParam<Case> {};
 
