@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "parser/parser.h"
 #include "sgr_test_params.h"
 
 namespace {
@@ -181,6 +182,33 @@ TEST(SgrParser, ParametersPastTheTwentyFourthHaveNoColon) {
   ASSERT_GE(got.size(), 2u);
   EXPECT_EQ(got[got.size() - 2], "underline(1)");
   EXPECT_EQ(got.back(), "italic");
+}
+
+// The list as the VT parser hands it over for a real CSI m.
+std::vector<std::string> decodeSequence(std::string_view bytes) {
+  tvt::Parser vt;
+  std::vector<uint16_t> params;
+  uint32_t colons = 0;
+  for (const char byte : bytes) {
+    for (const auto& action : vt.next(static_cast<uint8_t>(byte))) {
+      if (!action || action->tag != tvt::Parser::Action::Tag::csi_dispatch) continue;
+      params.assign(action->csi_dispatch.params.begin(), action->csi_dispatch.params.end());
+      colons = action->csi_dispatch.params_sep.mask;
+    }
+  }
+  Parser parser(params, colons);
+  std::vector<std::string> out;
+  while (const auto a = parser.next()) out.push_back(describe(*a));
+  return out;
+}
+
+TEST(SgrParser, DecodesWhatTheVtParserProduces) {
+  EXPECT_EQ(decodeSequence("\x1b[m"), std::vector<std::string>{"unset"});
+  EXPECT_EQ(decodeSequence("\x1b[4:1:2;1m"), (std::vector<std::string>{"unknown[4,1,2,1]", "bold"}));
+  EXPECT_EQ(decodeSequence("\x1b[4:m"), std::vector<std::string>{"unknown[4]"});
+  EXPECT_EQ(decodeSequence("\x1b[38:2:0:10:20:30;1m"),
+            (std::vector<std::string>{"direct_color_fg(10,20,30)", "bold"}));
+  EXPECT_EQ(decodeSequence("\x1b[38;5;300m"), std::vector<std::string>{"fg_256(44)"});
 }
 
 }  // namespace
