@@ -17,7 +17,7 @@ static_assert(sizeof(TvtSgrAttribute) == 72 && alignof(TvtSgrAttribute) == 8);
 static_assert(offsetof(TvtSgrUnknown, full_ptr) == 0 && offsetof(TvtSgrUnknown, full_len) == 8);
 static_assert(offsetof(TvtSgrUnknown, partial_ptr) == 16 &&
               offsetof(TvtSgrUnknown, partial_len) == 24);
-static_assert(sizeof(int32_t) == sizeof(((TvtSgrAttributeValue*)nullptr)->underline));
+static_assert(sizeof(TvtSgrAttributeValue::underline) == 4);
 
 // The parser reads the handle's own copy of the parameters.
 struct TvtSgrParser {
