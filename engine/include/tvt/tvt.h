@@ -13,5 +13,6 @@
 #include "tvt/formatter.h"
 #include "tvt/build_info.h"
 #include "tvt/osc.h"
+#include "tvt/sgr.h"
 
 #endif
