@@ -47,6 +47,10 @@ class Terminal {
 
   Screen& screen() { return *screens.active(); }
   const Screen& screen() const { return *screens.active(); }
+  // Writes the mode bit, then applies its side effects.
+  Expected<void, TerminalError> setMode(ModeTag tag, bool enabled);
+  // To and from the alternate screen for modes 47, 1047 and 1049.
+  Expected<void, TerminalError> switchScreen(ModeTag tag, bool enabled);
   // RIS. The host's kitty image limit and media permissions stay.
   void fullReset();
   // Both screens to cols x rows.
@@ -76,6 +80,12 @@ class Terminal {
  private:
   ~Terminal() = default;
   friend class Allocator;
+
+  void saveCursor();
+  void restoreSavedCursor();
+  void eraseActiveScreen();
+  void copyCursorFrom(Screen& old_screen);
+  void moveCursorHome();
 
   Allocator allocator_;
 };
