@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "capi/buffer.h"
+#include "sys/log.h"
 #include "terminal/size_report.h"
 
 namespace tvt {
@@ -59,17 +60,23 @@ StreamTerminalEffects TerminalHandle::trampolines(TerminalHandle* handle) {
   return e;
 }
 
+void TerminalHandle::logReentry(const char* entry_point) {
+  log::err("terminal", entry_point, " called from a host callback; refused");
+}
+
 void TerminalHandle::writePty(std::span<const uint8_t> bytes) {
-  if (callbacks_.write_pty) callbacks_.write_pty(c(), user_data_, bytes.data(), bytes.size());
+  if (!callbacks_.write_pty) return;
+  callHost([&](TvtTerminal* t, void* u) { callbacks_.write_pty(t, u, bytes.data(), bytes.size()); });
 }
 
 void TerminalHandle::bell() {
-  if (callbacks_.bell) callbacks_.bell(c(), user_data_);
+  if (callbacks_.bell) callHost(callbacks_.bell);
 }
 
 std::optional<uint32_t> TerminalHandle::colorScheme() {
   uint32_t scheme = 0;
-  if (!callbacks_.color_scheme || !callbacks_.color_scheme(c(), user_data_, &scheme)) return std::nullopt;
+  if (!callbacks_.color_scheme) return std::nullopt;
+  if (!callHost([&](TvtTerminal* t, void* u) { return callbacks_.color_scheme(t, u, &scheme); })) return std::nullopt;
   return scheme;
 }
 
@@ -78,7 +85,8 @@ DeviceAttributesForm TerminalHandle::deviceAttributes() {
   DeviceAttributesForm form;
   form.features = kBuiltinFeatures;
   TvtDeviceAttributes host{};
-  if (!callbacks_.device_attributes || !callbacks_.device_attributes(c(), user_data_, &host)) return form;
+  if (!callbacks_.device_attributes) return form;
+  if (!callHost([&](TvtTerminal* t, void* u) { return callbacks_.device_attributes(t, u, &host); })) return form;
   const size_t count = std::min<uint64_t>(host.primary.num_features, kMaxFeatures);
   std::copy_n(host.primary.features, count, da_features_.begin());
   form.features = std::span<const uint16_t>(da_features_.data(), count);
@@ -91,21 +99,22 @@ DeviceAttributesForm TerminalHandle::deviceAttributes() {
 }
 
 std::span<const uint8_t> TerminalHandle::enquiry() {
-  return callbacks_.enquiry ? hostBytes(callbacks_.enquiry(c(), user_data_)) : std::span<const uint8_t>{};
+  return callbacks_.enquiry ? hostBytes(callHost(callbacks_.enquiry)) : std::span<const uint8_t>{};
 }
 
 std::optional<TvtSizeReportSize> TerminalHandle::size() {
   TvtSizeReportSize size{};
-  if (!callbacks_.size || !callbacks_.size(c(), user_data_, &size)) return std::nullopt;
+  if (!callbacks_.size) return std::nullopt;
+  if (!callHost([&](TvtTerminal* t, void* u) { return callbacks_.size(t, u, &size); })) return std::nullopt;
   return size;
 }
 
 void TerminalHandle::titleChanged() {
-  if (callbacks_.title_changed) callbacks_.title_changed(c(), user_data_);
+  if (callbacks_.title_changed) callHost(callbacks_.title_changed);
 }
 
 std::span<const uint8_t> TerminalHandle::xtversion() {
-  return callbacks_.xtversion ? hostBytes(callbacks_.xtversion(c(), user_data_)) : std::span<const uint8_t>{};
+  return callbacks_.xtversion ? hostBytes(callHost(callbacks_.xtversion)) : std::span<const uint8_t>{};
 }
 
 Expected<void, TerminalError> TerminalHandle::resize(uint16_t cols, uint16_t rows, uint32_t cell_width,

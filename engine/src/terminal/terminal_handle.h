@@ -53,6 +53,12 @@ class TerminalHandle {
   StreamTerminalHandler& handler() { return handler_; }
   const Allocator& allocator() const { return allocator_; }
 
+  // True while a host callback runs. The engine is then in the middle of an
+  // operation, so the mutating entry points refuse to run (and log) instead
+  // of changing state under it.
+  bool inCallback() const { return in_callback_; }
+  static void logReentry(const char* entry_point);
+
   void write(std::span<const uint8_t> bytes) { stream_.feed(handler_, bytes); }
   Expected<void, TerminalSetError> set(TvtTerminalOption option, const void* value);
   // Resizes, stores the pixel size, ends a synchronized update and sends
@@ -74,6 +80,16 @@ class TerminalHandle {
   friend class Allocator;
 
   static StreamTerminalEffects trampolines(TerminalHandle* handle);
+  // Runs fn(TvtTerminal*, user data) with inCallback() true.
+  template <typename Fn>
+  auto callHost(Fn&& fn) {
+    struct Scope {
+      bool& flag;
+      explicit Scope(bool& f) : flag(f) { flag = true; }
+      ~Scope() { flag = false; }
+    } scope(in_callback_);
+    return fn(c(), user_data_);
+  }
   void setCallback(TvtTerminalOption option, const void* value);
   Expected<void, TerminalSetError> setImageLimit(const void* value);
   void setImageMedium(uint8_t medium_bit, const void* value);
@@ -94,6 +110,7 @@ class TerminalHandle {
   void* user_data_ = nullptr;
   HostCallbacks callbacks_;
   std::array<uint16_t, kMaxFeatures> da_features_{};
+  bool in_callback_ = false;
 };
 
 }  // namespace tvt

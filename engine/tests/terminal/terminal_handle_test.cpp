@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "input/terminal_input_state.h"
+#include "support/log_capture.h"
 #include "support/test_allocator.h"
 #include "terminal/terminal_handle.h"
 #include "tvt/key.h"
@@ -387,6 +388,33 @@ TEST_F(HandleTest, EncodersReadTheTerminalsModes) {
   EXPECT_TRUE(state.modifyOtherKeysState2);
   EXPECT_EQ(state.mouseTracking, TVT_MOUSE_TRACKING_BUTTON);
   EXPECT_EQ(state.mouseFormat, TVT_MOUSE_FORMAT_SGR_PIXELS);
+}
+
+// A bell callback that calls back into every mutating entry point.
+void reenter(TvtTerminal* term, void* u) {
+  ++hostOf(u).bells;
+  tvt_terminal_vt_write(term, reinterpret_cast<const uint8_t*>("\x07"), 1);
+  EXPECT_EQ(tvt_terminal_set(term, TVT_TERMINAL_OPT_USERDATA, nullptr), TVT_INVALID_VALUE);
+  EXPECT_EQ(tvt_terminal_resize(term, 80, 24, 1, 1), TVT_INVALID_VALUE);
+  tvt_terminal_reset(term);
+  tvt_terminal_free(term);
+}
+
+TEST_F(HandleTest, CallbacksCannotReenterMutatingEntryPoints) {
+  tvt::testing::LogCapture log;
+  setCallback(TVT_TERMINAL_OPT_BELL, reenter);
+  terminal().modes.set(tvt::mode::kInsert, true);
+  write("\x07");
+  EXPECT_EQ(host_.bells, 1);
+  EXPECT_TRUE(terminal().modes.get(tvt::mode::kInsert));  // no reset ran
+  for (const char* name : {"tvt_terminal_vt_write", "tvt_terminal_set", "tvt_terminal_resize", "tvt_terminal_reset",
+                           "tvt_terminal_free"}) {
+    EXPECT_NE(log.joined().find(std::string(name) + " called from a host callback; refused"), std::string::npos)
+        << name;
+  }
+  EXPECT_FALSE(handle().inCallback());
+  write("\x07");
+  EXPECT_EQ(host_.bells, 2);
 }
 
 }  // namespace
