@@ -19,9 +19,14 @@ ScreenOptions freshScreenOptions(Screen& primary, uint16_t cols, uint16_t rows) 
   return options;
 }
 
-// Without memory for a fresh screen the old one stays, its content kept, with
-// the cursor state a new screen would have.
+// Without memory for a fresh screen the old one stays, erased, with the
+// cursor state a new screen would have.
 void resetScreenState(Screen& screen) {
+  screen.clearRows(Point{PointTag::Active, 0, 0}, std::nullopt, false);
+  screen.cursorAbsolute(0, 0);
+  screen.cursor().pending_wrap = false;
+  screen.cursor().protected_ = false;
+  screen.cursor().shape = CursorShape::Block;
   screen.saved_cursor.reset();
   screen.charset = CharsetState{};
   screen.protected_mode = ProtectedMode::Off;
@@ -37,7 +42,7 @@ void Terminal::fullReset() {
     screens.deinit();
     screens.initPrimary(fresh);
   } else {
-    log::err("terminal", "full reset kept the old screen content: out of memory");
+    log::err("terminal", "full reset erased the old screen in place: out of memory for a new one");
     resetScreenState(*primary);
   }
   screen().images().dirty = true;

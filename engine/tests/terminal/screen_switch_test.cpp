@@ -2,6 +2,7 @@
 // setting modes.
 #include <gtest/gtest.h>
 
+#include "support/test_allocator.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -147,6 +148,26 @@ TEST_F(SwitchTest, OriginModeAndSaveCursorMoveTheCursor) {
   set(1048, false);
   expectCursor(6, 7);
   EXPECT_TRUE(t_->modes.get(6));
+}
+
+// A reset that cannot get a fresh screen keeps the old one, erased, with a
+// consistent cursor.
+TEST(FullReset, EveryFailedAllocationLeavesAUsablePrimaryScreen) {
+  for (size_t n = 1; n < 200; ++n) {
+    tvt::testing::FailingAllocator alloc(n);
+    Terminal* t = Terminal::create(tvt::Allocator(alloc.get()), tvt::TerminalOptions{40, 10, 10000});
+    if (!t) continue;
+    (void)t->setMode(1049, true);
+    t->screen().cursorAbsolute(5, 5);
+    t->fullReset();
+    EXPECT_EQ(t->screens.existMask(), 1) << n;
+    EXPECT_EQ(t->screens.activeKey(), ScreenKey::Primary) << n;
+    EXPECT_EQ(t->screen().cursor().x, 0) << n;
+    EXPECT_TRUE(t->screen().cursorConsistent()) << n;
+    Terminal::destroy(t);
+    EXPECT_EQ(alloc.liveBlocks(), 0u) << n;
+    if (alloc.failures() == 0) break;
+  }
 }
 
 }  // namespace
