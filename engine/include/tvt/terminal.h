@@ -1,9 +1,13 @@
-/* Terminal records: creation options, device attributes, scrollbar,
- * viewport scrolling and the size a size report describes. */
+/* The terminal handle: creation options, host callbacks, options and the
+ * entry points that create, feed, resize, configure, reset and free it;
+ * the records of device attributes, scrollbar, viewport scrolling and the
+ * size a size report describes. */
 #ifndef TVT_TERMINAL_H
 #define TVT_TERMINAL_H
 
 #include "tvt/common.h"
+#include "tvt/allocator.h"
+#include "tvt/types.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -17,7 +21,7 @@ typedef struct TvtTerminalOptions {
 
 typedef struct TvtDeviceAttributesPrimary {
   uint16_t conformance_level;
-  uint8_t features[128];
+  uint16_t features[64];
   uint64_t num_features;
 } TvtDeviceAttributesPrimary;
 
@@ -65,6 +69,59 @@ typedef struct TvtSizeReportSize {
   uint32_t cell_width;
   uint32_t cell_height;
 } TvtSizeReportSize;
+
+typedef struct TvtTerminal TvtTerminal;
+
+/* Host callbacks. Each gets the terminal and the user data (key 0) first and
+ * runs synchronously inside tvt_terminal_vt_write (or tvt_terminal_resize for
+ * the in-band size report). */
+typedef void (*TvtTerminalWritePtyFn)(TvtTerminal *terminal, void *userdata, const uint8_t *bytes,
+                                      uint64_t len);
+typedef void (*TvtTerminalBellFn)(TvtTerminal *terminal, void *userdata);
+typedef TvtString (*TvtTerminalEnquiryFn)(TvtTerminal *terminal, void *userdata);
+typedef TvtString (*TvtTerminalXtversionFn)(TvtTerminal *terminal, void *userdata);
+typedef void (*TvtTerminalTitleChangedFn)(TvtTerminal *terminal, void *userdata);
+typedef bool (*TvtTerminalSizeFn)(TvtTerminal *terminal, void *userdata, TvtSizeReportSize *out);
+/* *out = 1 means dark, any other value light. */
+typedef bool (*TvtTerminalColorSchemeFn)(TvtTerminal *terminal, void *userdata, uint32_t *out);
+typedef bool (*TvtTerminalDeviceAttributesFn)(TvtTerminal *terminal, void *userdata,
+                                              TvtDeviceAttributes *out);
+
+/* Keys 0-8 take the pointer itself; the others point at the value. */
+typedef enum TvtTerminalOption {
+  TVT_TERMINAL_OPT_USERDATA = 0,
+  TVT_TERMINAL_OPT_WRITE_PTY = 1,
+  TVT_TERMINAL_OPT_BELL = 2,
+  TVT_TERMINAL_OPT_ENQUIRY = 3,
+  TVT_TERMINAL_OPT_XTVERSION = 4,
+  TVT_TERMINAL_OPT_TITLE_CHANGED = 5,
+  TVT_TERMINAL_OPT_SIZE = 6,
+  TVT_TERMINAL_OPT_COLOR_SCHEME = 7,
+  TVT_TERMINAL_OPT_DEVICE_ATTRIBUTES = 8,
+  TVT_TERMINAL_OPT_TITLE = 9,                         /* TvtString */
+  TVT_TERMINAL_OPT_PWD = 10,                          /* TvtString */
+  TVT_TERMINAL_OPT_COLOR_FOREGROUND = 11,             /* TvtColorRgb */
+  TVT_TERMINAL_OPT_COLOR_BACKGROUND = 12,             /* TvtColorRgb */
+  TVT_TERMINAL_OPT_COLOR_CURSOR = 13,                 /* TvtColorRgb */
+  TVT_TERMINAL_OPT_COLOR_PALETTE = 14,                /* TvtColorRgb[256] */
+  TVT_TERMINAL_OPT_KITTY_IMAGE_STORAGE_LIMIT = 15,    /* uint64_t bytes */
+  TVT_TERMINAL_OPT_KITTY_IMAGE_FROM_FILE = 16,        /* bool */
+  TVT_TERMINAL_OPT_KITTY_IMAGE_FROM_TEMP_FILE = 17,   /* bool */
+  TVT_TERMINAL_OPT_KITTY_IMAGE_FROM_SHARED_MEM = 18,  /* bool */
+  TVT_TERMINAL_OPT_APC_MAX_BYTES = 19,                /* uint64_t bytes */
+  TVT_TERMINAL_OPT_APC_MAX_BYTES_2 = 20               /* uint64_t bytes, same as 19 */
+} TvtTerminalOption;
+
+/* A null allocator selects the C heap. On failure *out is null. */
+TVT_API TvtResult tvt_terminal_new(const TvtAllocator *allocator, TvtTerminal **out,
+                                   TvtTerminalOptions options);
+TVT_API void tvt_terminal_free(TvtTerminal *terminal);
+/* Full reset (RIS); the parser state, user data and callbacks stay. */
+TVT_API void tvt_terminal_reset(TvtTerminal *terminal);
+TVT_API TvtResult tvt_terminal_resize(TvtTerminal *terminal, uint16_t cols, uint16_t rows,
+                                      uint32_t cell_width, uint32_t cell_height);
+TVT_API TvtResult tvt_terminal_set(TvtTerminal *terminal, TvtTerminalOption option, const void *value);
+TVT_API void tvt_terminal_vt_write(TvtTerminal *terminal, const uint8_t *data, size_t len);
 
 #ifdef __cplusplus
 }

@@ -35,6 +35,23 @@ class ScreenSet {
     active_ = nullptr;
   }
 
+  // Records a newly created screen in its slot.
+  void adopt(ScreenKey key, Screen* screen) {
+    slots_[static_cast<uint32_t>(key)] = screen;
+    exist_mask_ = static_cast<uint8_t>(exist_mask_ | 1u << static_cast<uint32_t>(key));
+  }
+  void activate(ScreenKey key) {
+    active_key_ = key;
+    active_ = get(key);
+  }
+  // Destroys the alternate screen; the primary becomes active.
+  void removeAlternate() {
+    activate(ScreenKey::Primary);
+    Screen::destroy(slots_[1]);
+    slots_[1] = nullptr;
+    exist_mask_ = 1;
+  }
+
   Screen* active() const { return active_; }
   ScreenKey activeKey() const { return active_key_; }
   Screen* get(ScreenKey key) const { return slots_[static_cast<uint32_t>(key)]; }

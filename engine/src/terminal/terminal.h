@@ -17,7 +17,9 @@
 
 namespace tvt {
 
-enum class TerminalError : uint8_t { OutOfMemory };
+// ResizeUnavailable: the page lists cannot change size yet, so only a
+// resize to the present size succeeds.
+enum class TerminalError : uint8_t { OutOfMemory, ResizeUnavailable };
 
 struct ScrollingRegion {
   uint16_t top = 0;
@@ -44,6 +46,15 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   Screen& screen() { return *screens.active(); }
+  const Screen& screen() const { return *screens.active(); }
+  // Writes the mode bit, then applies its side effects.
+  Expected<void, TerminalError> setMode(ModeTag tag, bool enabled);
+  // To and from the alternate screen for modes 47, 1047 and 1049.
+  Expected<void, TerminalError> switchScreen(ModeTag tag, bool enabled);
+  // RIS. The host's kitty image limit and media permissions stay.
+  void fullReset();
+  // Both screens to cols x rows.
+  Expected<void, TerminalError> resize(const Allocator& allocator, uint16_t cols, uint16_t rows);
   Expected<void, TerminatedBytesError> setTitle(std::span<const uint8_t> bytes) { return title.assign(bytes); }
   // The terminal's geometry as kitty placements see it.
   kitty::CellGeometry cellGeometry() const { return {cols, rows, width_px, height_px}; }
@@ -69,6 +80,12 @@ class Terminal {
  private:
   ~Terminal() = default;
   friend class Allocator;
+
+  void saveCursor();
+  void restoreSavedCursor();
+  void eraseActiveScreen();
+  void copyCursorFrom(Screen& old_screen);
+  void moveCursorHome();
 
   Allocator allocator_;
 };

@@ -59,7 +59,7 @@ TEST(TerminalInputState, MouseModesReplaceTheEncodersAndForgetTheLastCell) {
   EXPECT_EQ(encode(), "\x1b[<35;1;1M");
 }
 
-// Until the terminal can be read, a handle changes nothing.
+// A null handle changes nothing.
 TEST(TerminalInputState, UnreadableTerminalLeavesTheStateAlone) {
   TerminalInputState state;
   state.kittyFlags = 9;

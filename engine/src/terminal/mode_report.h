@@ -1,0 +1,15 @@
+// The DECRPM reply to a mode query: ESC [ ? mode ; state $ y, without the
+// "?" for an ANSI mode.
+#pragma once
+
+#include <cstdint>
+
+#include "capi/buffer.h"
+#include "terminal/modes.h"
+
+namespace tvt::ModeReport {
+
+// False when the writer ran out of room.
+bool encode(ModeTag tag, uint8_t state, capi::BufferWriter& writer);
+
+}  // namespace tvt::ModeReport
