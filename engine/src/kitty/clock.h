@@ -2,6 +2,7 @@
 // any clock a test hands in.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 namespace tvt::kitty {
