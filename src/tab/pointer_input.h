@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "commands/wire/mouse_event_wire.h"
+#include "tab/tab_engine.h"
+#include "tab/writer_queue.h"
+
+namespace tab {
+
+// The cell size in pixels as the last resize gave it (1 × 1 before any).
+struct CellSize {
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+};
+
+struct MouseInput {
+  MouseAction action = MouseAction::Motion;
+  std::optional<MouseButton> button;
+  std::uint16_t mods = 0;
+};
+
+MouseInput mouse_input(const commands::MouseEventWire& event);
+
+// Whether a button counts as held after this event (wheel presses leave it).
+bool button_held_after(bool held, const MouseInput& input);
+
+// Encodes one mouse report under the program's mouse modes and queues it.
+// Positions are the middle of the cell, in pixels of the real cell size, so
+// pixel-precise report formats are right too.
+void encode_mouse(TabEngine& engine, const WriterQueue& queue, const MouseInput& input, std::uint16_t col,
+                  std::uint16_t row, bool button_held, CellSize cell);
+
+// One wheel message: reports for a program that tracks the mouse, a
+// viewport scroll on the primary screen, cursor keys on the alternate one.
+// True when it scrolled the viewport.
+bool handle_wheel(TabEngine& engine, const WriterQueue& queue, bool button_held, std::int32_t rows,
+                  std::uint16_t col, std::uint16_t row, CellSize cell);
+
+}  // namespace tab

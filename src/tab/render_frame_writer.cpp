@@ -1,0 +1,352 @@
+#include "tab/render_frame_writer.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "lib/diagnostic_log.h"
+#include "lib/unicode_text.h"
+#include "tab/engine_colors.h"
+#include "tab/hex_color.h"
+#include "tab/utf8_append.h"
+
+namespace tab {
+
+namespace {
+
+struct FrameCursor {
+  std::uint16_t x = 0;
+  std::uint16_t y = 0;
+  std::uint8_t style = 0;
+  bool blinking = false;
+};
+
+struct LinkSpan {
+  std::uint16_t row = 0;
+  std::uint16_t c0 = 0;
+  std::uint16_t c1 = 0;
+  std::uint32_t link = 0;
+};
+
+void log_failure(std::uint64_t tab_id, std::string_view what, const vt::VtError& error) {
+  lib::log_line("[tab " + std::to_string(tab_id) + "] " + std::string(what) + " failed: " + vt::debug_string(error));
+}
+
+void put_uint(std::string& out, std::uint64_t v) {
+  char buf[24];
+  const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  out.append(buf, end);
+}
+
+void put_bool(std::string& out, bool v) { out += v ? "true" : "false"; }
+
+// A JSON string; invalid UTF-8 is replaced first so the payload stays valid.
+void put_string(std::string& out, std::string_view text) {
+  std::string repaired;
+  if (!lib::is_valid_utf8(text)) {
+    repaired = lib::utf8_lossy(text);
+    text = repaired;
+  }
+  out += '"';
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (u < 0x20) {
+          static constexpr char hex[] = "0123456789abcdef";
+          out += "\\u00";
+          out += hex[u >> 4];
+          out += hex[u & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+void put_key(std::string& out, std::string_view key) {
+  out += '"';
+  out += key;
+  out += "\":";
+}
+
+std::uint8_t cursor_style_code(CursorVisualStyle style) {
+  switch (style) {
+    case CursorVisualStyle::Bar: return 1;
+    case CursorVisualStyle::Block: return 0;
+    case CursorVisualStyle::Underline: return 2;
+    case CursorVisualStyle::BlockHollow: return 3;
+  }
+  return 0;
+}
+
+std::optional<FrameCursor> read_cursor(TabEngine& engine) {
+  const auto visible = engine.render_state_cursor_visible();
+  if (!visible.ok() || !visible.value()) return std::nullopt;
+  const auto at = engine.render_state_cursor_viewport();
+  if (!at.ok() || !at.value()) return std::nullopt;
+  FrameCursor cursor;
+  cursor.x = at.value()->x;
+  cursor.y = at.value()->y;
+  const auto style = engine.render_state_cursor_visual_style();
+  cursor.style = style.ok() ? cursor_style_code(style.value()) : 0;
+  cursor.blinking = engine.render_state_cursor_blinking().value_or(false);
+  return cursor;
+}
+
+Rgb style_color(const StyleColor& color, const FrameColors& colors, Rgb fallback) {
+  switch (color.tag) {
+    case StyleColor::Tag::None: return fallback;
+    case StyleColor::Tag::Palette: return colors.palette[color.palette];
+    case StyleColor::Tag::Rgb: return color.rgb;
+  }
+  return fallback;
+}
+
+std::uint8_t style_flags(const CellStyle& style) {
+  std::uint8_t flags = 0;
+  if (style.bold) flags |= 1;
+  if (style.italic) flags |= 2;
+  if (style.underline != 0) flags |= 4;
+  if (style.inverse) flags |= 8;
+  if (style.faint) flags |= 16;
+  if (style.strikethrough) flags |= 32;
+  return flags;
+}
+
+// Collects the screen's hyperlinks while the cells are written.
+class LinkTable {
+ public:
+  LinkTable(TabEngine& engine, std::vector<std::uint8_t>& uri) : engine_(engine), uri_(uri) {}
+
+  void add(std::uint16_t c, std::uint16_t r) {
+    const auto ref = engine_.grid_ref(GridPoint{GridPoint::Tag::Viewport, c, r});
+    if (!ref.ok()) return;
+    const auto uri = read_uri(ref.value());
+    if (!uri || uri->empty()) return;
+    const auto [it, added] = index_.try_emplace(*uri, static_cast<std::uint32_t>(links_.size()));
+    if (added) links_.push_back(*uri);
+    const std::uint32_t link = it->second;
+    if (!spans_.empty() && spans_.back().row == r && spans_.back().link == link && spans_.back().c1 + 1 == c) {
+      spans_.back().c1 = c;
+    } else {
+      spans_.push_back({r, c, c, link});
+    }
+  }
+
+  void write(std::string& out) const {
+    put_key(out, "links");
+    out += '[';
+    for (std::size_t i = 0; i < links_.size(); ++i) {
+      if (i) out += ',';
+      put_string(out, links_[i]);
+    }
+    out += "],";
+    put_key(out, "link_spans");
+    out += '[';
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+      const LinkSpan& s = spans_[i];
+      if (i) out += ',';
+      out += "{\"row\":";
+      put_uint(out, s.row);
+      out += ",\"c0\":";
+      put_uint(out, s.c0);
+      out += ",\"c1\":";
+      put_uint(out, s.c1);
+      out += ",\"link\":";
+      put_uint(out, s.link);
+      out += '}';
+    }
+    out += ']';
+  }
+
+ private:
+  std::optional<std::string> read_uri(const GridRef& ref) {
+    auto got = engine_.grid_ref_hyperlink_uri(ref, uri_);
+    if (!got.ok() && got.error().kind == vt::VtError::Kind::OutOfSpace) {
+      if (got.error().required <= uri_.size()) return std::nullopt;
+      uri_.resize(got.error().required, 0);
+      got = engine_.grid_ref_hyperlink_uri(ref, uri_);
+    }
+    if (!got.ok()) return std::nullopt;
+    return lib::utf8_lossy({reinterpret_cast<const char*>(uri_.data()), got.value()});
+  }
+
+  TabEngine& engine_;
+  std::vector<std::uint8_t>& uri_;
+  std::vector<std::string> links_;
+  std::vector<LinkSpan> spans_;
+  std::unordered_map<std::string, std::uint32_t> index_;
+};
+
+class CellWriter {
+ public:
+  CellWriter(TabEngine& engine, const FrameColors& colors, LinkTable& links, std::vector<std::uint32_t>& graphemes,
+             std::string& out)
+      : engine_(engine), colors_(colors), links_(links), graphemes_(graphemes), out_(out) {}
+
+  void cell(std::uint16_t c, std::uint16_t r) {
+    std::uint32_t ch = 0;
+    std::int32_t wide = WIDE_NARROW;
+    bool linked = false;
+    if (const auto raw = engine_.row_cells_raw(); raw.ok()) {
+      ch = engine_.cell_codepoint(raw.value()).value_or(0);
+      wide = engine_.cell_wide(raw.value()).value_or(WIDE_NARROW);
+      linked = engine_.cell_has_hyperlink(raw.value()).value_or(false);
+    }
+    if (linked) links_.add(c, r);
+
+    std::uint8_t flags = 0;
+    Rgb fg = colors_.foreground;
+    Rgb bg = colors_.background;
+    const auto style = engine_.row_cells_style();
+    if (style.ok()) {
+      flags = style_flags(style.value());
+      fg = style_color(style.value().fg, colors_, colors_.foreground);
+      bg = style_color(style.value().bg, colors_, colors_.background);
+    }
+    if (wide == WIDE_WIDE) flags |= 64;
+    if (wide == WIDE_SPACER_TAIL) flags |= 128;
+    if (const auto given = engine_.row_cells_fg_color(); given.ok() && given.value()) fg = *given.value();
+    if (const auto given = engine_.row_cells_bg_color(); given.ok() && given.value()) bg = *given.value();
+    if (style.ok() && style.value().inverse) std::swap(fg, bg);
+
+    begin_cell(ch, wire_color(fg), wire_color(bg), flags);
+    if (ch != 0) cluster_text();
+    out_ += '}';
+  }
+
+  void blank() {
+    begin_cell(0, wire_color(colors_.foreground), wire_color(colors_.background), 0);
+    out_ += '}';
+  }
+
+ private:
+  void begin_cell(std::uint32_t ch, std::uint32_t fg, std::uint32_t bg, std::uint8_t flags) {
+    if (count_++) out_ += ',';
+    out_ += "{\"ch\":";
+    put_uint(out_, ch);
+    out_ += ",\"fg\":";
+    put_uint(out_, fg);
+    out_ += ",\"bg\":";
+    put_uint(out_, bg);
+    out_ += ",\"flags\":";
+    put_uint(out_, flags);
+  }
+
+  // The whole grapheme cluster, for cells that hold more than their base.
+  void cluster_text() {
+    const auto len = engine_.row_cells_graphemes_len();
+    if (!len.ok() || len.value() <= 1) return;
+    graphemes_.resize(len.value());
+    if (!engine_.row_cells_graphemes_buf(graphemes_).ok()) return;
+    std::string text;
+    for (std::uint32_t cp : graphemes_) append_utf8(text, cp);
+    out_ += ",\"text\":";
+    put_string(out_, text);
+  }
+
+  TabEngine& engine_;
+  const FrameColors& colors_;
+  LinkTable& links_;
+  std::vector<std::uint32_t>& graphemes_;
+  std::string& out_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> write_render_frame(TabEngine& engine, std::uint64_t tab_id, std::uint64_t generation,
+                                              const config::Theme& theme, FrameScratch& scratch) {
+  if (const auto updated = engine.render_state_update(); !updated.ok()) {
+    log_failure(tab_id, "render_state.update", updated.error());
+    return std::nullopt;
+  }
+  const auto cols = engine.render_state_cols();
+  const auto rows = engine.render_state_rows();
+  if (!cols.ok() || !rows.ok() || cols.value() == 0 || rows.value() == 0) return std::nullopt;
+  const auto snapshot_colors = engine.render_state_colors();
+  if (!snapshot_colors.ok()) {
+    log_failure(tab_id, "snapshot.colors", snapshot_colors.error());
+    return std::nullopt;
+  }
+  const FrameColors colors = engine_colors_from_theme(snapshot_colors.value(), theme);
+  const std::optional<FrameCursor> cursor = read_cursor(engine);
+  const std::string title = engine.title().value_or(std::string());
+  if (const auto pointed = engine.row_iterator_update(); !pointed.ok()) {
+    log_failure(tab_id, "row_iter.update", pointed.error());
+    return std::nullopt;
+  }
+
+  std::string out;
+  out.reserve(scratch.last_size != 0 ? scratch.last_size + 256 : 128);
+  out += "{\"tab_id\":";
+  put_uint(out, tab_id);
+  out += ",\"cols\":";
+  put_uint(out, cols.value());
+  out += ",\"rows\":";
+  put_uint(out, rows.value());
+  out += ",\"default_fg\":";
+  put_uint(out, wire_color(colors.foreground));
+  out += ",\"default_bg\":";
+  put_uint(out, wire_color(colors.background));
+  out += ",\"cells\":[";
+
+  LinkTable links(engine, scratch.uri);
+  CellWriter cells(engine, colors, links, scratch.graphemes, out);
+  std::uint16_t r = 0;
+  while (engine.row_iterator_next()) {
+    if (const auto pointed = engine.row_cells_update(); !pointed.ok()) {
+      log_failure(tab_id, "cell_iter.update", pointed.error());
+      break;
+    }
+    std::uint16_t c = 0;
+    for (; c < cols.value() && engine.row_cells_next(); ++c) cells.cell(c, r);
+    for (; c < cols.value(); ++c) cells.blank();
+    (void)engine.row_set_dirty(false);
+    if (r < 0xFFFF) ++r;
+  }
+  (void)engine.render_state_set_dirty(RenderDirty::False);
+
+  out += "],\"cursor\":";
+  if (cursor) {
+    out += "{\"x\":";
+    put_uint(out, cursor->x);
+    out += ",\"y\":";
+    put_uint(out, cursor->y);
+    out += ",\"visible\":true,\"style\":";
+    put_uint(out, cursor->style);
+    out += ",\"blinking\":";
+    put_bool(out, cursor->blinking);
+    out += '}';
+  } else {
+    out += "null";
+  }
+  out += ",\"generation\":";
+  put_uint(out, generation);
+  out += ",\"title\":";
+  put_string(out, title);
+  const auto scrollbar = engine.scrollbar();
+  out += ",\"viewport_top\":";
+  put_uint(out, scrollbar.ok() ? scrollbar.value().offset : 0);
+  out += ",\"scrollback_total\":";
+  put_uint(out, scrollbar.ok() ? scrollbar.value().total : rows.value());
+  out += ",\"kitty_flags\":";
+  put_uint(out, engine.kitty_keyboard_flags().value_or(0));
+  out += ",\"mouse_tracking\":";
+  put_bool(out, engine.mouse_tracking().value_or(false));
+  out += ',';
+  links.write(out);
+  out += '}';
+  scratch.last_size = out.size();
+  return out;
+}
+
+}  // namespace tab
