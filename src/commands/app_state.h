@@ -8,6 +8,10 @@
 #include "ssh/host_key_prompts.h"
 
 namespace commands {
+struct WindowServices;
+}
+
+namespace commands {
 
 // The configuration every window shares. Readers copy what they need under
 // the lock; the change commands hold it across the rewrite of config.toml,
@@ -24,6 +28,7 @@ struct AppState {
   std::shared_ptr<SharedConfig> config;
   std::shared_ptr<const lib::DbUrl> url;
   std::shared_ptr<ssh::HostKeyPrompts> prompts;
+  std::shared_ptr<WindowServices> windows;
 };
 
 }  // namespace commands
