@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "config/config.h"
+#include "config/shared_config.h"
 #include "lib/data_dir.h"
 #include "ssh/host_key_prompts.h"
 
@@ -13,13 +13,8 @@ struct WindowServices;
 
 namespace commands {
 
-// The configuration every window shares. Readers copy what they need under
-// the lock; the change commands hold it across the rewrite of config.toml,
-// so saves never overlap.
-struct SharedConfig {
-  std::mutex mutex;
-  config::Config config;
-};
+// The one configuration object the commands and the tabs share.
+using SharedConfig = config::SharedConfig;
 
 // The shared state objects the commands name by parameter. An empty slot
 // is a state object that was never registered; a command that needs it

@@ -24,6 +24,7 @@ class App {
  public:
   using SecondStartHandler = std::function<void()>;
   using WindowEventHandler = std::function<void(const std::string& label, WindowEventKind)>;
+  using SetupHook = std::function<void()>;
 
   explicit App(AppContext context);
   ~App();
@@ -51,6 +52,8 @@ class App {
 
   void set_second_start_handler(SecondStartHandler handler) { second_start_ = std::move(handler); }
   void set_window_event_handler(WindowEventHandler handler) { window_events_ = std::move(handler); }
+  // Runs once, right after the main window was created on the first start.
+  void set_setup_hook(SetupHook hook) { setup_ = std::move(hook); }
 
   // Called by ShellWindow.
   void window_event(const std::string& label, WindowEventKind kind);
@@ -67,6 +70,7 @@ class App {
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;
   SecondStartHandler second_start_;
   WindowEventHandler window_events_;
+  SetupHook setup_;
   bool automation_ = false;
   bool started_ = false;
   bool restart_requested_ = false;
