@@ -15,6 +15,7 @@
 #include "shell/restart.h"
 #include "shell/shell_window_system.h"
 #include "window_pool/window_events.h"
+#include "window_pool/window_operations.h"
 #include "window_pool/window_pool.h"
 
 namespace lib {
@@ -29,10 +30,11 @@ void prespawn(const std::string& label) {
 
 // Deferred to the main loop so the caller never waits and never re-enters
 // the window logic it is running.
-void post_replenish(const window_pool::WindowContext* context) {
+template <void (*Step)(const window_pool::WindowContext&)>
+void post_to_main(const window_pool::WindowContext* context) {
   g_idle_add(
       [](gpointer data) -> gboolean {
-        window_pool::spawn_reserve(*static_cast<const window_pool::WindowContext*>(data));
+        Step(*static_cast<const window_pool::WindowContext*>(data));
         return G_SOURCE_REMOVE;
       },
       const_cast<window_pool::WindowContext*>(context));
@@ -77,7 +79,7 @@ int run(char** argv) {
   shell::ShellWindowSystem windows(app);
   auto services = std::make_shared<commands::WindowServices>();
   services->context = window_pool::WindowContext{state.registry, state.counter, &windows, EXITING, &FOCUS_ORDER,
-                                                 prespawn, [&services] { post_replenish(&services->context); }};
+                                                 prespawn, [&services] { post_to_main<window_pool::spawn_reserve>(&services->context); }};
   services->queries = &windows;
   services->emit_to = [&windows](const std::string& label, const std::string& event, const nlohmann::json& payload) {
     return windows.emit(label, event, payload);
@@ -94,6 +96,7 @@ int run(char** argv) {
   app.set_window_event_handler([&](const std::string& label, shell::WindowEventKind kind) {
     if (auto event = window_event_of(kind)) window_pool::on_window_event(window_context, label, *event);
   });
+  app.set_update_abandoned_handler([&] { post_to_main<window_pool::abandon_update>(&window_context); });
   app.set_setup_hook([&] {
     remove_unused_app_config_dir(app_config_dir());
     window_pool::setup(window_context);

@@ -23,6 +23,8 @@ struct WindowContext {
   lib::FocusOrder* focus_order = nullptr;
   std::function<void(const std::string& label)> prespawn;
   std::function<void()> replenish;
+  // Raised by prepare_for_update until the update happens or is abandoned.
+  std::shared_ptr<std::atomic<bool>> update_pending = std::make_shared<std::atomic<bool>>(false);
 };
 
 // "[window {label}] {operation} failed: {error}" when the operation failed.

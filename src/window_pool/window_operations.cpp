@@ -62,6 +62,7 @@ lib::Result<std::string> tear_off_window(const WindowContext& context, const Tea
 }
 
 void prepare_for_update(const WindowContext& context, const std::string& keep) {
+  context.update_pending->store(true);
   context.exiting->store(true);
   for (const std::string& label : context.windows->labels()) {
     if (label != keep) (void)context.windows->destroy(label);
@@ -69,6 +70,7 @@ void prepare_for_update(const WindowContext& context, const std::string& keep) {
 }
 
 void abandon_update(const WindowContext& context) {
+  if (!context.update_pending->exchange(false)) return;
   context.exiting->store(false);
   spawn_reserve(context);
 }

@@ -33,8 +33,9 @@ lib::Result<std::string> tear_off_window(const WindowContext& context, const Tea
 // Raises the exiting flag and destroys every window except `keep`.
 void prepare_for_update(const WindowContext& context, const std::string& keep);
 
-// The update did not happen: the process goes on, so tabs render and the
-// reserve pool refills again.
+// An update prepared for did not happen: the process goes on, so tabs render
+// and the reserve pool refills again. Nothing when no update was prepared
+// (an exit in progress stays one).
 void abandon_update(const WindowContext& context);
 
 }  // namespace window_pool

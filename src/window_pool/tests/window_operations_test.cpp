@@ -83,6 +83,14 @@ TEST(TearOff, WithoutReadyReserveBuildsANewWindowOrFailsNamingTheBuild) {
   EXPECT_FALSE(h.context.registry->is_open_window_in_use("window-3"));
 }
 
+TEST(Update, AbandoningWithoutAPreparedUpdateLeavesAnExitInProgress) {
+  Harness h;
+  h.exiting->store(true);
+  abandon_update(h.context);
+  EXPECT_TRUE(h.exiting->load());
+  EXPECT_TRUE(h.system.windows.empty());
+}
+
 TEST(Update, PrepareLeavesOnlyTheCurrentWindowAndAbandonLetsThePoolRefill) {
   Harness h;
   for (const char* l : {"main", "window-7", "window-8"}) h.system.windows[l] = {};
