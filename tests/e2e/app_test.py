@@ -98,6 +98,33 @@ class AppTest(unittest.TestCase):
         # The claim started a refill: the next reserve is window-2.
         wait_until("window-2 to be prepared", lambda: self.handles_with_label("window-2"))
 
+    def test_tear_off_claims_the_reserve_and_it_becomes_a_drag_target(self):
+        self.launch()
+        self.wait_for_ready_reserve("window-1")
+        self.switch_to_label("main")
+        self.assertEqual(self.driver.invoke("tear_off_window", {"args": {
+            "screen_x": 500, "screen_y": 400, "width": 640, "height": 400}}), {"ok": "window-1"})
+        wait_until("two visible windows", lambda: len(self.visible_tolmo_windows()) == 2)
+        targets = wait_until("window-1 as a drag target of main", lambda: self.driver.invoke(
+            "window_drag_targets", {"exclude": "main"})["ok"])
+        self.assertEqual([t["label"] for t in targets], ["window-1"])
+        t = targets[0]
+        point = {"x": t["x"] + t["w"] / 2, "y": t["y"] + t["h"] / 2, "exclude": "main"}
+        self.assertEqual(self.driver.invoke("window_at_screen_point", point), {"ok": "window-1"})
+        self.assertEqual(self.driver.invoke("window_at_screen_point", {"x": 5000, "y": 5000, "exclude": ""}),
+                         {"ok": None})
+
+    def test_prepare_for_update_leaves_only_the_calling_window(self):
+        self.launch()
+        self.wait_for_ready_reserve("window-1")
+        self.switch_to_label("main")
+        self.assertEqual(self.driver.invoke("prepare_for_update", {"currentLabel": "window-1"}),
+                         {"err": "window main cannot act on window window-1"})
+        self.assertEqual(self.driver.invoke("prepare_for_update", {"currentLabel": "main"}), {"ok": None})
+        wait_until("the reserve to be gone", lambda: not self.handles_with_label("window-1"))
+        self.switch_to_label("main")
+        self.assertEqual(len(self.visible_tolmo_windows()), 1)
+
     def test_second_start_opens_a_blank_window(self):
         self.launch()
         second = self.desktop.run([BINARY, "--ignored", "arguments"], timeout=30)
