@@ -44,6 +44,8 @@ Reply handle_attach_tabs(const CommandCall& call) {
   return with_params(
       call,
       [](const Services& s, const AttachTabsArgs& a) {
+        // The registry does not offer its one ownership section yet.
+        if (!s->with_locked_tabs) return error_reply(lib::AppError::Other{"moving tabs between windows is not available"});
         return make_reply(ownership::attach_tabs(s->with_locked_tabs, s->emit_to, a.tab_ids, a.target_label, a.payload));
       },
       kWindows, Arg<AttachTabsArgs>{"args"});

@@ -113,6 +113,9 @@ class AppTest(unittest.TestCase):
         self.assertEqual(self.driver.invoke("window_at_screen_point", point), {"ok": "window-1"})
         self.assertEqual(self.driver.invoke("window_at_screen_point", {"x": 5000, "y": 5000, "exclude": ""}),
                          {"ok": None})
+        self.assertEqual(self.driver.invoke("attach_tabs", {"args": {
+            "tab_ids": [], "target_label": "window-1", "payload": None}}),
+            {"err": "moving tabs between windows is not available"})
 
     def test_prepare_for_update_leaves_only_the_calling_window(self):
         self.launch()
