@@ -37,4 +37,13 @@
   X(local_rename, Blocking)               \
   X(local_remove, Blocking)               \
   X(local_open, Sync)                     \
-  X(local_reveal, Sync)
+  X(local_reveal, Sync)                   \
+  X(bootstrap_window, Sync)               \
+  X(tear_off_window, Sync)                \
+  X(attach_tabs, Sync)                    \
+  X(window_drag_targets, Sync)            \
+  X(window_at_screen_point, Sync)         \
+  X(open_new_window, Sync)                \
+  X(open_panel_window, Sync)              \
+  X(prepare_window_close, Sync)           \
+  X(prepare_for_update, Sync)

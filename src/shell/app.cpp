@@ -75,6 +75,7 @@ void App::on_activate(GApplication*, gpointer self) {
   }
   app->started_ = true;
   app->create_window(app->context_.main_window);
+  if (app->setup_) app->setup_();
 }
 
 void App::on_second_start() {

@@ -24,6 +24,8 @@ class App {
  public:
   using SecondStartHandler = std::function<void()>;
   using WindowEventHandler = std::function<void(const std::string& label, WindowEventKind)>;
+  using SetupHook = std::function<void()>;
+  using UpdateAbandonedHandler = std::function<void()>;
 
   explicit App(AppContext context);
   ~App();
@@ -51,6 +53,13 @@ class App {
 
   void set_second_start_handler(SecondStartHandler handler) { second_start_ = std::move(handler); }
   void set_window_event_handler(WindowEventHandler handler) { window_events_ = std::move(handler); }
+  // Runs once, right after the main window was created on the first start.
+  void set_setup_hook(SetupHook hook) { setup_ = std::move(hook); }
+  // Told when a download or install step failed, from the updater's thread.
+  void set_update_abandoned_handler(UpdateAbandonedHandler handler) { update_abandoned_ = std::move(handler); }
+  void update_abandoned() const {
+    if (update_abandoned_) update_abandoned_();
+  }
 
   // Called by ShellWindow.
   void window_event(const std::string& label, WindowEventKind kind);
@@ -67,6 +76,8 @@ class App {
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;
   SecondStartHandler second_start_;
   WindowEventHandler window_events_;
+  SetupHook setup_;
+  UpdateAbandonedHandler update_abandoned_;
   bool automation_ = false;
   bool started_ = false;
   bool restart_requested_ = false;

@@ -53,7 +53,12 @@ class ShellTest(unittest.TestCase):
         geometry = self.desktop.run(["xdotool", "getwindowgeometry", xid]).stdout
         self.assertIn("Geometry: 960x600", geometry)
         path = self.desktop.screenshot("main-window.png", xid)
-        self.assertGreater(os.path.getsize(path), 1000)
+        if FIXTURE_PAGE:
+            self.assertGreater(os.path.getsize(path), 1000)
+        else:
+            # The real page without tabs is its theme's background, not an undrawn (black) window.
+            centre = self.desktop.run(["convert", path, "-format", "%[pixel:p{480,300}]", "info:"]).stdout
+            self.assertEqual(centre.strip(), "srgb(30,30,46)")
 
     def test_invoke_round_trip_and_raw_bytes(self):
         d = self.driver
@@ -63,7 +68,7 @@ class ShellTest(unittest.TestCase):
             "const done = arguments[0];"
             "window.__TOLMO__.invoke('e2e_bytes', {}).then(b => done([b instanceof Uint8Array, Array.from(b)]));")
         self.assertEqual(got, [True, [0, 1, 2, 254, 255]])
-        self.assertEqual(d.invoke("no_such_command"), {"err": "unknown command no_such_command"})
+        self.assertEqual(d.invoke("no_such_command"), {"err": "Command no_such_command not found"})
 
     def test_plugin_calls_outside_the_allow_list_are_refused(self):
         for command in ("plugin:process|exit", "plugin:os|type", "plugin:clipboard-manager|clear",
@@ -81,18 +86,20 @@ class ShellTest(unittest.TestCase):
         d.switch_to(second)
         wait_until("the second page to load", lambda: d.execute(
             "return document.readyState === 'complete' && !!window.__TOLMO__;"))
-        self.assertEqual(d.execute("return window.__TOLMO__.label;"), "window-1")
+        # The app's own windows take numbers too (its hidden reserve is window-1).
+        label = d.execute("return window.__TOLMO__.label;")
+        self.assertRegex(label, r"^window-[0-9]+$")
         d.execute(RECORD_EVENTS, "e2e:ping")
         d.switch_to(main)
         self.assertEqual(d.invoke("plugin:event|emit_to",
-                                  {"target": "window-1", "event": "e2e:ping", "payload": {"n": 1}}), {"ok": None})
+                                  {"target": label, "event": "e2e:ping", "payload": {"n": 1}}), {"ok": None})
         self.assertEqual(d.invoke("plugin:event|emit_to",
                                   {"target": "main", "event": "e2e:ping", "payload": {"n": 2}}), {"ok": None})
         # Events to one window arrive in order, so once "n: 2" is here, "n: 1" would have been too.
         wait_until("main to get its own event", lambda: self.events())
         self.assertEqual(self.events(), [["e2e:ping", {"n": 2}]])
         d.switch_to(second)
-        wait_until("window-1 to get its event", lambda: self.events())
+        wait_until("the second window to get its event", lambda: self.events())
         self.assertEqual(self.events(), [["e2e:ping", {"n": 1}]])
 
     def test_cancelled_close_keeps_the_window(self):

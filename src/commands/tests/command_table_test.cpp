@@ -44,6 +44,15 @@ const std::map<std::string, CommandMode> kPresent = {
     {"local_remove", CommandMode::Blocking},
     {"local_open", CommandMode::Sync},
     {"local_reveal", CommandMode::Sync},
+    {"bootstrap_window", CommandMode::Sync},
+    {"tear_off_window", CommandMode::Sync},
+    {"attach_tabs", CommandMode::Sync},
+    {"window_drag_targets", CommandMode::Sync},
+    {"window_at_screen_point", CommandMode::Sync},
+    {"open_new_window", CommandMode::Sync},
+    {"open_panel_window", CommandMode::Sync},
+    {"prepare_window_close", CommandMode::Sync},
+    {"prepare_for_update", CommandMode::Sync},
 };
 
 TEST(CommandTableTest, HoldsExactlyThePresentCommands) {

@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "db/schema_migrations.h"
+#include "db/sql_migration.h"
 #include "db/sql_session.h"
 #include "lib/data_dir.h"
 #include "shell/bounded_worker.h"
@@ -15,6 +15,8 @@ namespace {
 
 class SqlPlugin final : public Plugin {
  public:
+  explicit SqlPlugin(std::vector<db::SqlMigration> migrations) : migrations_(std::move(migrations)) {}
+
   std::string_view name() const override { return "sql"; }
 
   void invoke(std::string_view op, const CommandCall& call, Reply reply) override {
@@ -72,19 +74,22 @@ class SqlPlugin final : public Plugin {
       if (!own) return reply.fail("resolve the database URL: " + lib::to_string(own.error()));
       if (db != own.value().text) return reply.fail("only the application's database can be loaded, not " + db);
       if (auto dir = lib::ensure_data_dir(); !dir) return reply.fail(lib::to_string(dir.error()));
-      auto session = db::SqlSession::open(db, db::schema_migrations());
+      auto session = db::SqlSession::open(db, migrations_);
       if (!session) return reply.fail("open " + db + ": " + lib::to_string(session.error()));
       sessions_.emplace(db, std::move(session.value()));
     }
     reply.ok(db);
   }
 
+  const std::vector<db::SqlMigration> migrations_;
   std::map<std::string, std::shared_ptr<db::SqlSession>> sessions_;
   BoundedWorker worker_{"tolmo-sql"};  // last: joined before sessions_ goes
 };
 
 }  // namespace
 
-std::unique_ptr<Plugin> make_sql_plugin() { return std::make_unique<SqlPlugin>(); }
+std::unique_ptr<Plugin> make_sql_plugin(std::vector<db::SqlMigration> migrations) {
+  return std::make_unique<SqlPlugin>(std::move(migrations));
+}
 
 }  // namespace shell

@@ -47,8 +47,10 @@ class UpdaterPlugin final : public Plugin {
       auto found = updater_.check(error);
       return found ? reply.ok(*found) : reply.fail(error);
     }
-    if (step != "install" && !download(label, error)) return reply.fail(error);
-    if (step != "download" && !updater_.install(error)) return reply.fail(error);
+    if ((step != "install" && !download(label, error)) || (step != "download" && !updater_.install(error))) {
+      app_.update_abandoned();
+      return reply.fail(error);
+    }
     reply.ok(nullptr);
   }
 

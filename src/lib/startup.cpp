@@ -1,0 +1,47 @@
+#include "lib/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "db_compat/startup_migrations.h"
+#include "lib/data_migration.h"
+#include "lib/diagnostic_log.h"
+
+namespace lib {
+
+void fatal(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "%s: %s\n", what, detail.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+namespace {
+
+std::shared_ptr<AsyncRuntime> build_runtime() {
+  try {
+    return std::make_shared<AsyncRuntime>();
+  } catch (const std::system_error& e) {
+    fatal("build the asynchronous runtime", e.what());
+  }
+}
+
+}  // namespace
+
+SharedState prepare_shared_state() {
+  if (auto migrated = apply_data_migrations(); !migrated) fatal("apply data migrations", debug_string(migrated.error()));
+  SharedState state;
+  state.registry = std::make_shared<tab::TabRegistry>();
+  state.config = std::make_shared<config::SharedConfig>();
+  state.config->config = config::load_or_defaults();
+  state.counter = std::make_shared<window_pool::WindowCounter>();
+  auto url = db_url();
+  if (!url) fatal("resolve db url", debug_string(url.error()));
+  state.db_url = std::make_shared<const DbUrl>(std::move(url).value());
+  state.migrations = db_compat::startup_migrations(data_dir(), log_line);
+  state.runtime = build_runtime();
+  state.prompts = std::make_shared<ssh::HostKeyPrompts>();
+  return state;
+}
+
+}  // namespace lib

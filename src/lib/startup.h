@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "config/shared_config.h"
+#include "db/sql_migration.h"
+#include "lib/async_runtime.h"
+#include "lib/data_dir.h"
+#include "ssh/host_key_prompts.h"
+#include "tab/tab_registry.h"
+#include "window_pool/window_counter.h"
+
+namespace lib {
+
+// The shared state objects start-up creates, each once, for the whole life
+// of the process.
+struct SharedState {
+  std::shared_ptr<tab::TabRegistry> registry;
+  std::shared_ptr<config::SharedConfig> config;
+  std::shared_ptr<window_pool::WindowCounter> counter;
+  std::shared_ptr<AsyncRuntime> runtime;
+  std::shared_ptr<const DbUrl> db_url;
+  std::shared_ptr<ssh::HostKeyPrompts> prompts;
+  std::vector<db::SqlMigration> migrations;
+};
+
+// Prepares the data directory, loads the configuration, resolves the
+// database and its migrations and builds the runtime, in that order. Stops
+// the process where running is impossible (no data directory, no runtime).
+SharedState prepare_shared_state();
+
+// Writes "{what}: {detail}" to standard error and ends the process with a
+// failure status.
+[[noreturn]] void fatal(const char* what, const std::string& detail);
+
+}  // namespace lib

@@ -1,0 +1,13 @@
+#pragma once
+// Hands the page's own commands to the backend's dispatcher, with the
+// calling window's label, and carries its answer back from any thread.
+#include <memory>
+
+#include "commands/dispatcher.h"
+#include "shell/command_dispatcher.h"
+
+namespace shell {
+
+std::unique_ptr<CommandDispatcher> make_backend_dispatcher(std::shared_ptr<commands::Dispatcher> dispatcher);
+
+}  // namespace shell

@@ -1,0 +1,115 @@
+#include "shell/run.h"
+
+#include <cstdio>
+
+#include "commands/dispatcher.h"
+#include "commands/window_commands.h"
+#include "lib/app_config_dir.h"
+#include "lib/exiting.h"
+#include "lib/startup.h"
+#include "shell/app.h"
+#include "shell/automation_dispatcher.h"
+#include "shell/backend_dispatcher.h"
+#include "shell/generate_context.h"
+#include "shell/plugins/plugins.h"
+#include "shell/restart.h"
+#include "shell/shell_window_system.h"
+#include "window_pool/window_events.h"
+#include "window_pool/window_operations.h"
+#include "window_pool/window_pool.h"
+
+namespace lib {
+namespace {
+
+// The tab runtime has no real terminal engine behind it yet, so the first
+// tab of a window cannot be started; the window stays open without one.
+void prespawn(const std::string& label) {
+  std::fprintf(stderr, "prespawn: failed to spawn tab for %s: %s\n", label.c_str(),
+               "no terminal engine is available to this build");
+}
+
+// Deferred to the main loop so the caller never waits and never re-enters
+// the window logic it is running.
+template <void (*Step)(const window_pool::WindowContext&)>
+void post_to_main(const window_pool::WindowContext* context) {
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        Step(*static_cast<const window_pool::WindowContext*>(data));
+        return G_SOURCE_REMOVE;
+      },
+      const_cast<window_pool::WindowContext*>(context));
+}
+
+void install_plugins(shell::App& app, std::vector<db::SqlMigration> migrations) {
+  auto& router = app.router();
+  router.add_plugin(shell::make_sql_plugin(std::move(migrations)));
+  router.add_plugin(shell::make_process_plugin(app));
+  router.add_plugin(shell::make_dialog_plugin(app));
+  router.add_plugin(shell::make_clipboard_plugin());
+  router.add_plugin(shell::make_updater_plugin(app));
+  router.add_plugin(shell::make_app_plugin(app));
+  router.add_plugin(shell::make_event_plugin(app));
+  router.add_plugin(shell::make_window_plugin(app));
+}
+
+std::optional<window_pool::WindowEvent> window_event_of(shell::WindowEventKind kind) {
+  switch (kind) {
+    case shell::WindowEventKind::Focused:
+      return window_pool::WindowEvent::Focused;
+    case shell::WindowEventKind::Unfocused:
+      return window_pool::WindowEvent::Unfocused;
+    case shell::WindowEventKind::Destroyed:
+      return window_pool::WindowEvent::Destroyed;
+    case shell::WindowEventKind::Resized:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int run(char** argv) {
+  SharedState state = prepare_shared_state();
+  std::string error;
+  auto context = generate_context_on_startup_thread(shell::embedded_assets(), error);
+  if (!context) fatal("build the application context", error);
+  shell::App app(std::move(*context));
+  install_plugins(app, std::move(state.migrations));
+
+  shell::ShellWindowSystem windows(app);
+  auto services = std::make_shared<commands::WindowServices>();
+  services->context = window_pool::WindowContext{state.registry, state.counter, &windows, EXITING, &FOCUS_ORDER,
+                                                 prespawn, [&services] { post_to_main<window_pool::spawn_reserve>(&services->context); }};
+  services->queries = &windows;
+  services->emit_to = [&windows](const std::string& label, const std::string& event, const nlohmann::json& payload) {
+    return windows.emit(label, event, payload);
+  };
+
+  commands::AppState app_state{state.config, state.db_url, state.prompts, services};
+  auto dispatcher = std::make_shared<commands::Dispatcher>(app_state, state.runtime->executor());
+  auto backend = shell::make_backend_dispatcher(dispatcher);
+  app.router().set_dispatcher(app.automation() ? shell::make_automation_dispatcher(std::move(backend))
+                                               : std::move(backend));
+
+  const window_pool::WindowContext& window_context = services->context;
+  app.set_second_start_handler([&] { window_pool::activate_blank_window(window_context, std::nullopt); });
+  app.set_window_event_handler([&](const std::string& label, shell::WindowEventKind kind) {
+    if (auto event = window_event_of(kind)) window_pool::on_window_event(window_context, label, *event);
+  });
+  app.set_update_abandoned_handler([&] { post_to_main<window_pool::abandon_update>(&window_context); });
+  app.set_setup_hook([&] {
+    remove_unused_app_config_dir(app_config_dir());
+    window_pool::setup(window_context);
+  });
+
+  const int status = app.run(argv[0]);
+  EXITING->store(true);
+  if (app.restart_requested()) {
+    shell::restart_process(argv);
+    return 1;
+  }
+  if (status != 0) std::fprintf(stderr, "run the event loop: exit status %d\n", status);
+  return status;
+}
+
+}  // namespace lib

@@ -1,0 +1,36 @@
+#pragma once
+// The window logic's view of the shell's windows: builds run-time windows
+// loading the page, acts on them by label and answers the drag queries.
+// Main thread only.
+#include "shell/app.h"
+#include "window_pool/window_queries.h"
+#include "window_pool/window_system.h"
+
+namespace shell {
+
+class ShellWindowSystem final : public window_pool::WindowSystem, public window_pool::WindowQueries {
+ public:
+  explicit ShellWindowSystem(App& app) : app_(app) {}
+
+  lib::Result<void> build(const window_pool::WindowBuild& build) override;
+  bool exists(const std::string& label) override;
+  std::vector<std::string> labels() override;
+  lib::Result<void> show(const std::string& label) override;
+  lib::Result<void> focus(const std::string& label) override;
+  lib::Result<void> close(const std::string& label) override;
+  lib::Result<void> destroy(const std::string& label) override;
+  lib::Result<void> set_size(const std::string& label, int width, int height) override;
+  lib::Result<void> set_position(const std::string& label, int x, int y) override;
+  lib::Result<void> emit(const std::string& label, const std::string& event, const nlohmann::json& payload) override;
+  void quit() override;
+
+  std::vector<window_pool::WindowFrame> frames() override;
+
+ private:
+  template <class Act>
+  lib::Result<void> with_window(const std::string& label, Act act);
+
+  App& app_;
+};
+
+}  // namespace shell

@@ -1,0 +1,109 @@
+#include "window_pool/window_operations.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "window_pool/tests/fake_window_system.h"
+#include "window_pool/window_pool.h"
+
+namespace window_pool {
+namespace {
+
+struct Harness {
+  FakeWindowSystem system;
+  lib::FocusOrder focus;
+  std::shared_ptr<std::atomic<bool>> exiting = std::make_shared<std::atomic<bool>>(false);
+  int replenishes = 0;
+  WindowContext context{std::make_shared<tab::TabRegistry>(), std::make_shared<WindowCounter>(), &system, exiting,
+                        &focus, [](const std::string&) {}, [this] { ++replenishes; }};
+};
+
+TEST(Prespawn, CellSizeIsTheFontSizeAtLeastOneTruncated) {
+  struct Case {
+    double font_size;
+    std::uint32_t cells;
+  };
+  const std::vector<Case> cases = {{0.5, 1}, {13.7, 13}, {14, 14}, {-3, 1}, {std::nan(""), 1}, {1e20, 4294967295u}};
+  for (const Case& c : cases) EXPECT_EQ(prespawn_cell_size(c.font_size), c.cells) << c.font_size;
+}
+
+TEST(OwnWindow, OnlyTheCallingWindowsLabelIsAccepted) {
+  EXPECT_TRUE(check_own_window("main", "main").ok());
+  const auto refused = check_own_window("window-3", "main");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(lib::to_string(refused.error()), "window window-3 cannot act on window main");
+}
+
+TEST(Bootstrap, AReserveAnswersReserveTwiceAndBecomesClaimable) {
+  Harness h;
+  spawn_reserve(h.context);
+  EXPECT_EQ(bootstrap_window(*h.context.registry, "window-1").mode, commands::WindowMode::Reserve);
+  EXPECT_EQ(bootstrap_window(*h.context.registry, "window-1").mode, commands::WindowMode::Reserve);
+  const auto claimed = h.context.registry->claim_ready_reserve();
+  ASSERT_TRUE(claimed);
+  EXPECT_EQ(claimed->first, "window-1");
+  EXPECT_EQ(bootstrap_window(*h.context.registry, "window-1").mode, commands::WindowMode::Normal);
+}
+
+TEST(Bootstrap, AnUnregisteredLabelIsANormalWindowWithoutTabs) {
+  Harness h;
+  const auto answer = bootstrap_window(*h.context.registry, "nowhere");
+  EXPECT_EQ(answer.mode, commands::WindowMode::Normal);
+  EXPECT_TRUE(answer.tabs.empty());
+}
+
+TEST(TearOff, ClaimsTheReadyReserveAndPlacesIt) {
+  Harness h;
+  spawn_reserve(h.context);
+  (void)bootstrap_window(*h.context.registry, "window-1");
+  const auto label = tear_off_window(h.context, {500, 400, 800, 600});
+  ASSERT_TRUE(label.ok());
+  EXPECT_EQ(label.value(), "window-1");
+  const auto& w = h.system.windows["window-1"];
+  EXPECT_TRUE(w.visible);
+  EXPECT_EQ((std::vector<int>{w.build.x, w.build.y, w.build.width, w.build.height}),
+            (std::vector<int>{100, 100, 800, 600}));
+  EXPECT_EQ(h.replenishes, 1);
+}
+
+TEST(TearOff, WithoutReadyReserveBuildsANewWindowOrFailsNamingTheBuild) {
+  Harness h;
+  spawn_reserve(h.context);  // not booted yet
+  const auto label = tear_off_window(h.context, {500, 400, 800, 600});
+  ASSERT_TRUE(label.ok());
+  EXPECT_EQ(label.value(), "window-2");
+  EXPECT_EQ(h.system.windows["window-2"].build.kind, WindowBuildKind::TornOff);
+  EXPECT_TRUE(h.context.registry->is_open_window_in_use("window-2"));
+
+  h.system.failing_builds = {"window-3"};
+  const auto failed = tear_off_window(h.context, {0, 0, 10, 10});
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(lib::to_string(failed.error()), "build window: no display");
+  EXPECT_FALSE(h.context.registry->is_open_window_in_use("window-3"));
+}
+
+TEST(Update, AbandoningWithoutAPreparedUpdateLeavesAnExitInProgress) {
+  Harness h;
+  h.exiting->store(true);
+  abandon_update(h.context);
+  EXPECT_TRUE(h.exiting->load());
+  EXPECT_TRUE(h.system.windows.empty());
+}
+
+TEST(Update, PrepareLeavesOnlyTheCurrentWindowAndAbandonLetsThePoolRefill) {
+  Harness h;
+  for (const char* l : {"main", "window-7", "window-8"}) h.system.windows[l] = {};
+  prepare_for_update(h.context, "main");
+  EXPECT_EQ(h.system.labels(), std::vector<std::string>{"main"});
+  EXPECT_TRUE(h.exiting->load());
+  spawn_reserve(h.context);
+  EXPECT_EQ(h.system.labels(), std::vector<std::string>{"main"});
+
+  abandon_update(h.context);
+  EXPECT_FALSE(h.exiting->load());
+  EXPECT_TRUE(h.system.exists("window-1"));
+}
+
+}  // namespace
+}  // namespace window_pool

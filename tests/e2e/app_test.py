@@ -1,0 +1,199 @@
+"""End-to-end tests of the application core: start-up, the reserve window,
+blank windows, second start, window destruction and process exit. The real
+program with the real page, which calls bootstrap_window when it loads."""
+
+import os
+import sqlite3
+import subprocess
+import time
+import unittest
+
+from tolmo_e2e import Desktop, WebDriver, wait_until
+
+BINARY = os.environ.get("TOLMO_BINARY", "")
+ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
+
+RECORD_EVENTS = (
+    "window.__e2eEvents = window.__e2eEvents || [];"
+    "window.__TOLMO__.listen(arguments[0], p => window.__e2eEvents.push([arguments[0], p]));")
+
+
+def running(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().split()[2] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+class AppTest(unittest.TestCase):
+    def setUp(self):
+        if not os.access(BINARY, os.X_OK):
+            self.fail(f"TOLMO_BINARY does not name the built program: {BINARY!r}")
+        self.desktop = Desktop(ARTIFACTS).start()
+        self.addCleanup(self.desktop.stop)
+        self.data_dir = self.desktop.env["TOLMO_DATA_DIR"]
+
+    def launch(self):
+        started = time.monotonic()
+        self.driver = WebDriver(self.desktop, BINARY)
+        self.addCleanup(self.driver.quit)
+        wait_until("the page to load", lambda: self.driver.execute(
+            "return document.readyState === 'complete' && !!window.__TOLMO__;"))
+        print(f"launch to loaded page in main: {(time.monotonic() - started) * 1000:.0f} ms", flush=True)
+
+    def log(self):
+        return self.driver.log_text()
+
+    def visible_tolmo_windows(self):
+        out = self.desktop.run(["xdotool", "search", "--onlyvisible", "--name", "^Tolmo$"])
+        return out.stdout.split()
+
+    def switch_to_label(self, label):
+        for handle in self.driver.window_handles():
+            self.driver.switch_to(handle)
+            if self.driver.execute("return window.__TOLMO__ ? window.__TOLMO__.label : '';") == label:
+                return handle
+        self.fail(f"no browsing context shows window {label}")
+
+    def handles_with_label(self, label):
+        for handle in self.driver.window_handles():
+            self.driver.switch_to(handle)
+            if self.driver.execute("return window.__TOLMO__ ? window.__TOLMO__.label : '';") == label:
+                return True
+        return False
+
+    def wait_for_ready_reserve(self, label):
+        # The reserve's page booted hidden and asked bootstrap_window.
+        self.switch_to_label(label)
+        wait_until(f"{label} to boot", lambda: self.driver.execute("return document.readyState === 'complete';"))
+        wait_until(f"{label} to be the ready reserve",
+                   lambda: self.driver.invoke("bootstrap_window", {"label": label}) ==
+                   {"ok": {"mode": "reserve", "tabs": []}})
+
+    def test_main_is_in_use_and_window_1_becomes_the_ready_reserve(self):
+        self.launch()
+        self.switch_to_label("main")
+        answer = self.driver.invoke("bootstrap_window", {"label": "main"})
+        self.assertEqual(answer["ok"]["mode"], "normal")
+        # Without a terminal engine behind the tab runtime the first tab cannot start yet.
+        wait_until("the prespawn line", lambda: "prespawn: failed to spawn tab for main" in self.log())
+        self.wait_for_ready_reserve("window-1")
+        self.assertEqual(len(self.visible_tolmo_windows()), 1)
+        # A window answers only for itself.
+        self.assertEqual(self.driver.invoke("bootstrap_window", {"label": "main"}),
+                         {"err": "window window-1 cannot act on window main"})
+
+    def test_open_new_window_shows_the_reserve_with_activate_blank(self):
+        self.launch()
+        self.wait_for_ready_reserve("window-1")
+        self.driver.execute(RECORD_EVENTS, "window:activate-blank")
+        self.switch_to_label("main")
+        self.assertEqual(self.driver.invoke("open_new_window"), {"ok": None})
+        wait_until("two visible windows", lambda: len(self.visible_tolmo_windows()) == 2)
+        self.switch_to_label("window-1")
+        self.assertEqual(self.driver.execute("return window.__e2eEvents;"),
+                         [["window:activate-blank", {"panel": None, "panel_desc": None, "panel_title": None}]])
+        self.assertEqual(self.driver.invoke("bootstrap_window", {"label": "window-1"})["ok"]["mode"], "normal")
+        # The claim started a refill: the next reserve is window-2.
+        wait_until("window-2 to be prepared", lambda: self.handles_with_label("window-2"))
+
+    def test_tear_off_claims_the_reserve_and_it_becomes_a_drag_target(self):
+        self.launch()
+        self.wait_for_ready_reserve("window-1")
+        self.switch_to_label("main")
+        self.assertEqual(self.driver.invoke("tear_off_window", {"args": {
+            "screen_x": 500, "screen_y": 400, "width": 640, "height": 400}}), {"ok": "window-1"})
+        wait_until("two visible windows", lambda: len(self.visible_tolmo_windows()) == 2)
+        targets = wait_until("window-1 as a drag target of main", lambda: self.driver.invoke(
+            "window_drag_targets", {"exclude": "main"})["ok"])
+        self.assertEqual([t["label"] for t in targets], ["window-1"])
+        t = targets[0]
+        point = {"x": t["x"] + t["w"] / 2, "y": t["y"] + t["h"] / 2, "exclude": "main"}
+        self.assertEqual(self.driver.invoke("window_at_screen_point", point), {"ok": "window-1"})
+        self.assertEqual(self.driver.invoke("window_at_screen_point", {"x": 5000, "y": 5000, "exclude": ""}),
+                         {"ok": None})
+        self.assertEqual(self.driver.invoke("attach_tabs", {"args": {
+            "tab_ids": [], "target_label": "window-1", "payload": None}}),
+            {"err": "moving tabs between windows is not available"})
+
+    def test_prepare_for_update_leaves_only_the_calling_window(self):
+        self.launch()
+        self.wait_for_ready_reserve("window-1")
+        self.switch_to_label("main")
+        self.assertEqual(self.driver.invoke("prepare_for_update", {"currentLabel": "window-1"}),
+                         {"err": "window main cannot act on window window-1"})
+        self.assertEqual(self.driver.invoke("prepare_for_update", {"currentLabel": "main"}), {"ok": None})
+        wait_until("the reserve to be gone", lambda: not self.handles_with_label("window-1"))
+        self.switch_to_label("main")
+        self.assertEqual(len(self.visible_tolmo_windows()), 1)
+
+    def test_second_start_opens_a_blank_window(self):
+        self.launch()
+        second = self.desktop.run([BINARY, "--ignored", "arguments"], timeout=30)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        wait_until("two visible windows", lambda: len(self.visible_tolmo_windows()) == 2)
+
+    def test_destroying_the_last_window_in_use_ends_the_process(self):
+        self.launch()
+        self.wait_for_ready_reserve("window-1")
+        pids = subprocess.run(["pgrep", "-f", "-x", BINARY], capture_output=True, text=True).stdout.split()
+        self.assertTrue(pids)
+        self.switch_to_label("main")
+        # After the script has answered: the window and the process go with it.
+        self.driver.execute("setTimeout(() => window.__TOLMO__.invoke('plugin:window|destroy'), 200);")
+        wait_until("the process to end", lambda: not any(map(running, pids)), timeout=30)
+
+
+class StartupLogTest(unittest.TestCase):
+    """The start-up lines, read from the program's standard error."""
+
+    def setUp(self):
+        if not os.access(BINARY, os.X_OK):
+            self.fail(f"TOLMO_BINARY does not name the built program: {BINARY!r}")
+        self.desktop = Desktop(ARTIFACTS).start()
+        self.addCleanup(self.desktop.stop)
+        self.data_dir = self.desktop.env["TOLMO_DATA_DIR"]
+
+    def start_and_read_log(self):
+        """This run's part of the log; the artifacts log keeps earlier runs."""
+        log_path = os.path.join(ARTIFACTS, "webdriver.log")
+        earlier = os.path.getsize(log_path) if os.path.exists(log_path) else 0
+        driver = WebDriver(self.desktop, BINARY)
+        self.addCleanup(driver.quit)
+        wait_until("the page to load", lambda: driver.execute("return document.readyState === 'complete';"))
+        wait_until("the main window's first tab", lambda: "prespawn:" in driver.log_text()[earlier:])
+        return driver.log_text()[earlier:]
+
+    def test_no_database_logs_nothing_about_reconciliation(self):
+        self.assertNotIn("[db-compat]", self.start_and_read_log())
+
+    def test_records_from_a_newer_build_are_registered_as_placeholders_in_order(self):
+        db = sqlite3.connect(os.path.join(self.data_dir, "tolmo.db"))
+        db.execute("CREATE TABLE _tolmo_migrations (version BIGINT PRIMARY KEY, description TEXT NOT NULL,"
+                   " installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, success BOOLEAN NOT NULL,"
+                   " checksum BLOB NOT NULL, execution_time BIGINT NOT NULL)")
+        for v in (12, 10):
+            db.execute("INSERT INTO _tolmo_migrations VALUES (?, 'newer', CURRENT_TIMESTAMP, 1, x'00', 0)", (v,))
+        db.commit()
+        db.close()
+        log = self.start_and_read_log()
+        line = "[db-compat] DB has migration {} from a newer build; registering placeholder so init can proceed"
+        self.assertIn(line.format(10), log)
+        self.assertIn(line.format(12), log)
+        self.assertLess(log.index(line.format(10)), log.index(line.format(12)))
+
+    def test_a_broken_config_is_logged_and_left_untouched(self):
+        path = os.path.join(self.data_dir, "config.toml")
+        with open(path, "w") as f:
+            f.write("font_size = = broken\n")
+        log = self.start_and_read_log()
+        lines = [l for l in log.splitlines() if l.startswith("[config] load failed: ")]
+        self.assertEqual(len(lines), 1, log)
+        self.assertTrue(lines[0].endswith("; using defaults"), lines[0])
+        with open(path) as f:
+            self.assertEqual(f.read(), "font_size = = broken\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
