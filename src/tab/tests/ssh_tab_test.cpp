@@ -110,6 +110,9 @@ TEST(SshTab, OutputInputAndClose) {
   ASSERT_TRUE(exit);
   EXPECT_EQ(exit->label, std::nullopt);
   EXPECT_EQ(exit->payload["status"], 0);
+  // The shell task takes the close from its channel on its own thread, so it
+  // may land after the exit event.
+  EXPECT_TRUE(t.shell.wait_for([](const ShellInput& m) { return std::holds_alternative<shell_input::Close>(m); }));
   EXPECT_EQ(t.shell.closes(), 1u);
 }
 
