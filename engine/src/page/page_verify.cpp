@@ -130,10 +130,11 @@ class Verifier {
         style_refs_(allocator, page.styles.itemsCapacity()),
         link_refs_(allocator, page.hyperlink_set.itemsCapacity()),
         grapheme_used_(allocator, page.grapheme_alloc.chunkCount() / 64),
-        string_used_(allocator, page.string_alloc.chunkCount() / 64) {}
+        string_used_(allocator, page.string_alloc.chunkCount() / 64),
+        row_slots_(allocator, page.capacity.rows / 64 + 1) {}
 
   Fault run() {
-    if (!style_refs_.ok() || !link_refs_.ok() || !grapheme_used_.ok() || !string_used_.ok()) {
+    if (!style_refs_.ok() || !link_refs_.ok() || !grapheme_used_.ok() || !string_used_.ok() || !row_slots_.ok()) {
       return PageFaultReport{PageFault::ScratchOutOfMemory};
     }
     if (Fault f = checkRows()) return f;
@@ -160,12 +161,21 @@ class Verifier {
   }
 
  private:
+  // Rows move by exchanging row words, so each row word must name one row's
+  // slot of cells, and no slot may be named twice.
+  bool ownsCellSlot(const Row& row, const PageLayout& layout) {
+    const uint64_t stride = uint64_t{page_.capacity.cols} * 8;
+    const uint64_t offset = row.cells().value;
+    if (offset < layout.cells_start || stride == 0 || (offset - layout.cells_start) % stride != 0) return false;
+    const uint64_t slot = (offset - layout.cells_start) / stride;
+    return slot < page_.capacity.rows && markChunks(row_slots_, slot, 1);
+  }
+
   Fault checkRows() {
     const PageLayout layout = Page::layout(page_.capacity);
     for (uint32_t y = 0; y < page_.capacity.rows; ++y) {
       const Row& row = page_.getRow(static_cast<uint16_t>(y));
-      const uint64_t cells = layout.cells_start + uint64_t{y} * page_.capacity.cols * 8;
-      if (row.cells().value != cells || (row.word & kRowUnusedBits) != 0) {
+      if (!ownsCellSlot(row, layout) || (row.word & kRowUnusedBits) != 0) {
         return PageFaultReport{PageFault::RowWordInvalid, y};
       }
       const Cell* first = row.cells().ptr(base_);
@@ -290,6 +300,7 @@ class Verifier {
   Scratch<uint32_t> link_refs_;
   Scratch<uint64_t> grapheme_used_;
   Scratch<uint64_t> string_used_;
+  Scratch<uint64_t> row_slots_;
 };
 
 }  // namespace

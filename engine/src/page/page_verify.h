@@ -14,7 +14,7 @@ class Allocator;
 class Page;
 
 enum class PageFault : uint8_t {
-  RowWordInvalid,           // wrong cells offset or bits above 40 set
+  RowWordInvalid,           // cells offset not a row slot of its own, or bits above 40 set
   CellWordInvalid,          // bits above 47 set
   UnusedCellNotBlank,       // a cell of an unused row or beyond the used columns
   GraphemeFlagMissing,      // a grapheme cell in a row without the flag

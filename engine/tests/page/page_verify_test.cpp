@@ -46,6 +46,14 @@ TEST_P(VerifyTest, FindsTheCorruption) {
   EXPECT_EQ(faultName(fault->fault), faultName(GetParam().expected));
 }
 
+TEST(VerifyRows, RowsThatExchangedTheirWordsAreSound) {
+  testing::PageBuffer buffer(kStandardCapacity, 10);
+  Page& page = buffer.page;
+  populate(page);
+  std::swap(page.getRow(1).word, page.getRow(7).word);
+  EXPECT_EQ(testing::verifyText(page), "ok");
+}
+
 const Corruption kCorruptions[] = {
     {"RowFlag", [](Page& p) { p.getRow(1).setStyled(false); }, PageFault::StyledFlagMissing},
     {"GraphemeFlag", [](Page& p) { p.getRow(1).setGrapheme(false); }, PageFault::GraphemeFlagMissing},
@@ -67,6 +75,7 @@ const Corruption kCorruptions[] = {
     {"StringChunkLeaked", [](Page& p) { (void)p.string_alloc.alloc(p.memory, 1); }, PageFault::StringChunkLeaked},
     {"UnusedRowWritten", [](Page& p) { p.getCell(12, 0).setCodepoint('x'); }, PageFault::UnusedCellNotBlank},
     {"RowOffset", [](Page& p) { p.getRow(4).word += 8; }, PageFault::RowWordInvalid},
+    {"RowSharesCells", [](Page& p) { p.getRow(11).word = p.getRow(10).word; }, PageFault::RowWordInvalid},
     {"CellHighBits", [](Page& p) { cellAt(p, 9).word |= uint64_t{1} << 50; }, PageFault::CellWordInvalid},
     {"PlaceholderFlag", [](Page& p) { cellAt(p, 9).setCodepoint(kKittyPlaceholder); },
      PageFault::KittyPlaceholderFlagMissing},

@@ -1,0 +1,219 @@
+#include "page/page_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tvt {
+
+namespace {
+
+constexpr size_t kPreallocNodes = 4;
+constexpr size_t kPreallocPages = 4;
+constexpr size_t kPreallocPins = 8;
+// Rows of the standard capacity when it cannot be re-fitted to the columns.
+constexpr uint16_t kFallbackRows = 215;
+
+}  // namespace
+
+PageList::PageList(const Allocator& allocator)
+    : allocator_(allocator), node_pool_(allocator), page_pool_(kStandardPageSize), pin_pool_(allocator) {}
+
+Capacity PageList::standardCapacityFor(uint16_t cols) {
+  const Expected<Capacity, PageError> adjusted = kStandardCapacity.adjust(cols);
+  if (adjusted) return *adjusted;
+  Capacity fallback = kStandardCapacity;
+  fallback.cols = cols;
+  fallback.rows = kFallbackRows;
+  return fallback;
+}
+
+Expected<void, PageListError> PageList::init(uint16_t cols, uint16_t rows, uint64_t max_size) {
+  deinit();
+  cols_ = cols;
+  rows_ = rows;
+  if (!node_pool_.reserve(kPreallocNodes) || !page_pool_.reserve(kPreallocPages) ||
+      !pin_pool_.reserve(kPreallocPins)) {
+    deinit();
+    return fail(PageListError::OutOfMemory);
+  }
+  if (Expected<void, PageListError> made = initPages(cols, rows); !made) {
+    deinit();
+    return made;
+  }
+  const Expected<Capacity, PageError> adjusted = kStandardCapacity.adjust(cols);
+  const uint64_t rows_per_page = adjusted ? adjusted->rows : kFallbackRows;
+  min_max_size_ = rows_per_page >= rows ? 2 * kStandardPageSize
+                                        : (uint64_t{rows} - 1) / rows_per_page * kStandardPageSize +
+                                              2 * kStandardPageSize;
+  const Expected<TrackedPin*, PageListError> viewport_pin = trackPin(Pin{first_, 0, 0});
+  if (!viewport_pin) {
+    deinit();
+    return fail(PageListError::OutOfMemory);
+  }
+  viewport_pin_ = *viewport_pin;
+  viewport_ = ViewportTag::Active;
+  viewport_pin_row_offset_.reset();
+  total_rows_ = rows;
+  page_serial_min_ = 0;
+  max_size_ = max_size;
+  return {};
+}
+
+void PageList::deinit() {
+  for (PageNode* node = first_; node; node = node->next) {
+    if (!isPooled(node->page.memory_len)) freePageMemory(node->page.memory, node->page.memory_len);
+  }
+  first_ = last_ = nullptr;
+  viewport_pin_ = nullptr;
+  tracked_count_ = 0;
+  page_size_ = 0;
+  total_rows_ = 0;
+  page_serial_ = 0;
+  page_serial_min_ = 0;
+  node_pool_.release();
+  page_pool_.release();
+  pin_pool_.release();
+}
+
+Expected<PageList::PageMemory, PageListError> PageList::allocPageMemory(const Capacity& capacity) {
+  const size_t len = Page::layout(capacity).total_size;
+  if (isPooled(len)) {
+    uint8_t* memory = page_pool_.take();
+    if (!memory) return fail(PageListError::OutOfMemory);
+    return PageMemory{memory, page_pool_.bufferSize()};
+  }
+  void* memory = allocator_.alloc(len, alignLog2(kPageAlignment));
+  if (!memory) return fail(PageListError::OutOfMemory);
+  std::memset(memory, 0, len);
+  return PageMemory{static_cast<uint8_t*>(memory), len};
+}
+
+void PageList::freePageMemory(uint8_t* memory, size_t len) {
+  if (isPooled(len)) {
+    std::memset(memory, 0, len);
+    page_pool_.give(memory);
+  } else {
+    allocator_.free(memory, len, alignLog2(kPageAlignment));
+  }
+}
+
+Expected<PageNode*, PageListError> PageList::makeNode(const Capacity& capacity) {
+  PageNode* node = node_pool_.take();
+  if (!node) return fail(PageListError::OutOfMemory);
+  const Expected<PageMemory, PageListError> memory = allocPageMemory(capacity);
+  if (!memory) {
+    node_pool_.give(node);
+    return fail(memory.error());
+  }
+  node->page = Page::init(memory->memory, memory->len, capacity);
+  node->serial = page_serial_++;
+  page_size_ += memory->len;
+  return node;
+}
+
+Expected<void, PageListError> PageList::initPages(uint16_t cols, uint16_t rows) {
+  const Capacity capacity = standardCapacityFor(cols);
+  uint32_t remaining = rows;
+  do {
+    const Expected<PageNode*, PageListError> node = makeNode(capacity);
+    if (!node) return fail(node.error());  // init's deinit frees what was made
+    (*node)->page.size.rows = static_cast<uint16_t>(std::min<uint32_t>(remaining, capacity.rows));
+    remaining -= (*node)->page.size.rows;
+    append(*node);
+  } while (remaining > 0);
+  return {};
+}
+
+Expected<PageNode*, PageListError> PageList::createPage(const Capacity& capacity, PageNode* after) {
+  const Expected<PageNode*, PageListError> node = makeNode(capacity);
+  if (!node) return node;
+  (*node)->page.size.rows = 1;
+  insertAfter(after, *node);
+  ++total_rows_;  // keeps the row count the sum of used rows; reflow recounts anyway
+  return node;
+}
+
+void PageList::insertAfter(PageNode* after, PageNode* node) {
+  node->prev = after;
+  node->next = after ? after->next : first_;
+  if (node->next) node->next->prev = node;
+  else last_ = node;
+  if (after) after->next = node;
+  else first_ = node;
+}
+
+void PageList::unlink(PageNode* node) {
+  if (node->prev) node->prev->next = node->next;
+  else first_ = node->next;
+  if (node->next) node->next->prev = node->prev;
+  else last_ = node->prev;
+  node->prev = node->next = nullptr;
+}
+
+void PageList::destroyNode(PageNode* node) {
+  page_size_ -= node->page.memory_len;
+  freePageMemory(node->page.memory, node->page.memory_len);
+  node_pool_.give(node);
+}
+
+void PageList::movePin(TrackedPin* tracked, PageNode* node, uint16_t y, uint16_t x) {
+  if (tracked->pin_.node != node) {
+    tracked->pin_.node->pins.remove(tracked);
+    node->pins.push(tracked);
+  }
+  tracked->pin_.node = node;
+  tracked->pin_.y = y;
+  tracked->pin_.x = x;
+}
+
+void PageList::movePinsTo(PageNode* from, PageNode* to, bool to_origin, bool garbage) {
+  from->pins.takeEach([](Pin&) { return false; },
+                      [&](TrackedPin* tracked) {
+                        tracked->pin_.node = to;
+                        if (to_origin) tracked->pin_.y = tracked->pin_.x = 0;
+                        if (garbage) tracked->pin_.garbage = true;
+                        to->pins.push(tracked);
+                      });
+}
+
+void PageList::fixPinsOnRemove(PageNode* node) {
+  PageNode* target = node->prev ? node->prev : node->next;
+  if (target) movePinsTo(node, target, true, false);
+}
+
+void PageList::raiseSerialMin(uint64_t candidate) {
+  // A replaced page takes a new serial in place, so serials need not rise
+  // along the list: never claim more than the lowest one still in it.
+  for (const PageNode* node = first_; node; node = node->next) candidate = std::min(candidate, node->serial);
+  page_serial_min_ = std::max(page_serial_min_, candidate);
+}
+
+void PageList::erasePage(PageNode* node) {
+  const bool was_first = node == first_;
+  fixPinsOnRemove(node);
+  unlink(node);
+  if (was_first && first_) raiseSerialMin(first_->serial);
+  destroyNode(node);
+}
+
+Expected<TrackedPin*, PageListError> PageList::trackPin(Pin pin) {
+  TrackedPin* tracked = pin_pool_.take();
+  if (!tracked) return fail(PageListError::OutOfMemory);
+  tracked->pin_ = pin;
+  pin.node->pins.push(tracked);
+  ++tracked_count_;
+  return tracked;
+}
+
+void PageList::untrackPin(TrackedPin* tracked) {
+  tracked->pin_.node->pins.remove(tracked);
+  --tracked_count_;
+  pin_pool_.give(tracked);
+}
+
+void PageList::setTrackedPin(TrackedPin* tracked, Pin pin) {
+  movePin(tracked, pin.node, pin.y, pin.x);
+  tracked->pin_.garbage = pin.garbage;
+}
+
+}  // namespace tvt

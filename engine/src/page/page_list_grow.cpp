@@ -1,0 +1,81 @@
+// Growing the list by one row at the bottom, recycling the oldest page once
+// the scrollback limit is reached, and pushing the active area into history.
+#include <algorithm>
+#include <cstring>
+
+#include "page/page_list.h"
+
+namespace tvt {
+
+// Reuses the first page as the new last page. None when the page must stay
+// (the active area needs its rows) or was too large to reuse; then the caller
+// allocates a new page.
+std::optional<PageNode*> PageList::recycleFirstPage(const Capacity& capacity) {
+  PageNode* oldest = first_;
+  const uint16_t oldest_rows = oldest->page.size.rows;
+  if (total_rows_ - oldest_rows + 1 < rows_) return std::nullopt;
+  unlink(oldest);
+  total_rows_ -= oldest_rows;
+  if (viewport_ == ViewportTag::Pin && viewport_pin_row_offset_) {
+    if (*viewport_pin_row_offset_ < oldest_rows) {
+      viewport_ = ViewportTag::Top;
+      viewport_pin_row_offset_.reset();
+    } else {
+      *viewport_pin_row_offset_ -= oldest_rows;
+    }
+  }
+  movePinsTo(oldest, first_, true, true);
+  viewport_pin_->pin_.garbage = false;
+  if (!isPooled(oldest->page.memory_len)) {
+    raiseSerialMin(first_->serial);
+    destroyNode(oldest);
+    return std::nullopt;
+  }
+  std::memset(oldest->page.memory, 0, oldest->page.memory_len);
+  oldest->page = Page::init(oldest->page.memory, oldest->page.memory_len, capacity);
+  oldest->page.size.rows = 1;
+  const uint64_t old_serial = oldest->serial;
+  oldest->serial = page_serial_++;
+  append(oldest);
+  ++total_rows_;
+  raiseSerialMin(old_serial + 1);
+  return oldest;
+}
+
+Expected<PageNode*, PageListError> PageList::grow() {
+  Page& last = last_->page;
+  if (last.size.rows < last.capacity.rows) {
+    ++last.size.rows;
+    ++total_rows_;
+    return static_cast<PageNode*>(nullptr);
+  }
+  const Capacity capacity = standardCapacityFor(cols_);
+  if (first_ != last_ && page_size_ + kStandardPageSize > std::max(max_size_, min_max_size_)) {
+    if (const std::optional<PageNode*> recycled = recycleFirstPage(capacity)) return *recycled;
+  }
+  const Expected<PageNode*, PageListError> node = makeNode(capacity);
+  if (!node) return node;
+  (*node)->page.size.rows = 1;
+  append(*node);
+  ++total_rows_;
+  return node;
+}
+
+Expected<void, PageListError> PageList::scrollClear() {
+  const Pin top = getTopLeft(PointTag::Active);
+  std::optional<uint64_t> lowest;
+  Pin row = top;
+  for (uint64_t y = 0; y < rows_; ++y) {
+    const Page& page = row.node->page;
+    const std::span<const Cell> cells = page.getCells(page.getRow(row.y));
+    if (std::any_of(cells.begin(), cells.end(), [](const Cell& cell) { return cell.hasContent(); })) lowest = y;
+    if (y + 1 < rows_) row = row.down(1).pin;
+  }
+  if (!lowest) return {};
+  for (uint64_t y = 0; y <= *lowest; ++y) {
+    if (const Expected<PageNode*, PageListError> grown = grow(); !grown) return fail(grown.error());
+  }
+  return {};
+}
+
+}  // namespace tvt

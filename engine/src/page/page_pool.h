@@ -1,0 +1,50 @@
+// Standard-size page buffers mapped directly from the operating system in
+// chunks. Returned buffers (zeroed by the caller) go on a free list and are
+// unmapped only with the pool.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tvt {
+
+class PagePool {
+ public:
+  explicit PagePool(size_t buffer_size) : buffer_size_(buffer_size) {}
+  ~PagePool() { release(); }
+  PagePool(const PagePool&) = delete;
+  PagePool& operator=(const PagePool&) = delete;
+
+  size_t bufferSize() const { return buffer_size_; }
+
+  // Makes sure count buffers can be taken without mapping memory.
+  bool reserve(size_t count);
+  // A zeroed buffer aligned to 4096 bytes, or null when nothing can be mapped.
+  uint8_t* take();
+  // buffer must be zeroed whole.
+  void give(uint8_t* buffer);
+  void release();
+
+  // Mappings made so far (they are never given back before release).
+  size_t mappings() const { return mappings_; }
+
+ private:
+  struct FreeBuffer {
+    FreeBuffer* next;
+  };
+  struct Chunk {
+    Chunk* next;
+    size_t len;
+  };
+
+  bool mapChunk(size_t buffers);
+
+  size_t buffer_size_;
+  Chunk* chunks_ = nullptr;
+  FreeBuffer* free_ = nullptr;
+  size_t free_count_ = 0;
+  size_t next_chunk_ = 4;
+  size_t mappings_ = 0;
+};
+
+}  // namespace tvt

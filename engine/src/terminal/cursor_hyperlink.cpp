@@ -1,0 +1,39 @@
+#include "terminal/cursor_hyperlink.h"
+
+#include <cstring>
+
+namespace tvt {
+
+namespace {
+bool copyBytes(const Allocator& allocator, std::span<const uint8_t> bytes, HeapBytes& out) {
+  out = {};
+  if (bytes.empty()) return true;
+  out.data = static_cast<uint8_t*>(allocator.alloc(bytes.size(), 0));
+  if (!out.data) return false;
+  std::memcpy(out.data, bytes.data(), bytes.size());
+  out.len = bytes.size();
+  return true;
+}
+}  // namespace
+
+CursorHyperlink* CursorHyperlink::create(const Allocator& allocator, std::span<const uint8_t> uri,
+                                         const std::span<const uint8_t>* explicit_id, uint32_t implicit_id) {
+  CursorHyperlink* link = allocator.create<CursorHyperlink>();
+  if (!link) return nullptr;
+  link->explicit_id = explicit_id != nullptr;
+  link->implicit_id = implicit_id;
+  if (!copyBytes(allocator, uri, link->uri) || (explicit_id && !copyBytes(allocator, *explicit_id, link->id))) {
+    destroy(allocator, link);
+    return nullptr;
+  }
+  return link;
+}
+
+void CursorHyperlink::destroy(const Allocator& allocator, CursorHyperlink* link) {
+  if (!link) return;
+  allocator.free(link->uri.data, link->uri.len, 0);
+  allocator.free(link->id.data, link->id.len, 0);
+  allocator.destroy(link);
+}
+
+}  // namespace tvt

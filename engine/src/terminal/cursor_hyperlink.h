@@ -1,0 +1,32 @@
+// The OSC 8 link the cursor is writing: a heap copy of its id and uri, so it
+// can be registered again in whichever page the cursor moves into.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "sys/allocator.h"
+
+namespace tvt {
+
+struct HeapBytes {
+  uint8_t* data = nullptr;
+  size_t len = 0;
+
+  std::span<const uint8_t> bytes() const { return {data, len}; }
+};
+
+struct CursorHyperlink {
+  bool explicit_id = false;
+  HeapBytes id;              // explicit ids only
+  uint32_t implicit_id = 0;  // implicit ids only
+  HeapBytes uri;
+
+  // Null when out of memory; nothing stays allocated then.
+  static CursorHyperlink* create(const Allocator& allocator, std::span<const uint8_t> uri,
+                                 const std::span<const uint8_t>* explicit_id, uint32_t implicit_id);
+  static void destroy(const Allocator& allocator, CursorHyperlink* link);
+};
+
+}  // namespace tvt

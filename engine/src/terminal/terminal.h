@@ -1,0 +1,76 @@
+// The state of one terminal: its screens, modes, tab stops, colours, title,
+// working directory, scrolling region and flags.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "page/expected.h"
+#include "terminal/colors.h"
+#include "terminal/modes.h"
+#include "terminal/screen_set.h"
+#include "terminal/tabstops.h"
+#include "terminal/terminal_flags.h"
+#include "terminal/terminated_bytes.h"
+#include "sys/allocator.h"
+
+namespace tvt {
+
+enum class TerminalError : uint8_t { OutOfMemory };
+
+struct ScrollingRegion {
+  uint16_t top = 0;
+  uint16_t bottom = 0;
+  uint16_t left = 0;
+  uint16_t right = 0;
+};
+
+struct TerminalOptions {
+  uint16_t cols = 80;
+  uint16_t rows = 24;
+  uint64_t max_scrollback = 0;
+  uint64_t image_limit = 10'000'000;
+};
+
+class Terminal {
+ public:
+  // Null when out of memory; nothing stays allocated then.
+  static Terminal* create(const Allocator& allocator, const TerminalOptions& options);
+  static void destroy(Terminal* terminal);
+
+  explicit Terminal(const Allocator& allocator) : pwd(allocator), title(allocator), allocator_(allocator) {}
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  Screen& screen() { return *screens.active(); }
+  Expected<void, TerminatedBytesError> setTitle(std::span<const uint8_t> bytes) { return title.assign(bytes); }
+  // The terminal's geometry as kitty placements see it.
+  kitty::CellGeometry cellGeometry() const { return {cols, rows, width_px, height_px}; }
+
+  TerminalFlags flags = TerminalFlags::initial();
+  ScreenSet screens;
+  Tabstops tabstops;
+  TerminatedBytes pwd;
+  TerminatedBytes title;
+  Colors colors;
+  ModePacked modes = ModePacked::defaults();
+  ModePacked modes_saved = ModePacked::defaults();
+  ModePacked modes_default = ModePacked::defaults();
+  uint32_t status_display = 0;
+  uint32_t width_px = 0;
+  uint32_t height_px = 0;
+  std::optional<uint32_t> previous_char;
+  uint32_t mouse_shape = 8;  // the text pointer
+  uint16_t rows = 0;
+  uint16_t cols = 0;
+  ScrollingRegion scrolling_region;
+
+ private:
+  ~Terminal() = default;
+  friend class Allocator;
+
+  Allocator allocator_;
+};
+
+}  // namespace tvt

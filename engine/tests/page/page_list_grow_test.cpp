@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "page_list_fixture.h"
+#include "support/test_allocator.h"
+
+namespace tvt {
+namespace {
+
+using testing::nodeCount;
+using testing::verifyText;
+
+TEST(PageListGrow, FillsTheLastPageBeforeAddingOne) {
+  PageList list{Allocator()};
+  ASSERT_TRUE(list.init(80, 24, 0).has_value());
+  for (int i = 24; i < 573; ++i) {
+    const Expected<PageNode*, PageListError> grown = list.grow();
+    ASSERT_TRUE(grown.has_value());
+    ASSERT_EQ(*grown, nullptr);
+  }
+  const Expected<PageNode*, PageListError> grown = list.grow();
+  ASSERT_TRUE(grown.has_value());
+  EXPECT_EQ(*grown, list.last());
+  EXPECT_EQ(list.last()->page.size.rows, 1);
+  EXPECT_EQ(list.totalRows(), 574u);
+  EXPECT_EQ(verifyText(list), "ok");
+}
+
+TEST(PageListGrow, ZeroLimitKeepsTwoStandardPagesByRecycling) {
+  PageList list{Allocator()};
+  ASSERT_TRUE(list.init(80, 24, 0).has_value());
+  testing::growTo(list, 573 * 2);
+  PageNode* oldest = list.first();
+  const uint64_t old_serial = oldest->serial;
+  testing::markRow(testing::screenPin(list, 0), 'x');
+  const Expected<PageNode*, PageListError> grown = list.grow();
+  ASSERT_TRUE(grown.has_value());
+  EXPECT_EQ(*grown, oldest) << "the first page came back as the last";
+  EXPECT_EQ(list.last(), oldest);
+  EXPECT_EQ(nodeCount(list), 2u);
+  EXPECT_EQ(list.pageSize(), 2 * kStandardPageSize);
+  EXPECT_EQ(list.totalRows(), 574u);
+  EXPECT_EQ(list.pageSerialMin(), old_serial + 1);
+  EXPECT_GT(oldest->serial, list.first()->serial);
+  EXPECT_EQ(testing::rowMark(Pin{oldest, 0, 0}), 0u) << "recycled rows are blank";
+  EXPECT_EQ(verifyText(list), "ok");
+  testing::growBy(list, 573 * 10);
+  EXPECT_EQ(nodeCount(list), 2u);
+  EXPECT_EQ(verifyText(list), "ok");
+}
+
+TEST(PageListGrow, AllocatesRatherThanRecycleRowsTheActiveAreaNeeds) {
+  PageList list{Allocator()};
+  ASSERT_TRUE(list.init(80, 24, 0).has_value());
+  Capacity two_rows = list.first()->page.capacity;
+  two_rows.rows = 2;
+  ASSERT_TRUE(list.createPage(two_rows, list.last()).has_value());
+  ASSERT_TRUE(list.grow().has_value());  // fills the two-row page
+  ASSERT_EQ(list.totalRows(), 26u);
+  ASSERT_EQ(verifyText(list), "ok");
+  PageNode* first = list.first();
+  const Expected<PageNode*, PageListError> grown = list.grow();
+  ASSERT_TRUE(grown.has_value());
+  EXPECT_NE(*grown, first);
+  EXPECT_EQ(list.first(), first);
+  EXPECT_EQ(nodeCount(list), 3u);
+  EXPECT_GT(list.pageSize(), list.minMaxSize());
+  EXPECT_EQ(verifyText(list), "ok");
+}
+
+TEST(PageListGrow, PinsOnARecycledPageBecomeGarbageExceptTheViewport) {
+  PageList list{Allocator()};
+  ASSERT_TRUE(list.init(80, 24, 0).has_value());
+  testing::growTo(list, 573 * 2);
+  TrackedPin* doomed = list.trackPin(Pin{list.first(), 100, 40}).value();
+  TrackedPin* kept = list.trackPin(Pin{list.last(), 3, 4}).value();
+  PageNode* survivor = list.last();
+  ASSERT_TRUE(list.grow().has_value());
+  EXPECT_EQ(doomed->pin().node, survivor);
+  EXPECT_EQ(doomed->pin().y, 0);
+  EXPECT_EQ(doomed->pin().x, 0);
+  EXPECT_TRUE(doomed->pin().garbage);
+  EXPECT_FALSE(list.viewportPin()->pin().garbage);
+  EXPECT_EQ(list.viewportPin()->pin().node, survivor);
+  EXPECT_EQ(kept->pin(), (Pin{survivor, 3, 4}));
+  EXPECT_EQ(verifyText(list), "ok");
+}
+
+struct CachedOffsetCase {
+  uint64_t offset;
+  ViewportTag viewport;
+  std::optional<uint64_t> offset_after;
+};
+
+class PageListGrowViewport : public ::testing::TestWithParam<CachedOffsetCase> {};
+
+TEST_P(PageListGrowViewport, RecyclingMovesTheCachedOffset) {
+  PageList list{Allocator()};
+  ASSERT_TRUE(list.init(80, 24, 10'000).has_value());
+  testing::growTo(list, 573 * 2);
+  list.scroll(Scroll::toRow(GetParam().offset));
+  ASSERT_EQ(list.viewport(), ViewportTag::Pin);
+  ASSERT_TRUE(list.grow().has_value());
+  EXPECT_EQ(list.viewport(), GetParam().viewport);
+  EXPECT_EQ(list.viewportPinRowOffset(), GetParam().offset_after);
+  EXPECT_EQ(verifyText(list), "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, PageListGrowViewport,
+                         ::testing::Values(CachedOffsetCase{10, ViewportTag::Top, std::nullopt},
+                                           CachedOffsetCase{600, ViewportTag::Pin, 27}));
+
+TEST(PageListGrow, SteadyStreamingNeitherAllocatesNorMaps) {
+  testing::CountingAllocator counting;
+  PageList list{Allocator(counting.get())};
+  ASSERT_TRUE(list.init(80, 24, 10'000'000).has_value());
+  // Warm up until the oldest page is being recycled.
+  testing::growBy(list, 573 * 40);
+  const size_t allocations = counting.allocations();
+  const size_t mappings = list.pagePool().mappings();
+  const size_t pages = nodeCount(list);
+  EXPECT_LE(list.pageSize(), 10'000'000u);
+  for (uint32_t line = 0; line < 1'000'000; ++line) {
+    ASSERT_TRUE(list.grow().has_value());
+    testing::markRow(Pin{list.last(), static_cast<uint16_t>(list.last()->page.size.rows - 1), 0}, 'a' + line % 26);
+  }
+  EXPECT_EQ(counting.allocations(), allocations);
+  EXPECT_EQ(list.pagePool().mappings(), mappings);
+  EXPECT_EQ(nodeCount(list), pages);
+  EXPECT_EQ(testing::rowMark(Pin{list.last(), static_cast<uint16_t>(list.last()->page.size.rows - 1), 0}),
+            'a' + 999'999u % 26);
+  EXPECT_EQ(verifyText(list), "ok");
+}
+
+// Four nodes are preallocated: the fifth page needs a new block of nodes.
+void fillFourPages(PageList& list) { testing::growTo(list, 573 * 4); }
+
+TEST(PageListGrow, OutOfMemoryLeavesTheListAsItWas) {
+  size_t allocations_before_grow = 0;
+  {
+    testing::CountingAllocator counting;
+    PageList list{Allocator(counting.get())};
+    ASSERT_TRUE(list.init(80, 24, 100'000'000).has_value());
+    fillFourPages(list);
+    allocations_before_grow = counting.allocations();
+  }
+  testing::FailingAllocator failing(allocations_before_grow + 1);
+  PageList list{Allocator(failing.get())};
+  ASSERT_TRUE(list.init(80, 24, 100'000'000).has_value());
+  fillFourPages(list);
+  const uint64_t rows = list.totalRows();
+  const uint64_t bytes = list.pageSize();
+  const Expected<PageNode*, PageListError> grown = list.grow();
+  ASSERT_FALSE(grown.has_value());
+  EXPECT_EQ(grown.error(), PageListError::OutOfMemory);
+  EXPECT_EQ(list.totalRows(), rows);
+  EXPECT_EQ(list.pageSize(), bytes);
+  EXPECT_EQ(nodeCount(list), 4u);
+  EXPECT_EQ(verifyText(list), "ok");
+  ASSERT_TRUE(list.grow().has_value()) << "the next try succeeds";
+  EXPECT_EQ(verifyText(list), "ok");
+}
+
+}  // namespace
+}  // namespace tvt
