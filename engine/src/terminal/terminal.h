@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "page/cell.h"
 #include "page/expected.h"
 #include "terminal/colors.h"
 #include "terminal/modes.h"
@@ -47,6 +48,10 @@ class Terminal {
   Expected<void, TerminatedBytesError> setTitle(std::span<const uint8_t> bytes) { return title.assign(bytes); }
   // The terminal's geometry as kitty placements see it.
   kitty::CellGeometry cellGeometry() const { return {cols, rows, width_px, height_px}; }
+
+  // Writes the cursor cell for cp through the active character set, with the
+  // cursor's style, protection, hyperlink and semantic content.
+  void printCell(uint32_t cp, Wide wide);
 
   TerminalFlags flags = TerminalFlags::initial();
   ScreenSet screens;
