@@ -52,6 +52,16 @@ class Terminal {
   // Writes the cursor cell for cp through the active character set, with the
   // cursor's style, protection, hyperlink and semantic content.
   void printCell(uint32_t cp, Wide wide);
+  // Prints one code point at the cursor.
+  Expected<void, TerminalError> print(uint32_t cp);
+  // Soft wrap to the left margin of the next line.
+  Expected<void, TerminalError> printWrap();
+  // Line feed: down one row, scrolling on the bottom margin.
+  Expected<void, TerminalError> index();
+  // ICH: count blanks at the cursor, shifting the rest of the region right.
+  void insertBlanks(uint16_t count);
+  // Blanks wide characters cut by the left or right margin in row.
+  void clearWideSpacersAtMargins(Page& page, Row& row);
 
   TerminalFlags flags = TerminalFlags::initial();
   ScreenSet screens;
@@ -74,6 +84,14 @@ class Terminal {
  private:
   ~Terminal() = default;
   friend class Allocator;
+
+  Expected<bool, TerminalError> printWide(uint32_t cp, uint16_t right_limit);
+  Expected<void, TerminalError> printZeroWidth(uint32_t cp);
+  Expected<bool, TerminalError> joinGrapheme(uint32_t cp, uint16_t right_limit);
+  Expected<void, TerminalError> wrapClusterToNextRow(uint16_t right_limit);
+  Expected<void, TerminalError> shiftRegionUp();
+  Expected<void, TerminalError> copyRegionRowUp(uint16_t y);
+  Expected<void, TerminalError> eraseRegionTopRow();
 
   Allocator allocator_;
 };
