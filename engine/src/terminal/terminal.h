@@ -63,6 +63,26 @@ class Terminal {
   // Blanks wide characters cut by the left or right margin in row.
   void clearWideSpacersAtMargins(Page& page, Row& row);
 
+  // Cursor movement; counts of 0 mean 1 unless noted.
+  void cursorUp(uint16_t n);
+  void cursorDown(uint16_t n);
+  void cursorRight(uint16_t n);
+  void cursorLeft(uint16_t n);
+  void setCursorPos(uint16_t row, uint16_t col);  // 1-based
+  void cursorColRelative(uint16_t n);
+  void cursorRowRelative(uint16_t n);
+  void carriageReturn();
+  void horizontalTab(uint16_t n);  // 0 does nothing
+  void horizontalTabBack(uint16_t n);
+  void tabSet();
+  void tabClear();
+  void tabClearAll();
+  void tabReset();
+  void setTopAndBottomMargin(uint16_t top, uint16_t bottom);  // 1-based, 0 the default
+  void setLeftAndRightMargin(uint16_t left, uint16_t right);
+  void saveCursor();
+  void restoreCursor();
+
   TerminalFlags flags = TerminalFlags::initial();
   ScreenSet screens;
   Tabstops tabstops;
@@ -85,6 +105,8 @@ class Terminal {
   ~Terminal() = default;
   friend class Allocator;
 
+  // Moves the cursor only when the position changes.
+  void moveCursorTo(uint16_t x, uint16_t y);
   Expected<bool, TerminalError> printWide(uint32_t cp, uint16_t right_limit);
   Expected<void, TerminalError> printZeroWidth(uint32_t cp);
   Expected<bool, TerminalError> joinGrapheme(uint32_t cp, uint16_t right_limit);
