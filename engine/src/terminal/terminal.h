@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "page/cell.h"
+#include "osc/command.h"
 #include "page/expected.h"
 #include "terminal/colors.h"
 #include "terminal/modes.h"
@@ -83,6 +85,9 @@ class Terminal {
   void saveCursor();
   void restoreCursor();
 
+  // OSC 133: applies one prompt mark with its options text.
+  Expected<void, TerminalError> semanticPrompt(osc::SemanticPromptAction action, std::string_view options);
+
   TerminalFlags flags = TerminalFlags::initial();
   ScreenSet screens;
   Tabstops tabstops;
@@ -105,6 +110,9 @@ class Terminal {
   ~Terminal() = default;
   friend class Allocator;
 
+  Expected<void, TerminalError> freshLine();
+  void promptStart(std::string_view options);
+  void scanPromptOptions(std::string_view options);
   // Moves the cursor only when the position changes.
   void moveCursorTo(uint16_t x, uint16_t y);
   Expected<bool, TerminalError> printWide(uint32_t cp, uint16_t right_limit);
