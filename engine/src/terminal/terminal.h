@@ -56,6 +56,9 @@ class Terminal {
   void printCell(uint32_t cp, Wide wide);
   // Prints one code point at the cursor.
   Expected<void, TerminalError> print(uint32_t cp);
+  // Prints each code point in turn, exactly as print does, storing runs of
+  // plain characters directly.
+  Expected<void, TerminalError> printRun(std::span<const uint32_t> cps);
   // Soft wrap to the left margin of the next line.
   Expected<void, TerminalError> printWrap();
   // Line feed: down one row, scrolling on the bottom margin.
@@ -110,6 +113,8 @@ class Terminal {
   ~Terminal() = default;
   friend class Allocator;
 
+  // The number of leading code points stored by the plain fast path.
+  size_t printPlainRun(std::span<const uint32_t> cps);
   Expected<void, TerminalError> freshLine();
   void promptStart(std::string_view options);
   void scanPromptOptions(std::string_view options);
