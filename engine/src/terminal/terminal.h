@@ -22,6 +22,8 @@ namespace tvt {
 
 enum class TerminalError : uint8_t { OutOfMemory };
 
+enum class EraseLineMode : uint8_t { Right = 0, Left = 1, Complete = 2, RightUnlessPendingWrap = 3 };
+
 struct ScrollingRegion {
   uint16_t top = 0;
   uint16_t bottom = 0;
@@ -63,6 +65,10 @@ class Terminal {
   Expected<void, TerminalError> printWrap();
   // Line feed: down one row, scrolling on the bottom margin.
   Expected<void, TerminalError> index();
+  // EL and DECSEL (protected_request).
+  void eraseLine(EraseLineMode mode, bool protected_request);
+  // ECH: count cells from the cursor; 0 means 1.
+  void eraseChars(uint16_t count);
   // ICH: count blanks at the cursor, shifting the rest of the region right.
   void insertBlanks(uint16_t count);
   // Blanks wide characters cut by the left or right margin in row.
@@ -113,6 +119,7 @@ class Terminal {
   ~Terminal() = default;
   friend class Allocator;
 
+  void blankCursorRow(uint16_t first, uint16_t count, bool respect_protection);
   // The number of leading code points stored by the plain fast path.
   size_t printPlainRun(std::span<const uint32_t> cps);
   Expected<void, TerminalError> freshLine();
