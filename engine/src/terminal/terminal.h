@@ -69,6 +69,8 @@ class Terminal {
   void eraseLine(EraseLineMode mode, bool protected_request);
   // ECH: count cells from the cursor; 0 means 1.
   void eraseChars(uint16_t count);
+  // DCH: count cells at the cursor; 0 does nothing.
+  void deleteChars(uint16_t count);
   // ICH: count blanks at the cursor, shifting the rest of the region right.
   void insertBlanks(uint16_t count);
   // Blanks wide characters cut by the left or right margin in row.

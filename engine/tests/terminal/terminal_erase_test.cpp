@@ -80,13 +80,54 @@ TEST_F(EraseTest, EraseCharsCountsAndWideTails) {
   t->eraseChars(99);
   EXPECT_EQ(rowText(0), "ab........");
 
-  t->screen().cursorAbsolute(0, 1);
+  t->setCursorPos(2, 1);
   ASSERT_TRUE(t->print('x'));
   ASSERT_TRUE(t->print(0x4E00));
   ASSERT_TRUE(t->print('y'));
   t->screen().cursorAbsolute(0, 1);
   t->eraseChars(2);  // ends on the wide character: its tail goes too
   EXPECT_EQ(rowText(1).substr(0, 4), "...y");
+  EXPECT_EQ(testing::screenCheck(t->screen()), "ok");
+}
+
+TEST_F(EraseTest, DeleteAndInsertCharsWithinTheMargins) {
+  struct Case {
+    bool insert;
+    uint16_t left, right, x, n;
+    const char* want;
+  };
+  const Case cases[] = {
+      {false, 0, 9, 2, 3, "abfghij..."},
+      {false, 0, 9, 2, 0, "abcdefghij"},
+      {false, 0, 9, 2, 99, "ab........"},
+      {false, 1, 6, 2, 2, "abefg..hij"},
+      {false, 3, 6, 1, 2, "abcdefghij"},
+      {true, 0, 9, 2, 3, "ab...cdefg"},
+      {true, 1, 6, 2, 2, "ab..cdehij"},
+      {true, 0, 9, 2, 99, "ab........"},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    t->scrolling_region.left = c.left;
+    t->scrolling_region.right = c.right;
+    t->screen().cursorAbsolute(c.x, 0);
+    if (c.insert) {
+      t->insertBlanks(c.n);
+    } else {
+      t->deleteChars(c.n);
+    }
+    EXPECT_EQ(rowText(0), c.want) << c.insert << " " << c.x << " " << c.n;
+    EXPECT_EQ(testing::screenCheck(t->screen()), "ok");
+  }
+}
+
+TEST_F(EraseTest, DeleteCharsSplitsAWideCharacterAtTheCut) {
+  t->setCursorPos(2, 1);
+  for (uint32_t cp : {uint32_t{'x'}, uint32_t{0x4E00}, uint32_t{'y'}}) ASSERT_TRUE(t->print(cp));
+  t->screen().cursorAbsolute(2, 1);  // the wide character's tail
+  t->deleteChars(1);
+  EXPECT_EQ(rowText(1).substr(0, 4), "x.y.");
   EXPECT_EQ(testing::screenCheck(t->screen()), "ok");
 }
 
