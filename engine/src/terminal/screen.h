@@ -18,6 +18,7 @@
 #include "terminal/cursor.h"
 #include "terminal/kitty_keyboard_stack.h"
 #include "terminal/saved_cursor.h"
+#include "terminal/semantic_prompt.h"
 #include "sys/allocator.h"
 
 namespace tvt {
@@ -101,6 +102,7 @@ class Screen {
   CharsetState charset;
   bool no_scrollback = false;
   ProtectedMode protected_mode = ProtectedMode::Off;
+  SemanticPromptState semantic_prompt;
   KittyKeyboardStack kitty_keyboard;
   std::optional<Selection> selection;
   uint8_t dirty = 0;  // bit 0: the selection changed

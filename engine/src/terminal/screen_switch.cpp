@@ -8,29 +8,6 @@
 
 namespace tvt {
 
-void Terminal::saveCursor() {
-  Screen& s = screen();
-  const Cursor& c = s.cursor();
-  s.saved_cursor = SavedCursor{c.x, c.y, c.style, c.protected_, c.pending_wrap, modes.get(mode::kOrigin), s.charset};
-}
-
-// A missing saved cursor restores the defaults at the top-left.
-void Terminal::restoreSavedCursor() {
-  Screen& s = screen();
-  const SavedCursor saved = s.saved_cursor.value_or(SavedCursor{});
-  Cursor& c = s.cursor();
-  c.style = saved.style;
-  if (!s.manualStyleUpdate()) {
-    c.style = Style{};
-    c.style_id = 0;
-  }
-  c.protected_ = saved.protected_;
-  modes.set(mode::kOrigin, saved.origin);
-  s.charset = saved.charset;
-  s.cursorAbsolute(std::min<uint16_t>(saved.x, cols - 1), std::min<uint16_t>(saved.y, rows - 1));
-  c.pending_wrap = saved.pending_wrap;
-}
-
 void Terminal::eraseActiveScreen() { screen().clearRows(Point{PointTag::Active, 0, 0}, std::nullopt, false); }
 
 // The new cursor keeps its pin and position until the copied style has an
@@ -67,7 +44,7 @@ Expected<void, TerminalError> Terminal::switchScreen(ModeTag tag, bool enabled) 
   }
   const ScreenKey target = enabled ? ScreenKey::Alternate : ScreenKey::Primary;
   if (target == screens.activeKey()) {
-    if (tag == mode::kAltScreenSave) enabled ? eraseActiveScreen() : restoreSavedCursor();
+    if (tag == mode::kAltScreenSave) enabled ? eraseActiveScreen() : restoreCursor();
     return {};
   }
   Screen& old_screen = screen();
@@ -92,7 +69,7 @@ Expected<void, TerminalError> Terminal::switchScreen(ModeTag tag, bool enabled) 
   flags.setDirtyClear(true);
   screens.activate(target);
   if (tag == mode::kAltScreenSave && !enabled) {
-    restoreSavedCursor();
+    restoreCursor();
     return {};
   }
   if (tag == mode::kAltScreenSave) eraseActiveScreen();

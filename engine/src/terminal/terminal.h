@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
+#include "page/cell.h"
+#include "osc/command.h"
 #include "page/expected.h"
 #include "terminal/colors.h"
 #include "terminal/modes.h"
@@ -20,6 +23,8 @@ namespace tvt {
 // ResizeUnavailable: the page lists cannot change size yet, so only a
 // resize to the present size succeeds.
 enum class TerminalError : uint8_t { OutOfMemory, ResizeUnavailable };
+
+enum class EraseLineMode : uint8_t { Right = 0, Left = 1, Complete = 2, RightUnlessPendingWrap = 3 };
 
 struct ScrollingRegion {
   uint16_t top = 0;
@@ -59,6 +64,52 @@ class Terminal {
   // The terminal's geometry as kitty placements see it.
   kitty::CellGeometry cellGeometry() const { return {cols, rows, width_px, height_px}; }
 
+  // Writes the cursor cell for cp through the active character set, with the
+  // cursor's style, protection, hyperlink and semantic content.
+  void printCell(uint32_t cp, Wide wide);
+  // Prints one code point at the cursor.
+  Expected<void, TerminalError> print(uint32_t cp);
+  // Prints each code point in turn, exactly as print does, storing runs of
+  // plain characters directly.
+  Expected<void, TerminalError> printRun(std::span<const uint32_t> cps);
+  // Soft wrap to the left margin of the next line.
+  Expected<void, TerminalError> printWrap();
+  // Line feed: down one row, scrolling on the bottom margin.
+  Expected<void, TerminalError> index();
+  // EL and DECSEL (protected_request).
+  void eraseLine(EraseLineMode mode, bool protected_request);
+  // ECH: count cells from the cursor; 0 means 1.
+  void eraseChars(uint16_t count);
+  // DCH: count cells at the cursor; 0 does nothing.
+  void deleteChars(uint16_t count);
+  // ICH: count blanks at the cursor, shifting the rest of the region right.
+  void insertBlanks(uint16_t count);
+  // Blanks wide characters cut by the left or right margin in row.
+  void clearWideSpacersAtMargins(Page& page, Row& row);
+
+  // Cursor movement; counts of 0 mean 1 unless noted.
+  void cursorUp(uint16_t n);
+  void cursorDown(uint16_t n);
+  void cursorRight(uint16_t n);
+  void cursorLeft(uint16_t n);
+  void setCursorPos(uint16_t row, uint16_t col);  // 1-based
+  void cursorColRelative(uint16_t n);
+  void cursorRowRelative(uint16_t n);
+  void carriageReturn();
+  void horizontalTab(uint16_t n);  // 0 does nothing
+  void horizontalTabBack(uint16_t n);
+  void tabSet();
+  void tabClear();
+  void tabClearAll();
+  void tabReset();
+  void setTopAndBottomMargin(uint16_t top, uint16_t bottom);  // 1-based, 0 the default
+  void setLeftAndRightMargin(uint16_t left, uint16_t right);
+  void saveCursor();
+  void restoreCursor();
+
+  // OSC 133: applies one prompt mark with its options text.
+  Expected<void, TerminalError> semanticPrompt(osc::SemanticPromptAction action, std::string_view options);
+
   TerminalFlags flags = TerminalFlags::initial();
   ScreenSet screens;
   Tabstops tabstops;
@@ -81,11 +132,24 @@ class Terminal {
   ~Terminal() = default;
   friend class Allocator;
 
-  void saveCursor();
-  void restoreSavedCursor();
   void eraseActiveScreen();
   void copyCursorFrom(Screen& old_screen);
   void moveCursorHome();
+  void blankCursorRow(uint16_t first, uint16_t count, bool respect_protection);
+  // The number of leading code points stored by the plain fast path.
+  size_t printPlainRun(std::span<const uint32_t> cps);
+  Expected<void, TerminalError> freshLine();
+  void promptStart(std::string_view options);
+  void scanPromptOptions(std::string_view options);
+  // Moves the cursor only when the position changes.
+  void moveCursorTo(uint16_t x, uint16_t y);
+  Expected<bool, TerminalError> printWide(uint32_t cp, uint16_t right_limit);
+  Expected<void, TerminalError> printZeroWidth(uint32_t cp);
+  Expected<bool, TerminalError> joinGrapheme(uint32_t cp, uint16_t right_limit);
+  Expected<void, TerminalError> wrapClusterToNextRow(uint16_t right_limit);
+  Expected<void, TerminalError> shiftRegionUp();
+  Expected<void, TerminalError> copyRegionRowUp(uint16_t y);
+  Expected<void, TerminalError> eraseRegionTopRow();
 
   Allocator allocator_;
 };

@@ -62,7 +62,7 @@ Expected<void, TerminalError> Terminal::setMode(ModeTag tag, bool enabled) {
     case mode::kAltScreenSave:
       return switchScreen(tag, enabled);
     case mode::kSaveCursor:
-      enabled ? saveCursor() : restoreSavedCursor();
+      enabled ? saveCursor() : restoreCursor();
       return {};
     case mode::kLeftRightMargin:
       if (!enabled) {

@@ -1,0 +1,94 @@
+// The plain fast path of printRun must leave exactly the state that printing
+// the same code points one at a time leaves.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "terminal/screen_fixture.h"
+#include "terminal/terminal.h"
+
+namespace tvt {
+namespace {
+
+struct Pair {
+  Terminal* one_by_one;
+  Terminal* run;
+};
+
+void expectSameState(Terminal& a, Terminal& b, int round) {
+  const Cursor& ca = a.screen().cursor();
+  const Cursor& cb = b.screen().cursor();
+  ASSERT_EQ(ca.x, cb.x) << round;
+  ASSERT_EQ(ca.y, cb.y) << round;
+  ASSERT_EQ(ca.pending_wrap, cb.pending_wrap) << round;
+  ASSERT_EQ(a.previous_char, b.previous_char) << round;
+  for (uint16_t y = 0; y < a.rows; ++y) {
+    const Pin pa = *a.screen().pages().pin(Point{PointTag::Active, 0, y});
+    const Pin pb = *b.screen().pages().pin(Point{PointTag::Active, 0, y});
+    const Row& ra = pa.node->page.getRow(pa.y);
+    const Row& rb = pb.node->page.getRow(pb.y);
+    ASSERT_EQ(ra.word, rb.word) << round << " row " << y;
+    for (uint16_t x = 0; x < a.cols; ++x) {
+      ASSERT_EQ(pa.node->page.getCells(ra)[x].word, pb.node->page.getCells(rb)[x].word)
+          << round << " cell " << x << "," << y;
+    }
+  }
+  ASSERT_EQ(testing::screenCheck(a.screen()), "ok") << round;
+  ASSERT_EQ(testing::screenCheck(b.screen()), "ok") << round;
+}
+
+uint32_t randomCodepoint(std::mt19937& rng) {
+  switch (rng() % 10) {
+    case 0: return 0x4E00 + rng() % 16;  // wide
+    case 1: return 0x0301;               // combining
+    case 2: return 0xA0 + rng() % 0x60;  // Latin-1
+    case 3: return rng() % 0x20;         // control, never stored
+    default: return 0x20 + rng() % 0x5F;
+  }
+}
+
+TEST(PrintRunTest, FastPathMatchesPrintingOneByOne) {
+  std::mt19937 rng(1234);
+  for (int terminal = 0; terminal < 20; ++terminal) {
+    Pair p{Terminal::create(Allocator(), {23, 6, 2000, 1000}), Terminal::create(Allocator(), {23, 6, 2000, 1000})};
+    ASSERT_NE(p.one_by_one, nullptr);
+    ASSERT_NE(p.run, nullptr);
+    for (int round = 0; round < 60; ++round) {
+      // The same state change on both terminals.
+      const unsigned change = rng() % 8;
+      const uint16_t x = static_cast<uint16_t>(rng() % 23);
+      const uint16_t y = static_cast<uint16_t>(rng() % 6);
+      const bool flag = rng() % 2;
+      const uint8_t palette = static_cast<uint8_t>(rng() % 4);
+      for (Terminal* t : {p.one_by_one, p.run}) {
+        switch (change) {
+          case 0: t->screen().cursorAbsolute(x, y); break;
+          case 1: t->modes.set(mode::kInsert, flag); break;
+          case 2: t->modes.set(mode::kWraparound, flag); break;
+          case 3:
+            t->screen().cursor().style = palette == 0 ? Style{} : testing::fgStyle(palette);
+            ASSERT_TRUE(t->screen().manualStyleUpdate());
+            break;
+          case 4: t->screen().charset.slot(CharsetSlot::G0) = flag ? Charset::DecSpecial : Charset::Utf8; break;
+          case 5:
+            t->scrolling_region.left = flag ? 4 : 0;
+            t->scrolling_region.right = flag ? 15 : 22;
+            break;
+          case 6: t->modes.set(mode::kGraphemeCluster, flag); break;
+          default: t->screen().cursor().protected_ = flag; break;
+        }
+      }
+      std::vector<uint32_t> cps(rng() % 40);
+      for (uint32_t& cp : cps) cp = randomCodepoint(rng);
+      for (uint32_t cp : cps) ASSERT_TRUE(p.one_by_one->print(cp));
+      ASSERT_TRUE(p.run->printRun(cps));
+      expectSameState(*p.one_by_one, *p.run, round);
+    }
+    Terminal::destroy(p.one_by_one);
+    Terminal::destroy(p.run);
+  }
+}
+
+}  // namespace
+}  // namespace tvt
