@@ -368,9 +368,11 @@ TEST(LoadingImage, FifoAndSymlinkAreRefusedWithoutBlockingOrDeleting) {
 
 TEST(LoadingImage, TemporaryFiles) {
   TempDir dir;
-  char cwd[4096];
-  ASSERT_TRUE(getcwd(cwd, sizeof(cwd)));
-  std::string outside = std::string(cwd) + "/outside-tty-graphics-protocol";
+  // Outside every accepted temporary directory, wherever the build tree lies
+  // (a checkout under /tmp would otherwise count as inside).
+  char outside_dir[] = "/var/tmp/tolmo-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(outside_dir), nullptr);
+  std::string outside = std::string(outside_dir) + "/outside-tty-graphics-protocol";
   std::ofstream(outside) << std::string(12, 'x');
   struct Case {
     std::string path;
@@ -391,6 +393,7 @@ TEST(LoadingImage, TemporaryFiles) {
     EXPECT_EQ(exists(c.path), !c.deleted) << c.path;
   }
   unlink(outside.c_str());
+  rmdir(outside_dir);
 }
 
 TEST(MediaPath, TemporaryDirectoryBoundaries) {

@@ -99,7 +99,11 @@ TEST(SgrCapi, ResetReplaysTheSameList) {
   const auto second = drain(h.get());
   ASSERT_EQ(first.size(), 2u);
   ASSERT_EQ(second.size(), 2u);
-  EXPECT_EQ(std::memcmp(first.data(), second.data(), 2 * sizeof(TvtSgrAttribute)), 0);
+  // Field by field: the padding after the tag is never written.
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(first[i].tag, second[i].tag);
+    EXPECT_EQ(std::memcmp(&first[i].value, &second[i].value, sizeof(TvtSgrAttributeValue)), 0);
+  }
 }
 
 TEST(SgrCapi, EmptyListYieldsOneUnset) {
