@@ -1,7 +1,7 @@
-// xterm colour operations: OSC 4 and 5 (index;spec pairs), 10..19 (specs for
+// xterm colour operations: OSC 4 and 5 (index;colour pairs), 10..19 (colour texts for
 // consecutive dynamic colours), 104 (palette resets) and 110..119 (one
 // dynamic colour reset). Malformed input ends or skips; it never rejects.
-#include "color/spec.h"
+#include "color/parse_color.h"
 #include "osc/build_input.h"
 #include "osc/number.h"
 #include "sys/log.h"
@@ -86,10 +86,10 @@ class RequestSink {
 };
 
 // "?" queries the target, anything else must be a colour to set. nullopt
-// ends the list (bad spec); false is out of memory.
-std::optional<bool> querySet(RequestSink& sink, ColorTarget target, std::string_view spec) {
-  if (spec == "?") return sink.add(ColorRequest::Kind::query, target);
-  const auto rgb = color::parseSpec(spec);
+// ends the list (bad colour); false is out of memory.
+std::optional<bool> querySet(RequestSink& sink, ColorTarget target, std::string_view color_text) {
+  if (color_text == "?") return sink.add(ColorRequest::Kind::query, target);
+  const auto rgb = color::parseSpec(color_text);
   if (!rgb) return std::nullopt;
   return sink.add(ColorRequest::Kind::set, target, *rgb);
 }
@@ -102,9 +102,9 @@ bool indexedPairs(RequestSink& sink, std::string_view payload, TargetOf targetOf
     if (!index) return true;
     const auto target = targetOf(*index);
     if (!target) return true;
-    const auto spec = tokens.next();
-    if (!spec) return true;
-    const auto added = querySet(sink, *target, *spec);
+    const auto color_text = tokens.next();
+    if (!color_text) return true;
+    const auto added = querySet(sink, *target, *color_text);
     if (!added) return true;
     if (!*added) return false;
   }
@@ -113,9 +113,9 @@ bool indexedPairs(RequestSink& sink, std::string_view payload, TargetOf targetOf
 bool dynamicColors(RequestSink& sink, std::string_view payload, uint8_t first) {
   Tokens tokens(payload);
   for (uint8_t n = first; n <= kLastDynamic; ++n) {
-    const auto spec = tokens.next();
-    if (!spec) return true;
-    const auto added = querySet(sink, ColorTarget{ColorTarget::Kind::dynamic, n}, *spec);
+    const auto color_text = tokens.next();
+    if (!color_text) return true;
+    const auto added = querySet(sink, ColorTarget{ColorTarget::Kind::dynamic, n}, *color_text);
     if (!added) return true;
     if (!*added) return false;
   }

@@ -2,7 +2,7 @@
 // piece is logged and dropped; only too many pieces reject the command.
 #include <array>
 
-#include "color/spec.h"
+#include "color/parse_color.h"
 #include "osc/build_input.h"
 #include "osc/number.h"
 #include "sys/log.h"

@@ -30,7 +30,7 @@ const mod = (key: string, extra: Partial<KeyChord> = {}): KeyChord => ({
   ...extra,
 });
 
-interface EntrySpec {
+interface EntryDef {
   id: string;
   label: string;
   section: KeybindingSection;
@@ -41,17 +41,17 @@ interface EntrySpec {
   displaySuffix?: string;
 }
 
-function entry(spec: EntrySpec): KeybindingEntry {
+function entry(def: EntryDef): KeybindingEntry {
   const result: KeybindingEntry = {
-    id: spec.id,
-    label: spec.label,
-    section: spec.section,
-    default: spec.chord,
-    editable: !spec.fixed,
-    info: spec.info === true,
+    id: def.id,
+    label: def.label,
+    section: def.section,
+    default: def.chord,
+    editable: !def.fixed,
+    info: def.info === true,
   };
-  if (spec.hint !== undefined) result.hint = spec.hint;
-  if (spec.displaySuffix !== undefined) result.displaySuffix = spec.displaySuffix;
+  if (def.hint !== undefined) result.hint = def.hint;
+  if (def.displaySuffix !== undefined) result.displaySuffix = def.displaySuffix;
   return result;
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "color/spec.h"
+#include "color/parse_color.h"
 #include "color/x11_names.h"
 
 namespace {
@@ -10,7 +10,7 @@ namespace {
 using tvt::color::parseSpec;
 using tvt::color::Rgb;
 
-TEST(ColorSpec, ValidSpecifications) {
+TEST(ColorSpec, ValidColourTexts) {
   struct Case {
     std::string_view text;
     Rgb rgb;
@@ -46,7 +46,7 @@ TEST(ColorSpec, ValidSpecifications) {
   }
 }
 
-TEST(ColorSpec, MalformedSpecifications) {
+TEST(ColorSpec, MalformedColourTexts) {
   for (std::string_view text : {"",
                                 "#",
                                 "#ff00",

@@ -1,4 +1,4 @@
-// Colour specifications as X11 programs write them: "#rgb" forms, names,
+// Colour texts as X11 programs write them: "#rgb" forms, names,
 // "rgb:r/g/b" and "rgbi:r/g/b".
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "color/spec.h"
+#include "color/parse_color.h"
 
 #include <charconv>
 
