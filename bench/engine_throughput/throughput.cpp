@@ -1,0 +1,143 @@
+// The engine's throughput driver: each workload goes through
+// tvt_terminal_vt_write in 64 KiB pieces, as a pseudo-terminal read hands
+// them over, into a 120x40 terminal with scrollback. It prints MB/s (best
+// of the repeats), the allocations made per MB once the terminal is warm,
+// and the resident memory 10,000 lines of 80-column scrollback take.
+//
+//   bench_engine_throughput                       all workloads, a table
+//   bench_engine_throughput --workload ascii --mib 2 --repeat 1 --quiet
+//                                                 one run, for callgrind
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+#include "support/test_allocator.h"
+#include "tvt/tvt.h"
+#include "workloads.h"
+
+namespace {
+
+constexpr size_t kPiece = 64 * 1024;
+constexpr uint64_t kScrollbackBytes = 10'000'000;
+
+struct Options {
+  std::string_view workload;  // empty: all
+  size_t mib = 32;
+  int repeat = 5;
+  bool quiet = false;
+};
+
+TvtTerminal* newTerminal(const TvtAllocator* allocator, uint16_t cols, uint16_t rows) {
+  TvtTerminal* terminal = nullptr;
+  if (tvt_terminal_new(allocator, &terminal, TvtTerminalOptions{cols, rows, kScrollbackBytes}) != TVT_SUCCESS) {
+    std::fprintf(stderr, "bench: the terminal could not be created\n");
+    std::exit(1);
+  }
+  return terminal;
+}
+
+void feed(TvtTerminal* terminal, const std::string& input) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
+  for (size_t at = 0; at < input.size(); at += kPiece) {
+    tvt_terminal_vt_write(terminal, bytes + at, std::min(kPiece, input.size() - at));
+  }
+}
+
+struct Figures {
+  double mb_per_s = 0;
+  double allocations_per_mb = 0;
+};
+
+Figures measure(const bench::Workload& workload, const Options& options) {
+  const std::string input = workload.make(options.mib << 20);
+  tvt::testing::CountingAllocator allocator;
+  TvtTerminal* terminal = newTerminal(allocator.get(), 120, 40);
+  feed(terminal, input);  // warm: scrollback full, pages and styles in place
+  Figures figures;
+  for (int i = 0; i < options.repeat; ++i) {
+    const size_t before = allocator.allocations();
+    const auto start = std::chrono::steady_clock::now();
+    feed(terminal, input);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const double mb = static_cast<double>(input.size()) / 1e6;
+    if (mb / took.count() > figures.mb_per_s) figures.mb_per_s = mb / took.count();
+    figures.allocations_per_mb = static_cast<double>(allocator.allocations() - before) / mb;
+  }
+  tvt_terminal_free(terminal);
+  return figures;
+}
+
+size_t residentBytes() {
+  long pages = 0, resident = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr || std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+    std::fprintf(stderr, "bench: /proc/self/statm could not be read\n");
+    std::exit(1);
+  }
+  std::fclose(statm);
+  return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Resident memory a terminal adds by holding 10,000 lines of 80 columns in
+// scrollback (pages are mapped outside the host allocator, so the allocator
+// ledger does not see them).
+double scrollbackMegabytes() {
+  std::string lines;
+  for (int i = 0; i < 10'000 + 24; ++i) lines += std::string(80, static_cast<char>('a' + i % 26)) + "\r\n";
+  const size_t before = residentBytes();
+  TvtTerminal* terminal = newTerminal(nullptr, 80, 24);
+  feed(terminal, lines);
+  const size_t after = residentBytes();
+  tvt_terminal_free(terminal);
+  return static_cast<double>(after - before) / 1e6;
+}
+
+bool parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--workload" && has_value) {
+      options.workload = argv[++i];
+    } else if (arg == "--mib" && has_value) {
+      options.mib = std::strtoul(argv[++i], nullptr, 10);
+    } else if (arg == "--repeat" && has_value) {
+      options.repeat = std::atoi(argv[++i]);
+    } else if (arg == "--quiet") {
+      options.quiet = true;
+    } else {
+      std::fprintf(stderr, "usage: %s [--workload NAME] [--mib N] [--repeat N] [--quiet]\n", argv[0]);
+      return false;
+    }
+  }
+  if (!options.workload.empty() && bench::findWorkload(options.workload) == nullptr) {
+    std::fprintf(stderr, "bench: no workload named %.*s\n", static_cast<int>(options.workload.size()),
+                 options.workload.data());
+    return false;
+  }
+  return options.mib > 0 && options.repeat > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse(argc, argv, options)) return 2;
+  for (const bench::Workload& workload : bench::workloads()) {
+    if (!options.workload.empty() && workload.name != options.workload) continue;
+    const Figures figures = measure(workload, options);
+    if (!options.quiet) {
+      std::printf("%-20s %10.1f MB/s %10.3f allocations/MB\n", std::string(workload.name).c_str(),
+                  figures.mb_per_s, figures.allocations_per_mb);
+    }
+  }
+  if (!options.quiet && options.workload.empty()) {
+    std::printf("%-20s %10.2f MB\n", "scrollback_10k_lines", scrollbackMegabytes());
+  }
+  return 0;
+}
