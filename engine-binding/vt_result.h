@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "tvt/tvt.h"
+#include "vt_error.h"
+
+namespace vt {
+
+// The outcome of one engine call made through the binding: a value or a
+// VtError.
+template <class T>
+class VtResult {
+ public:
+  VtResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  VtResult(VtError error) : state_(std::in_place_index<1>, error) {}
+
+  bool ok() const { return state_.index() == 0; }
+  const T& value() const& { return std::get<0>(state_); }
+  T& value() & { return std::get<0>(state_); }
+  T&& value() && { return std::get<0>(std::move(state_)); }
+  const VtError& error() const { return std::get<1>(state_); }
+  // The value, or `fallback` when the call failed.
+  T value_or(T fallback) const { return ok() ? value() : std::move(fallback); }
+
+ private:
+  std::variant<T, VtError> state_;
+};
+
+template <>
+class VtResult<void> {
+ public:
+  VtResult() = default;
+  VtResult(VtError error) : error_(error) {}
+
+  bool ok() const { return !error_.has_value(); }
+  const VtError& error() const { return *error_; }
+
+ private:
+  std::optional<VtError> error_;
+};
+
+// The error an engine result code stands for: -1 out of memory, -3 out of
+// space (needing `required`), anything else, -4 included, an invalid value.
+VtError error_from(TvtResult code, std::size_t required = 0);
+
+// 0 is success; every other code is the error error_from gives.
+VtResult<void> check(TvtResult code);
+
+// `value` when the call succeeded, else its error.
+template <class T>
+VtResult<T> value_if(TvtResult code, T value) {
+  if (code == TVT_SUCCESS) return value;
+  return error_from(code);
+}
+
+// For getters of optional values: 0 gives the value; -1 and -3 their
+// errors; every other code means the value is absent.
+template <class T>
+VtResult<std::optional<T>> optional_if(TvtResult code, T value) {
+  if (code == TVT_SUCCESS) return std::optional<T>(std::move(value));
+  if (code == TVT_OUT_OF_MEMORY || code == TVT_OUT_OF_SPACE) return error_from(code);
+  return std::optional<T>();
+}
+
+}  // namespace vt
