@@ -77,9 +77,7 @@ void StreamTerminalHandler::escDispatch(const Parser::Esc& esc) {
       return terminal_->tabSet();
     case 'M':
       if (!plain) return warn::esc("invalid reverse index command: ", esc);
-      // Reverse index is carried out by the scrolling operations; until the
-      // terminal has them the sequence is accepted and changes nothing.
-      return;
+      return reverseIndex();
     case 'N':
       return singleShift(esc, CharsetSlot::G2, "invalid single shift 2 command: ");
     case 'O':

@@ -11,6 +11,14 @@ namespace tvt {
 
 namespace warn = stream_warning;
 
+namespace {
+
+void logFailure(std::string_view action, const Expected<void, TerminalError>& result) {
+  if (!result) warn::actionFailed(action, warn::errorName(result.error()));
+}
+
+}  // namespace
+
 void StreamTerminalHandler::csiDispatch(const Parser::Csi& csi) {
   Terminal& t = *terminal_;
   const bool plain = csi.intermediates.empty();
@@ -61,22 +69,19 @@ void StreamTerminalHandler::csiDispatch(const Parser::Csi& csi) {
     case 'K':
       return eraseInLine(csi);
     case 'L':
-      // Line insertion, deletion and scrolling are carried out by the
-      // scrolling operations; until the terminal has them these sequences
-      // are checked and change nothing.
-      (void)countOf(csi, "invalid IL command: ", 'L');
+      if (auto n = countOf(csi, "invalid IL command: ", 'L')) logFailure("insert_lines", t.insertLines(*n));
       return;
     case 'M':
-      (void)countOf(csi, "invalid DL command: ", 'M');
+      if (auto n = countOf(csi, "invalid DL command: ", 'M')) logFailure("delete_lines", t.deleteLines(*n));
       return;
     case 'P':
       if (auto n = countOf(csi, "invalid delete characters command: ", 'P')) t.deleteChars(*n);
       return;
     case 'S':
-      (void)countOf(csi, "invalid scroll up command: ", 'S');
+      if (auto n = countOf(csi, "invalid scroll up command: ", 'S')) scrollUp(*n);
       return;
     case 'T':
-      (void)countOf(csi, "invalid scroll down command: ", 'T');
+      if (auto n = countOf(csi, "invalid scroll down command: ", 'T')) logFailure("scroll_down", t.scrollDown(*n));
       return;
     case 'W':
       return tabulationControl(csi);
@@ -169,8 +174,7 @@ void StreamTerminalHandler::eraseInDisplay(const Parser::Csi& csi) {
   if (csi.params.size() > 1) return warn::csi(kInvalid, csi);
   const uint16_t mode = csi.params.empty() ? 0 : csi.params[0];
   if (mode > 3 && mode != 22) return warn::csi(kInvalid, csi);
-  // Erasing the display is carried out by the erase operations; until the
-  // terminal has them a valid request changes nothing.
+  logFailure("erase_display", terminal_->eraseDisplay(static_cast<EraseDisplayMode>(mode), selective));
 }
 
 void StreamTerminalHandler::eraseInLine(const Parser::Csi& csi) {

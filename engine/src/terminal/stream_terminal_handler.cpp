@@ -36,6 +36,14 @@ void StreamTerminalHandler::resetMode(ModeTag tag) {
   if (auto reset = terminal_->setMode(tag, false); !reset) actionFailed("reset_mode", errorName(reset.error()));
 }
 
+void StreamTerminalHandler::scrollUp(uint16_t count) {
+  if (auto scrolled = terminal_->scrollUp(count); !scrolled) actionFailed("scroll_up", errorName(scrolled.error()));
+}
+
+void StreamTerminalHandler::reverseIndex() {
+  if (auto moved = terminal_->reverseIndex(); !moved) actionFailed("reverse_index", errorName(moved.error()));
+}
+
 void StreamTerminalHandler::printRepeat(uint16_t count) {
   if (!terminal_->previous_char) return;
   const uint32_t cp = *terminal_->previous_char;

@@ -72,6 +72,7 @@ class StreamTerminalHandler {
   void linefeed();
   void index();
   void nextLine();
+  void reverseIndex();
   void decaln();
   void setMode(ModeTag tag);
   void resetMode(ModeTag tag);
