@@ -76,6 +76,23 @@ TEST(VtHandlersTest, ColorSchemeAnswersOnlyWhenTheHostKnows) {
   EXPECT_EQ(replies, "\x1b[?997;1n\x1b[?997;2n");
 }
 
+// The view offers no writes; a closure that reaches its owner anyway is
+// refused by the engine, so the write in progress finishes undisturbed.
+TEST(VtHandlersTest, ClosureReachingItsOwnerCannotChangeTheTerminalMidWrite) {
+  VtTerminal terminal = make();
+  ASSERT_TRUE(terminal
+                  .set_bell([&](const VtTerminalView&) {
+                    terminal.vt_write(bytes("INJECTED"));
+                    EXPECT_EQ(terminal.resize(10, 5, 1, 1).error(), vt::VtError::invalid_value());
+                  })
+                  .ok());
+  terminal.vt_write(bytes("ab"));
+  EXPECT_EQ(terminal.cols().value(), 80);
+  const auto ref = terminal.grid_ref(vt::VtPoint{TVT_POINT_TAG_ACTIVE, 2, 0});
+  ASSERT_TRUE(ref.ok());
+  EXPECT_EQ(vt::cell_codepoint(ref.value().cell().value()).value(), 0u);  // only "ab" was written
+}
+
 TEST(VtHandlersTest, TrampolineWritesTheSchemeThroughTheEnginesPointer) {
   VtTerminal terminal = make();
   vt::VtHandlers handlers;
