@@ -9,7 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "tab/vt_result.h"
+#include "vt_key_event.h"
+#include "vt_mouse_encoder.h"
+#include "vt_mouse_event.h"
+#include "vt_render_state.h"
+#include "vt_row_cells.h"
+#include "vt_result.h"
+#include "vt_terminal.h"
 
 namespace tab {
 
@@ -19,47 +25,22 @@ namespace tab {
 // point through the binding, named in its comment. One object per tab, used
 // only on that tab's main thread.
 
-struct Rgb {
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-struct StyleColor {
-  enum class Tag { None, Palette, Rgb };
-  Tag tag = Tag::None;
-  std::uint8_t palette = 0;
-  Rgb rgb;
-  friend bool operator==(const StyleColor&, const StyleColor&) = default;
-};
-
-// TvtStyle.
-struct CellStyle {
-  StyleColor fg;
-  StyleColor bg;
-  StyleColor underline_color;
-  bool bold = false;
-  bool italic = false;
-  bool faint = false;
-  bool blink = false;
-  bool inverse = false;
-  bool invisible = false;
-  bool strikethrough = false;
-  bool overline = false;
-  std::uint8_t underline = 0;  // 0 none, 1 to 5 the underline styles
-  friend bool operator==(const CellStyle&, const CellStyle&) = default;
-};
-
+// The binding's results and records serve the tab layer as they are.
+using vt::VtResult;
+using Rgb = vt::Rgb;
+using StyleColor = vt::StyleColor;
+using CellStyle = vt::Style;
 using Palette = std::array<Rgb, 256>;
-
-// TvtRenderStateColors.
-struct RenderColors {
-  Rgb background;
-  Rgb foreground;
-  std::optional<Rgb> cursor;
-  Palette palette{};
-};
+using RenderColors = vt::RenderColors;
+using CursorVisualStyle = vt::CursorVisualStyle;
+using CursorViewport = vt::CursorViewport;
+using Scrollbar = TvtTerminalScrollbar;
+using ViewportScroll = vt::VtScroll;
+using RenderDirty = vt::RenderDirty;
+using MouseEncoderSize = vt::MouseEncoderSize;
+using KeyAction = vt::KeyAction;
+using MouseAction = vt::MouseAction;
+using MouseButton = vt::MouseButton;
 
 // The host's default colours (terminal option keys 11 to 14).
 struct DefaultColors {
@@ -68,31 +49,6 @@ struct DefaultColors {
   Rgb cursor;
   Palette palette{};
   friend bool operator==(const DefaultColors&, const DefaultColors&) = default;
-};
-
-enum class CursorVisualStyle { Bar = 0, Block = 1, Underline = 2, BlockHollow = 3 };
-
-struct CursorViewport {
-  std::uint16_t x = 0;
-  std::uint16_t y = 0;
-  bool wide_tail = false;
-};
-
-// TvtTerminalScrollbar.
-struct Scrollbar {
-  std::uint64_t total = 0;
-  std::uint64_t offset = 0;
-  std::uint64_t len = 0;
-};
-
-// TvtTerminalScrollViewport.
-struct ViewportScroll {
-  enum class Kind { Top = 0, Bottom = 1, Delta = 2 };
-  Kind kind = Kind::Bottom;
-  std::int64_t delta = 0;
-  static ViewportScroll top() { return {Kind::Top, 0}; }
-  static ViewportScroll bottom() { return {Kind::Bottom, 0}; }
-  static ViewportScroll by(std::int64_t rows) { return {Kind::Delta, rows}; }
 };
 
 // TvtPoint.
@@ -110,8 +66,6 @@ struct GridRef {
   std::uint16_t y = 0;
 };
 
-enum class RenderDirty { False = 0, Partial = 1, Full = 2 };
-
 // Cell width classes of a raw cell (tvt_cell_get WIDE).
 inline constexpr std::int32_t WIDE_NARROW = 0;
 inline constexpr std::int32_t WIDE_WIDE = 1;
@@ -123,8 +77,6 @@ inline constexpr std::uint16_t MODE_BRACKETED_PASTE = 2004;
 
 inline constexpr std::int32_t SCREEN_PRIMARY = 0;
 
-enum class KeyAction { Release = 0, Press = 1, Repeat = 2 };
-
 // What tvt_key_event_set_* receive for one key.
 struct KeyEventFields {
   KeyAction action = KeyAction::Press;
@@ -133,21 +85,6 @@ struct KeyEventFields {
   std::uint16_t consumed_mods = 0;
   std::optional<std::string> utf8;
   std::uint32_t unshifted_codepoint = 0;
-};
-
-enum class MouseAction { Press = 0, Release = 1, Motion = 2 };
-enum class MouseButton { Left = 1, Right = 2, Middle = 3, Four = 4, Five = 5 };
-
-// TvtMouseEncoderSize, in pixels.
-struct MouseEncoderSize {
-  std::uint32_t screen_width = 0;
-  std::uint32_t screen_height = 0;
-  std::uint32_t cell_width = 0;
-  std::uint32_t cell_height = 0;
-  std::uint32_t padding_top = 0;
-  std::uint32_t padding_bottom = 0;
-  std::uint32_t padding_right = 0;
-  std::uint32_t padding_left = 0;
 };
 
 struct MouseEventFields {
