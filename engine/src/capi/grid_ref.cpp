@@ -56,7 +56,8 @@ bool hasText(const Cell& cell) {
   return (tag == ContentTag::Codepoint || tag == ContentTag::CodepointGrapheme) && cell.codepoint() != 0;
 }
 
-// The reference's pin, or the reason there is none.
+// The terminal and the pin a reference names; no pin when the reference is
+// null or stale.
 struct Resolved {
   const TerminalHandle* handle = nullptr;
   std::optional<Pin> pin;

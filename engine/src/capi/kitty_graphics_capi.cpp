@@ -2,6 +2,7 @@
 // placement iterator with a layer filter, and each placement's geometry.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "capi/get_multi.h"
 #include "capi/grid_ref_resolve.h"
@@ -16,6 +17,10 @@ using tvt::kitty::Image;
 using tvt::kitty::ImageStorage;
 using tvt::kitty::Placement;
 using tvt::kitty::PlacementKey;
+
+// Hosts check the record's size against this.
+static_assert(sizeof(TvtKittyGraphicsPlacementRenderInfo) == 56);
+static_assert(offsetof(TvtKittyGraphicsPlacementRenderInfo, source_height) == 48);
 
 struct TvtKittyGraphicsPlacementIterator {
   const ImageStorage* store = nullptr;
