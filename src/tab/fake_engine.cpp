@@ -581,6 +581,10 @@ VtResult<void> FakeEngine::mouse_encoder_encode(std::vector<std::uint8_t>& out) 
       case MouseButton::Right: code = 2; break;
       case MouseButton::Four: code = 64; break;
       case MouseButton::Five: code = 65; break;
+      case MouseButton::Six: code = 66; break;
+      case MouseButton::Seven: code = 67; break;
+      case MouseButton::Eight: code = 128; break;
+      case MouseButton::Nine: code = 129; break;
     }
   } else {
     code = 3;

@@ -17,6 +17,7 @@
 
 #include "config/shared_config.h"
 #include "tab/event_emitter.h"
+#include "tab/binding_tab_engine.h"
 #include "tab/fake_engine.h"
 #include "tab/tab_registry.h"
 #include "tab/tab_services.h"
@@ -106,7 +107,7 @@ inline bool frame_has_row(const RecordedEvent& e, const std::string& text) {
 }
 
 // A registry with the window "main" open, an emitter that acknowledges
-// every frame at once (as the page does), and services on the fake engine.
+// every frame at once (as the page does), and services on the real engine.
 struct TabHarness {
   std::shared_ptr<TabRegistry> registry = std::make_shared<TabRegistry>();
   std::shared_ptr<RecordingEmitter> emitter = std::make_shared<RecordingEmitter>();
@@ -126,7 +127,7 @@ struct TabHarness {
   TabServices services() const {
     TabServices s;
     s.emitter = emitter;
-    s.engine_factory = FakeEngine::factory();
+    s.engine_factory = binding_tab_engine_factory();
     s.exiting = exiting;
     s.host_name = "testhost";
     return s;
