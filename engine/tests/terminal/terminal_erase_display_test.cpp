@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kitty/kitty_fixture.h"
 #include "support/log_capture.h"
 #include "terminal/armed_allocator.h"
 #include "terminal/terminal_text.h"
@@ -181,6 +182,28 @@ TEST_F(EraseDisplayTest, ScrollCompleteWithoutMemoryFallsBackToACompleteErase) {
   Terminal::destroy(t);
   t = nullptr;
   EXPECT_EQ(allocator.liveBlocks(), 0u);
+}
+
+// Placements anchored to the screen go with what it showed, and so do images
+// left without placements; virtual placements stay.
+TEST_F(EraseDisplayTest, CompleteErasesRemoveTheScreensImages) {
+  for (EraseDisplayMode mode : {EraseDisplayMode::Complete, EraseDisplayMode::ScrollComplete}) {
+    make(100'000);
+    fillScreen(*t, kFull);
+    kitty::ImageStorage& images = t->screen().images();
+    PageList& pages = t->screen().pages();
+    testing::SteppingClock clock;
+    ASSERT_TRUE(images.addImage(pages, testing::makeImage(Allocator(), clock.clock(), 1, 4, 4)));
+    ASSERT_TRUE(images.addImage(pages, testing::makeImage(Allocator(), clock.clock(), 2, 4, 4)));
+    testing::place(images, pages, {1, kitty::PlacementIdTag::External, 1}, Point{PointTag::Active, 1, 1});
+    testing::place(images, pages, {2, kitty::PlacementIdTag::External, 1}, std::nullopt);
+    erase(mode);
+    EXPECT_EQ(images.placements().find({1, kitty::PlacementIdTag::External, 1}), nullptr);
+    EXPECT_EQ(images.findImage(1), nullptr);
+    EXPECT_NE(images.placements().find({2, kitty::PlacementIdTag::External, 1}), nullptr);
+    EXPECT_NE(images.findImage(2), nullptr);
+    EXPECT_TRUE(images.dirty);
+  }
 }
 
 TEST_F(EraseDisplayTest, ScrollbackEraseLeavesTheScreen) {
