@@ -1,5 +1,6 @@
 // Replies to the program: each one exact and handed to the host in a single
 // write_pty call, with and without the host's answers.
+#include "support/test_allocator.h"
 #include "terminal/stream_fixture.h"
 
 namespace tvt::testing {
@@ -82,6 +83,36 @@ TEST_F(ReportsTest, HostAnswers) {
   }
   host_.scheme = 0;
   EXPECT_EQ(replyTo("\x1b[?996n"), "\x1b[?997;2n");
+}
+
+// Refuses every allocation while refusing is on.
+class RefusingAllocator : public CountingAllocator {
+ public:
+  bool refusing = false;
+
+ protected:
+  bool shouldFail(size_t) const override { return refusing; }
+};
+
+TEST_F(ReportsTest, ALongReplyWithoutMemoryIsDroppedSilently) {
+  RefusingAllocator allocator;
+  open(80, 24, allocator.get());
+  TvtDeviceAttributes da{};
+  da.primary.conformance_level = 62;
+  da.primary.num_features = 64;
+  host_.attributes = da;
+  answerEverything();
+  LogCapture capture;
+  allocator.refusing = true;
+  EXPECT_EQ(replyTo("\x1b[c"), "");
+  // Short replies need no memory.
+  EXPECT_EQ(replyTo("\x1b[>c"), "\x1b[>0;0;0c");
+  allocator.refusing = false;
+  EXPECT_EQ(replyTo("\x1b[c").size(), 5 + 64 * 2 + 1);
+  EXPECT_EQ(capture.joined(), "");
+  tvt_terminal_free(term_);
+  term_ = nullptr;
+  EXPECT_EQ(allocator.liveBlocks(), 0u);
 }
 
 TEST_F(ReportsTest, LengthLimitsDropTheWholeReply) {
