@@ -48,9 +48,14 @@ void moveCursorPast(Terminal& terminal, const Placement& placement, const Image&
   }
   // An image that covers no rows (the host never gave a pixel size) keeps
   // the cursor on its row instead of lifting it by one.
-  const uint32_t row = terminal.screen().cursor().y + (steps == 0 ? 1u : 0u);
-  const uint64_t col = uint64_t{placement.pin->pin().x} + grid.columns + 1;
-  terminal.setCursorPos(static_cast<uint16_t>(row), static_cast<uint16_t>(std::min<uint64_t>(col, UINT16_MAX)));
+  const int64_t row = int64_t{terminal.screen().cursor().y} + (steps == 0 ? 1 : 0);
+  const int64_t col = int64_t{placement.pin->pin().x} + grid.columns + 1;
+  // Positions are relative to the margins in origin mode.
+  const bool origin = terminal.modes.get(mode::kOrigin);
+  const int64_t top = origin ? terminal.scrolling_region.top : 0;
+  const int64_t left = origin ? terminal.scrolling_region.left : 0;
+  auto clamp = [](int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 1, UINT16_MAX)); };
+  terminal.setCursorPos(clamp(row - top), clamp(col - left));
 }
 
 }  // namespace

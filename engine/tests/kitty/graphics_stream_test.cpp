@@ -3,7 +3,14 @@
 // and the bounds that keep output from pinning unbounded state.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kitty/graphics_host.h"
 #include "support/log_capture.h"
@@ -170,6 +177,77 @@ TEST(GraphicsTransmit, ApcLimitDropsTheWholeCommand) {
   EXPECT_NE(log.joined().find("kitty graphics protocol error: error.OutOfMemory"), std::string::npos);
 }
 
+bool exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool shmExists(const std::string& name) {
+  const int fd = shm_open(name.c_str(), O_RDONLY, 0);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// The pixels of the one stored image, or "" when there is none.
+std::string onlyImage(GraphicsTerminal& t) {
+  std::string bytes;
+  t.images().images().forEach([&](const kitty::ImageStorage::ImageMap::Entry& e) { bytes = imageBytes(e.value); });
+  return t.images().images().size() == 1 ? bytes : "";
+}
+
+TEST(GraphicsTransmit, MediaTheHostAllows) {
+  char dir[] = "/tmp/tolmo-graphics-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  auto file = [&](const std::string& name, const std::string& contents) {
+    const std::string path = std::string(dir) + "/" + name;
+    std::ofstream(path, std::ios::binary) << contents;
+    return path;
+  };
+  auto shm = [](const std::string& name, const std::string& contents) {
+    const int fd = shm_open(name.c_str(), O_CREAT | O_RDWR, 0600);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+    close(fd);
+    return name;
+  };
+  const std::string shm_name = "/tolmo-graphics-" + std::to_string(getpid());
+  struct Case {
+    const char* what;
+    std::string control;
+    std::string path;
+    std::string reply;
+    std::string stored;
+    bool remains;
+  } cases[] = {
+      {"file", "t=f,f=24,s=2,v=2,i=1", file("pixels", "0123456789ab"), reply("i=1;OK"), "0123456789ab", true},
+      {"file range", "t=f,f=24,s=2,v=1,S=6,O=3,i=2", file("longer", "0123456789ab"), reply("i=2;OK"), "345678",
+       true},
+      {"missing file", "t=f,f=24,s=2,v=2,i=3", std::string(dir) + "/none", reply("i=3;EINVAL: invalid data"), "",
+       false},
+      {"temporary file", "t=t,f=24,s=2,v=1,i=4", file("a-tty-graphics-protocol", "abcdef"), reply("i=4;OK"),
+       "abcdef", false},
+      {"temporary file, short", "t=t,f=24,s=2,v=1,i=5", file("b-tty-graphics-protocol", "abc"),
+       reply("i=5;EINVAL: invalid data"), "", false},
+      {"temporary file unnamed", "t=t,f=24,s=2,v=1,i=6", file("plain", "abcdef"),
+       reply("i=6;EINVAL: temporary file not named correctly"), "", true},
+      {"shared memory", "t=s,f=24,s=2,v=2,i=7", shm(shm_name, "0123456789ab"), reply("i=7;OK"), "0123456789ab",
+       false},
+  };
+  for (const Case& c : cases) {
+    GraphicsTerminal t;
+    t.allow(TVT_TERMINAL_OPT_KITTY_IMAGE_FROM_FILE);
+    t.allow(TVT_TERMINAL_OPT_KITTY_IMAGE_FROM_TEMP_FILE);
+    t.allow(TVT_TERMINAL_OPT_KITTY_IMAGE_FROM_SHARED_MEM);
+    EXPECT_EQ(t.answer(graphics(c.control, c.path)), c.reply) << c.what;
+    EXPECT_EQ(onlyImage(t), c.stored) << c.what;
+    const bool is_shm = c.path == shm_name;
+    EXPECT_EQ(is_shm ? shmExists(c.path) : exists(c.path), c.remains) << c.what;
+  }
+  shm_unlink(shm_name.c_str());
+  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+
 TEST(GraphicsQuery, AnswersWhetherAnImageCouldLoadAndKeepsNothing) {
   struct Case {
     const char* what;
@@ -312,6 +390,16 @@ TEST_F(GraphicsDisplay, ByNumberShowsTheNewestImage) {
   EXPECT_EQ(t.answer(graphics("a=p,I=5,C=1")), reply("i=2147483648,I=5;OK"));
   ASSERT_EQ(t.placements().size(), 1u);
   EXPECT_EQ(t.placements()[0].key.image_id, 2147483648u);
+}
+
+TEST_F(GraphicsDisplay, OriginModeEndsOnThePlacementsLastRowToo) {
+  t.terminal().setTopAndBottomMargin(5, 20);
+  ASSERT_TRUE(t.terminal().setMode(mode::kOrigin, true));
+  const uint16_t top = t.cursor().y;
+  EXPECT_EQ(t.answer(graphics("a=p,i=1")), reply("i=1;OK"));
+  EXPECT_EQ(t.placements().at(0).y, top);
+  EXPECT_EQ(t.cursor().y, top + 1);
+  EXPECT_EQ(t.cursor().x, 2);
 }
 
 TEST_F(GraphicsDisplay, HugeRowCountsStopAtTheScreen) {
