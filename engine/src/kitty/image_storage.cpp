@@ -43,7 +43,8 @@ ImageStorage::ImageStorage(const Allocator& allocator)
     : allocator_(allocator), images_(allocator), placements_(allocator) {}
 
 // Placement pins belong to the page list, which deinit hands them back to;
-// by now they are gone with it, so only the image data is left to free.
+// by now they are gone with it, so only the image data and an open
+// transfer are left to free.
 ImageStorage::~ImageStorage() {
   freeLoading();
   images_.forEach([this](ImageMap::Entry& entry) { freeImageData(entry.value); });
