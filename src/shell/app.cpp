@@ -6,6 +6,7 @@
 
 #include "shell/asset_scheme.h"
 #include "shell/automation.h"
+#include "shell/event_emitter.h"
 #include "shell/shell_window.h"
 
 namespace shell {
@@ -16,13 +17,13 @@ struct EmitTask {
   bool to_all;
   std::string label;
   std::string event;
-  nlohmann::json payload;
+  std::string payload_text;
 };
 
 gboolean run_emit(gpointer data) {
   auto* task = static_cast<EmitTask*>(data);
   for (ShellWindow* w : task->app->windows()) {
-    if (task->to_all || w->label() == task->label) w->emit(task->event, task->payload);
+    if (task->to_all || w->label() == task->label) w->emit_text(task->event, task->payload_text);
   }
   return G_SOURCE_REMOVE;
 }
@@ -117,11 +118,19 @@ std::vector<ShellWindow*> App::windows() const {
 }
 
 void App::emit_to(std::string label, std::string event, nlohmann::json payload) {
-  post_emit(new EmitTask{this, false, std::move(label), std::move(event), std::move(payload)});
+  emit_text_to(std::move(label), std::move(event), to_json_text(payload));
 }
 
 void App::emit_all(std::string event, nlohmann::json payload) {
-  post_emit(new EmitTask{this, true, {}, std::move(event), std::move(payload)});
+  emit_text_all(std::move(event), to_json_text(payload));
+}
+
+void App::emit_text_to(std::string label, std::string event, std::string payload_text) {
+  post_emit(new EmitTask{this, false, std::move(label), std::move(event), std::move(payload_text)});
+}
+
+void App::emit_text_all(std::string event, std::string payload_text) {
+  post_emit(new EmitTask{this, true, {}, std::move(event), std::move(payload_text)});
 }
 
 void App::window_event(const std::string& label, WindowEventKind kind) {

@@ -50,6 +50,9 @@ class App {
   // Thread-safe: delivered on the main thread to the page's listeners.
   void emit_to(std::string label, std::string event, nlohmann::json payload);
   void emit_all(std::string event, nlohmann::json payload);
+  // The same with the payload already written out as JSON text.
+  void emit_text_to(std::string label, std::string event, std::string payload_text);
+  void emit_text_all(std::string event, std::string payload_text);
 
   void set_second_start_handler(SecondStartHandler handler) { second_start_ = std::move(handler); }
   void set_window_event_handler(WindowEventHandler handler) { window_events_ = std::move(handler); }
