@@ -66,6 +66,21 @@ void App::on_startup(GApplication*, gpointer self) {
   WebKitWebContext* web = webkit_web_context_get_default();
   register_asset_scheme(web, app->context_);
   if (app->automation_) enable_automation(web, *app);
+  app->add_menu_actions();
+}
+
+void App::add_menu_actions() {
+  for (const std::string& id : menu_items_) {
+    GSimpleAction* action = g_simple_action_new(id.c_str(), nullptr);
+    g_signal_connect(action, "activate", G_CALLBACK(on_menu_action), this);
+    g_action_map_add_action(G_ACTION_MAP(gtk_app_), G_ACTION(action));
+    g_object_unref(action);
+  }
+}
+
+void App::on_menu_action(GSimpleAction* action, GVariant*, gpointer self) {
+  auto* app = static_cast<App*>(self);
+  if (app->menu_) app->menu_(g_action_get_name(G_ACTION(action)));
 }
 
 void App::on_activate(GApplication*, gpointer self) {

@@ -26,6 +26,7 @@ class App {
   using WindowEventHandler = std::function<void(const std::string& label, WindowEventKind)>;
   using SetupHook = std::function<void()>;
   using UpdateAbandonedHandler = std::function<void()>;
+  using MenuHandler = std::function<void(const std::string& item_id)>;
 
   explicit App(AppContext context);
   ~App();
@@ -58,6 +59,12 @@ class App {
   void set_window_event_handler(WindowEventHandler handler) { window_events_ = std::move(handler); }
   // Runs once, right after the main window was created on the first start.
   void set_setup_hook(SetupHook hook) { setup_ = std::move(hook); }
+  // The menu items, as application actions named after their ids; set
+  // before run().
+  void set_menu(std::vector<std::string> item_ids, MenuHandler handler) {
+    menu_items_ = std::move(item_ids);
+    menu_ = std::move(handler);
+  }
   // Told when a download or install step failed, from the updater's thread.
   void set_update_abandoned_handler(UpdateAbandonedHandler handler) { update_abandoned_ = std::move(handler); }
   void update_abandoned() const {
@@ -70,6 +77,8 @@ class App {
  private:
   static void on_startup(GApplication* app, gpointer self);
   static void on_activate(GApplication* app, gpointer self);
+  static void on_menu_action(GSimpleAction* action, GVariant* parameter, gpointer self);
+  void add_menu_actions();
   void on_second_start();
   void forget_window(const std::string& label);
 
@@ -81,6 +90,8 @@ class App {
   WindowEventHandler window_events_;
   SetupHook setup_;
   UpdateAbandonedHandler update_abandoned_;
+  std::vector<std::string> menu_items_;
+  MenuHandler menu_;
   bool automation_ = false;
   bool started_ = false;
   bool restart_requested_ = false;

@@ -17,6 +17,7 @@
 #include "shell/restart.h"
 #include "shell/shell_window_system.h"
 #include "shell/tab_event_emitter.h"
+#include "window_pool/menu_events.h"
 #include "window_pool/window_events.h"
 #include "window_pool/window_operations.h"
 #include "window_pool/window_pool.h"
@@ -114,6 +115,8 @@ int run(char** argv) {
   app.set_window_event_handler([&](const std::string& label, shell::WindowEventKind kind) {
     if (auto event = window_event_of(kind)) window_pool::on_window_event(window_context, label, *event);
   });
+  app.set_menu({window_pool::MENU_ITEMS.begin(), window_pool::MENU_ITEMS.end()},
+               [&](const std::string& id) { window_pool::on_menu_event(window_context, id); });
   app.set_update_abandoned_handler([&] { post_to_main<window_pool::abandon_update>(&window_context); });
   app.set_setup_hook([&] {
     remove_unused_app_config_dir(app_config_dir());

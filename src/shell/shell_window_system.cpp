@@ -48,6 +48,13 @@ bool ShellWindowSystem::exists(const std::string& label) {
   return w && !w->destroyed();
 }
 
+lib::Result<bool> ShellWindowSystem::is_focused(const std::string& label) {
+  bool focused = false;
+  auto asked = with_window(label, [&](ShellWindow& w) { focused = gtk_window_is_active(w.gtk_window()); });
+  if (!asked) return asked.error();
+  return focused;
+}
+
 std::vector<std::string> ShellWindowSystem::labels() {
   std::vector<std::string> out;
   for (ShellWindow* w : app_.windows()) out.push_back(w->label());

@@ -114,8 +114,24 @@ class AppTest(unittest.TestCase):
         self.assertEqual(self.driver.invoke("window_at_screen_point", {"x": 5000, "y": 5000, "exclude": ""}),
                          {"ok": None})
         self.assertEqual(self.driver.invoke("attach_tabs", {"args": {
-            "tab_ids": [], "target_label": "window-1", "payload": None}}),
-            {"err": "moving tabs between windows is not available"})
+            "tab_ids": [], "target_label": "window-1", "payload": None}}), {"ok": []})
+        self.assertEqual(self.driver.invoke("attach_tabs", {"args": {
+            "tab_ids": [99], "target_label": "window-1", "payload": None}}), {"err": "tab 99 not found"})
+
+    def test_tab_commands_answer_while_no_engine_is_built_in(self):
+        self.launch()
+        self.switch_to_label("main")
+        self.assertEqual(self.driver.invoke("spawn_tab", {"args": {
+            "cols": 80, "rows": 24, "cell_width_px": 8, "cell_height_px": 16, "cwd": None}}),
+            {"err": "no terminal engine is available to this build"})
+        self.assertEqual(self.driver.invoke("list_tabs", {}), {"ok": []})
+        self.assertEqual(self.driver.invoke("write_input", {"tabId": 7, "bytes": [65]}), {"err": "tab 7 not found"})
+        self.assertEqual(self.driver.invoke("connect_ssh_host", {"args": {
+            "config": {"host_id": 1, "label": "box", "hostname": "127.0.0.1", "port": 22, "username": "me",
+                       "auth": {"kind": "agent"}, "stored_fingerprint": None, "forwards": [],
+                       "disable_sftp": False, "disable_ssh": False},
+            "cols": 80, "rows": 24, "cell_width_px": 8, "cell_height_px": 16}}),
+            {"err": "state `pool` of command `connect_ssh_host` is not managed"})
 
     def test_prepare_for_update_leaves_only_the_calling_window(self):
         self.launch()
