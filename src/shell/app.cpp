@@ -54,7 +54,10 @@ int App::run(const char* argv0) {
   return g_application_run(G_APPLICATION(gtk_app_), 1, argv);
 }
 
-void App::quit() { g_application_quit(G_APPLICATION(gtk_app_)); }
+void App::quit() {
+  if (exit_requested_) exit_requested_();
+  g_application_quit(G_APPLICATION(gtk_app_));
+}
 
 void App::request_restart() {
   restart_requested_ = true;

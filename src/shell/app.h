@@ -27,6 +27,7 @@ class App {
   using SetupHook = std::function<void()>;
   using UpdateAbandonedHandler = std::function<void()>;
   using MenuHandler = std::function<void(const std::string& item_id)>;
+  using ExitRequestedHandler = std::function<void()>;
 
   explicit App(AppContext context);
   ~App();
@@ -59,6 +60,8 @@ class App {
   void set_window_event_handler(WindowEventHandler handler) { window_events_ = std::move(handler); }
   // Runs once, right after the main window was created on the first start.
   void set_setup_hook(SetupHook hook) { setup_ = std::move(hook); }
+  // Told on the main thread when the loop is asked to end, before it does.
+  void set_exit_requested_handler(ExitRequestedHandler handler) { exit_requested_ = std::move(handler); }
   // The menu items, as application actions named after their ids; set
   // before run().
   void set_menu(std::vector<std::string> item_ids, MenuHandler handler) {
@@ -91,6 +94,7 @@ class App {
   SetupHook setup_;
   UpdateAbandonedHandler update_abandoned_;
   std::vector<std::string> menu_items_;
+  ExitRequestedHandler exit_requested_;
   MenuHandler menu_;
   bool automation_ = false;
   bool started_ = false;

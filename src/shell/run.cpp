@@ -115,6 +115,9 @@ int run(char** argv) {
   app.set_window_event_handler([&](const std::string& label, shell::WindowEventKind kind) {
     if (auto event = window_event_of(kind)) window_pool::on_window_event(window_context, label, *event);
   });
+  // From the exit request on, nothing new is prepared: no reserve window,
+  // no replacement window, no frames.
+  app.set_exit_requested_handler([] { EXITING->store(true); });
   app.set_menu({window_pool::MENU_ITEMS.begin(), window_pool::MENU_ITEMS.end()},
                [&](const std::string& id) { window_pool::on_menu_event(window_context, id); });
   app.set_update_abandoned_handler([&] { post_to_main<window_pool::abandon_update>(&window_context); });

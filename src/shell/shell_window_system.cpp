@@ -1,6 +1,5 @@
 #include "shell/shell_window_system.h"
 
-#include "lib/exiting.h"
 #include "shell/shell_window.h"
 
 namespace shell {
@@ -84,11 +83,7 @@ lib::Result<void> ShellWindowSystem::emit(const std::string& label, const std::s
   return with_window(label, [&](ShellWindow& w) { w.emit(event, payload); });
 }
 
-// The loop is about to end: nothing new is prepared from here on.
-void ShellWindowSystem::quit() {
-  lib::EXITING->store(true);
-  app_.quit();
-}
+void ShellWindowSystem::quit() { app_.quit(); }
 
 std::vector<window_pool::WindowFrame> ShellWindowSystem::frames() {
   std::vector<window_pool::WindowFrame> out;

@@ -160,6 +160,20 @@ class AppTest(unittest.TestCase):
         self.driver.execute("setTimeout(() => window.__TOLMO__.invoke('plugin:window|destroy'), 200);")
         wait_until("the process to end", lambda: not any(map(running, pids)), timeout=30)
 
+    def test_menu_quit_ends_the_process(self):
+        self.launch()
+        self.wait_for_ready_reserve("window-1")
+        pids = subprocess.run(["pgrep", "-f", "-x", BINARY], capture_output=True, text=True).stdout.split()
+        self.assertTrue(pids)
+        # The menu items are the application's actions on the session bus.
+        app_id = os.environ["TOLMO_APP_ID"]
+        done = self.desktop.run(["gdbus", "call", "--session", "--dest", app_id,
+                                 "--object-path", "/" + app_id.replace(".", "/"),
+                                 "--method", "org.gtk.Actions.Activate",
+                                 "quit", "[]", "{}"], timeout=30)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        wait_until("the process to end", lambda: not any(map(running, pids)), timeout=30)
+
 
 class StartupLogTest(unittest.TestCase):
     """The start-up lines, read from the program's standard error."""
