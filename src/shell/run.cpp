@@ -29,9 +29,9 @@ namespace {
 // into this program yet, so tabs refuse to start ("no terminal engine is
 // available to this build"); the adapter's factory goes into
 // `engine_factory` here.
-std::shared_ptr<const tab::TabServices> tab_services(shell::App& app) {
+std::shared_ptr<const tab::TabServices> tab_services(const std::shared_ptr<shell::TabEventEmitter>& emitter) {
   auto services = std::make_shared<tab::TabServices>();
-  services->emitter = std::make_shared<shell::TabEventEmitter>(app);
+  services->emitter = emitter;
   services->exiting = EXITING;
   services->host_name = osc_notify::local_host_name();
   return services;
@@ -86,7 +86,8 @@ int run(char** argv) {
   install_plugins(app, std::move(state.migrations));
 
   shell::ShellWindowSystem windows(app);
-  const auto tabs = tab_services(app);
+  const auto tab_emitter = std::make_shared<shell::TabEventEmitter>(app);
+  const auto tabs = tab_services(tab_emitter);
   auto services = std::make_shared<commands::WindowServices>();
   auto prespawn = [registry = state.registry, tabs, config = state.config](const std::string& label) {
     lib::prespawn(registry, *tabs, config, label);
@@ -128,6 +129,7 @@ int run(char** argv) {
 
   const int status = app.run(argv[0]);
   EXITING->store(true);
+  tab_emitter->detach();
   if (app.restart_requested()) {
     shell::restart_process(argv);
     return 1;
