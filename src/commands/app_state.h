@@ -5,10 +5,13 @@
 #include "config/shared_config.h"
 #include "lib/data_dir.h"
 #include "ssh/host_key_prompts.h"
+#include "tab/tab_registry.h"
+#include "tab/tab_services.h"
 
 namespace commands {
 
 struct WindowServices;
+class SshShellPool;
 
 // The one configuration object the commands and the tabs share. The change
 // commands hold its lock across the rewrite of config.toml, so saves never
@@ -19,6 +22,11 @@ using SharedConfig = config::SharedConfig;
 // is a state object that was never registered; a command that needs it
 // answers with the missing-state error.
 struct AppState {
+  std::shared_ptr<tab::TabRegistry> registry;
+  // What a new tab is given of the application: the way to the pages, the
+  // engine, the exiting flag.
+  std::shared_ptr<const tab::TabServices> tabs;
+  std::shared_ptr<SshShellPool> pool;
   std::shared_ptr<SharedConfig> config;
   std::shared_ptr<const lib::DbUrl> url;
   std::shared_ptr<ssh::HostKeyPrompts> prompts;

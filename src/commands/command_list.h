@@ -9,6 +9,22 @@
 // The name table, the handler declarations and the mode table are all
 // generated from this one list.
 #define TOLMO_COMMANDS(X)                 \
+  X(spawn_tab, Sync)                      \
+  X(connect_ssh_host, Sync)               \
+  X(write_input, Sync)                    \
+  X(write_key, Sync)                      \
+  X(write_mouse, Sync)                    \
+  X(write_paste, Sync)                    \
+  X(wheel_scroll, Sync)                   \
+  X(scroll_tab, Sync)                     \
+  X(resize_tab, Sync)                     \
+  X(ack_render, Sync)                     \
+  X(copy_selection_text, Sync)            \
+  X(tab_foreground_process, Sync)         \
+  X(terminal_cwd, Sync)                   \
+  X(close_tab, Sync)                      \
+  X(forget_tab, Sync)                     \
+  X(list_tabs, Sync)                      \
   X(get_config, Sync)                     \
   X(default_terminal_config, Sync)        \
   X(set_theme, Sync)                      \

@@ -4,6 +4,7 @@
 #include "commands/command_params.h"
 #include "commands/wire/attach_tabs_args.h"
 #include "commands/wire/tear_off_window_args.h"
+#include "ownership/registry_tabs.h"
 #include "window_pool/drag_targets.h"
 #include "window_pool/window_events.h"
 #include "window_pool/window_operations.h"
@@ -44,9 +45,8 @@ Reply handle_attach_tabs(const CommandCall& call) {
   return with_params(
       call,
       [](const Services& s, const AttachTabsArgs& a) {
-        // The registry does not offer its one ownership section yet.
-        if (!s->with_locked_tabs) return error_reply(lib::AppError::Other{"moving tabs between windows is not available"});
-        return make_reply(ownership::attach_tabs(s->with_locked_tabs, s->emit_to, a.tab_ids, a.target_label, a.payload));
+        return make_reply(ownership::attach_tabs(ownership::registry_tabs(s->context.registry), s->emit_to, a.tab_ids,
+                                                 a.target_label, a.payload));
       },
       kWindows, Arg<AttachTabsArgs>{"args"});
 }

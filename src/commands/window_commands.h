@@ -14,7 +14,6 @@ namespace commands {
 struct WindowServices {
   window_pool::WindowContext context;
   window_pool::WindowQueries* queries = nullptr;
-  ownership::WithLockedTabs with_locked_tabs;
   ownership::EmitTo emit_to;
 };
 

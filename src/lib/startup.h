@@ -30,8 +30,8 @@ struct SharedState {
 // the process where running is impossible (no data directory, no runtime).
 SharedState prepare_shared_state();
 
-// Writes "{what}: {detail}" to standard error and ends the process with a
-// failure status.
+// Writes "{what}: {detail}" and a stack backtrace to standard error and ends
+// the process with a failure status.
 [[noreturn]] void fatal(const char* what, const std::string& detail);
 
 }  // namespace lib

@@ -6,6 +6,7 @@
 
 #include "shell/asset_scheme.h"
 #include "shell/automation.h"
+#include "shell/event_emitter.h"
 #include "shell/shell_window.h"
 
 namespace shell {
@@ -16,13 +17,13 @@ struct EmitTask {
   bool to_all;
   std::string label;
   std::string event;
-  nlohmann::json payload;
+  std::string payload_text;
 };
 
 gboolean run_emit(gpointer data) {
   auto* task = static_cast<EmitTask*>(data);
   for (ShellWindow* w : task->app->windows()) {
-    if (task->to_all || w->label() == task->label) w->emit(task->event, task->payload);
+    if (task->to_all || w->label() == task->label) w->emit_text(task->event, task->payload_text);
   }
   return G_SOURCE_REMOVE;
 }
@@ -53,7 +54,10 @@ int App::run(const char* argv0) {
   return g_application_run(G_APPLICATION(gtk_app_), 1, argv);
 }
 
-void App::quit() { g_application_quit(G_APPLICATION(gtk_app_)); }
+void App::quit() {
+  if (exit_requested_) exit_requested_();
+  g_application_quit(G_APPLICATION(gtk_app_));
+}
 
 void App::request_restart() {
   restart_requested_ = true;
@@ -65,6 +69,21 @@ void App::on_startup(GApplication*, gpointer self) {
   WebKitWebContext* web = webkit_web_context_get_default();
   register_asset_scheme(web, app->context_);
   if (app->automation_) enable_automation(web, *app);
+  app->add_menu_actions();
+}
+
+void App::add_menu_actions() {
+  for (const std::string& id : menu_items_) {
+    GSimpleAction* action = g_simple_action_new(id.c_str(), nullptr);
+    g_signal_connect(action, "activate", G_CALLBACK(on_menu_action), this);
+    g_action_map_add_action(G_ACTION_MAP(gtk_app_), G_ACTION(action));
+    g_object_unref(action);
+  }
+}
+
+void App::on_menu_action(GSimpleAction* action, GVariant*, gpointer self) {
+  auto* app = static_cast<App*>(self);
+  if (app->menu_) app->menu_(g_action_get_name(G_ACTION(action)));
 }
 
 void App::on_activate(GApplication*, gpointer self) {
@@ -117,11 +136,19 @@ std::vector<ShellWindow*> App::windows() const {
 }
 
 void App::emit_to(std::string label, std::string event, nlohmann::json payload) {
-  post_emit(new EmitTask{this, false, std::move(label), std::move(event), std::move(payload)});
+  emit_text_to(std::move(label), std::move(event), to_json_text(payload));
 }
 
 void App::emit_all(std::string event, nlohmann::json payload) {
-  post_emit(new EmitTask{this, true, {}, std::move(event), std::move(payload)});
+  emit_text_all(std::move(event), to_json_text(payload));
+}
+
+void App::emit_text_to(std::string label, std::string event, std::string payload_text) {
+  post_emit(new EmitTask{this, false, std::move(label), std::move(event), std::move(payload_text)});
+}
+
+void App::emit_text_all(std::string event, std::string payload_text) {
+  post_emit(new EmitTask{this, true, {}, std::move(event), std::move(payload_text)});
 }
 
 void App::window_event(const std::string& label, WindowEventKind kind) {

@@ -26,6 +26,8 @@ class App {
   using WindowEventHandler = std::function<void(const std::string& label, WindowEventKind)>;
   using SetupHook = std::function<void()>;
   using UpdateAbandonedHandler = std::function<void()>;
+  using MenuHandler = std::function<void(const std::string& item_id)>;
+  using ExitRequestedHandler = std::function<void()>;
 
   explicit App(AppContext context);
   ~App();
@@ -50,11 +52,22 @@ class App {
   // Thread-safe: delivered on the main thread to the page's listeners.
   void emit_to(std::string label, std::string event, nlohmann::json payload);
   void emit_all(std::string event, nlohmann::json payload);
+  // The same with the payload already written out as JSON text.
+  void emit_text_to(std::string label, std::string event, std::string payload_text);
+  void emit_text_all(std::string event, std::string payload_text);
 
   void set_second_start_handler(SecondStartHandler handler) { second_start_ = std::move(handler); }
   void set_window_event_handler(WindowEventHandler handler) { window_events_ = std::move(handler); }
   // Runs once, right after the main window was created on the first start.
   void set_setup_hook(SetupHook hook) { setup_ = std::move(hook); }
+  // Told on the main thread when the loop is asked to end, before it does.
+  void set_exit_requested_handler(ExitRequestedHandler handler) { exit_requested_ = std::move(handler); }
+  // The menu items, as application actions named after their ids; set
+  // before run().
+  void set_menu(std::vector<std::string> item_ids, MenuHandler handler) {
+    menu_items_ = std::move(item_ids);
+    menu_ = std::move(handler);
+  }
   // Told when a download or install step failed, from the updater's thread.
   void set_update_abandoned_handler(UpdateAbandonedHandler handler) { update_abandoned_ = std::move(handler); }
   void update_abandoned() const {
@@ -67,6 +80,8 @@ class App {
  private:
   static void on_startup(GApplication* app, gpointer self);
   static void on_activate(GApplication* app, gpointer self);
+  static void on_menu_action(GSimpleAction* action, GVariant* parameter, gpointer self);
+  void add_menu_actions();
   void on_second_start();
   void forget_window(const std::string& label);
 
@@ -78,6 +93,9 @@ class App {
   WindowEventHandler window_events_;
   SetupHook setup_;
   UpdateAbandonedHandler update_abandoned_;
+  std::vector<std::string> menu_items_;
+  ExitRequestedHandler exit_requested_;
+  MenuHandler menu_;
   bool automation_ = false;
   bool started_ = false;
   bool restart_requested_ = false;

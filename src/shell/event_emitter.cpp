@@ -14,7 +14,10 @@ std::string to_json_text(const nlohmann::json& value) {
 }
 
 void emit_event(WebKitWebView* view, const std::string& event, const nlohmann::json& payload) {
-  const std::string text = to_json_text(payload);
+  emit_event_text(view, event, to_json_text(payload));
+}
+
+void emit_event_text(WebKitWebView* view, const std::string& event, const std::string& text) {
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));

@@ -6,7 +6,9 @@
 #include "commands/window_commands.h"
 #include "lib/app_config_dir.h"
 #include "lib/exiting.h"
+#include "lib/prespawn.h"
 #include "lib/startup.h"
+#include "osc_notify/osc_scanner.h"
 #include "shell/app.h"
 #include "shell/automation_dispatcher.h"
 #include "shell/backend_dispatcher.h"
@@ -14,6 +16,8 @@
 #include "shell/plugins/plugins.h"
 #include "shell/restart.h"
 #include "shell/shell_window_system.h"
+#include "shell/tab_event_emitter.h"
+#include "window_pool/menu_events.h"
 #include "window_pool/window_events.h"
 #include "window_pool/window_operations.h"
 #include "window_pool/window_pool.h"
@@ -21,11 +25,16 @@
 namespace lib {
 namespace {
 
-// The tab runtime has no real terminal engine behind it yet, so the first
-// tab of a window cannot be started; the window stays open without one.
-void prespawn(const std::string& label) {
-  std::fprintf(stderr, "prespawn: failed to spawn tab for %s: %s\n", label.c_str(),
-               "no terminal engine is available to this build");
+// What every tab is given of the application. No engine adapter is built
+// into this program yet, so tabs refuse to start ("no terminal engine is
+// available to this build"); the adapter's factory goes into
+// `engine_factory` here.
+std::shared_ptr<const tab::TabServices> tab_services(const std::shared_ptr<shell::TabEventEmitter>& emitter) {
+  auto services = std::make_shared<tab::TabServices>();
+  services->emitter = emitter;
+  services->exiting = EXITING;
+  services->host_name = osc_notify::local_host_name();
+  return services;
 }
 
 // Deferred to the main loop so the caller never waits and never re-enters
@@ -77,7 +86,12 @@ int run(char** argv) {
   install_plugins(app, std::move(state.migrations));
 
   shell::ShellWindowSystem windows(app);
+  const auto tab_emitter = std::make_shared<shell::TabEventEmitter>(app);
+  const auto tabs = tab_services(tab_emitter);
   auto services = std::make_shared<commands::WindowServices>();
+  auto prespawn = [registry = state.registry, tabs, config = state.config](const std::string& label) {
+    lib::prespawn(registry, *tabs, config, label);
+  };
   services->context = window_pool::WindowContext{state.registry, state.counter, &windows, EXITING, &FOCUS_ORDER,
                                                  prespawn, [&services] { post_to_main<window_pool::spawn_reserve>(&services->context); }};
   services->queries = &windows;
@@ -85,7 +99,13 @@ int run(char** argv) {
     return windows.emit(label, event, payload);
   };
 
-  commands::AppState app_state{state.config, state.db_url, state.prompts, services};
+  commands::AppState app_state;
+  app_state.registry = state.registry;
+  app_state.tabs = tabs;
+  app_state.config = state.config;
+  app_state.url = state.db_url;
+  app_state.prompts = state.prompts;
+  app_state.windows = services;
   auto dispatcher = std::make_shared<commands::Dispatcher>(app_state, state.runtime->executor());
   auto backend = shell::make_backend_dispatcher(dispatcher);
   app.router().set_dispatcher(app.automation() ? shell::make_automation_dispatcher(std::move(backend))
@@ -96,6 +116,11 @@ int run(char** argv) {
   app.set_window_event_handler([&](const std::string& label, shell::WindowEventKind kind) {
     if (auto event = window_event_of(kind)) window_pool::on_window_event(window_context, label, *event);
   });
+  // From the exit request on, nothing new is prepared: no reserve window,
+  // no replacement window, no frames.
+  app.set_exit_requested_handler([] { EXITING->store(true); });
+  app.set_menu({window_pool::MENU_ITEMS.begin(), window_pool::MENU_ITEMS.end()},
+               [&](const std::string& id) { window_pool::on_menu_event(window_context, id); });
   app.set_update_abandoned_handler([&] { post_to_main<window_pool::abandon_update>(&window_context); });
   app.set_setup_hook([&] {
     remove_unused_app_config_dir(app_config_dir());
@@ -104,6 +129,7 @@ int run(char** argv) {
 
   const int status = app.run(argv[0]);
   EXITING->store(true);
+  tab_emitter->detach();
   if (app.restart_requested()) {
     shell::restart_process(argv);
     return 1;

@@ -46,6 +46,7 @@ class ShellWindow {
 
   // Main thread only.
   void emit(const std::string& event, const nlohmann::json& payload);
+  void emit_text(const std::string& event, const std::string& payload_text);
   void add_listener(const std::string& event);
   void remove_listener(const std::string& event);
 

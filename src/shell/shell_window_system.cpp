@@ -1,6 +1,5 @@
 #include "shell/shell_window_system.h"
 
-#include "lib/exiting.h"
 #include "shell/shell_window.h"
 
 namespace shell {
@@ -48,6 +47,13 @@ bool ShellWindowSystem::exists(const std::string& label) {
   return w && !w->destroyed();
 }
 
+lib::Result<bool> ShellWindowSystem::is_focused(const std::string& label) {
+  bool focused = false;
+  auto asked = with_window(label, [&](ShellWindow& w) { focused = gtk_window_is_active(w.gtk_window()); });
+  if (!asked) return asked.error();
+  return focused;
+}
+
 std::vector<std::string> ShellWindowSystem::labels() {
   std::vector<std::string> out;
   for (ShellWindow* w : app_.windows()) out.push_back(w->label());
@@ -77,11 +83,7 @@ lib::Result<void> ShellWindowSystem::emit(const std::string& label, const std::s
   return with_window(label, [&](ShellWindow& w) { w.emit(event, payload); });
 }
 
-// The loop is about to end: nothing new is prepared from here on.
-void ShellWindowSystem::quit() {
-  lib::EXITING->store(true);
-  app_.quit();
-}
+void ShellWindowSystem::quit() { app_.quit(); }
 
 std::vector<window_pool::WindowFrame> ShellWindowSystem::frames() {
   std::vector<window_pool::WindowFrame> out;

@@ -14,6 +14,7 @@ class ShellWindowSystem final : public window_pool::WindowSystem, public window_
 
   lib::Result<void> build(const window_pool::WindowBuild& build) override;
   bool exists(const std::string& label) override;
+  lib::Result<bool> is_focused(const std::string& label) override;
   std::vector<std::string> labels() override;
   lib::Result<void> show(const std::string& label) override;
   lib::Result<void> focus(const std::string& label) override;

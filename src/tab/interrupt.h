@@ -17,15 +17,19 @@ inline bool contains_ctrl_c(std::span<const std::uint8_t> bytes) {
 inline constexpr std::size_t INTERRUPT_DISCARD_THRESHOLD = 65;
 
 // After an interrupt, lets it take effect at once under flooding output:
-// with enough chunks queued, they are all thrown away. True when the end
-// marker was among them (the tab then ends).
-inline bool discard_flooded_output(const Receiver<TerminalOutput>& output) {
-  if (output.len() < INTERRUPT_DISCARD_THRESHOLD) return false;
-  for (;;) {
+// with enough chunks queued when the interrupt was sent (`queued_before`),
+// those chunks are thrown away. What arrives later is kept: it is what the
+// program wrote after the interrupt, such as the shell's next prompt, and a
+// flood that goes on cannot keep the tab discarding. True when the end
+// marker was among the discarded (the tab then ends).
+inline bool discard_flooded_output(const Receiver<TerminalOutput>& output, std::size_t queued_before) {
+  if (queued_before < INTERRUPT_DISCARD_THRESHOLD) return false;
+  for (std::size_t i = 0; i < queued_before; ++i) {
     auto queued = output.try_recv();
     if (queued.status != TryRecvStatus::Value) return false;
     if (queued.value->is_end()) return true;
   }
+  return false;
 }
 
 }  // namespace tab

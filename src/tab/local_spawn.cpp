@@ -26,6 +26,7 @@ pty::Command shell_command(const LocalTabRequest& request, bool login_shell) {
 lib::Result<std::uint64_t> spawn_local_tab(const std::shared_ptr<TabRegistry>& registry, const TabServices& services,
                                            const LocalTabRequest& request,
                                            const std::shared_ptr<config::SharedConfig>& config) {
+  if (auto engine = check_engine(services); !engine) return engine.error();
   const std::uint64_t id = registry->issue_tab_id();
   auto pair = pty::open_pty({request.rows, request.cols, 0, 0});
   if (!pair) return pair.error();

@@ -7,6 +7,7 @@ namespace tab {
 lib::Result<void> spawn_ssh_tab(const std::shared_ptr<TabRegistry>& registry, const TabServices& services,
                                 const SshTabRequest& request, const std::shared_ptr<config::SharedConfig>& config,
                                 Receiver<TerminalOutput> output, Sender<ShellInput> input) {
+  if (auto engine = check_engine(services); !engine) return engine.error();
   auto [messages_tx, messages_rx] = unbounded<TabMsg>();
   auto cwd_slot = std::make_shared<CwdSlot>();
   TabHandle handle;

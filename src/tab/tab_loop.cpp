@@ -157,10 +157,12 @@ TabLoop::Step TabLoop::handle(TabMsg& message) {
 
 TabLoop::Step TabLoop::send_path(Bytes bytes) {
   const bool interrupt = contains_ctrl_c(bytes);
+  // Counted before the interrupt can reach the program.
+  const std::size_t queued_before = interrupt ? start_.output.len() : 0;
   engine_->scroll_viewport(ViewportScroll::bottom());
   pacer_.dirty = true;
   queue_bytes(writer_queue_, std::move(bytes));
-  return interrupt && discard_flooded_output(start_.output) ? Step::Exit : Step::Continue;
+  return interrupt && discard_flooded_output(start_.output, queued_before) ? Step::Exit : Step::Continue;
 }
 
 void TabLoop::output_step(const Bytes& chunk) {

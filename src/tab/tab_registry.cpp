@@ -220,6 +220,33 @@ std::vector<commands::TabInfo> TabRegistry::window_tabs(const std::string& label
   return infos;
 }
 
+void TabRegistry::with_lock(const std::function<void(Locked&)>& section) {
+  std::lock_guard lock(mutex_);
+  Locked locked(*this);
+  section(locked);
+}
+
+std::optional<WindowEntry> TabRegistry::Locked::window(const std::string& label) const {
+  const auto it = registry_.windows_.find(label);
+  if (it == registry_.windows_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> TabRegistry::Locked::owner(std::uint64_t id) const {
+  const auto it = registry_.tabs_.find(id);
+  if (it == registry_.tabs_.end()) return std::nullopt;
+  return it->second.window_label;
+}
+
+void TabRegistry::Locked::move(std::uint64_t id, const std::string& label) {
+  const auto it = registry_.tabs_.find(id);
+  if (it == registry_.tabs_.end()) return;
+  it->second.window_label = label;
+  (void)it->second.sender.send(msg::Redraw{});
+}
+
+commands::TabInfo TabRegistry::Locked::info(std::uint64_t id) const { return tab_info(registry_.tabs_.at(id)); }
+
 std::vector<std::uint64_t> TabRegistry::ids_of_window_locked(const std::string& label) const {
   std::vector<std::uint64_t> ids;
   for (const auto& [id, handle] : tabs_) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,6 +65,24 @@ struct WindowEntry {
 // wait); answers are awaited only after it is released.
 class TabRegistry {
  public:
+  // The tabs and windows inside one critical section, for the moves of tabs
+  // between windows; only valid while the section runs.
+  class Locked {
+   public:
+    std::optional<WindowEntry> window(const std::string& label) const;
+    // The label of the window that shows the tab; none for an absent tab.
+    std::optional<std::string> owner(std::uint64_t id) const;
+    // Hands a present tab to the window and asks it to redraw there; a
+    // failed send is ignored.
+    void move(std::uint64_t id, const std::string& label);
+    commands::TabInfo info(std::uint64_t id) const;
+
+   private:
+    friend class TabRegistry;
+    explicit Locked(TabRegistry& registry) : registry_(registry) {}
+    TabRegistry& registry_;
+  };
+
   TabRegistry() = default;
   TabRegistry(const TabRegistry&) = delete;
   TabRegistry& operator=(const TabRegistry&) = delete;
@@ -91,6 +110,10 @@ class TabRegistry {
   std::optional<std::string> render_target(std::uint64_t id);
   void insert(std::uint64_t id, TabHandle handle);
   void remove_after_failed_start(std::uint64_t id);
+
+  // Runs `section` with the lock held; it must not call back into the
+  // registry.
+  void with_lock(const std::function<void(Locked&)>& section);
 
   void register_window(const std::string& label, WindowRole role);
   bool register_reserve_window(const std::string& label);

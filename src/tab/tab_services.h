@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "lib/result.h"
 #include "tab/channel.h"
 #include "tab/event_emitter.h"
 #include "tab/tab_engine.h"
@@ -21,5 +22,12 @@ struct TabServices {
   std::function<Clock::time_point()> clock = [] { return Clock::now(); };
   std::string host_name;
 };
+
+// A tab cannot run without an engine to create its terminal from; checked
+// before anything of a tab is started.
+inline lib::Result<void> check_engine(const TabServices& services) {
+  if (services.engine_factory) return {};
+  return lib::AppError::Other{"no terminal engine is available to this build"};
+}
 
 }  // namespace tab

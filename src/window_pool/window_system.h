@@ -30,6 +30,8 @@ class WindowSystem {
   virtual ~WindowSystem() = default;
   virtual lib::Result<void> build(const WindowBuild& build) = 0;
   virtual bool exists(const std::string& label) = 0;
+  // Whether the window has the input focus; fails for a window it cannot ask.
+  virtual lib::Result<bool> is_focused(const std::string& label) = 0;
   virtual std::vector<std::string> labels() = 0;
   virtual lib::Result<void> show(const std::string& label) = 0;
   virtual lib::Result<void> focus(const std::string& label) = 0;

@@ -114,8 +114,24 @@ class AppTest(unittest.TestCase):
         self.assertEqual(self.driver.invoke("window_at_screen_point", {"x": 5000, "y": 5000, "exclude": ""}),
                          {"ok": None})
         self.assertEqual(self.driver.invoke("attach_tabs", {"args": {
-            "tab_ids": [], "target_label": "window-1", "payload": None}}),
-            {"err": "moving tabs between windows is not available"})
+            "tab_ids": [], "target_label": "window-1", "payload": None}}), {"ok": []})
+        self.assertEqual(self.driver.invoke("attach_tabs", {"args": {
+            "tab_ids": [99], "target_label": "window-1", "payload": None}}), {"err": "tab 99 not found"})
+
+    def test_tab_commands_answer_while_no_engine_is_built_in(self):
+        self.launch()
+        self.switch_to_label("main")
+        self.assertEqual(self.driver.invoke("spawn_tab", {"args": {
+            "cols": 80, "rows": 24, "cell_width_px": 8, "cell_height_px": 16, "cwd": None}}),
+            {"err": "no terminal engine is available to this build"})
+        self.assertEqual(self.driver.invoke("list_tabs", {}), {"ok": []})
+        self.assertEqual(self.driver.invoke("write_input", {"tabId": 7, "bytes": [65]}), {"err": "tab 7 not found"})
+        self.assertEqual(self.driver.invoke("connect_ssh_host", {"args": {
+            "config": {"host_id": 1, "label": "box", "hostname": "127.0.0.1", "port": 22, "username": "me",
+                       "auth": {"kind": "agent"}, "stored_fingerprint": None, "forwards": [],
+                       "disable_sftp": False, "disable_ssh": False},
+            "cols": 80, "rows": 24, "cell_width_px": 8, "cell_height_px": 16}}),
+            {"err": "state `pool` of command `connect_ssh_host` is not managed"})
 
     def test_prepare_for_update_leaves_only_the_calling_window(self):
         self.launch()
@@ -142,6 +158,20 @@ class AppTest(unittest.TestCase):
         self.switch_to_label("main")
         # After the script has answered: the window and the process go with it.
         self.driver.execute("setTimeout(() => window.__TOLMO__.invoke('plugin:window|destroy'), 200);")
+        wait_until("the process to end", lambda: not any(map(running, pids)), timeout=30)
+
+    def test_menu_quit_ends_the_process(self):
+        self.launch()
+        self.wait_for_ready_reserve("window-1")
+        pids = subprocess.run(["pgrep", "-f", "-x", BINARY], capture_output=True, text=True).stdout.split()
+        self.assertTrue(pids)
+        # The menu items are the application's actions on the session bus.
+        app_id = os.environ["TOLMO_APP_ID"]
+        done = self.desktop.run(["gdbus", "call", "--session", "--dest", app_id,
+                                 "--object-path", "/" + app_id.replace(".", "/"),
+                                 "--method", "org.gtk.Actions.Activate",
+                                 "quit", "[]", "{}"], timeout=30)
+        self.assertEqual(done.returncode, 0, done.stderr)
         wait_until("the process to end", lambda: not any(map(running, pids)), timeout=30)
 
 

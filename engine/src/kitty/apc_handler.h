@@ -31,6 +31,8 @@ class Handler {
   std::optional<kitty::Command> end();
 
   State state() const { return state_; }
+  // The allocator a finished command's payload is freed with.
+  const Allocator& allocator() const { return allocator_; }
 
  private:
   void failParse(kitty::ParseError error);

@@ -98,11 +98,7 @@ void ImageStorage::deleteByImage(PageList& pages, uint32_t image_id, uint32_t pl
 }
 
 void ImageStorage::removeNewest(PageList& pages, uint32_t number, uint32_t placement_id, bool delete_data) {
-  const Image* newest = nullptr;
-  images_.forEach([&](const ImageMap::Entry& entry) {
-    if (entry.value.number != number) return;
-    if (!newest || entry.value.transmit_time > newest->transmit_time) newest = &entry.value;
-  });
+  const Image* newest = newestImage(number);
   if (!newest) return;
   deleteByImage(pages, newest->id, placement_id, delete_data);
 }

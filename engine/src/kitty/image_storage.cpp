@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kitty/loading_image.h"
 #include "page/page_list.h"
 #include "page/wyhash.h"
 #include "sys/log.h"
@@ -42,9 +43,39 @@ ImageStorage::ImageStorage(const Allocator& allocator)
     : allocator_(allocator), images_(allocator), placements_(allocator) {}
 
 // Placement pins belong to the page list, which deinit hands them back to;
-// by now they are gone with it, so only the image data is left to free.
+// by now they are gone with it, so only the image data and an open
+// transfer are left to free.
 ImageStorage::~ImageStorage() {
+  freeLoading();
   images_.forEach([this](ImageMap::Entry& entry) { freeImageData(entry.value); });
+}
+
+void ImageStorage::freeLoading() {
+  if (!loading_) return;
+  loading_->freeData(allocator_);
+  allocator_.destroy(loading_);
+  loading_ = nullptr;
+}
+
+bool ImageStorage::keepLoading(const LoadingImage& loading) {
+  loading_ = allocator_.create<LoadingImage>(loading);
+  return loading_ != nullptr;
+}
+
+LoadingImage ImageStorage::takeLoading() {
+  LoadingImage taken = *loading_;
+  allocator_.destroy(loading_);
+  loading_ = nullptr;
+  return taken;
+}
+
+const Image* ImageStorage::newestImage(uint32_t number) const {
+  const Image* newest = nullptr;
+  images_.forEach([&](const ImageMap::Entry& entry) {
+    if (entry.value.number != number) return;
+    if (!newest || entry.value.transmit_time > newest->transmit_time) newest = &entry.value;
+  });
+  return newest;
 }
 
 void ImageStorage::freeImageData(Image& image) {
@@ -54,6 +85,7 @@ void ImageStorage::freeImageData(Image& image) {
 }
 
 void ImageStorage::deinit(PageList& pages) {
+  freeLoading();
   images_.forEach([this](ImageMap::Entry& entry) { freeImageData(entry.value); });
   images_.release();
   placements_.forEach([&pages](const PlacementMap::Entry& entry) {

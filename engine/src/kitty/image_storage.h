@@ -21,6 +21,8 @@ class PageList;
 
 namespace tvt::kitty {
 
+struct LoadingImage;
+
 enum class StorageError : uint8_t { OutOfMemory };
 
 struct ImageIdHash {
@@ -52,6 +54,9 @@ class ImageStorage {
 
   static constexpr uint64_t kDefaultLimit = 320'000'000;
   static constexpr uint32_t kFirstImplicitId = 2'147'483'647;
+  // Placements a screen keeps at most: each holds a tracked pin that every
+  // page-list change walks, and program output alone creates them.
+  static constexpr size_t kMaxPlacements = 4096;
 
   explicit ImageStorage(const Allocator& allocator);
   ~ImageStorage();
@@ -69,6 +74,16 @@ class ImageStorage {
   void deleteIfUnused(uint32_t image_id);
   Placement* findPlacement(const PlacementKey& key) { return placements_.find(key); }
   const Image* findImage(uint32_t id) const { return images_.find(id); }
+  // The most recently transmitted image with this number, if any.
+  const Image* newestImage(uint32_t number) const;
+
+  // The image of an unfinished chunked transfer, if one is open.
+  LoadingImage* loading() { return loading_; }
+  // Keeps the transfer open until its last chunk; false when out of memory
+  // (the caller still owns the data then).
+  bool keepLoading(const LoadingImage& loading);
+  // Ends the open transfer and hands it to the caller.
+  LoadingImage takeLoading();
 
   // Removes placements (and with delete_data, images) by selector.
   // The protocol's delete action (`delete` is taken by the language).
@@ -103,10 +118,12 @@ class ImageStorage {
   void deleteColumn(const DeleteTarget& target, const DeleteCommand& command);
   void deleteRow(const DeleteTarget& target, const DeleteCommand& command);
   void deleteCells(const DeleteTarget& target, Point point, std::optional<int32_t> z, bool delete_data);
+  void freeLoading();
 
   Allocator allocator_;
   ImageMap images_;
   PlacementMap placements_;
+  LoadingImage* loading_ = nullptr;
   uint64_t total_bytes_ = 0;
   uint64_t total_limit_ = kDefaultLimit;
   uint32_t next_image_id_ = kFirstImplicitId;

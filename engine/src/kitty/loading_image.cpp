@@ -92,6 +92,7 @@ Expected<LoadingImage, LoadError> LoadingImage::init(const Allocator& allocator,
   loading.image.format = t.format;
   loading.image.compression = t.compression;
   if (command.action == Action::TransmitAndDisplay) loading.display = command.display;
+  loading.placement_id = t.placement_id;
   loading.quiet = command.quiet;
   loading.limit = policy.limit();
 

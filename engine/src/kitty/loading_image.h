@@ -39,6 +39,7 @@ struct LoadingImage {
   Image image;
   ByteBuffer data;
   std::optional<Display> display;
+  uint32_t placement_id = 0;  // the first command's, for the answer
   uint8_t quiet = 0;
   size_t limit = kMaxImageBytes;
 

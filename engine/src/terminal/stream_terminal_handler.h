@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "kitty/apc_handler.h"
 #include "osc/command.h"
 #include "parser/parser.h"
 #include "sgr/attribute.h"
@@ -60,9 +61,9 @@ class StreamTerminalHandler {
   void csiDispatch(const Parser::Csi& csi);
   void escDispatch(const Parser::Esc& esc);
   void oscDispatch(const osc::Command& command);
-  void apcStart() {}
-  void apcPut(std::span<const uint8_t>) {}
-  void apcEnd() {}
+  void apcStart();
+  void apcPut(std::span<const uint8_t> bytes);
+  void apcEnd();
 
   const StreamTerminalEffects& effects() const { return effects_; }
   void setApcMaxBytes(std::optional<uint64_t> bytes) { apc_max_bytes_ = bytes; }
@@ -146,6 +147,7 @@ class StreamTerminalHandler {
   Terminal* terminal_;
   StreamTerminalEffects effects_;
   std::optional<uint64_t> apc_max_bytes_;
+  apc::Handler apc_{terminal_->screen().allocator()};
 };
 
 }  // namespace tvt

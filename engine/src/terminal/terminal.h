@@ -79,9 +79,11 @@ class Terminal {
   Expected<void, TerminalError> index();
   // RI: up one row, inserting a blank row on the top margin.
   Expected<void, TerminalError> reverseIndex();
-  // ED and DECSED (protected_request).
+  // ED and DECSED (protected_request). Succeeds always: a scroll clear
+  // without memory falls back to the complete erase.
   Expected<void, TerminalError> eraseDisplay(EraseDisplayMode mode, bool protected_request);
   // IL and DL: count rows at the cursor row, inside the scrolling region.
+  // Out of memory they stop, logged, with the rows moved so far.
   Expected<void, TerminalError> insertLines(uint16_t count);
   Expected<void, TerminalError> deleteLines(uint16_t count);
   // SU and SD: the scrolling region's contents by count rows.

@@ -1,6 +1,7 @@
 // C0 controls and escape sequences fed as bytes: what they do to the screen,
 // the cursor and the character sets, and the warnings of the forms that are
 // not served.
+#include "terminal/screen_fixture.h"
 #include "terminal/stream_fixture.h"
 
 namespace tvt::testing {
@@ -103,6 +104,17 @@ TEST_F(C0EscTest, AlignmentTestFillsTheScreenIgnoringProtection) {
   want.fg_color = StyleColor::index(1);
   EXPECT_EQ(styleAt(4, 2), want);
   EXPECT_EQ(cursor().style, want);
+}
+
+TEST_F(C0EscTest, AlignmentTestOverManyPagesKeepsStyleCountsRight) {
+  open(80, 600);
+  ASSERT_NE(screen().pages().first(), screen().pages().last());
+  write("\x1b[44m\x1b#8");
+  EXPECT_EQ(screenCheck(screen()), "ok");
+  EXPECT_EQ(rowText(599), std::string(80, 'E'));
+  EXPECT_EQ(styleAt(79, 599).bg_color, StyleColor::index(4));
+  write("\x1b[m\x1b[2J");
+  EXPECT_EQ(screenCheck(screen()), "ok");
 }
 
 TEST_F(C0EscTest, SaveAndRestoreCursor) {

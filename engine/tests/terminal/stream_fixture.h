@@ -31,9 +31,10 @@ class StreamTest : public ::testing::Test {
   void SetUp() override { open(80, 24); }
   void TearDown() override { tvt_terminal_free(term_); }
 
-  void open(uint16_t cols, uint16_t rows) {
+  void open(uint16_t cols, uint16_t rows, const TvtAllocator* allocator = nullptr) {
     tvt_terminal_free(term_);
-    ASSERT_EQ(tvt_terminal_new(nullptr, &term_, TvtTerminalOptions{cols, rows, 100000}), TVT_SUCCESS);
+    term_ = nullptr;
+    ASSERT_EQ(tvt_terminal_new(allocator, &term_, TvtTerminalOptions{cols, rows, 100000}), TVT_SUCCESS);
     set(TVT_TERMINAL_OPT_USERDATA, &host_);
     set(TVT_TERMINAL_OPT_WRITE_PTY, reinterpret_cast<const void*>(&recordReply));
     set(TVT_TERMINAL_OPT_TITLE_CHANGED, reinterpret_cast<const void*>(&countTitle));

@@ -15,6 +15,22 @@ using commands::testing::DispatchHarness;
 
 // The commands this build wires, with how each runs.
 const std::map<std::string, CommandMode> kPresent = {
+    {"spawn_tab", CommandMode::Sync},
+    {"connect_ssh_host", CommandMode::Sync},
+    {"write_input", CommandMode::Sync},
+    {"write_key", CommandMode::Sync},
+    {"write_mouse", CommandMode::Sync},
+    {"write_paste", CommandMode::Sync},
+    {"wheel_scroll", CommandMode::Sync},
+    {"scroll_tab", CommandMode::Sync},
+    {"resize_tab", CommandMode::Sync},
+    {"ack_render", CommandMode::Sync},
+    {"copy_selection_text", CommandMode::Sync},
+    {"tab_foreground_process", CommandMode::Sync},
+    {"terminal_cwd", CommandMode::Sync},
+    {"close_tab", CommandMode::Sync},
+    {"forget_tab", CommandMode::Sync},
+    {"list_tabs", CommandMode::Sync},
     {"get_config", CommandMode::Sync},
     {"default_terminal_config", CommandMode::Sync},
     {"set_theme", CommandMode::Sync},
@@ -78,7 +94,7 @@ TEST(CommandTableTest, MatchesWholeNamesOnly) {
       "git_status ",
       std::string("git_status\0x", 12),
       "list_local_di",
-      "spawn_tab",  // a command whose body another part of the program brings
+      "sftp_list_dir",  // a command whose body another part of the program brings
   };
   for (const auto& name : not_commands) EXPECT_EQ(find_command(name), nullptr) << name;
 }

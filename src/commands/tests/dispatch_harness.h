@@ -12,6 +12,7 @@
 
 #include "commands/dispatcher.h"
 #include "lib/tests/test_env.h"
+#include "tab/tests/tab_test_support.h"
 
 namespace commands::testing {
 
@@ -30,6 +31,8 @@ class DispatchHarness {
     state_.config = std::make_shared<SharedConfig>();
     state_.url = std::make_shared<const lib::DbUrl>(lib::DbUrl{"sqlite:" + (data_.path() / "tolmo.db").string()});
     state_.prompts = ssh::new_host_key_prompts();
+    state_.registry = tabs_.registry;
+    state_.tabs = std::make_shared<const tab::TabServices>(tabs_.services());
     dispatcher_ = std::make_unique<Dispatcher>(state_, pool_.get_executor());
   }
   ~DispatchHarness() { pool_.join(); }
@@ -57,12 +60,15 @@ class DispatchHarness {
 
   const std::filesystem::path& data_dir() const { return data_.path(); }
   AppState& state() { return state_; }
+  // The tabs' registry (window "main" open) and the events they sent.
+  tab::testing::TabHarness& tabs() { return tabs_; }
   Dispatcher& dispatcher() { return *dispatcher_; }
 
  private:
   lib::testing::TempDir data_;
   lib::testing::ScopedEnv data_env_;
   asio::thread_pool pool_{3};
+  tab::testing::TabHarness tabs_;
   AppState state_;
   std::unique_ptr<Dispatcher> dispatcher_;
 };

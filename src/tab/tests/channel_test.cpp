@@ -87,15 +87,19 @@ TEST(Interrupt, DiscardsOnlyAFlood) {
   struct Case {
     std::size_t chunks;
     bool end_marker;
+    std::size_t after;  // chunks the program wrote after the interrupt
     std::size_t left;
     bool ends;
   };
-  const Case cases[] = {{64, false, 64, false}, {65, false, 0, false}, {70, true, 0, true}, {63, true, 64, false}};
+  const Case cases[] = {{64, false, 0, 64, false}, {65, false, 0, 0, false}, {70, true, 0, 0, true},
+                        {63, true, 0, 64, false},  {65, false, 3, 3, false}, {64, false, 3, 67, false}};
   for (const Case& c : cases) {
     auto [tx, rx] = bounded<TerminalOutput>(OUTPUT_CHANNEL_CAPACITY);
     for (std::size_t i = 0; i < c.chunks; ++i) tx.send(TerminalOutput::data({'y', '\n'}));
     if (c.end_marker) tx.send(TerminalOutput::end());
-    EXPECT_EQ(discard_flooded_output(rx), c.ends) << c.chunks;
+    const std::size_t queued_before = rx.len();
+    for (std::size_t i = 0; i < c.after; ++i) tx.send(TerminalOutput::data({'$', ' '}));
+    EXPECT_EQ(discard_flooded_output(rx, queued_before), c.ends) << c.chunks;
     EXPECT_EQ(rx.len(), c.left) << c.chunks;
   }
 }

@@ -22,6 +22,8 @@ class FakeWindowSystem : public WindowSystem {
   std::vector<std::string> calls;
   std::vector<std::pair<std::string, nlohmann::json>> emitted;  // (label, payload)
   std::set<std::string> failing_builds;
+  std::set<std::string> focused;
+  std::set<std::string> failing_focus_queries;
   bool quit_called = false;
 
   lib::Result<void> build(const WindowBuild& b) override {
@@ -31,6 +33,10 @@ class FakeWindowSystem : public WindowSystem {
     return {};
   }
   bool exists(const std::string& label) override { return windows.contains(label); }
+  lib::Result<bool> is_focused(const std::string& label) override {
+    if (failing_focus_queries.contains(label)) return lib::AppError::Other{"no focus answer"};
+    return focused.contains(label);
+  }
   std::vector<std::string> labels() override {
     std::vector<std::string> out;
     for (const auto& [label, w] : windows) out.push_back(label);
