@@ -17,6 +17,7 @@
 #include "shell/restart.h"
 #include "shell/shell_window_system.h"
 #include "shell/tab_event_emitter.h"
+#include "tab/binding_tab_engine.h"
 #include "window_pool/menu_events.h"
 #include "window_pool/window_events.h"
 #include "window_pool/window_operations.h"
@@ -25,13 +26,11 @@
 namespace lib {
 namespace {
 
-// What every tab is given of the application. No engine adapter is built
-// into this program yet, so tabs refuse to start ("no terminal engine is
-// available to this build"); the adapter's factory goes into
-// `engine_factory` here.
+// What every tab is given of the application.
 std::shared_ptr<const tab::TabServices> tab_services(const std::shared_ptr<shell::TabEventEmitter>& emitter) {
   auto services = std::make_shared<tab::TabServices>();
   services->emitter = emitter;
+  services->engine_factory = tab::binding_tab_engine_factory();
   services->exiting = EXITING;
   services->host_name = osc_notify::local_host_name();
   return services;

@@ -71,13 +71,23 @@ class AppTest(unittest.TestCase):
                    lambda: self.driver.invoke("bootstrap_window", {"label": label}) ==
                    {"ok": {"mode": "reserve", "tabs": []}})
 
-    def test_main_is_in_use_and_window_1_becomes_the_ready_reserve(self):
+    def frame_shows(self, tab_id, text):
+        events = self.driver.execute("return window.__e2eEvents || [];")
+        return any(name == "terminal:render" and payload.get("tab_id") == tab_id and text in str(payload)
+                   for name, payload in events)
+
+    def test_main_is_in_use_with_its_first_tab_and_window_1_becomes_the_ready_reserve(self):
         self.launch()
         self.switch_to_label("main")
-        answer = self.driver.invoke("bootstrap_window", {"label": "main"})
+        answer = wait_until("the first tab of main", lambda: (lambda a: a if a["ok"]["tabs"] else None)(
+            self.driver.invoke("bootstrap_window", {"label": "main"})))
         self.assertEqual(answer["ok"]["mode"], "normal")
-        # Without a terminal engine behind the tab runtime the first tab cannot start yet.
-        wait_until("the prespawn line", lambda: "prespawn: failed to spawn tab for main" in self.log())
+        self.assertEqual(len(answer["ok"]["tabs"]), 1)
+        tab_id = self.driver.invoke("list_tabs", {})["ok"][0]["id"]
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        self.assertEqual(self.driver.invoke("write_input", {"tabId": tab_id, "bytes": list(b"echo e2e-$((6*7))\r")}),
+                         {"ok": None})
+        wait_until("the first tab's frame with the command's output", lambda: self.frame_shows(tab_id, "e2e-42"))
         self.wait_for_ready_reserve("window-1")
         self.assertEqual(len(self.visible_tolmo_windows()), 1)
         # A window answers only for itself.
@@ -118,14 +128,20 @@ class AppTest(unittest.TestCase):
         self.assertEqual(self.driver.invoke("attach_tabs", {"args": {
             "tab_ids": [99], "target_label": "window-1", "payload": None}}), {"err": "tab 99 not found"})
 
-    def test_tab_commands_answer_while_no_engine_is_built_in(self):
+    def test_tab_commands_drive_a_real_shell(self):
         self.launch()
         self.switch_to_label("main")
-        self.assertEqual(self.driver.invoke("spawn_tab", {"args": {
-            "cols": 80, "rows": 24, "cell_width_px": 8, "cell_height_px": 16, "cwd": None}}),
-            {"err": "no terminal engine is available to this build"})
-        self.assertEqual(self.driver.invoke("list_tabs", {}), {"ok": []})
-        self.assertEqual(self.driver.invoke("write_input", {"tabId": 7, "bytes": [65]}), {"err": "tab 7 not found"})
+        spawned = self.driver.invoke("spawn_tab", {"args": {
+            "cols": 80, "rows": 24, "cell_width_px": 8, "cell_height_px": 16, "cwd": None}})
+        self.assertIn("ok", spawned, spawned)
+        tab_id = spawned["ok"]
+        self.assertIn(tab_id, [t["id"] for t in self.driver.invoke("list_tabs", {})["ok"]])
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        self.assertEqual(self.driver.invoke("write_input", {"tabId": tab_id, "bytes": list(b"tput cols\r")}),
+                         {"ok": None})
+        wait_until("the shell's answer in a frame", lambda: self.frame_shows(tab_id, "80"))
+        self.assertEqual(self.driver.invoke("write_input", {"tabId": 9999, "bytes": [65]}),
+                         {"err": "tab 9999 not found"})
         self.assertEqual(self.driver.invoke("connect_ssh_host", {"args": {
             "config": {"host_id": 1, "label": "box", "hostname": "127.0.0.1", "port": 22, "username": "me",
                        "auth": {"kind": "agent"}, "stored_fingerprint": None, "forwards": [],
