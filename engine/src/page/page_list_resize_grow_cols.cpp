@@ -28,8 +28,13 @@ void dropRow(Page& page, uint16_t y) {
 // given back) when its side data does not fit.
 bool appendRow(Page& page, const Page& source, uint16_t y, bool keep_partial) {
   const uint16_t dst = page.size.rows++;
-  const Expected<void, CloneError> cloned =
-      page.cloneRowFrom(source, page.getRow(dst), source.getRow(y), 0, page.size.cols);
+  Row& row = page.getRow(dst);
+  const Row& src_row = source.getRow(y);
+  const Expected<void, CloneError> cloned = page.cloneRowFrom(source, row, src_row, 0, page.size.cols);
+  // A copy narrower than the row keeps the row's own wrap flags; these are
+  // the source's.
+  row.setWrap(src_row.wrap());
+  row.setWrapContinuation(src_row.wrapContinuation());
   if (cloned) return true;
   log::warn("page_list", "unexpected cloneRowFrom failure during resizeWithoutReflowGrowCols: ", "error.",
             errorName(cloned.error()));

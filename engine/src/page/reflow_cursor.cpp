@@ -114,7 +114,7 @@ Expected<uint16_t, PageListError> ReflowCursor::placeCell(PageNode* source, uint
                                                          const Capacity& capacity) {
   const Page& old_page = source->page;
   const std::span<const Cell> cells = old_page.getCells(old_page.getRow(y));
-  const Cell src = cells[sx];
+  const Cell& src = cells[sx];  // side data is found by the cell's address
   const ContentTag tag = src.contentTag();
   if (tag == ContentTag::BgColorPalette || tag == ContentTag::BgColorRgb) {
     Cell copy = src;
