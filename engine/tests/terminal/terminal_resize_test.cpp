@@ -10,6 +10,8 @@
 #include "support/log_capture.h"
 #include "support/test_allocator.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_handle.h"
+#include "tvt/terminal.h"
 
 namespace tvt {
 namespace {
@@ -179,6 +181,30 @@ TEST_F(ResizeTest, GrowingRowsWithTheCursorAtTheBottomBringsHistoryBack) {
   EXPECT_EQ(cursor().y, 4);
 }
 
+void recordPty(TvtTerminal*, void* userdata, const uint8_t* bytes, uint64_t len) {
+  static_cast<std::string*>(userdata)->append(reinterpret_cast<const char*>(bytes), len);
+}
+
+TEST(TerminalHandleResize, ANewSizeIsReportedInBandAndEndsSynchronizedOutput) {
+  TvtTerminal* term = nullptr;
+  ASSERT_EQ(tvt_terminal_new(nullptr, &term, TvtTerminalOptions{80, 24, 10000}), TVT_SUCCESS);
+  std::string pty;
+  ASSERT_EQ(tvt_terminal_set(term, TVT_TERMINAL_OPT_USERDATA, &pty), TVT_SUCCESS);
+  ASSERT_EQ(tvt_terminal_set(term, TVT_TERMINAL_OPT_WRITE_PTY, reinterpret_cast<const void*>(recordPty)),
+            TVT_SUCCESS);
+  Terminal& t = TerminalHandle::from(term)->terminal();
+  t.modes.set(mode::kInBandSizeReports, true);
+  t.modes.set(mode::kSynchronizedOutput, true);
+  ASSERT_EQ(tvt_terminal_resize(term, 100, 30, 9, 18), TVT_SUCCESS);
+  EXPECT_EQ(pty, "\x1b[48;30;100;540;900t");
+  EXPECT_FALSE(t.modes.get(mode::kSynchronizedOutput));
+  EXPECT_EQ(t.cols, 100);
+  EXPECT_EQ(t.rows, 30);
+  EXPECT_EQ(t.screen().pages().cols(), 100);
+  EXPECT_EQ(t.screen().pages().rows(), 30);
+  tvt_terminal_free(term);
+}
+
 // Any allocation may fail during a resize; the terminal then still matches
 // its page lists and every check passes.
 TEST(TerminalResizeFailure, EveryAllocationFailureLeavesAConsistentTerminal) {
@@ -186,8 +212,13 @@ TEST(TerminalResizeFailure, EveryAllocationFailureLeavesAConsistentTerminal) {
   auto run = [](const Allocator& allocator, bool& resized) {
     Terminal* t = Terminal::create(allocator, TerminalOptions{40, 6, 1 << 22, 1000});
     if (!t) return static_cast<Terminal*>(nullptr);
+    // Enough distinct styles that pages outgrow the standard size, which
+    // the allocator then provides.
     for (int i = 0; i < 200; ++i) {
+      uint32_t n = 0;
       for (char c : std::string("line ") + std::to_string(i) + " with some words to wrap around") {
+        t->screen().cursor().style = testing::rgbStyle(static_cast<uint32_t>(i) << 8 | n++);
+        (void)t->screen().manualStyleUpdate();
         (void)t->print(static_cast<uint8_t>(c));
       }
       t->carriageReturn();
@@ -223,7 +254,7 @@ TEST(TerminalResizeFailure, EveryAllocationFailureLeavesAConsistentTerminal) {
     }
     EXPECT_EQ(failing.liveBlocks(), 0u) << n;
   }
-  EXPECT_GT(failures, 0u);
+  EXPECT_GT(failures, 3u) << "resizes that met a refused allocation";
 }
 
 }  // namespace
