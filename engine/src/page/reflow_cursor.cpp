@@ -38,6 +38,24 @@ Capacity reflowCapacity(const Page& source, uint16_t cols) {
   return own;
 }
 
+// A row too rich for an empty page: cell by cell, and a cell whose side
+// data does not fit keeps only its text.
+void copyRowKeepingText(Page& page, const Page& source, const Row& src_row) {
+  Row& row = page.getRow(0);
+  const std::span<const Cell> cells = source.getCells(src_row);
+  for (uint16_t x = 0; x < cells.size(); ++x) {
+    if (page.cloneRowFrom(source, row, src_row, x, static_cast<uint16_t>(x + 1))) continue;
+    page.clearCells(row, x, static_cast<uint16_t>(x + 1));
+    Cell plain = cells[x];
+    if (plain.hasGrapheme()) plain.setContentTag(ContentTag::Codepoint);
+    plain.setHyperlink(false);
+    plain.setStyleId(0);
+    page.getCells(row)[x] = plain;
+  }
+  row.setWrap(src_row.wrap());
+  row.setWrapContinuation(src_row.wrapContinuation());
+}
+
 }  // namespace
 
 Expected<void, PageListError> ReflowCursor::reflowRow(PageNode* source, uint16_t y) {
@@ -285,7 +303,14 @@ Expected<ReflowCursor::Transfer, PageListError> ReflowCursor::enlarge(std::optio
 }
 
 Expected<void, PageListError> ReflowCursor::moveLastRowToNewPage(const Capacity& capacity) {
-  const Expected<PageNode*, PageListError> made = list_.makeNode(capacity);
+  // The fresh page holds at least what the row already carries.
+  const Capacity exact = page().exactRowCapacity(y_, static_cast<uint16_t>(y_ + 1));
+  Capacity roomy = capacity;
+  roomy.styles = std::max(roomy.styles, exact.styles);
+  roomy.hyperlink_bytes = std::max(roomy.hyperlink_bytes, exact.hyperlink_bytes);
+  roomy.grapheme_bytes = std::max(roomy.grapheme_bytes, exact.grapheme_bytes);
+  roomy.string_bytes = std::max(roomy.string_bytes, exact.string_bytes);
+  const Expected<PageNode*, PageListError> made = list_.makeNode(roomy);
   if (!made) return fail(made.error());
   PageNode* fresh = *made;
   fresh->page.size.rows = 1;
@@ -295,9 +320,8 @@ Expected<void, PageListError> ReflowCursor::moveLastRowToNewPage(const Capacity&
   const Expected<void, CloneError> cloned =
       fresh->page.cloneRowFrom(old_page, fresh->page.getRow(0), old_row, 0, old_page.size.cols);
   if (!cloned) {
-    // The row keeps the cells that fitted; the cell being placed is placed
-    // again on the first row, where it cannot move on any further.
     log::err(kScope, "error cloning single row for moveLastRowToNewPage err=", "error.", errorName(cloned.error()));
+    copyRowKeepingText(fresh->page, old_page, old_row);
   }
   list_.movePinsOnRow(node_, y_, fresh, 0);
   old_page.clearCells(old_row, 0, old_page.size.cols);

@@ -240,5 +240,87 @@ TEST(PageListReflow, ALineWithMoreStylesThanAPageHoldsGrowsTheStyleSet) {
   EXPECT_NE(logs.joined().find("adjusting page capacity="), std::string::npos);
 }
 
+// Gives every cell of row y a hyperlink of its own, enlarging the page as
+// needed.
+void linkEveryCell(PageList& list, uint32_t y) {
+  Pin pin = screenPin(list, y);
+  for (uint16_t x = 0; x < list.cols(); ++x) {
+    const std::string uri = "u" + std::to_string(y) + "-" + std::to_string(x);
+    for (int attempt = 0;; ++attempt) {
+      ASSERT_LT(attempt, 20);
+      Page& page = pin.node->page;
+      const std::optional<PageString> stored = storeString(
+          page.memory, page.string_alloc, {reinterpret_cast<const uint8_t*>(uri.data()), uri.size()});
+      std::optional<CapacityField> grow = CapacityField::StringBytes;
+      if (stored) {
+        const Hyperlink link = Hyperlink::withImplicitId(x, *stored);
+        const auto id = page.hyperlink_set.add(page.memory, link, page.hyperlinkContext());
+        grow = CapacityField::HyperlinkBytes;
+        if (!id) link.freeStrings(page);
+        if (id && page.setHyperlink(page.getRow(pin.y), page.getCell(pin.y, x), *id)) break;
+        if (id) page.hyperlink_set.release(page.memory, *id);
+      }
+      const Expected<PageNode*, PageListError> grown = list.increaseCapacity(pin.node, grow);
+      ASSERT_TRUE(grown.has_value()) << x;
+      pin = screenPin(list, y);
+    }
+  }
+}
+
+size_t linkedCells(const PageList& list, uint32_t y) {
+  const Pin pin = screenPin(list, y);
+  const Page& page = pin.node->page;
+  size_t n = 0;
+  for (const Cell& cell : page.getCells(page.getRow(pin.y))) n += cell.hyperlink() ? 1 : 0;
+  return n;
+}
+
+// A page's hyperlink budget tops out near 1,365 links; rows that bring more
+// into one destination page move on to a fresh page instead.
+TEST(PageListReflow, RowsThatOverfillAPageMoveToANewOneWithoutLoss) {
+  PageList list{Allocator()};
+  ASSERT_TRUE(list.init(200, 3, 1 << 30).has_value());
+  const uint32_t first_rows = kStandardCapacity.adjust(200)->rows;
+  testing::growTo(list, first_rows + 8);
+  for (uint32_t y = first_rows - 6; y < first_rows + 6; ++y) {
+    testing::putRow(list, y, std::string(200, 'x'));
+    linkEveryCell(list, y);
+  }
+  ASSERT_EQ(verifyText(list), "ok");
+  testing::LogCapture logs;
+  ASSERT_TRUE(reflowTo(list, 199).has_value());
+  ASSERT_EQ(verifyText(list), "ok");
+  for (uint32_t line = 0; line < 12; ++line) {
+    const uint32_t y = first_rows - 6 + 2 * line;
+    EXPECT_EQ(linkedCells(list, y) + linkedCells(list, y + 1), 200u) << line;
+  }
+  EXPECT_EQ(logs.joined().find("discarding cell managed memory"), std::string::npos);
+}
+
+TEST(PageListReflow, AFirstRowThatCannotHoldItsLinksKeepsItsText) {
+  PageList list{Allocator()};
+  ASSERT_TRUE(list.init(1000, 3, 1 << 30).has_value());
+  const uint32_t first_rows = kStandardCapacity.adjust(1000)->rows;
+  testing::growTo(list, first_rows + 3);
+  // One line of 2,000 linked cells, half in each of two pages.
+  testing::putRow(list, first_rows - 1, std::string(1000, 'x') + "|");
+  testing::putRow(list, first_rows, std::string(1000, 'y'));
+  linkEveryCell(list, first_rows - 1);
+  linkEveryCell(list, first_rows);
+  ASSERT_EQ(verifyText(list), "ok");
+  testing::LogCapture logs;
+  ASSERT_TRUE(reflowTo(list, 2000).has_value());
+  ASSERT_EQ(verifyText(list), "ok");
+  const Pin row = screenPin(list, first_rows - 1);
+  EXPECT_EQ(row.y, 0) << "the line ends up alone at the top of a page";
+  EXPECT_EQ(testing::cellText(row.node->page, row.node->page.getRow(row.y)),
+            std::string(1000, 'x') + std::string(1000, 'y'));
+  const size_t linked = linkedCells(list, first_rows - 1);
+  EXPECT_GT(linked, 1000u);
+  EXPECT_LT(linked, 2000u);
+  EXPECT_NE(logs.joined().find("reflowRow OutOfSpace on first row, discarding cell managed memory"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace tvt
