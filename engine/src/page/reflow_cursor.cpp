@@ -185,16 +185,12 @@ Expected<ReflowCursor::Placed, PageListError> ReflowCursor::copyCell(const Page&
   base.setStyleId(0);
   cell() = base;
   if (base.isKittyPlaceholder()) row().setKittyVirtualPlaceholder(true);
-  using Step = Expected<Transfer, PageListError> (ReflowCursor::*)(const Page&, const Cell&, const Capacity&);
-  const bool needed[] = {src.hasGrapheme(), src.hyperlink(), src.styleId() != 0};
-  const Step steps[] = {&ReflowCursor::copyGrapheme, &ReflowCursor::copyHyperlink, &ReflowCursor::copyStyle};
-  for (size_t i = 0; i < 3; ++i) {
-    if (!needed[i]) continue;
-    const Expected<Transfer, PageListError> done = (this->*steps[i])(source, src, capacity);
-    if (!done) return fail(done.error());
-    if (*done == Transfer::Skip) return Placed::Advance;
-    if (*done == Transfer::Again) return Placed::Again;
-  }
+  Expected<Transfer, PageListError> done = Transfer::Done;
+  if (src.hasGrapheme()) done = copyGrapheme(source, src, capacity);
+  if (done && *done == Transfer::Done && src.hyperlink()) done = copyHyperlink(source, src, capacity);
+  if (done && *done == Transfer::Done && src.styleId() != 0) done = copyStyle(source, src, capacity);
+  if (!done) return fail(done.error());
+  if (*done == Transfer::Again) return Placed::Again;
   return Placed::Advance;
 }
 
