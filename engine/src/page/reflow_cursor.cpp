@@ -71,7 +71,9 @@ Expected<void, PageListError> ReflowCursor::reflowRow(PageNode* source, uint16_t
     length = std::max<uint16_t>(length, static_cast<uint16_t>(pin.x + 1));
   });
   if (length == 0) {
-    if (!src_row.wrapContinuation()) ++new_rows_;
+    // A blank row ends its line even when it continues a wrapped one (only a
+    // wrapped row has cells to copy), so the next line never joins it.
+    ++new_rows_;
     return {};
   }
   const Capacity capacity = reflowCapacity(old_page, cols());

@@ -38,6 +38,7 @@ TEST(PageListReflow, RewrapsLogicalLines) {
       {"spacer head dropped when widening", 4, 3, {"abc>|", "Wd"}, 8, {"abcWd", "", ""}},
       {"blank rows between lines kept", 4, 4, {"ab", "", "", "cd"}, 2, {"ab", "", "", "cd"}},
       {"narrow then every row refilled", 4, 2, {"abcd|", "efgh"}, 2, {"ab|", "cd|", "ef|", "gh"}},
+      {"a blank continuation row ends its line", 2, 4, {"ab|", "", "cd"}, 4, {"ab", "cd", "", ""}},
   };
   for (const ReflowCase& c : cases) {
     PageList list{Allocator()};
@@ -137,6 +138,38 @@ TEST(PageListReflow, APinnedViewportInsideTheActiveAreaBecomesActive) {
   ASSERT_TRUE(reflowTo(list, 12).has_value());
   EXPECT_EQ(verifyText(list), "ok");
   EXPECT_EQ(list.viewport(), ViewportTag::Active);
+}
+
+TEST(PageListReflow, AnyWidthKeepsTheTextOfEveryLogicalLine) {
+  PageList list{Allocator()};
+  ASSERT_TRUE(list.init(30, 8, 1 << 24).has_value());
+  testing::growTo(list, 400);
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (uint32_t y = 0; y < 400; ++y) {
+    std::string row;
+    const uint32_t len = next(31);
+    while (row.size() + 1 < len) row += next(6) == 0 ? std::string("W") + ' ' : std::string(1, 'a' + next(26));
+    if (next(3) == 0 && y + 1 < 400) row = std::string(30, 'r') + "|";
+    testing::putRow(list, y, row.substr(0, row.back() == '|' ? row.size() : std::min<size_t>(row.size(), 30)));
+  }
+  ASSERT_EQ(verifyText(list), "ok");
+  const std::vector<std::string> lines = logicalLines(list);
+  for (uint16_t cols : {7, 13, 2, 50, 29, 30, 120, 3}) {
+    ASSERT_TRUE(reflowTo(list, cols).has_value()) << cols;
+    ASSERT_EQ(verifyText(list), "ok") << cols;
+    const std::vector<std::string> now = logicalLines(list);
+    for (size_t i = 0; i < std::max(now.size(), lines.size()); ++i) {
+      if (i >= now.size() || i >= lines.size() || now[i] != lines[i]) {
+        ADD_FAILURE() << cols << " line " << i << " of " << lines.size() << "/" << now.size() << ": '"
+                      << (i < lines.size() ? lines[i] : "-") << "' became '" << (i < now.size() ? now[i] : "-") << "'";
+        break;
+      }
+    }
+  }
 }
 
 // Side data: each of a row's cells gets its own style, and with links every
