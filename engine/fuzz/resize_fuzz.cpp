@@ -1,7 +1,7 @@
-// Prints text and resizes a terminal as the input says, with autowrap on and
-// off, and traps when a page list or cursor check fails, when a reflowing
-// resize changes the text of the logical lines, or when narrowing and then
-// widening back does not restore it.
+// Prints and erases text, moves the cursor up and resizes a terminal as the
+// input says, with autowrap on and off, and traps when a page list or cursor
+// check fails, when a reflowing resize changes the text of the logical
+// lines, or when narrowing and then widening back does not restore it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!t) return 0;
   bool reflow = true;
   while (!in.empty()) {
-    switch (in.next() % 6) {
+    switch (in.next() % 8) {
       case 0:
       case 1: print(*t, in); break;
       case 2:
@@ -117,6 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)t->setMode(tvt::mode::kWraparound, reflow);
         break;
       case 5: (void)t->setMode(tvt::mode::kAltScreenSave, in.next() % 2 == 0); break;
+      case 6: t->eraseLine(tvt::EraseLineMode::Complete, false); break;
+      case 7: t->cursorUp(static_cast<uint16_t>(1 + in.next() % 4)); break;
     }
   }
   checkTerminal(*t);
