@@ -30,19 +30,38 @@ Expected<void, PageListError> PageList::resize(const ResizeOptions& options) {
   if (!options.reflow) return resizeWithoutReflow(options);
   const uint64_t old_min_max_size = min_max_size_;
   const uint16_t new_cols = options.cols.value_or(cols_);
+  // The first step moves the cursor's row; the second is told where it is
+  // then, not where it was.
+  TrackedPin* cursor_pin = nullptr;
+  if (options.cursor) {
+    if (const std::optional<Pin> at = pin(Point{PointTag::Active, options.cursor->x, options.cursor->y})) {
+      const Expected<TrackedPin*, PageListError> tracked = trackPin(*at);
+      if (!tracked) return fail(tracked.error());
+      cursor_pin = *tracked;
+    }
+  }
+  const auto cursorNow = [&]() -> std::optional<ResizeCursor> {
+    if (!cursor_pin) return options.cursor;
+    const std::optional<Point> at = pointFromPin(PointTag::Active, cursor_pin->pin());
+    if (!at) return std::nullopt;
+    return ResizeCursor{options.cursor->x, static_cast<uint16_t>(at->y)};
+  };
   min_max_size_ = minMaxSizeFor(new_cols, options.rows.value_or(rows_));
   Expected<void, PageListError> result;
   if (new_cols > cols_) {
     result = reflow(new_cols, options.cursor);
-    if (result) result = resizeWithoutReflow(options);
+    ResizeOptions rows_only = options;
+    rows_only.cursor = cursorNow();
+    if (result) result = resizeWithoutReflow(rows_only);
   } else if (new_cols < cols_) {
     ResizeOptions rows_only = options;
     rows_only.cols = cols_;
     result = resizeWithoutReflow(rows_only);
-    if (result) result = reflow(new_cols, options.cursor);
+    if (result) result = reflow(new_cols, cursorNow());
   } else {
     result = resizeWithoutReflow(options);
   }
+  if (cursor_pin) untrackPin(cursor_pin);
   if (!result) {
     min_max_size_ = old_min_max_size;
     return result;
