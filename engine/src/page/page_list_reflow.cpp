@@ -10,14 +10,11 @@ namespace tvt {
 
 namespace {
 
-constexpr uint16_t kFallbackRows = 215;
-
 Capacity firstPageCapacity(const Page& page, uint16_t cols) {
   if (const Expected<Capacity, PageError> adjusted = page.capacity.adjust(cols)) return *adjusted;
   Capacity own = page.capacity;
   own.cols = cols;
   own.rows = std::min(own.rows, page.size.rows);
-  own.rows = std::min(own.rows, kFallbackRows);
   return own;
 }
 
