@@ -27,6 +27,14 @@ Capacity PageList::standardCapacityFor(uint16_t cols) {
   return fallback;
 }
 
+Capacity PageList::capacityAtWidth(const Page& page, uint16_t cols) {
+  if (const Expected<Capacity, PageError> adjusted = page.capacity.adjust(cols)) return *adjusted;
+  Capacity own = page.capacity;
+  own.cols = cols;
+  own.rows = std::min(own.rows, page.size.rows);
+  return own;
+}
+
 // The smallest scrollback limit ever applied: room for the active area and
 // one spare page, so growth can always recycle.
 uint64_t PageList::minMaxSizeFor(uint16_t cols, uint16_t rows) {

@@ -149,6 +149,9 @@ class PageList {
 
   friend class ReflowCursor;
   static uint64_t minMaxSizeFor(uint16_t cols, uint16_t rows);
+  // page's capacity re-fitted to cols, or (when not one row fits) its own
+  // budgets at cols for as many rows as it holds.
+  static Capacity capacityAtWidth(const Page& page, uint16_t cols);
   void shrinkCols(uint16_t cols);
   Expected<void, PageListError> resizeWithoutReflowGrowCols(uint16_t cols);
   Expected<void, PageListError> growPageCols(PageNode* node, uint16_t old_cols);

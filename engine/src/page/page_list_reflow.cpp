@@ -8,18 +8,6 @@
 
 namespace tvt {
 
-namespace {
-
-Capacity firstPageCapacity(const Page& page, uint16_t cols) {
-  if (const Expected<Capacity, PageError> adjusted = page.capacity.adjust(cols)) return *adjusted;
-  Capacity own = page.capacity;
-  own.cols = cols;
-  own.rows = std::min(own.rows, page.size.rows);
-  return own;
-}
-
-}  // namespace
-
 Expected<void, PageListError> PageList::reflow(uint16_t cols, std::optional<ResizeCursor> cursor) {
   const uint16_t old_cols = cols_;
   cols_ = cols;
@@ -38,7 +26,7 @@ Expected<void, PageListError> PageList::reflow(uint16_t cols, std::optional<Resi
       old_below = rows_ - 1u - cursor->y;
     }
   }
-  const Expected<PageNode*, PageListError> made = makeNode(firstPageCapacity(first_->page, cols));
+  const Expected<PageNode*, PageListError> made = makeNode(capacityAtWidth(first_->page, cols));
   if (!made) {
     if (cursor_pin) untrackPin(cursor_pin);
     cols_ = old_cols;

@@ -44,14 +44,6 @@ bool appendRow(Page& page, const Page& source, uint16_t y, bool keep_partial) {
   return false;
 }
 
-Capacity widenedCapacity(const Page& page, uint16_t cols) {
-  if (const Expected<Capacity, PageError> adjusted = page.capacity.adjust(cols)) return *adjusted;
-  Capacity own = page.capacity;
-  own.cols = cols;
-  own.rows = std::min(own.rows, page.size.rows);
-  return own;
-}
-
 }  // namespace
 
 Expected<void, PageListError> PageList::resizeWithoutReflowGrowCols(uint16_t cols) {
@@ -76,7 +68,7 @@ Expected<void, PageListError> PageList::growPageCols(PageNode* node, uint16_t ol
     page.size.cols = cols_;
     return {};
   }
-  const Capacity capacity = widenedCapacity(page, cols_);
+  const Capacity capacity = capacityAtWidth(page, cols_);
   const uint16_t rows = page.size.rows;
   PageNode* above = node->prev;
   uint16_t moved = 0;

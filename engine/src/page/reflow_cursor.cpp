@@ -15,8 +15,6 @@ constexpr uint32_t kReplacementCharacter = 0xFFFD;
 // well within this many; the bound only guards against a set that keeps
 // asking to be compacted.
 constexpr int kMaxEnlargements = 24;
-// Rows of a fallback page whose capacity cannot be re-fitted to the width.
-constexpr uint16_t kFallbackRows = 215;
 
 // Background-only cells, code points and wide parts count; style,
 // hyperlink and protection alone do not.
@@ -34,7 +32,7 @@ Capacity reflowCapacity(const Page& source, uint16_t cols) {
   if (const Expected<Capacity, PageError> adjusted = source.capacity.adjust(cols)) return *adjusted;
   Capacity own = source.capacity;
   own.cols = cols;
-  own.rows = std::min(source.size.rows, kFallbackRows);
+  own.rows = std::min(source.size.rows, kStandardCapacity.rows);
   return own;
 }
 
