@@ -78,6 +78,8 @@ Expected<void, PageListError> ReflowCursor::reflowRow(PageNode* source, uint16_t
   for (; new_rows_ > 0; --new_rows_) {
     if (Expected<void, PageListError> made = newRow(capacity); !made) return made;
   }
+  // A line's prompt mark is its first row's: a continuation joined into a
+  // row does not replace it.
   if (!row_started_) row().setSemanticPrompt(src_row.semanticPrompt());
   for (uint16_t sx = 0; sx < length;) {
     if (pending_wrap_) {

@@ -78,6 +78,18 @@ TEST(PageListReflow, APromptMarkOnABlankRowSurvives) {
   EXPECT_EQ(testing::rowAt(screenPin(list, 2)).semanticPrompt(), SemanticPrompt::None);
 }
 
+TEST(PageListReflow, AJoinedLineKeepsTheMarkOfItsFirstRow) {
+  PageList list{Allocator()};
+  ASSERT_TRUE(list.init(4, 3, 0).has_value());
+  putRows(list, 0, {"$ ab|", "cd"});
+  testing::rowAt(screenPin(list, 0)).setSemanticPrompt(SemanticPrompt::Prompt);
+  testing::rowAt(screenPin(list, 1)).setSemanticPrompt(SemanticPrompt::PromptContinuation);
+  ASSERT_TRUE(reflowTo(list, 10).has_value());
+  EXPECT_EQ(verifyText(list), "ok");
+  EXPECT_EQ(allRows(list), (std::vector<std::string>{"$ abcd", "", ""}));
+  EXPECT_EQ(testing::rowAt(screenPin(list, 0)).semanticPrompt(), SemanticPrompt::Prompt);
+}
+
 TEST(PageListReflow, TrackedPinsFollowTheirCells) {
   PageList list{Allocator()};
   ASSERT_TRUE(list.init(6, 3, 0).has_value());
