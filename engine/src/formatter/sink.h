@@ -1,0 +1,99 @@
+// The byte sink the formatter writes into: a buffer, its capacity and a fill
+// count. Writes that fit are copied straight in; the others go to the sink's
+// drain, which for a caller buffer fails, for the counting sink counts and
+// discards, and for the allocating sink grows the buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "formatter/format_error.h"
+#include "page/expected.h"
+#include "sys/allocator.h"
+
+namespace tvt {
+
+class Sink {
+ public:
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+
+  Expected<void, FormatError> write(std::string_view bytes) {
+    if (bytes.size() <= capacity_ - len_) {
+      if (!bytes.empty()) std::memcpy(buf_ + len_, bytes.data(), bytes.size());
+      len_ += bytes.size();
+      return {};
+    }
+    return drain(bytes);
+  }
+  Expected<void, FormatError> writeByte(uint8_t byte) {
+    const char c = static_cast<char>(byte);
+    return write(std::string_view(&c, 1));
+  }
+  Expected<void, FormatError> writeDecimal(uint64_t value);
+
+  // Bytes in the buffer.
+  size_t length() const { return len_; }
+
+ protected:
+  Sink(uint8_t* buf, size_t capacity) : buf_(buf), capacity_(buf ? capacity : 0) {}
+  ~Sink() = default;
+
+  // Takes bytes that do not fit into the free space.
+  virtual Expected<void, FormatError> drain(std::string_view bytes) = 0;
+
+  uint8_t* buf_;
+  size_t capacity_;
+  size_t len_ = 0;
+};
+
+// The caller's buffer: a write that does not fit fails.
+class BufferSink final : public Sink {
+ public:
+  BufferSink(uint8_t* buf, size_t capacity) : Sink(buf, capacity) {}
+
+ private:
+  Expected<void, FormatError> drain(std::string_view) override { return fail(FormatError::OutOfSpace); }
+};
+
+// Keeps nothing and counts everything.
+class CountingSink final : public Sink {
+ public:
+  CountingSink() : Sink(nullptr, 0) {}
+  size_t counted() const { return counted_; }
+
+ private:
+  Expected<void, FormatError> drain(std::string_view bytes) override {
+    counted_ += bytes.size();
+    return {};
+  }
+
+  size_t counted_ = 0;
+};
+
+// A buffer that grows through an allocator (byte alignment, so the host can
+// release it with tvt_free). Whatever it holds is released with the sink
+// unless take() handed it out.
+class GrowingSink final : public Sink {
+ public:
+  explicit GrowingSink(const Allocator& allocator) : Sink(nullptr, 0), allocator_(allocator) {}
+  ~GrowingSink() { allocator_.free(buf_, capacity_, 0); }
+
+  struct Output {
+    uint8_t* ptr;
+    size_t len;
+  };
+  // The buffer shrunk to exactly the output; the sink is empty afterwards.
+  // An empty output hands out a placeholder pointer that must not be read.
+  Expected<Output, FormatError> take();
+
+ private:
+  Expected<void, FormatError> drain(std::string_view bytes) override;
+  bool reallocate(size_t new_capacity);
+
+  Allocator allocator_;
+};
+
+}  // namespace tvt
