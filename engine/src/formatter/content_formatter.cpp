@@ -99,8 +99,27 @@ class PageFormatter {
     if (auto w = writeLineBreaks(); !w) return w;
     pending_.line_breaks = row.wrap() && options_.unwrap ? 0 : 1;
     if (!(row.wrapContinuation() && options_.unwrap)) pending_.blanks = 0;
+    if (options_.format == Format::Plain) return formatPlainCells(range);
     for (const Cell& cell : range) {
       if (auto w = formatCell(cell); !w) return w;
+    }
+    return {};
+  }
+
+  // Runs of plain ASCII cells go out in one write each; the rest cell by
+  // cell, exactly as formatCell does.
+  Expected<void, FormatError> formatPlainCells(std::span<const Cell> cells) {
+    const bool space_is_text = !options_.trim;
+    size_t i = 0;
+    while (i < cells.size()) {
+      if (pending_.blanks == 0) {
+        const auto run = writePlainAsciiRun(sink_, cells.subspan(i), space_is_text);
+        if (!run) return fail(run.error());
+        i += *run;
+        if (i == cells.size()) break;
+      }
+      if (auto w = formatCell(cells[i]); !w) return w;
+      ++i;
     }
     return {};
   }

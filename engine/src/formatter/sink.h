@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "formatter/format_error.h"
@@ -29,13 +30,20 @@ class Sink {
     return drain(bytes);
   }
   Expected<void, FormatError> writeByte(uint8_t byte) {
+    if (len_ < capacity_) {
+      buf_[len_++] = byte;
+      return {};
+    }
     const char c = static_cast<char>(byte);
-    return write(std::string_view(&c, 1));
+    return drain(std::string_view(&c, 1));
   }
   Expected<void, FormatError> writeDecimal(uint64_t value);
 
   // Bytes in the buffer.
   size_t length() const { return len_; }
+  // Free space a caller may fill in place, then count with commit.
+  std::span<uint8_t> room() { return {buf_ + len_, capacity_ - len_}; }
+  void commit(size_t n) { len_ += n; }
 
  protected:
   Sink(uint8_t* buf, size_t capacity) : buf_(buf), capacity_(buf ? capacity : 0) {}

@@ -1,5 +1,6 @@
 #include "formatter/text_encoder.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace tvt::formatter {
@@ -9,12 +10,11 @@ namespace {
 constexpr uint32_t kReplacement = 0xFFFD;
 
 Expected<void, FormatError> writeUtf8(Sink& sink, uint32_t cp) {
+  if (cp < 0x80) return sink.writeByte(static_cast<uint8_t>(cp));
   if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
   char bytes[4];
   size_t n = 0;
-  if (cp < 0x80) {
-    bytes[n++] = static_cast<char>(cp);
-  } else if (cp < 0x800) {
+  if (cp < 0x800) {
     bytes[n++] = static_cast<char>(0xC0 | cp >> 6);
     bytes[n++] = static_cast<char>(0x80 | (cp & 0x3F));
   } else if (cp < 0x10000) {
@@ -56,6 +56,38 @@ Expected<void, FormatError> writeHtml(Sink& sink, uint32_t cp) {
 
 Expected<void, FormatError> writeCodepoint(Format format, Sink& sink, uint32_t cp) {
   return format == Format::Html ? writeHtml(sink, cp) : writeUtf8(sink, cp);
+}
+
+Expected<size_t, FormatError> writePlainAsciiRun(Sink& sink, std::span<const Cell> cells, bool space_is_text) {
+  uint8_t spare[256];
+  size_t done = 0;
+  while (done < cells.size()) {
+    // Straight into the sink's free space when it has any.
+    const std::span<uint8_t> room = sink.room();
+    const bool in_place = !room.empty();
+    uint8_t* target = in_place ? room.data() : spare;
+    const size_t limit = std::min(in_place ? room.size() : sizeof spare, cells.size() - done);
+    const Cell* cell = cells.data() + done;
+    size_t n = 0;
+    // Four cells per step while all four pass, then one at a time.
+    while (n + 4 <= limit && (isPlainAscii(cell[n], space_is_text) & isPlainAscii(cell[n + 1], space_is_text) &
+                              isPlainAscii(cell[n + 2], space_is_text) & isPlainAscii(cell[n + 3], space_is_text))) {
+      for (size_t k = 0; k < 4; ++k) target[n + k] = static_cast<uint8_t>(cell[n + k].codepoint());
+      n += 4;
+    }
+    while (n < limit && isPlainAscii(cell[n], space_is_text)) {
+      target[n] = static_cast<uint8_t>(cell[n].codepoint());
+      ++n;
+    }
+    if (n == 0) break;
+    if (in_place) {
+      sink.commit(n);
+    } else if (auto w = sink.write(std::string_view(reinterpret_cast<const char*>(spare), n)); !w) {
+      return fail(w.error());
+    }
+    done += n;
+  }
+  return done;
 }
 
 Expected<void, FormatError> writeCell(Format format, Sink& sink, const Page& page, const Cell& cell) {

@@ -2,7 +2,9 @@
 // references in HTML.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "formatter/format.h"
 #include "formatter/sink.h"
@@ -15,5 +17,15 @@ Expected<void, FormatError> writeCodepoint(Format format, Sink& sink, uint32_t c
 // The cell's code point and its grapheme cluster; one space for a cell
 // without a code point.
 Expected<void, FormatError> writeCell(Format format, Sink& sink, const Page& page, const Cell& cell);
+
+// Plain text's common case: a narrow cell holding one printable ASCII
+// character (a space only when spaces are text), written as that byte.
+constexpr bool isPlainAscii(const Cell& cell, bool space_is_text) {
+  constexpr uint64_t kTagAndWide = uint64_t{0x3} << Cell::kTagShift | uint64_t{0x3} << Cell::kWideShift;
+  const uint32_t lowest = space_is_text ? 0x20u : 0x21u;
+  return ((cell.word & kTagAndWide) == 0) & (cell.codepoint() - lowest <= 0x7Eu - lowest);
+}
+// Writes the leading cells of cells that pass isPlainAscii; how many.
+Expected<size_t, FormatError> writePlainAsciiRun(Sink& sink, std::span<const Cell> cells, bool space_is_text);
 
 }  // namespace tvt::formatter
