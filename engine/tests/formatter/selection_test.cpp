@@ -46,6 +46,23 @@ TEST_F(SelectionTest, StartOnTheRightHalfOfAWideCharacterIncludesIt) {
   EXPECT_EQ(selected(ref(2, 0), ref(3, 0)), "\u4e2d" "b");
 }
 
+// A wide character that did not fit in the last column leaves a spacer head
+// there and continues on the next row.
+TEST_F(SelectionTest, SpacerHeadAtTheEndPullsInTheWideCharacterWhenUnwrapping) {
+  print("abcdefghi\u4e2d" "z");
+  TvtSelection selection{sizeof(TvtSelection), ref(0, 0), ref(9, 0), false};
+  TvtFormatterTerminalOptions options = optionsFor(TVT_FORMATTER_FORMAT_PLAIN);
+  options.selection = &selection;
+  EXPECT_EQ(format(options), "abcdefghi");
+  options.unwrap = true;
+  EXPECT_EQ(format(options), "abcdefghi\u4e2d");
+}
+
+TEST_F(SelectionTest, StartOnASpacerHeadSkipsItsRow) {
+  print("abcdefghi\u4e2d" "z");
+  EXPECT_EQ(selected(ref(9, 0), ref(2, 1)), "\u4e2d" "z");
+}
+
 TEST_F(SelectionTest, SelectionFormatsInVtAndHtmlToo) {
   Style bold;
   bold.set(style_flag::kBold, true);
