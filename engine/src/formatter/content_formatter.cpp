@@ -39,6 +39,11 @@ bool isSpacer(const Cell& cell) { return cell.wide() == Wide::SpacerTail || cell
 
 bool hasText(const Cell& cell) { return !isBackground(cell) && cell.codepoint() != 0; }
 
+bool isCodepointCell(const Cell& cell) { return !isBackground(cell); }
+
+// No page style id: the current style came from a background cell.
+constexpr uint32_t kNoStyleId = 0x10000;
+
 class PageFormatter {
  public:
   PageFormatter(Sink& sink, const ContentOptions& options, bool rectangle, const Page& page,
@@ -145,8 +150,9 @@ class PageFormatter {
     for (; pending_.blanks != 0; --pending_.blanks) {
       if (auto w = sink_.write(" "); !w) return w;
     }
-    if (styled()) {
+    if (styled() && !(isCodepointCell(cell) && cell.styleId() == style_id_)) {
       if (auto w = changeStyle(styleOf(cell)); !w) return w;
+      style_id_ = isCodepointCell(cell) ? cell.styleId() : kNoStyleId;
     }
     if (html()) {
       if (auto w = changeLink(cell); !w) return w;
@@ -214,6 +220,7 @@ class PageFormatter {
       if (auto w = closeLink(); !w) return w;
     }
     style_ = Style{};
+    style_id_ = 0;
     return closeStyleRun(options_.format, sink_);
   }
 
@@ -235,6 +242,7 @@ class PageFormatter {
   ChunkBounds bounds_;
   Pending pending_;
   Style style_;
+  uint32_t style_id_ = 0;  // the page's id of style_, so equal ids skip the comparison
   std::optional<uint16_t> link_;  // page-local id of the open a element
 };
 
