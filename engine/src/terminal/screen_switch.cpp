@@ -8,7 +8,8 @@
 
 namespace tvt {
 
-void Terminal::eraseActiveScreen() { screen().clearRows(Point{PointTag::Active, 0, 0}, std::nullopt, false); }
+// The complete erase cannot fail; only its scroll-clear variant can.
+void Terminal::eraseActiveScreen() { (void)eraseDisplay(EraseDisplayMode::Complete, false); }
 
 // The new cursor keeps its pin and position until the copied style has an
 // id in its page, then takes the old cursor's position.
