@@ -48,11 +48,13 @@ Expected<void, FormatError> TerminalFormatter::writeScreen(Sink& sink, const Con
 }
 
 Expected<void, FormatError> TerminalFormatter::writeTerminalState(Sink& sink) const {
-  if (extras.has(extra::kScrollingRegion)) {
-    if (auto w = writeScrollingRegion(sink, *terminal); !w) return w;
-  }
+  // Tab stops are placed with CHA, which counts from the left margin under
+  // origin mode, so they go in before the margins are set.
   if (extras.has(extra::kTabstops)) {
     if (auto w = writeTabstops(sink, *terminal); !w) return w;
+  }
+  if (extras.has(extra::kScrollingRegion)) {
+    if (auto w = writeScrollingRegion(sink, *terminal); !w) return w;
   }
   if (extras.has(extra::kKeyboard)) {
     if (auto w = writeKeyboard(sink, *terminal); !w) return w;

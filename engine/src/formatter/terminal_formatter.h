@@ -20,8 +20,8 @@ struct TerminalFormatter {
   std::optional<FormatterSelection> selection;  // none: the whole screen store
 
   // In VT: palette, modes, content, the cursor's pen, hyperlink, protection,
-  // kitty keyboard flags and charsets, margins, tab stops, keyboard, pwd,
-  // and last the cursor position, since margins and tab stops move the
+  // kitty keyboard flags and charsets, tab stops, margins, keyboard, pwd,
+  // and last the cursor position, since tab stops and margins move the
   // cursor. HTML adds only the palette; plain text is the content alone.
   Expected<void, FormatError> format(Sink& sink) const;
 

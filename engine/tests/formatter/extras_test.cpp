@@ -165,7 +165,7 @@ TEST_F(ExtrasTest, PwdWhenSet) {
   EXPECT_EQ(vtWith(pwd), "\x1b]7;/tmp\x1b\\");
 }
 
-// Margins and tab stops move the cursor, so its position comes last.
+// Tab stops and margins move the cursor, so its position comes last.
 TEST_F(ExtrasTest, VtOrderEndsWithTheCursorPosition) {
   print("ab");
   term().modes.set(2004, true);
@@ -191,8 +191,8 @@ TEST_F(ExtrasTest, VtOrderEndsWithTheCursorPosition) {
             "\x1b[1\"q"
             "\x1b[=1;1u"
             "\x1b(0"
-            "\x1b[2;3r"
             "\x1b[3g\x1b[5G\x1bH"
+            "\x1b[2;3r"
             "\x1b[>4;2m"
             "\x1b]7;/w\x1b\\"
             "\x1b[3;2H"s);
