@@ -31,6 +31,8 @@ struct StyleCase {
   const char* html;
 };
 
+void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.name; }
+
 const StyleCase kCases[] = {
     {"default", Style{}, "\x1b[0m", "<div style=\"display: inline;\">"},
     {"bold", with(style_flag::kBold), "\x1b[0m\x1b[1m", "<div style=\"display: inline;font-weight: bold;\">"},
