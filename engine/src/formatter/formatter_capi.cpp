@@ -1,4 +1,6 @@
 // The formatter's four entry points.
+#include <iterator>
+
 #include "formatter/terminal_formatter.h"
 #include "terminal/terminal_handle.h"
 #include "tvt/formatter.h"

@@ -70,8 +70,8 @@ Expected<size_t, FormatError> writePlainAsciiRun(Sink& sink, std::span<const Cel
     const Cell* cell = cells.data() + done;
     size_t n = 0;
     // Four cells per step while all four pass, then one at a time.
-    while (n + 4 <= limit && (isPlainAscii(cell[n], space_is_text) & isPlainAscii(cell[n + 1], space_is_text) &
-                              isPlainAscii(cell[n + 2], space_is_text) & isPlainAscii(cell[n + 3], space_is_text))) {
+    while (n + 4 <= limit && (plainAsciiBit(cell[n], space_is_text) & plainAsciiBit(cell[n + 1], space_is_text) &
+                              plainAsciiBit(cell[n + 2], space_is_text) & plainAsciiBit(cell[n + 3], space_is_text))) {
       for (size_t k = 0; k < 4; ++k) target[n + k] = static_cast<uint8_t>(cell[n + k].codepoint());
       n += 4;
     }
