@@ -13,10 +13,11 @@ Expected<void, FormatError> Sink::writeDecimal(uint64_t value) {
   return write(formatDecimal(value, digits));
 }
 
-Expected<void, FormatError> GrowingSink::drain(std::string_view bytes) {
-  const size_t needed = len_ + bytes.size();
-  if (needed < len_) return fail(FormatError::OutOfMemory);
-  size_t grown = capacity_ < kFirstCapacity ? kFirstCapacity : capacity_;
+Expected<void, FormatError> GrowingSink::grow(Sink& sink, std::string_view bytes) {
+  auto& self = static_cast<GrowingSink&>(sink);
+  const size_t needed = self.len_ + bytes.size();
+  if (needed < self.len_) return fail(FormatError::OutOfMemory);
+  size_t grown = self.capacity_ < kFirstCapacity ? kFirstCapacity : self.capacity_;
   while (grown < needed) {
     if (grown > SIZE_MAX / 2) {
       grown = needed;
@@ -24,8 +25,8 @@ Expected<void, FormatError> GrowingSink::drain(std::string_view bytes) {
     }
     grown *= 2;
   }
-  if (!reallocate(grown)) return fail(FormatError::OutOfMemory);
-  return write(bytes);
+  if (!self.reallocate(grown)) return fail(FormatError::OutOfMemory);
+  return self.write(bytes);
 }
 
 // Grows or shrinks in place when the allocator can, else moves the bytes to

@@ -27,7 +27,7 @@ class Sink {
       len_ += bytes.size();
       return {};
     }
-    return drain(bytes);
+    return drain_(*this, bytes);
   }
   Expected<void, FormatError> writeByte(uint8_t byte) {
     if (len_ < capacity_) {
@@ -35,7 +35,7 @@ class Sink {
       return {};
     }
     const char c = static_cast<char>(byte);
-    return drain(std::string_view(&c, 1));
+    return drain_(*this, std::string_view(&c, 1));
   }
   Expected<void, FormatError> writeDecimal(uint64_t value);
 
@@ -46,35 +46,41 @@ class Sink {
   void commit(size_t n) { len_ += n; }
 
  protected:
-  Sink(uint8_t* buf, size_t capacity) : buf_(buf), capacity_(buf ? capacity : 0) {}
-  ~Sink() = default;
+  // Takes bytes that do not fit into the free space. A plain function
+  // rather than a virtual one: the engine is built without RTTI, and code
+  // built with it and the sanitizers' vptr check would look for type
+  // information the engine does not emit.
+  using Drain = Expected<void, FormatError> (*)(Sink& sink, std::string_view bytes);
 
-  // Takes bytes that do not fit into the free space.
-  virtual Expected<void, FormatError> drain(std::string_view bytes) = 0;
+  Sink(uint8_t* buf, size_t capacity, Drain drain) : buf_(buf), capacity_(buf ? capacity : 0), drain_(drain) {}
+  ~Sink() = default;
 
   uint8_t* buf_;
   size_t capacity_;
   size_t len_ = 0;
+
+ private:
+  Drain drain_;
 };
 
 // The caller's buffer: a write that does not fit fails.
 class BufferSink final : public Sink {
  public:
-  BufferSink(uint8_t* buf, size_t capacity) : Sink(buf, capacity) {}
+  BufferSink(uint8_t* buf, size_t capacity) : Sink(buf, capacity, refuse) {}
 
  private:
-  Expected<void, FormatError> drain(std::string_view) override { return fail(FormatError::OutOfSpace); }
+  static Expected<void, FormatError> refuse(Sink&, std::string_view) { return fail(FormatError::OutOfSpace); }
 };
 
 // Keeps nothing and counts everything.
 class CountingSink final : public Sink {
  public:
-  CountingSink() : Sink(nullptr, 0) {}
+  CountingSink() : Sink(nullptr, 0, count) {}
   size_t counted() const { return counted_; }
 
  private:
-  Expected<void, FormatError> drain(std::string_view bytes) override {
-    counted_ += bytes.size();
+  static Expected<void, FormatError> count(Sink& sink, std::string_view bytes) {
+    static_cast<CountingSink&>(sink).counted_ += bytes.size();
     return {};
   }
 
@@ -86,7 +92,7 @@ class CountingSink final : public Sink {
 // unless take() handed it out.
 class GrowingSink final : public Sink {
  public:
-  explicit GrowingSink(const Allocator& allocator) : Sink(nullptr, 0), allocator_(allocator) {}
+  explicit GrowingSink(const Allocator& allocator) : Sink(nullptr, 0, grow), allocator_(allocator) {}
   ~GrowingSink() { allocator_.free(buf_, capacity_, 0); }
 
   struct Output {
@@ -98,7 +104,7 @@ class GrowingSink final : public Sink {
   Expected<Output, FormatError> take();
 
  private:
-  Expected<void, FormatError> drain(std::string_view bytes) override;
+  static Expected<void, FormatError> grow(Sink& sink, std::string_view bytes);
   bool reallocate(size_t new_capacity);
 
   Allocator allocator_;
