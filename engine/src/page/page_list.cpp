@@ -27,6 +27,23 @@ Capacity PageList::standardCapacityFor(uint16_t cols) {
   return fallback;
 }
 
+Capacity PageList::capacityAtWidth(const Page& page, uint16_t cols) {
+  if (const Expected<Capacity, PageError> adjusted = page.capacity.adjust(cols)) return *adjusted;
+  Capacity own = page.capacity;
+  own.cols = cols;
+  own.rows = std::min(own.rows, page.size.rows);
+  return own;
+}
+
+// The smallest scrollback limit ever applied: room for the active area and
+// one spare page, so growth can always recycle.
+uint64_t PageList::minMaxSizeFor(uint16_t cols, uint16_t rows) {
+  const uint64_t rows_per_page = standardCapacityFor(cols).rows;
+  if (rows_per_page == 0) return 0;
+  if (rows_per_page >= rows) return 2 * kStandardPageSize;
+  return (uint64_t{rows} - 1) / rows_per_page * kStandardPageSize + 2 * kStandardPageSize;
+}
+
 Expected<void, PageListError> PageList::init(uint16_t cols, uint16_t rows, uint64_t max_size) {
   deinit();
   cols_ = cols;
@@ -40,11 +57,7 @@ Expected<void, PageListError> PageList::init(uint16_t cols, uint16_t rows, uint6
     deinit();
     return made;
   }
-  const Expected<Capacity, PageError> adjusted = kStandardCapacity.adjust(cols);
-  const uint64_t rows_per_page = adjusted ? adjusted->rows : kFallbackRows;
-  min_max_size_ = rows_per_page >= rows ? 2 * kStandardPageSize
-                                        : (uint64_t{rows} - 1) / rows_per_page * kStandardPageSize +
-                                              2 * kStandardPageSize;
+  min_max_size_ = minMaxSizeFor(cols, rows);
   const Expected<TrackedPin*, PageListError> viewport_pin = trackPin(Pin{first_, 0, 0});
   if (!viewport_pin) {
     deinit();

@@ -20,12 +20,15 @@
 #include "page/pin.h"
 #include "page/point.h"
 #include "page/prompt_iterator.h"
+#include "page/resize_options.h"
 #include "page/row_iterator.h"
 #include "page/scroll.h"
 #include "page/tracked_pin.h"
 #include "sys/allocator.h"
 
 namespace tvt {
+
+class ReflowCursor;
 
 class PageList {
  public:
@@ -94,6 +97,15 @@ class PageList {
   // capacity, which compacts dead style and hyperlink ids).
   Expected<PageNode*, PageListError> increaseCapacity(PageNode* node, std::optional<CapacityField> field);
 
+  // Resizing. On failure the list is still consistent, at a size between
+  // the old and the new one that cols() and rows() report.
+  Expected<void, PageListError> resize(const ResizeOptions& options);
+  // Columns first (cut off or widened in place), then rows.
+  Expected<void, PageListError> resizeWithoutReflow(const ResizeOptions& options);
+  // Lays every logical line out again at cols, keeping the cursor's distance
+  // from the bottom.
+  Expected<void, PageListError> reflow(uint16_t cols, std::optional<ResizeCursor> cursor);
+
   // Iteration.
   PageIterator pageIterator(Direction direction, Pin start, std::optional<Pin> limit) const {
     return PageIterator(direction, start, limit);
@@ -134,6 +146,26 @@ class PageList {
   std::optional<PageNode*> recycleFirstPage(const Capacity& capacity);
   void shiftPinsUp(PageNode* node, uint16_t first, uint16_t last, PageNode* into);
   Expected<PageNode*, CloneError> cloneRowAcross(PageNode* dst, PageNode* src);
+
+  friend class ReflowCursor;
+  static uint64_t minMaxSizeFor(uint16_t cols, uint16_t rows);
+  // page's capacity re-fitted to cols, or (when not one row fits) its own
+  // budgets at cols for as many rows as it holds.
+  static Capacity capacityAtWidth(const Page& page, uint16_t cols);
+  void shrinkCols(uint16_t cols);
+  Expected<void, PageListError> resizeWithoutReflowGrowCols(uint16_t cols);
+  Expected<void, PageListError> growPageCols(PageNode* node, uint16_t old_cols);
+  Expected<void, PageListError> growRows(uint16_t rows, std::optional<ResizeCursor> cursor);
+  void shrinkRows(uint16_t rows);
+  void fixViewportAfterResize();
+  // Reflows the old pages from old_first into the list the cursor writes.
+  Expected<void, PageListError> reflowPages(PageNode* old_first, ReflowCursor& out);
+  void releaseOldPages(PageNode* old, const ReflowCursor& out);
+  uint64_t continuationRowsAbove(Pin pin) const;
+  Expected<void, PageListError> keepCursorDistance(const TrackedPin* cursor, uint64_t old_count, uint64_t old_below);
+  // Tracked pins at one cell (or on one row, columns kept) move elsewhere.
+  void movePinsOnCell(PageNode* from, uint16_t y, uint16_t x, Pin to);
+  void movePinsOnRow(PageNode* from, uint16_t y, PageNode* to, uint16_t to_y);
 
   void scrollToRow(uint64_t row);
   void scrollDeltaRow(int64_t delta);

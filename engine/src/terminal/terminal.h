@@ -20,9 +20,7 @@
 
 namespace tvt {
 
-// ResizeUnavailable: the page lists cannot change size yet, so only a
-// resize to the present size succeeds.
-enum class TerminalError : uint8_t { OutOfMemory, ResizeUnavailable };
+enum class TerminalError : uint8_t { OutOfMemory };
 
 enum class EraseLineMode : uint8_t { Right = 0, Left = 1, Complete = 2, RightUnlessPendingWrap = 3 };
 enum class EraseDisplayMode : uint8_t { Below = 0, Above = 1, Complete = 2, Scrollback = 3, ScrollComplete = 22 };
