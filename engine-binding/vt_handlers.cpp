@@ -14,7 +14,8 @@ namespace {
   std::abort();
 }
 
-// The view the closure gets and the closure itself.
+// The closure in `slot` of the user-data box; the process stops on a null
+// terminal or an empty slot.
 template <class Slot>
 const Slot& closure(TvtTerminal* terminal, void* userdata, Slot VtHandlers::*slot) noexcept {
   if (!terminal) fatal("received null terminal ptr in callback - this is a bug!");

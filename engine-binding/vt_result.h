@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "tvt/tvt.h"
 #include "vt_error.h"
@@ -49,7 +51,9 @@ VtError error_from(TvtResult code, std::size_t required = 0);
 // 0 is success; every other code is the error error_from gives.
 VtResult<void> check(TvtResult code);
 
-// `value` when the call succeeded, else its error.
+// `value` when the call succeeded, else its error. Call the engine first
+// and pass its code: argument order is unspecified, so a value filled by
+// the same call would be copied before it is written.
 template <class T>
 VtResult<T> value_if(TvtResult code, T value) {
   if (code == TVT_SUCCESS) return value;
@@ -63,6 +67,28 @@ VtResult<std::optional<T>> optional_if(TvtResult code, T value) {
   if (code == TVT_SUCCESS) return std::optional<T>(std::move(value));
   if (code == TVT_OUT_OF_MEMORY || code == TVT_OUT_OF_SPACE) return error_from(code);
   return std::optional<T>();
+}
+
+// Appends what encode(buf, capacity, out_len) writes to out: first into the
+// spare capacity, and when the engine answers out of space, once more into
+// room grown to the length it asked for. On failure out is unchanged; a
+// second out-of-space answer carries the newly reported length.
+template <class Encode>
+VtResult<void> append_encoded(std::vector<std::uint8_t>& out, Encode&& encode) {
+  const std::size_t old_size = out.size();
+  std::size_t len = 0;
+  out.resize(out.capacity());
+  TvtResult code = encode(out.data() + old_size, out.size() - old_size, &len);
+  if (code == TVT_OUT_OF_SPACE) {
+    out.resize(old_size + len);
+    code = encode(out.data() + old_size, len, &len);
+  }
+  if (code != TVT_SUCCESS) {
+    out.resize(old_size);
+    return error_from(code, len);
+  }
+  out.resize(old_size + len);
+  return {};
 }
 
 }  // namespace vt

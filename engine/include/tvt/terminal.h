@@ -123,6 +123,56 @@ TVT_API TvtResult tvt_terminal_resize(TvtTerminal *terminal, uint16_t cols, uint
 TVT_API TvtResult tvt_terminal_set(TvtTerminal *terminal, TvtTerminalOption option, const void *value);
 TVT_API void tvt_terminal_vt_write(TvtTerminal *terminal, const uint8_t *data, size_t len);
 
+/* What tvt_terminal_get reads; the comment names the type out points at. */
+typedef enum TvtTerminalData {
+  TVT_TERMINAL_DATA_INVALID = 0,
+  TVT_TERMINAL_DATA_COLS = 1,                          /* uint16_t */
+  TVT_TERMINAL_DATA_ROWS = 2,                          /* uint16_t */
+  TVT_TERMINAL_DATA_CURSOR_X = 3,                      /* uint16_t, active area */
+  TVT_TERMINAL_DATA_CURSOR_Y = 4,                      /* uint16_t, active area */
+  TVT_TERMINAL_DATA_CURSOR_PENDING_WRAP = 5,           /* bool */
+  TVT_TERMINAL_DATA_ACTIVE_SCREEN = 6,                 /* int32_t: 0 primary, 1 alternate */
+  TVT_TERMINAL_DATA_CURSOR_VISIBLE = 7,                /* bool */
+  TVT_TERMINAL_DATA_KITTY_KEYBOARD_FLAGS = 8,          /* uint8_t */
+  TVT_TERMINAL_DATA_SCROLLBAR = 9,                     /* TvtTerminalScrollbar */
+  TVT_TERMINAL_DATA_CURSOR_STYLE = 10,                 /* TvtStyle */
+  TVT_TERMINAL_DATA_MOUSE_TRACKING = 11,               /* bool */
+  TVT_TERMINAL_DATA_TITLE = 12,                        /* TvtString, borrowed */
+  TVT_TERMINAL_DATA_PWD = 13,                          /* TvtString, borrowed */
+  TVT_TERMINAL_DATA_TOTAL_ROWS = 14,                   /* uint64_t */
+  TVT_TERMINAL_DATA_SCROLLBACK_ROWS = 15,              /* uint64_t */
+  TVT_TERMINAL_DATA_WIDTH_PX = 16,                     /* uint32_t */
+  TVT_TERMINAL_DATA_HEIGHT_PX = 17,                    /* uint32_t */
+  TVT_TERMINAL_DATA_COLOR_FOREGROUND = 18,             /* TvtColorRgb; TVT_NO_VALUE when unset */
+  TVT_TERMINAL_DATA_COLOR_BACKGROUND = 19,             /* TvtColorRgb; TVT_NO_VALUE when unset */
+  TVT_TERMINAL_DATA_COLOR_CURSOR = 20,                 /* TvtColorRgb; TVT_NO_VALUE when unset */
+  TVT_TERMINAL_DATA_COLOR_PALETTE = 21,                /* TvtColorRgb[256] */
+  TVT_TERMINAL_DATA_COLOR_FOREGROUND_DEFAULT = 22,     /* TvtColorRgb; TVT_NO_VALUE when unset */
+  TVT_TERMINAL_DATA_COLOR_BACKGROUND_DEFAULT = 23,     /* TvtColorRgb; TVT_NO_VALUE when unset */
+  TVT_TERMINAL_DATA_COLOR_CURSOR_DEFAULT = 24,         /* TvtColorRgb; TVT_NO_VALUE when unset */
+  TVT_TERMINAL_DATA_COLOR_PALETTE_DEFAULT = 25,        /* TvtColorRgb[256] */
+  TVT_TERMINAL_DATA_KITTY_IMAGE_STORAGE_LIMIT = 26,    /* uint64_t bytes */
+  TVT_TERMINAL_DATA_KITTY_IMAGE_MEDIUM_FILE = 27,      /* bool */
+  TVT_TERMINAL_DATA_KITTY_IMAGE_MEDIUM_TEMP_FILE = 28, /* bool */
+  TVT_TERMINAL_DATA_KITTY_IMAGE_MEDIUM_SHARED_MEM = 29,/* bool */
+  TVT_TERMINAL_DATA_KITTY_GRAPHICS = 30                /* TvtKittyGraphics* */
+} TvtTerminalData;
+
+/* A mode: its number in bits 0-14, bit 15 set for an ANSI mode. */
+typedef uint16_t TvtMode;
+#define TVT_MODE_ANSI_BIT 0x8000u
+
+/* The getters only read the terminal, so a host callback may call them. */
+TVT_API TvtResult tvt_terminal_get(const TvtTerminal *terminal, TvtTerminalData key, void *out);
+TVT_API TvtResult tvt_terminal_get_multi(const TvtTerminal *terminal, size_t count, const TvtTerminalData *keys,
+                                         void *const *outs, size_t *out_index);
+/* Moves the active screen's viewport; a null terminal is ignored. */
+TVT_API void tvt_terminal_scroll_viewport(TvtTerminal *terminal, TvtTerminalScrollViewport behavior);
+/* TVT_INVALID_VALUE for an unknown mode. Setting writes the mode bit only:
+ * none of the effects a program's escape sequence for it would have. */
+TVT_API TvtResult tvt_terminal_mode_get(const TvtTerminal *terminal, TvtMode mode, bool *out);
+TVT_API TvtResult tvt_terminal_mode_set(TvtTerminal *terminal, TvtMode mode, bool value);
+
 #ifdef __cplusplus
 }
 #endif

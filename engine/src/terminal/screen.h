@@ -68,6 +68,7 @@ class Screen {
   Cursor& cursor() { return cursor_; }
   const Cursor& cursor() const { return cursor_; }
   kitty::ImageStorage& images() { return images_; }
+  const kitty::ImageStorage& images() const { return images_; }
 
   // Cursor movement; callers keep the target inside the active area.
   void cursorDown(uint16_t n);

@@ -1,42 +1,76 @@
+// The handler actions the dispatches share: printing, line feeds, mode
+// changes and SGR, each logging the failure of its terminal operation.
 #include "terminal/stream_terminal_handler.h"
+
+#include "sgr/apply_attribute.h"
+#include "terminal/stream_warning.h"
 
 namespace tvt {
 
-// Cells are written by the print operations; until this handler is wired to
-// them printed text leaves the screen unchanged.
-void StreamTerminalHandler::print(uint32_t) {}
+using stream_warning::actionFailed;
+using stream_warning::errorName;
 
-void StreamTerminalHandler::execute(uint8_t byte) {
-  Screen& screen = terminal_->screen();
-  const Cursor& cursor = screen.cursor();
-  switch (byte) {
-    case 0x05:
-      // An empty answerback sends nothing.
-      if (auto answer = effects_.enquiry(effects_.context); !answer.empty()) effects_.writePty(effects_.context, answer);
-      return;
-    case 0x07:
-      return effects_.bell(effects_.context);
-    case 0x08:
-      if (cursor.x > 0) screen.cursorAbsolute(static_cast<uint16_t>(cursor.x - 1), cursor.y);
-      return;
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-      if (cursor.y + 1 < terminal_->rows) return screen.cursorDown(1);
-      // Out of memory keeps the cursor on the last row; nothing is lost.
-      (void)screen.cursorDownScroll();
-      return;
-    case 0x0D:
-      return screen.cursorAbsolute(0, cursor.y);
-    default:
-      return;
+void StreamTerminalHandler::print(uint32_t codepoint) {
+  if (auto printed = terminal_->print(codepoint); !printed) actionFailed("print", errorName(printed.error()));
+}
+
+void StreamTerminalHandler::linefeed() {
+  if (auto moved = terminal_->index(); !moved) return actionFailed("linefeed", errorName(moved.error()));
+  if (terminal_->modes.get(mode::kLinefeed)) terminal_->carriageReturn();
+}
+
+void StreamTerminalHandler::index() {
+  if (auto moved = terminal_->index(); !moved) actionFailed("index", errorName(moved.error()));
+}
+
+void StreamTerminalHandler::nextLine() {
+  if (auto moved = terminal_->index(); !moved) return actionFailed("next_line", errorName(moved.error()));
+  terminal_->carriageReturn();
+}
+
+void StreamTerminalHandler::setMode(ModeTag tag) {
+  if (auto set = terminal_->setMode(tag, true); !set) actionFailed("set_mode", errorName(set.error()));
+}
+
+void StreamTerminalHandler::resetMode(ModeTag tag) {
+  if (auto reset = terminal_->setMode(tag, false); !reset) actionFailed("reset_mode", errorName(reset.error()));
+}
+
+void StreamTerminalHandler::scrollUp(uint16_t count) {
+  if (auto scrolled = terminal_->scrollUp(count); !scrolled) actionFailed("scroll_up", errorName(scrolled.error()));
+}
+
+void StreamTerminalHandler::reverseIndex() {
+  if (auto moved = terminal_->reverseIndex(); !moved) actionFailed("reverse_index", errorName(moved.error()));
+}
+
+void StreamTerminalHandler::printRepeat(uint16_t count) {
+  if (!terminal_->previous_char) return;
+  const uint32_t cp = *terminal_->previous_char;
+  for (uint32_t i = 0; i < (count == 0 ? 1u : count); ++i) {
+    if (auto printed = terminal_->print(cp); !printed) return actionFailed("print_repeat", errorName(printed.error()));
   }
 }
 
-// Sequences are carried out by the dispatch code; until it is wired here
-// they change nothing.
-void StreamTerminalHandler::csiDispatch(const Parser::Csi&) {}
-void StreamTerminalHandler::escDispatch(const Parser::Esc&) {}
-void StreamTerminalHandler::oscDispatch(const osc::Command&) {}
+void StreamTerminalHandler::setAttribute(const sgr::Attribute& attribute) {
+  if (attribute.tag == sgr::AttributeTag::Unknown) return;
+  Screen& screen = terminal_->screen();
+  Style& style = screen.cursor().style;
+  const Style before = style;
+  sgr::applyAttribute(style, attribute);
+  if (screen.manualStyleUpdate()) return;
+  style = before;
+  auto restored = screen.manualStyleUpdate();
+  if (restored) return;
+  log::warn("screen", "setAttribute error restoring old style after failure err=", "error.",
+            errorName(restored.error()));
+  style = Style{};
+  // The default style needs no room in the page.
+  (void)screen.manualStyleUpdate();
+}
+
+void StreamTerminalHandler::reply(std::span<const uint8_t> bytes) {
+  if (effects_.writePty) effects_.writePty(effects_.context, bytes);
+}
 
 }  // namespace tvt

@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "osc/command.h"
 #include "parser/parser.h"
+#include "sgr/attribute.h"
+#include "terminal/modes.h"
 #include "terminal/terminal.h"
 #include "tvt/terminal.h"
 
@@ -23,6 +26,14 @@ struct DeviceAttributesForm {
   uint16_t rom_cartridge = 0;
   uint32_t unit_id = 0;
 };
+
+enum class DeviceAttributesKind : uint8_t { Primary = 0, Secondary = 1, Tertiary = 2 };
+
+// XTWINOPS requests that are answered: CSI 14 t, 16 t, 18 t and 21 t.
+enum class WindowOpsRequest : uint8_t { TextAreaPixels = 0, CellPixels = 1, TextAreaCells = 2, Title = 3 };
+
+// The question-mark flag of a device status request, next to its number.
+inline constexpr uint16_t kStatusQuestionMark = 0x8000;
 
 struct StreamTerminalEffects {
   void* context = nullptr;
@@ -57,7 +68,81 @@ class StreamTerminalHandler {
   void setApcMaxBytes(std::optional<uint64_t> bytes) { apc_max_bytes_ = bytes; }
   uint64_t apcMaxBytes() const { return apc_max_bytes_.value_or(kDefaultApcMaxBytes); }
 
+  // Terminal operations that can fail; a failure is logged and dropped.
+  void linefeed();
+  void index();
+  void nextLine();
+  void reverseIndex();
+  void decaln();
+  void setMode(ModeTag tag);
+  void resetMode(ModeTag tag);
+  void scrollUp(uint16_t count);
+  void printRepeat(uint16_t count);
+  // SGR on the cursor style; a style the page cannot hold is given up.
+  void setAttribute(const sgr::Attribute& attribute);
+
+  // Answers to the program, each handed to writePty in one piece.
+  void deviceAttributes(DeviceAttributesKind kind);
+  void enquiry();
+  void deviceStatusReport(uint16_t request);
+  void requestMode(ModeTag tag);
+  void requestModeFlag(uint16_t number, bool ansi);
+  void xtversion();
+  void saveMode(ModeTag tag);
+  void restoreMode(ModeTag tag);
+  void saveCursorOrMargins();
+  void windowOps(WindowOpsRequest request);
+  void queryKittyKeyboard();
+
+  // OSC actions.
+  void changeWindowTitle(std::span<const uint8_t> title);
+  void semanticPrompt(const osc::SemanticPrompt& prompt);
+  void colorOperation(const osc::ColorOperation& operation);
+  void kittyColorProtocol(const osc::KittyColorProtocol& protocol);
+  void startHyperlink(std::string_view uri, std::optional<std::string_view> id);
+
  private:
+  // C0, ESC.
+  void designateCharset(const Parser::Esc& esc);
+  void lockingShift(const Parser::Esc& esc, CharsetSlot slot, bool right, std::string_view invalid);
+  void singleShift(const Parser::Esc& esc, CharsetSlot slot, std::string_view invalid);
+  void fillAlignmentRows();
+
+  // CSI by final.
+  std::optional<uint16_t> countOf(const Parser::Csi& csi, std::string_view invalid, char row);
+  void cursorPosition(const Parser::Csi& csi);
+  void eraseInDisplay(const Parser::Csi& csi);
+  void eraseInLine(const Parser::Csi& csi);
+  void tabulationControl(const Parser::Csi& csi);
+  void tabClear(const Parser::Csi& csi);
+  void selectGraphicRendition(const Parser::Csi& csi);
+  void deviceAttributesRequest(const Parser::Csi& csi);
+  void deviceStatusRequest(const Parser::Csi& csi);
+  void topAndBottomMargins(const Parser::Csi& csi);
+  void saveCursorOrLeftRightMargins(const Parser::Csi& csi);
+
+  // CSI modes, keyboard protocols and private controls.
+  void setOrResetModes(const Parser::Csi& csi, bool set);
+  void requestModeCommand(const Parser::Csi& csi);
+  void saveOrRestoreModes(const Parser::Csi& csi);
+  void privateSaveCommand(const Parser::Csi& csi);
+  void shiftEscape(const Parser::Csi& csi);
+  void privateQCommand(const Parser::Csi& csi);
+  void cursorStyle(const Parser::Csi& csi);
+  void characterProtection(const Parser::Csi& csi);
+  void privateMCommand(const Parser::Csi& csi);
+  void modifyKeyFormat(const Parser::Csi& csi);
+  void privateNCommand(const Parser::Csi& csi);
+  void kittyKeyboard(const Parser::Csi& csi);
+  void setKittyKeyboard(const Parser::Csi& csi);
+  void windowOperations(const Parser::Csi& csi);
+  void statusDisplay(const Parser::Csi& csi);
+
+  void reportMode(uint16_t number, bool ansi, uint8_t state);
+  void reply(std::span<const uint8_t> bytes);
+  void setPaletteEntry(uint8_t index, color::Rgb rgb);
+  void resetPaletteEntry(uint8_t index);
+
   Terminal* terminal_;
   StreamTerminalEffects effects_;
   std::optional<uint64_t> apc_max_bytes_;

@@ -25,6 +25,7 @@ namespace tvt {
 enum class TerminalError : uint8_t { OutOfMemory, ResizeUnavailable };
 
 enum class EraseLineMode : uint8_t { Right = 0, Left = 1, Complete = 2, RightUnlessPendingWrap = 3 };
+enum class EraseDisplayMode : uint8_t { Below = 0, Above = 1, Complete = 2, Scrollback = 3, ScrollComplete = 22 };
 
 struct ScrollingRegion {
   uint16_t top = 0;
@@ -76,6 +77,16 @@ class Terminal {
   Expected<void, TerminalError> printWrap();
   // Line feed: down one row, scrolling on the bottom margin.
   Expected<void, TerminalError> index();
+  // RI: up one row, inserting a blank row on the top margin.
+  Expected<void, TerminalError> reverseIndex();
+  // ED and DECSED (protected_request).
+  Expected<void, TerminalError> eraseDisplay(EraseDisplayMode mode, bool protected_request);
+  // IL and DL: count rows at the cursor row, inside the scrolling region.
+  Expected<void, TerminalError> insertLines(uint16_t count);
+  Expected<void, TerminalError> deleteLines(uint16_t count);
+  // SU and SD: the scrolling region's contents by count rows.
+  Expected<void, TerminalError> scrollUp(uint16_t count);
+  Expected<void, TerminalError> scrollDown(uint16_t count);
   // EL and DECSEL (protected_request).
   void eraseLine(EraseLineMode mode, bool protected_request);
   // ECH: count cells from the cursor; 0 means 1.
@@ -147,9 +158,14 @@ class Terminal {
   Expected<void, TerminalError> printZeroWidth(uint32_t cp);
   Expected<bool, TerminalError> joinGrapheme(uint32_t cp, uint16_t right_limit);
   Expected<void, TerminalError> wrapClusterToNextRow(uint16_t right_limit);
-  Expected<void, TerminalError> shiftRegionUp();
-  Expected<void, TerminalError> copyRegionRowUp(uint16_t y);
   Expected<void, TerminalError> eraseRegionTopRow();
+  // IL (down false) and DL (down true).
+  Expected<void, TerminalError> shiftLines(uint16_t count, bool down);
+  Expected<void, TerminalError> takeRegionRow(const TrackedPin& target, Pin source, bool full_width,
+                                              std::string_view op);
+  Expected<void, TerminalError> copyRegionRow(const TrackedPin& target, Pin source, uint16_t x0, uint16_t x1,
+                                              std::string_view op);
+  void blankRegionRow(const Pin& pin);
 
   Allocator allocator_;
 };

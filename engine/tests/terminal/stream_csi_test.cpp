@@ -1,0 +1,177 @@
+// CSI sequences fed as bytes: cursor motion, editing, erasing, tabs, SGR,
+// margins, and the one warning of each form that is dropped.
+#include "terminal/stream_fixture.h"
+
+namespace tvt::testing {
+namespace {
+
+using CsiTest = StreamTest;
+
+TEST_F(CsiTest, DroppedFormsLogOneWarningAndChangeNothing) {
+  struct Case {
+    const char* bytes;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"\x1b[1;2;3H", "invalid CUP command: ESC [  { 1, 2, 3 } H"},
+      {"\x1b[>1H", "ignoring unimplemented CSI H with intermediates: >"},
+      {"\x1b[1;2E", "invalid cursor down command: ESC [  { 1, 2 } E"},
+      {"\x1b[>1A", "ignoring unimplemented CSI A with intermediates: >"},
+      {"\x1b[>1k", "ignoring unimplemented CSI A with intermediates: >"},
+      {"\x1b[1;2j", "invalid cursor left command: ESC [  { 1, 2 } j"},
+      {"\x1b[>@", "ignoring unimplemented CSI @: ESC [ > {  } @"},
+      {"\x1b[1;2@", "invalid ICH command: ESC [  { 1, 2 } @"},
+      {"\x1b[1;2`", "invalid HPA command: ESC [  { 1, 2 } `"},
+      {"\x1b[1;2d", "invalid VPA command: ESC [  { 1, 2 } d"},
+      {"\x1b[1;2L", "invalid IL command: ESC [  { 1, 2 } L"},
+      {"\x1b[1;2M", "invalid DL command: ESC [  { 1, 2 } M"},
+      {"\x1b[1;2S", "invalid scroll up command: ESC [  { 1, 2 } S"},
+      {"\x1b[>T", "ignoring unimplemented CSI T with intermediates: >"},
+      {"\x1b[1;2b", "invalid print repeat command: ESC [  { 1, 2 } b"},
+      {"\x1b[>2J", "invalid erase display command: ESC [ > { 2 } J"},
+      {"\x1b[4J", "invalid erase display command: ESC [  { 4 } J"},
+      {"\x1b[3K", "invalid erase line command: ESC [  { 3 } K"},
+      {"\x1b[g", "invalid tab clear command: ESC [  {  } g"},
+      {"\x1b[7g", "unknown tab clear mode: @enumFromInt(7)"},
+      {"\x1b[300g", "invalid tab clear mode: 300"},
+      {"\x1b[>g", "ignoring unimplemented CSI g with intermediates: >"},
+      {"\x1b[3W", "invalid cursor tabulation control: ESC [  { 3 } W"},
+      {"\x1b[?4W", "invalid cursor tabulation control: ESC [ ? { 4 } W"},
+      {"\x1b[?5$W", "ignoring unimplemented CSI W with intermediates: ?$"},
+      {"\x1b[?c", "invalid device attributes command: ESC [ ? {  } c"},
+      {"\x1b[n", "invalid device status report command: ESC [  {  } n"},
+      {"\x1b[5;6n", "invalid device status report command: ESC [  { 5, 6 } n"},
+      {"\x1b[?6n", "invalid device status report command: ESC [ ? { 6 } n"},
+      {"\x1b[1;2;3r", "invalid DECSTBM command: ESC [  { 1, 2, 3 } r"},
+      {"\x1b[1;2;3s", "invalid DECSLRM command: ESC [  { 1, 2, 3 } s"},
+      {"\x1b[~", "unimplemented CSI action: ESC [  {  } ~"},
+      {"\x1b[5x", "unimplemented CSI action: ESC [  { 5 } x"},
+  };
+  for (const Case& c : cases) {
+    open(20, 5);
+    write("ab\tcd\x1b[2;3H");
+    const std::string before = screenText();
+    EXPECT_EQ(logOf(c.bytes), c.log) << c.bytes;
+    EXPECT_EQ(screenText(), before) << c.bytes;
+    EXPECT_EQ(cursor().x, 2) << c.bytes;
+    EXPECT_EQ(cursor().y, 1) << c.bytes;
+    EXPECT_TRUE(terminal().tabstops.get(8)) << c.bytes;
+    EXPECT_TRUE(host_.replies.empty()) << c.bytes;
+  }
+}
+
+TEST_F(CsiTest, CursorMotion) {
+  struct Case {
+    const char* bytes;
+    uint16_t x, y;
+  };
+  const Case cases[] = {
+      {"\x1b[H", 0, 0},          {"\x1b[0;0H", 0, 0},      {"\x1b[3H", 0, 2},       {"\x1b[3;4f", 3, 2},
+      {"\x1b[9;99H", 19, 8},     {"\x1b[5;5H\x1b[A", 4, 3}, {"\x1b[5;5H\x1b[0A", 4, 3}, {"\x1b[5;5H\x1b[2k", 4, 2},
+      {"\x1b[3B", 0, 3},         {"\x1b[3C", 3, 0},        {"\x1b[5;5H\x1b[2D", 2, 4}, {"\x1b[5;5H\x1b[2j", 2, 4},
+      {"\x1b[3;3H\x1b[5E", 0, 7}, {"\x1b[6;3H\x1b[2F", 0, 3}, {"\x1b[4;9H\x1b[3G", 2, 3}, {"\x1b[4;9H\x1b[3`", 2, 3},
+      {"\x1b[4;9H\x1b[7d", 8, 6}, {"\x1b[2I", 16, 0},       {"\x1b[19G\x1b[2Z", 8, 0}, {"\x1b[4;4H\x1b[3a", 6, 3},
+      {"\x1b[4;4H\x1b[3e", 3, 6},
+  };
+  for (const Case& c : cases) {
+    open(20, 10);
+    write(c.bytes);
+    EXPECT_EQ(cursor().x, c.x) << c.bytes;
+    EXPECT_EQ(cursor().y, c.y) << c.bytes;
+  }
+}
+
+TEST_F(CsiTest, EditingAndErasing) {
+  struct Case {
+    const char* bytes;
+    const char* screen;
+  };
+  const Case cases[] = {
+      {"abcdef\x1b[1;3H\x1b[0@", "ab cdef"},
+      {"abcdef\x1b[1;3H\x1b[2@", "ab  cdef"},
+      {"abcdef\x1b[1;3H\x1b[2P", "abef"},
+      {"abcdef\x1b[1;3H\x1b[2X", "ab  ef"},
+      {"abcdef\x1b[1;3H\x1b[K", "ab"},
+      {"abcdef\x1b[1;3H\x1b[1K", "   def"},
+      {"abcdef\x1b[1;3H\x1b[2K", ""},
+      {"a\r\nb\r\nc\x1b[2;1H\x1b[J", "a"},
+      {"a\r\nb\r\nc\x1b[2;1H\x1b[1J", "\n\nc"},
+      {"a\r\nb\r\nc\x1b[2J", ""},
+      {"a\r\nb\r\nc\x1b[22J", ""},
+      {"a\r\nb\r\nc\x1b[2;1H\x1b[L", "a\n\nb\nc"},
+      {"a\r\nb\r\nc\x1b[1;1H\x1b[2M", "c"},
+      {"a\r\nb\r\nc\x1b[S", "b\nc"},
+      {"a\r\nb\r\nc\x1b[2T", "\n\na\nb"},
+      {"x\x1b[4b", "xxxxx"},
+      {"\x1b[4b", ""},
+  };
+  for (const Case& c : cases) {
+    open(10, 4);
+    write(c.bytes);
+    EXPECT_EQ(screenText(), c.screen) << c.bytes;
+  }
+}
+
+TEST_F(CsiTest, SelectiveEraseKeepsProtectedCells) {
+  write("ab\x1b[1\"qcd\x1b[0\"qef\x1b[?2J");
+  EXPECT_EQ(rowText(0), "  cd");
+  write("\x1b[H\x1b[?K");
+  EXPECT_EQ(rowText(0), "  cd");
+  write("\x1b[2K");
+  EXPECT_EQ(rowText(0), "");
+}
+
+TEST_F(CsiTest, TabStops) {
+  write("\x1b[5G\x1b[W\x1b[H\t");
+  EXPECT_EQ(cursor().x, 4);
+  write("\x1b[2W\x1b[H\t");
+  EXPECT_EQ(cursor().x, 8);
+  EXPECT_EQ(logOf("\x1b[0g\x1b[H\t"), "");
+  EXPECT_EQ(cursor().x, 16);
+  write("\x1b[3g\x1b[H\t");
+  EXPECT_EQ(cursor().x, 79);
+  write("\x1b[?5W\x1b[H\t\t");
+  EXPECT_EQ(cursor().x, 16);
+  write("\x1b[5W\x1b[H\t");
+  EXPECT_EQ(cursor().x, 79);
+}
+
+TEST_F(CsiTest, SgrAppliesToTheTextAfterIt) {
+  write("A\x1b[1mB\x1b[0;38:2::1:2:3;4:3mC\x1b[mD");
+  EXPECT_EQ(rowText(0), "ABCD");
+  EXPECT_EQ(styleAt(0, 0), Style{});
+  EXPECT_TRUE(styleAt(1, 0).has(style_flag::kBold));
+  const Style c = styleAt(2, 0);
+  EXPECT_FALSE(c.has(style_flag::kBold));
+  EXPECT_EQ(c.fg_color, StyleColor::fromRgb({1, 2, 3}));
+  EXPECT_EQ(c.underline(), Underline::Curly);
+  EXPECT_EQ(styleAt(3, 0), Style{});
+}
+
+TEST_F(CsiTest, MarginsAndCursorSave) {
+  write("\x1b[3;5r");
+  EXPECT_EQ(terminal().scrolling_region.top, 2);
+  EXPECT_EQ(terminal().scrolling_region.bottom, 4);
+  write("\x1b[r");
+  EXPECT_EQ(terminal().scrolling_region.bottom, 23);
+
+  write("\x1b[4;6H\x1b[s\x1b[H\x1b[u");
+  EXPECT_EQ(cursor().x, 5);
+  EXPECT_EQ(cursor().y, 3);
+  write("\x1b[H\x1b[5u");
+  EXPECT_EQ(cursor().x, 5);
+
+  write("\x1b[10;20s");  // ignored without mode 69
+  EXPECT_EQ(terminal().scrolling_region.left, 0);
+  write("\x1b[?69h\x1b[10;20s");
+  EXPECT_EQ(terminal().scrolling_region.left, 9);
+  EXPECT_EQ(terminal().scrolling_region.right, 19);
+  write("\x1b[4;6H\x1b[s");
+  EXPECT_EQ(terminal().scrolling_region.left, 0);
+  EXPECT_EQ(terminal().scrolling_region.right, 79);
+  EXPECT_EQ(cursor().x, 0);
+  EXPECT_EQ(cursor().y, 0);
+}
+
+}  // namespace
+}  // namespace tvt::testing
