@@ -4,6 +4,7 @@
 
 #include "capi/get_multi.h"
 #include "capi/object_life.h"
+#include "capi/put_value.h"
 #include "capi/render_objects.h"
 #include "terminal/terminal_handle.h"
 
