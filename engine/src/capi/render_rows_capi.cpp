@@ -3,8 +3,8 @@
 
 #include "capi/get_multi.h"
 #include "capi/object_life.h"
-#include "capi/render_objects.h"
 #include "capi/put_value.h"
+#include "capi/render_objects.h"
 #include "capi/style_convert.h"
 
 using tvt::capi::putValue;

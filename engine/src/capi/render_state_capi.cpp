@@ -1,5 +1,4 @@
 // C entry points of the render snapshot.
-#include <algorithm>
 #include <cstring>
 
 #include "capi/get_multi.h"
@@ -11,7 +10,6 @@
 using tvt::render::CursorSnapshot;
 using tvt::render::Dirty;
 using tvt::render::RenderState;
-
 using tvt::capi::putValue;
 
 namespace {
