@@ -1,7 +1,5 @@
 #include "vt_key_encoder.h"
 
-#include "vt_encode_buffer.h"
-
 namespace vt {
 
 VtResult<VtKeyEncoder> VtKeyEncoder::create() {
@@ -15,7 +13,7 @@ void VtKeyEncoder::set_options_from_terminal(const VtTerminalView& terminal) {
 }
 
 VtResult<void> VtKeyEncoder::encode(const VtKeyEvent& event, std::vector<std::uint8_t>& out) const {
-  return encode_appending(out, [&](std::uint8_t* buf, std::size_t capacity, std::size_t* len) {
+  return append_encoded(out, [&](std::uint8_t* buf, std::size_t capacity, std::size_t* len) {
     return tvt_key_encoder_encode(encoder_.get(), event.handle(), buf, capacity, len);
   });
 }

@@ -1,7 +1,5 @@
 #include "vt_mouse_encoder.h"
 
-#include "vt_encode_buffer.h"
-
 namespace vt {
 
 VtResult<VtMouseEncoder> VtMouseEncoder::create() {
@@ -30,7 +28,7 @@ void VtMouseEncoder::set_track_last_cell(bool track) {
 }
 
 VtResult<void> VtMouseEncoder::encode(const VtMouseEvent& event, std::vector<std::uint8_t>& out) {
-  return encode_appending(out, [&](std::uint8_t* buf, std::size_t capacity, std::size_t* len) {
+  return append_encoded(out, [&](std::uint8_t* buf, std::size_t capacity, std::size_t* len) {
     return tvt_mouse_encoder_encode(encoder_.get(), event.handle(), buf, capacity, len);
   });
 }

@@ -2,8 +2,6 @@
 // snapshot's entry points and the views'.
 #pragma once
 
-#include <cstring>
-
 #include "render/render_state.h"
 #include "render/row_views.h"
 #include "sys/allocator.h"
@@ -24,15 +22,3 @@ struct TvtRenderStateRowCells {
   tvt::render::RowCellsView view;
   tvt::Allocator allocator;
 };
-
-namespace tvt::capi {
-
-// Writes a getter's value through its untyped out-pointer; null is refused.
-template <typename T>
-TvtResult putValue(void* out, T value) {
-  if (!out) return TVT_INVALID_VALUE;
-  std::memcpy(out, &value, sizeof(T));
-  return TVT_SUCCESS;
-}
-
-}  // namespace tvt::capi

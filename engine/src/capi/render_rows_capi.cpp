@@ -3,8 +3,9 @@
 
 #include "capi/get_multi.h"
 #include "capi/object_life.h"
+#include "capi/put_value.h"
 #include "capi/render_objects.h"
-#include "render/tvt_style.h"
+#include "capi/style_convert.h"
 
 using tvt::capi::putValue;
 
@@ -45,7 +46,7 @@ TvtResult cellsGet(const tvt::render::RowCellsView& cells, TvtRenderStateRowCell
   if (!cells.position().hasCurrent()) return TVT_INVALID_VALUE;
   switch (key) {
     case TVT_RENDER_STATE_ROW_CELLS_DATA_RAW: return putValue(out, cells.raw());
-    case TVT_RENDER_STATE_ROW_CELLS_DATA_STYLE: return putValue(out, tvt::render::toTvtStyle(cells.style()));
+    case TVT_RENDER_STATE_ROW_CELLS_DATA_STYLE: return putValue(out, tvt::capi::toCStyle(cells.style()));
     case TVT_RENDER_STATE_ROW_CELLS_DATA_GRAPHEMES_LEN: return putValue(out, cells.graphemesLen());
     case TVT_RENDER_STATE_ROW_CELLS_DATA_GRAPHEMES_BUF: return copyGraphemes(cells, out);
     case TVT_RENDER_STATE_ROW_CELLS_DATA_BG_COLOR: return putColor(out, cells.bgColor());

@@ -1,16 +1,15 @@
 // C entry points of the render snapshot.
-#include <algorithm>
 #include <cstring>
 
 #include "capi/get_multi.h"
 #include "capi/object_life.h"
+#include "capi/put_value.h"
 #include "capi/render_objects.h"
 #include "terminal/terminal_handle.h"
 
 using tvt::render::CursorSnapshot;
 using tvt::render::Dirty;
 using tvt::render::RenderState;
-
 using tvt::capi::putValue;
 
 namespace {

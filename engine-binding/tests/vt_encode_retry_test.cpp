@@ -1,4 +1,4 @@
-#include "vt_encode_buffer.h"
+#include "vt_result.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +39,11 @@ std::vector<std::uint8_t> with_capacity(std::size_t capacity, std::string_view c
   return buffer;
 }
 
-TEST(EncodeAppendingTest, FortyBytesIntoCapacitySixteenSucceedAfterOneRetry) {
+TEST(AppendEncodedTest, FortyBytesIntoCapacitySixteenSucceedAfterOneRetry) {
   FakeEncoder encoder{40, 40};
   std::vector<std::uint8_t> buffer = with_capacity(16);
   ASSERT_EQ(buffer.capacity(), 16u);
-  ASSERT_TRUE(vt::encode_appending(buffer, encoder).ok());
+  ASSERT_TRUE(vt::append_encoded(buffer, encoder).ok());
   EXPECT_EQ(buffer.size(), 40u);
   ASSERT_EQ(encoder.offered.size(), 2u);
   EXPECT_EQ(encoder.offered[0], 16u);
@@ -51,19 +51,19 @@ TEST(EncodeAppendingTest, FortyBytesIntoCapacitySixteenSucceedAfterOneRetry) {
   EXPECT_EQ(buffer[39], 'a' + 39 % 26);
 }
 
-TEST(EncodeAppendingTest, WritesAfterWhatTheBufferHolds) {
+TEST(AppendEncodedTest, WritesAfterWhatTheBufferHolds) {
   FakeEncoder encoder{4, 4};
   std::vector<std::uint8_t> buffer = with_capacity(8, "xyz");
-  ASSERT_TRUE(vt::encode_appending(buffer, encoder).ok());
+  ASSERT_TRUE(vt::append_encoded(buffer, encoder).ok());
   EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "xyzabcd");
   ASSERT_EQ(encoder.offered.size(), 1u);
   EXPECT_EQ(encoder.offered[0], 5u);
 }
 
-TEST(EncodeAppendingTest, ASecondShortfallIsOutOfSpaceWithTheNewLength) {
+TEST(AppendEncodedTest, ASecondShortfallIsOutOfSpaceWithTheNewLength) {
   FakeEncoder encoder{40, 4096};
   std::vector<std::uint8_t> buffer = with_capacity(16, "ab");
-  const vt::VtResult<void> result = vt::encode_appending(buffer, encoder);
+  const vt::VtResult<void> result = vt::append_encoded(buffer, encoder);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), VtError::out_of_space(4096));
   EXPECT_EQ(vt::debug_string(result.error()), "OutOfSpace { required: 4096 }");
@@ -71,7 +71,7 @@ TEST(EncodeAppendingTest, ASecondShortfallIsOutOfSpaceWithTheNewLength) {
   EXPECT_EQ(encoder.offered.size(), 2u);
 }
 
-TEST(EncodeAppendingTest, OtherCodesMapWithoutRetryAndKeepTheLength) {
+TEST(AppendEncodedTest, OtherCodesMapWithoutRetryAndKeepTheLength) {
   struct Case {
     TvtResult code;
     VtError expected;
@@ -83,7 +83,7 @@ TEST(EncodeAppendingTest, OtherCodesMapWithoutRetryAndKeepTheLength) {
     SCOPED_TRACE(c.code);
     FakeEncoder encoder{1, 1, c.code};
     std::vector<std::uint8_t> buffer = with_capacity(4, "q");
-    const vt::VtResult<void> result = vt::encode_appending(buffer, encoder);
+    const vt::VtResult<void> result = vt::append_encoded(buffer, encoder);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), c.expected);
     EXPECT_EQ(buffer.size(), 1u);
@@ -91,10 +91,10 @@ TEST(EncodeAppendingTest, OtherCodesMapWithoutRetryAndKeepTheLength) {
   }
 }
 
-TEST(EncodeAppendingTest, AnEmptyEncodingLeavesTheBufferAsItWas) {
+TEST(AppendEncodedTest, AnEmptyEncodingLeavesTheBufferAsItWas) {
   FakeEncoder encoder{0, 0};
   std::vector<std::uint8_t> buffer = with_capacity(0);
-  ASSERT_TRUE(vt::encode_appending(buffer, encoder).ok());
+  ASSERT_TRUE(vt::append_encoded(buffer, encoder).ok());
   EXPECT_TRUE(buffer.empty());
 }
 
