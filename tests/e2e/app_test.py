@@ -18,6 +18,11 @@ RECORD_EVENTS = (
     "window.__TOLMO__.listen(arguments[0], p => window.__e2eEvents.push([arguments[0], p]));")
 
 
+def frame_text(frame):
+    """A render frame's cells as one string (first code point of each cell)."""
+    return "".join(chr(cell.get("ch") or 32) for cell in frame.get("cells", []))
+
+
 def running(pid):
     try:
         with open(f"/proc/{pid}/stat") as f:
@@ -73,7 +78,7 @@ class AppTest(unittest.TestCase):
 
     def frame_shows(self, tab_id, text):
         events = self.driver.execute("return window.__e2eEvents || [];")
-        return any(name == "terminal:render" and payload.get("tab_id") == tab_id and text in str(payload)
+        return any(name == "terminal:render" and payload.get("tab_id") == tab_id and text in frame_text(payload)
                    for name, payload in events)
 
     def test_main_is_in_use_with_its_first_tab_and_window_1_becomes_the_ready_reserve(self):
@@ -137,9 +142,9 @@ class AppTest(unittest.TestCase):
         tab_id = spawned["ok"]
         self.assertIn(tab_id, [t["id"] for t in self.driver.invoke("list_tabs", {})["ok"]])
         self.driver.execute(RECORD_EVENTS, "terminal:render")
-        self.assertEqual(self.driver.invoke("write_input", {"tabId": tab_id, "bytes": list(b"tput cols\r")}),
+        self.assertEqual(self.driver.invoke("write_input", {"tabId": tab_id, "bytes": list(b"echo cols=$(tput cols)\r")}),
                          {"ok": None})
-        wait_until("the shell's answer in a frame", lambda: self.frame_shows(tab_id, "80"))
+        wait_until("the shell's answer in a frame", lambda: self.frame_shows(tab_id, "cols=80"))
         self.assertEqual(self.driver.invoke("write_input", {"tabId": 9999, "bytes": [65]}),
                          {"err": "tab 9999 not found"})
         self.assertEqual(self.driver.invoke("connect_ssh_host", {"args": {
@@ -208,7 +213,8 @@ class StartupLogTest(unittest.TestCase):
         driver = WebDriver(self.desktop, BINARY)
         self.addCleanup(driver.quit)
         wait_until("the page to load", lambda: driver.execute("return document.readyState === 'complete';"))
-        wait_until("the main window's first tab", lambda: "prespawn:" in driver.log_text()[earlier:])
+        wait_until("the main window's first tab", lambda: (driver.invoke(
+            "bootstrap_window", {"label": "main"}).get("ok") or {}).get("tabs"))
         return driver.log_text()[earlier:]
 
     def test_no_database_logs_nothing_about_reconciliation(self):
