@@ -4,8 +4,14 @@
 //   Sync      inline, on the thread that delivers the request;
 //   Async     as a task of its own on the executor;
 //   Blocking  a sync body that may take long (git, file system): run on the
-//             executor, one at a time per window in arrival order, so the
-//             event loop keeps serving every window meanwhile.
+//             calling window's lane, one at a time in arrival order, so the
+//             event loop keeps serving every window meanwhile. The input
+//             commands stay inline and keep their order.
+// copy_selection_text and tab_foreground_process stay inline although they
+// may wait for a busy tab: their question must reach the tab in line with
+// the window's input, resizes and close_tab, or the page could get the text
+// of a screen it has already changed, or "tab {} not found" for a tab it
+// closed after asking.
 // The name table, the handler declarations and the mode table are all
 // generated from this one list.
 #define TOLMO_COMMANDS(X)                 \

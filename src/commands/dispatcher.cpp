@@ -27,10 +27,7 @@ bool Dispatcher::invoke_handler(InvokeRequest& request) {
     case CommandMode::Async:
       asio::post(executor_, [entry, state = state_, request = std::move(request)] { run(*entry, state, request); });
       break;
-    case CommandMode::Blocking:
-      asio::post(strand_for(request.window),
-                 [entry, state = state_, request = std::move(request)] { run(*entry, state, request); });
-      break;
+    case CommandMode::Blocking: run_on_lane(*entry, request); break;
   }
   return true;
 }
@@ -40,12 +37,14 @@ void Dispatcher::invoke(InvokeRequest request) {
   request.reply(error_reply(lib::AppError::Other{"Command " + request.name + " not found"}));
 }
 
-asio::strand<asio::any_io_executor> Dispatcher::strand_for(const std::optional<std::string>& window) {
-  std::lock_guard lock(strands_mutex_);
-  const std::string& label = window ? *window : std::string();
-  auto it = strands_.find(label);
-  if (it == strands_.end()) it = strands_.emplace(label, asio::make_strand(executor_)).first;
-  return it->second;
+void Dispatcher::run_on_lane(const CommandEntry& entry, InvokeRequest& request) {
+  const std::string lane = request.window.value_or(std::string());
+  auto reply = request.reply;
+  WindowLanes::Job job = [&entry, state = state_, request = std::move(request)] { run(entry, state, request); };
+  if (lanes_.post(lane, job)) return;
+  reply(error_reply(lib::AppError::Other{"command " + std::string(entry.name) + " not run: window " + lane +
+                                         " already has " + std::to_string(WindowLanes::kMaxPendingPerLane) +
+                                         " commands waiting"}));
 }
 
 }  // namespace commands

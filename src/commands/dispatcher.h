@@ -1,18 +1,18 @@
 #pragma once
 
 #include <asio/any_io_executor.hpp>
-#include <asio/strand.hpp>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "commands/app_state.h"
 #include "commands/binding/invoke_body.h"
 #include "commands/binding/reply.h"
+#include "commands/window_lanes.h"
 
 namespace commands {
+
+struct CommandEntry;
 
 // One command request from a page. `reply` must be called exactly once;
 // the dispatcher may call it from any thread.
@@ -25,7 +25,7 @@ struct InvokeRequest {
 
 // Maps command names to their handlers and runs each in its mode: sync
 // commands inline, async ones as tasks on `executor`, long-running ones on
-// the executor in arrival order per window. Holds no lock while a body runs.
+// the calling window's lane. Holds no lock while a body runs.
 class Dispatcher {
  public:
   Dispatcher(AppState state, asio::any_io_executor executor);
@@ -39,12 +39,11 @@ class Dispatcher {
   void invoke(InvokeRequest request);
 
  private:
-  asio::strand<asio::any_io_executor> strand_for(const std::optional<std::string>& window);
+  void run_on_lane(const CommandEntry& entry, InvokeRequest& request);
 
   AppState state_;
   asio::any_io_executor executor_;
-  std::mutex strands_mutex_;
-  std::map<std::string, asio::strand<asio::any_io_executor>> strands_;
+  WindowLanes lanes_;
 };
 
 }  // namespace commands

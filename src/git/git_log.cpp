@@ -48,7 +48,10 @@ std::vector<GitCommit> parse_log(std::string_view output) {
 }
 
 lib::Result<std::vector<GitCommit>> git_log(const std::filesystem::path& repo, std::uint32_t limit) {
-  auto output = run_git(repo, {"log", "-n" + std::to_string(limit), "--format=%H%x1f%an%x1f%at%x1f%s%x1e"});
+  // --no-show-signature: with log.showSignature set, a repository's own
+  // gpg.program would run for every signed commit listed.
+  auto output = run_git(
+      repo, {"log", "-n" + std::to_string(limit), "--no-show-signature", "--format=%H%x1f%an%x1f%at%x1f%s%x1e"});
   if (!output) {
     if (is_empty_history(output.error())) return std::vector<GitCommit>{};
     return output.error();

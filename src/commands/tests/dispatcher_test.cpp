@@ -1,9 +1,12 @@
 #include "commands/dispatcher.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <asio/system_executor.hpp>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 #include <vector>
@@ -198,6 +201,66 @@ TEST(DispatcherTest, LongRunningCommandsOfOneWindowKeepTheirOrder) {
     EXPECT_TRUE(answer.ok) << answer.value;
   }
   EXPECT_FALSE(std::filesystem::exists(root));
+}
+
+// A `git` first on PATH that waits until the test lets it go, then fails
+// as git does outside a repository.
+class HeldGit {
+ public:
+  HeldGit() {
+    fifo_ = bin_.path() / "release";
+    EXPECT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
+    const auto script = bin_.path() / "git";
+    lib::testing::write_text(script, "#!/bin/sh\nread line < '" + fifo_.string() + "'\nexit 128\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  }
+  // Lets the waiting git go on; opening the FIFO waits until it listens.
+  void release() {
+    if (std::exchange(released_, true)) return;
+    std::ofstream(fifo_) << "go\n";
+  }
+  ~HeldGit() { release(); }
+
+ private:
+  lib::testing::TempDir bin_;
+  std::filesystem::path fifo_;
+  lib::testing::ScopedEnv path_{"PATH", bin_.path().string()};
+  bool released_ = false;
+};
+
+TEST(DispatcherTest, AWindowsSlowGitHoldsNeitherTheEventLoopNorOtherWindows) {
+  DispatchHarness harness;
+  HeldGit git;
+  auto slow = harness.send("git_status", json{{"dir", "/"}}, "window-1");
+
+  // The calling thread is free: a sync command of the same window answers
+  // at once, and other windows' long-running commands go ahead.
+  auto inline_answer = harness.send("get_config", json::object(), "window-1");
+  ASSERT_EQ(inline_answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_TRUE(DispatchHarness::wait(std::move(inline_answer)).ok);
+  auto other = harness.send("list_local_dir", json{{"path", harness.data_dir().string()}}, "window-2");
+  // Generous: only guards against waiting forever when the lanes are shared.
+  ASSERT_EQ(other.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_TRUE(DispatchHarness::wait(std::move(other)).ok);
+  EXPECT_EQ(slow.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+  git.release();
+  EXPECT_EQ(DispatchHarness::wait(std::move(slow)).value, json::parse(R"({"kind":"not_a_repo"})"));
+}
+
+TEST(DispatcherTest, AFloodedWindowIsRefusedWithTheCommandsName) {
+  DispatchHarness harness;
+  HeldGit git;
+  std::vector<std::future<commands::Reply>> accepted;
+  accepted.push_back(harness.send("git_status", json{{"dir", "/"}}, "main"));
+  for (std::size_t i = 1; i < commands::WindowLanes::kMaxPendingPerLane; ++i) {
+    accepted.push_back(harness.send("list_local_dir", json{{"path", "/"}}, "main"));
+  }
+  const Answer refused = DispatchHarness::wait(harness.send("local_mkdir", json{{"path", "/x"}}, "main"));
+  EXPECT_EQ(refused.error(), "command local_mkdir not run: window main already has 256 commands waiting");
+
+  git.release();
+  for (auto& reply : accepted) EXPECT_TRUE(DispatchHarness::wait(std::move(reply)).ok);
 }
 
 }  // namespace

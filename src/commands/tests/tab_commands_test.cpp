@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <asio/system_executor.hpp>
 #include <thread>
 
 #include "commands/ssh_shell_pool.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/system_executor.hpp>
+
 #include "commands/tests/dispatch_harness.h"
 #include "lib/prespawn.h"
 #include "window_pool/tests/fake_window_system.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "commands/tests/dispatch_harness.h"
 #include "git/git_runner.h"
@@ -11,6 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using commands::testing::Answer;
 using commands::testing::DispatchHarness;
+using lib::testing::read_text;
 using lib::testing::ScopedEnv;
 using lib::testing::TempDir;
 using lib::testing::write_text;
@@ -261,6 +263,26 @@ TEST_F(GitCommandsTest, RepositoryConfigurationRunsNoPrograms) {
       call("git_diff_file", {{"repo", repo.string()}, {"path", "a.txt"}, {"staged", false}, {"untracked", false}});
   EXPECT_TRUE(diff.ok) << diff.value;
   EXPECT_FALSE(fs::exists(marker));
+
+  // A signed commit, made with a stand-in signer, then a verifier that
+  // would leave the marker if the log asked it.
+  const fs::path signer = tmp.path() / "signer";
+  write_text(signer,
+             "#!/bin/sh\ncat > /dev/null\necho '[GNUPG:] SIG_CREATED ' >&2\n"
+             "printf -- '-----BEGIN PGP SIGNATURE-----\\n\\nAA==\\n-----END PGP SIGNATURE-----\\n'\n");
+  fs::permissions(signer, fs::perms::owner_all);
+  git(repo, {"-c", "gpg.program=" + signer.string(), "commit", "-q", "-S", "-a", "-m", "signed"});
+  const fs::path verifier = tmp.path() / "verifier";
+  write_text(verifier, "#!/bin/sh\n" + touch + "\n");
+  fs::permissions(verifier, fs::perms::owner_all);
+  git(repo, {"config", "log.showSignature", "true"});
+  git(repo, {"config", "gpg.program", verifier.string()});
+  // The setup's own git runs honoured core.fsmonitor.
+  fs::remove(marker);
+  const Answer log = call("git_log", {{"repo", repo.string()}, {"limit", 5}});
+  ASSERT_TRUE(log.ok) << log.value;
+  EXPECT_EQ(log.value[0]["subject"], "signed");
+  EXPECT_FALSE(fs::exists(marker));
 }
 
 TEST_F(GitCommandsTest, Branches) {
@@ -294,6 +316,58 @@ TEST_F(GitCommandsTest, SilentFailureNamesTheExitStatus) {
   ASSERT_FALSE(quiet.ok());
   EXPECT_EQ(lib::to_string(quiet.error()), "git exited with status 1");
   EXPECT_TRUE(commands::run_git(repo, {"diff", "--quiet"}, 1).ok());
+}
+
+// A `git` first on PATH that writes one line per run: its arguments in
+// brackets, then what it was given of the environment and as stdin.
+class RecordingGit {
+ public:
+  RecordingGit() {
+    const fs::path script = bin_.path() / "git";
+    write_text(script,
+               "#!/bin/sh\n"
+               "{ for a in \"$@\"; do printf '[%s] ' \"$a\"; done\n"
+               "  printf 'LC_ALL=%s LOCKS=%s PROMPT=%s stdin=%s\\n' \"$LC_ALL\" \"$GIT_OPTIONAL_LOCKS\" "
+               "\"$GIT_TERMINAL_PROMPT\" \"$(readlink /proc/$$/fd/0)\"; } >> '" +
+                   log_.string() + "'\n"
+               "[ \"$5\" = rev-parse ] && echo /the/root\n"
+               "exit 0\n");
+    fs::permissions(script, fs::perms::owner_all);
+  }
+  std::vector<std::string> runs() const {
+    std::vector<std::string> lines;
+    std::istringstream in(read_text(log_));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  TempDir bin_;
+  fs::path log_ = bin_.path() / "runs";
+  ScopedEnv path_{"PATH", bin_.path().string() + ":" + (::getenv("PATH") ? ::getenv("PATH") : "/usr/bin:/bin")};
+  ScopedEnv locale_{"LC_ALL", "de_DE.UTF-8"};
+};
+
+TEST_F(GitCommandsTest, EveryRunIsGuardedAgainstTheRepositorysOwnPrograms) {
+  RecordingGit recorder;
+  const std::string env = "LC_ALL=C LOCKS=0 PROMPT=0 stdin=/dev/null";
+  const std::string guard = "[-c] [core.fsmonitor=false] [-C] ";
+  ASSERT_TRUE(call("git_status", {{"dir", "/some where"}}).ok);
+  ASSERT_TRUE(call("git_diff_file", {{"repo", "/r"}, {"path", "a b"}, {"staged", true}, {"untracked", false}}).ok);
+  ASSERT_TRUE(call("git_diff_file", {{"repo", "/r"}, {"path", "new"}, {"staged", false}, {"untracked", true}}).ok);
+  ASSERT_TRUE(call("git_log", {{"repo", "/r"}, {"limit", 3}}).ok);
+  ASSERT_TRUE(call("git_create_branch", {{"repo", "/r"}, {"name", "topic"}}).ok);
+  const std::vector<std::string> expected = {
+      guard + "[/some where] [rev-parse] [--show-toplevel] " + env,
+      guard + "[/the/root] [status] [--porcelain=v2] [--branch] [-z] " + env,
+      guard + "[/the/root] [rev-parse] [--short] [HEAD] " + env,
+      guard + "[/r] [diff] [--no-color] [--no-ext-diff] [--no-textconv] [--cached] [--] [a b] " + env,
+      guard + "[/r] [diff] [--no-color] [--no-ext-diff] [--no-textconv] [--no-index] [--] [/dev/null] [new] " + env,
+      guard + "[/r] [log] [-n3] [--no-show-signature] [--format=%H%x1f%an%x1f%at%x1f%s%x1e] " + env,
+      guard + "[/r] [check-ref-format] [--branch] [topic] " + env,
+      guard + "[/r] [switch] [-c] [topic] " + env,
+  };
+  EXPECT_EQ(recorder.runs(), expected);
 }
 
 }  // namespace
