@@ -131,13 +131,16 @@ TEST_F(GitCommandsTest, StatusSortsChangesIntoBothLists) {
   fs::remove(repo / "doomed.txt");
   write_text(repo / "with space.txt", "s\n");
   write_text(repo / "line\nbreak.txt", "n\n");
+  write_text(repo / "new\nline file.txt", "staged\n");
+  git(repo, {"add", "new\nline file.txt"});
 
   const json got = status(inner);
   EXPECT_EQ(got["root"], repo.string());
   EXPECT_EQ(got["branch"], "main");
   EXPECT_EQ(got["detached_at"], nullptr);
   EXPECT_EQ(got["staged"],
-            json::array({entry("both.txt", "modified"), entry("new name.txt", "renamed", "old name.txt")}));
+            json::array({entry("both.txt", "modified"), entry("new\nline file.txt", "added"),
+                         entry("new name.txt", "renamed", "old name.txt")}));
   EXPECT_EQ(got["unstaged"],
             json::array({entry("both.txt", "modified"), entry("doomed.txt", "deleted"),
                          entry("line\nbreak.txt", "untracked"), entry("with space.txt", "untracked")}));
