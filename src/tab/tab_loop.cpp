@@ -179,7 +179,9 @@ void TabLoop::output_step(const Bytes& chunk) {
       queue_bytes(writer_queue_, Bytes(reply.begin(), reply.end()));
     }
   }
-  if (scan.cwd) {
+  // Only an existing directory given in full: a relative one would be taken
+  // from this process's working directory, not the program's.
+  if (scan.cwd && std::filesystem::path(*scan.cwd).is_absolute()) {
     std::error_code ec;
     if (std::filesystem::is_directory(*scan.cwd, ec)) start_.cwd_slot->store(*scan.cwd);
   }

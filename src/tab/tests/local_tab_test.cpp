@@ -162,9 +162,13 @@ TEST(LocalTab, ReportedWorkingDirectoryIsStoredWhenItExists) {
   auto id = start_shell(h);
   ASSERT_TRUE(id) << lib::to_string(id.error());
   const std::string report = "printf '\\033]7;file://localhost/no/such/dir\\007'; printf '\\033]7;file://localhost" +
-                             dir.path().string() + "\\007'; echo reported\r";
+                             dir.path().string() + "\\007'; echo re''ported\r";
   ASSERT_TRUE(h.registry->write_input(id.value(), bytes_of(report)));
   ASSERT_TRUE(h.emitter->wait_for([](const RecordedEvent& e) { return testing::frame_has_row(e, "reported"); }));
+  EXPECT_EQ(h.registry->terminal_cwd(id.value()), dir.path().string());
+  // A relative directory names no place the program is in.
+  ASSERT_TRUE(h.registry->write_input(id.value(), bytes_of("printf '\\033]9;9;\".\"\\007'; echo re''lative\r")));
+  ASSERT_TRUE(h.emitter->wait_for([](const RecordedEvent& e) { return testing::frame_has_row(e, "relative"); }));
   EXPECT_EQ(h.registry->terminal_cwd(id.value()), dir.path().string());
   ASSERT_TRUE(h.registry->close(id.value()));
   EXPECT_TRUE(h.wait_exit(id.value()));
