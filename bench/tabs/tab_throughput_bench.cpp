@@ -1,7 +1,8 @@
 // `cat` of 100 MB of text through a local tab (the real engine, frames built
 // at the page's pace and then discarded) against reading the same bytes
 // from a bare pseudo-terminal. Both spawn the same `cat` on a 200 × 50
-// pseudo-terminal and stop when it has exited.
+// pseudo-terminal and stop when it has exited. A third run writes the same
+// bytes into the engine alone, the floor under the tab's figure.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -18,6 +19,8 @@
 #include "tab/local_spawn.h"
 #include "tab/pty/child_process.h"
 #include "tab/pty/pseudo_terminal.h"
+#include "tab/pty_threads.h"
+#include "tab/tab_thread.h"
 
 namespace {
 
@@ -77,6 +80,29 @@ void BM_CatThroughBarePty(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.size()));
 }
 BENCHMARK(BM_CatThroughBarePty)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The engine's share of the tab: the bytes the pseudo-terminal delivers
+// (line feeds become CR LF) written into a terminal of the tab's size, in
+// the reader's chunks, with no frames.
+void BM_CatBytesThroughTheEngineAlone(benchmark::State& state) {
+  const Workload& w = workload();
+  std::ifstream in(w.text, std::ios::binary);
+  std::string delivered;
+  delivered.reserve(w.size() + w.size() / 8);
+  for (char c; in.get(c);) {
+    if (c == '\n') delivered += '\r';
+    delivered += c;
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(delivered.data());
+  for (auto _ : state) {
+    auto engine = std::move(tab::binding_tab_engine_factory()(COLS, ROWS, tab::max_scrollback_bytes(10000))).value();
+    for (std::size_t at = 0; at < delivered.size(); at += tab::READ_CHUNK) {
+      engine->vt_write({bytes + at, std::min(tab::READ_CHUNK, delivered.size() - at)});
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.size()));
+}
+BENCHMARK(BM_CatBytesThroughTheEngineAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Drops frames after acknowledging them, as a page that draws instantly
 // would; signals the tab's end.
