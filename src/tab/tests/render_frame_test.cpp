@@ -87,6 +87,19 @@ TEST(RenderFrame, ThemeColoursReachCellsAndProgramColoursWin) {
   expect_cells(0x0000FF, 0xFFFF00, "after OSC 104");
 }
 
+TEST(RenderFrame, ErasedCellsKeepTheBackgroundTheyWereErasedWith) {
+  config::Theme theme = test_theme();
+  theme.palette[4] = "#0000aa";
+  auto engine = themed_engine(4, 2, theme);
+  // A blue line erased to its end, then a cell written in the default style.
+  write_vt(*engine, "\x1b[44m\x1b[K\x1b[0mx\r\n\x1b[48;2;1;2;3m\x1b[K");
+  const auto cells = frame_of(*engine, theme)["cells"];
+  EXPECT_EQ(cells[0]["ch"], 'x');
+  EXPECT_EQ(cells[0]["bg"], 0x000000);
+  for (int c = 1; c < 4; ++c) EXPECT_EQ(cells[c]["bg"], 0x0000AA) << c;
+  for (int c = 4; c < 8; ++c) EXPECT_EQ(cells[c]["bg"], 0x010203) << c;
+}
+
 TEST(RenderFrame, GraphemeClustersTravelWhole) {
   const config::Theme theme = test_theme();
   auto engine = themed_engine(8, 1, theme);
