@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <string_view>
 
 #include "lib/unicode_text.h"
@@ -60,7 +61,14 @@ OscScanner::OscScanner(std::string host_name) : host_name_(std::move(host_name))
 
 OscScanResult OscScanner::feed(std::span<const std::uint8_t> chunk) {
   OscScanResult result;
-  for (std::uint8_t b : chunk) {
+  for (std::size_t i = 0; i < chunk.size(); ++i) {
+    if (state_ == 0) {
+      // Outside a sequence only ESC matters; most output has none.
+      const void* esc = std::memchr(chunk.data() + i, ESC, chunk.size() - i);
+      if (!esc) break;
+      i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(esc) - chunk.data());
+    }
+    const std::uint8_t b = chunk[i];
     switch (state_) {
       case 0:
         if (b == ESC) state_ = 1;

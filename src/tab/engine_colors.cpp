@@ -9,7 +9,6 @@ FrameColors engine_colors_from_theme(const RenderColors& snapshot, const config:
   colors.foreground = parse_hex_color(theme.foreground);
   colors.background = parse_hex_color(theme.background);
   colors.palette = snapshot.palette;
-  for (std::size_t i = 0; i < theme.palette.size(); ++i) colors.palette[i] = parse_hex_color(theme.palette[i]);
   return colors;
 }
 

@@ -12,8 +12,9 @@ struct FrameColors {
   Palette palette{};
 };
 
-// Foreground, background and palette 0 to 15 from the theme; palette 16 to
-// 255 from the snapshot (the terminal's current palette).
+// Foreground and background from the theme; the palette is the snapshot's,
+// the terminal's current one: the theme's colours, which the tab sets as the
+// terminal's defaults, with whatever programs changed on top.
 FrameColors engine_colors_from_theme(const RenderColors& snapshot, const config::Theme& theme);
 
 // The theme as the terminal's default colours: foreground, background,

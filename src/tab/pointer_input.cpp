@@ -10,6 +10,9 @@ namespace {
 
 constexpr std::int32_t MAX_WHEEL_STEPS = 50;
 
+// The DEC modes that choose which mouse events are reported, and how.
+constexpr std::uint16_t MOUSE_MODES[] = {9, 1000, 1002, 1003, 1005, 1006, 1015, 1016};
+
 std::uint32_t saturating_mul(std::uint32_t a, std::uint32_t b) {
   const std::uint64_t product = std::uint64_t{a} * b;
   return product > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
@@ -18,6 +21,35 @@ std::uint32_t saturating_mul(std::uint32_t a, std::uint32_t b) {
 
 std::uint16_t at_least_one(VtResult<std::uint16_t> value) {
   return value.ok() && value.value() != 0 ? value.value() : std::uint16_t{1};
+}
+
+std::uint8_t mouse_modes(TabEngine& engine) {
+  std::uint8_t bits = 0;
+  for (std::size_t i = 0; i < std::size(MOUSE_MODES); ++i) {
+    if (engine.mode(MOUSE_MODES[i]).value_or(false)) bits |= static_cast<std::uint8_t>(1u << i);
+  }
+  return bits;
+}
+
+bool same_size(const MouseEncoderSize& a, const MouseEncoderSize& b) {
+  return a.screen_width == b.screen_width && a.screen_height == b.screen_height && a.cell_width == b.cell_width &&
+         a.cell_height == b.cell_height;
+}
+
+void sync_encoder(TabEngine& engine, MouseEncoderSync& sync, CellSize cell) {
+  if (const std::uint8_t modes = mouse_modes(engine); sync.modes != modes) {
+    engine.mouse_encoder_setopt_from_terminal();
+    sync.modes = modes;
+  }
+  MouseEncoderSize size;
+  size.screen_width = saturating_mul(at_least_one(engine.cols()), cell.width);
+  size.screen_height = saturating_mul(at_least_one(engine.rows()), cell.height);
+  size.cell_width = cell.width;
+  size.cell_height = cell.height;
+  if (!sync.size || !same_size(*sync.size, size)) {
+    engine.mouse_encoder_set_size(size);
+    sync.size = size;
+  }
 }
 
 }  // namespace
@@ -51,17 +83,9 @@ bool button_held_after(bool held, const MouseInput& input) {
   return held;
 }
 
-void encode_mouse(TabEngine& engine, const WriterQueue& queue, const MouseInput& input, std::uint16_t col,
-                  std::uint16_t row, bool button_held, CellSize cell) {
-  const std::uint16_t cols = at_least_one(engine.cols());
-  const std::uint16_t rows = at_least_one(engine.rows());
-  engine.mouse_encoder_setopt_from_terminal();
-  MouseEncoderSize size;
-  size.screen_width = saturating_mul(cols, cell.width);
-  size.screen_height = saturating_mul(rows, cell.height);
-  size.cell_width = cell.width;
-  size.cell_height = cell.height;
-  engine.mouse_encoder_set_size(size);
+void encode_mouse(TabEngine& engine, MouseEncoderSync& sync, const WriterQueue& queue, const MouseInput& input,
+                  std::uint16_t col, std::uint16_t row, bool button_held, CellSize cell) {
+  sync_encoder(engine, sync, cell);
   engine.mouse_encoder_set_any_button_pressed(button_held);
   MouseEventFields fields;
   fields.action = input.action;
@@ -75,15 +99,15 @@ void encode_mouse(TabEngine& engine, const WriterQueue& queue, const MouseInput&
   queue_bytes(queue, std::move(report));
 }
 
-bool handle_wheel(TabEngine& engine, const WriterQueue& queue, bool button_held, std::int32_t rows,
-                  std::uint16_t col, std::uint16_t row, CellSize cell) {
+bool handle_wheel(TabEngine& engine, MouseEncoderSync& sync, const WriterQueue& queue, bool button_held,
+                  std::int32_t rows, std::uint16_t col, std::uint16_t row, CellSize cell) {
   if (rows == 0) return false;
   const std::int32_t count = static_cast<std::int32_t>(
       std::min<std::int64_t>(std::llabs(static_cast<std::int64_t>(rows)), MAX_WHEEL_STEPS));
   const bool up = rows < 0;
   if (engine.mouse_tracking().value_or(false)) {
     const MouseInput press{MouseAction::Press, up ? MouseButton::Four : MouseButton::Five, 0};
-    for (std::int32_t i = 0; i < count; ++i) encode_mouse(engine, queue, press, col, row, button_held, cell);
+    for (std::int32_t i = 0; i < count; ++i) encode_mouse(engine, sync, queue, press, col, row, button_held, cell);
     return false;
   }
   const auto screen = engine.active_screen();

@@ -1,5 +1,6 @@
 #include "tab/render_frame_writer.h"
 
+#include <array>
 #include <charconv>
 #include <string_view>
 
@@ -186,6 +187,27 @@ class LinkTable {
   std::unordered_map<std::string, std::uint32_t> index_;
 };
 
+// A cell's attribute bits and colours as its style gives them.
+struct CellLook {
+  std::uint8_t flags = 0;
+  Rgb fg;
+  Rgb bg;
+  bool inverse = false;
+  bool style_read = false;
+};
+
+CellLook look_of_style(TabEngine& engine, const FrameColors& colors) {
+  CellLook look{0, colors.foreground, colors.background, false, false};
+  const auto style = engine.row_cells_style();
+  if (!style.ok()) return look;
+  look.flags = style_flags(style.value());
+  look.fg = style_color(style.value().fg, colors, colors.foreground);
+  look.bg = style_color(style.value().bg, colors, colors.background);
+  look.inverse = style.value().inverse;
+  look.style_read = true;
+  return look;
+}
+
 class CellWriter {
  public:
   CellWriter(TabEngine& engine, const FrameColors& colors, LinkTable& links, std::vector<std::uint32_t>& graphemes,
@@ -203,20 +225,22 @@ class CellWriter {
     }
     if (linked) links_.add(c, r);
 
-    std::uint8_t flags = 0;
-    Rgb fg = colors_.foreground;
-    Rgb bg = colors_.background;
-    const auto style = engine_.row_cells_style();
-    if (style.ok()) {
-      flags = style_flags(style.value());
-      fg = style_color(style.value().fg, colors_, colors_.foreground);
-      bg = style_color(style.value().bg, colors_, colors_.background);
+    const CellLook look = look_of_style(engine_, colors_);
+    Rgb fg = look.fg;
+    Rgb bg = look.bg;
+    // The snapshot resolves style colours as the look does; it only knows
+    // more for a cell without a readable style, and for an empty cell, which
+    // may carry a background of its own.
+    if (!look.style_read) {
+      if (const auto given = engine_.row_cells_fg_color(); given.ok() && given.value()) fg = *given.value();
     }
+    if (!look.style_read || ch == 0) {
+      if (const auto given = engine_.row_cells_bg_color(); given.ok() && given.value()) bg = *given.value();
+    }
+    std::uint8_t flags = look.flags;
     if (wide == WIDE_WIDE) flags |= 64;
     if (wide == WIDE_SPACER_TAIL) flags |= 128;
-    if (const auto given = engine_.row_cells_fg_color(); given.ok() && given.value()) fg = *given.value();
-    if (const auto given = engine_.row_cells_bg_color(); given.ok() && given.value()) bg = *given.value();
-    if (style.ok() && style.value().inverse) std::swap(fg, bg);
+    if (look.inverse) std::swap(fg, bg);
 
     begin_cell(ch, wire_color(fg), wire_color(bg), flags);
     if (ch != 0) cluster_text();
@@ -233,12 +257,17 @@ class CellWriter {
     if (count_++) out_ += ',';
     out_ += "{\"ch\":";
     put_uint(out_, ch);
-    out_ += ",\"fg\":";
-    put_uint(out_, fg);
-    out_ += ",\"bg\":";
-    put_uint(out_, bg);
-    out_ += ",\"flags\":";
-    put_uint(out_, flags);
+    const std::array<std::uint32_t, 3> key{fg, bg, flags};
+    if (key != tail_key_ || tail_.empty()) {
+      tail_ = ",\"fg\":";
+      put_uint(tail_, fg);
+      tail_ += ",\"bg\":";
+      put_uint(tail_, bg);
+      tail_ += ",\"flags\":";
+      put_uint(tail_, flags);
+      tail_key_ = key;
+    }
+    out_ += tail_;
   }
 
   // The whole grapheme cluster, for cells that hold more than their base.
@@ -259,6 +288,9 @@ class CellWriter {
   std::vector<std::uint32_t>& graphemes_;
   std::string& out_;
   std::size_t count_ = 0;
+  // The colours and flags of the last cell written, as JSON.
+  std::array<std::uint32_t, 3> tail_key_{};
+  std::string tail_;
 };
 
 }  // namespace

@@ -129,11 +129,13 @@ TabLoop::Step TabLoop::handle(TabMsg& message) {
         } else if constexpr (std::is_same_v<M, msg::Scroll>) {
           scroll(m.kind);
         } else if constexpr (std::is_same_v<M, msg::WheelScroll>) {
-          if (handle_wheel(*engine_, writer_queue_, button_held_, m.rows, m.col, m.row, cell_)) pacer_.dirty = true;
+          if (handle_wheel(*engine_, mouse_sync_, writer_queue_, button_held_, m.rows, m.col, m.row, cell_)) {
+            pacer_.dirty = true;
+          }
         } else if constexpr (std::is_same_v<M, msg::Mouse>) {
           const MouseInput input = mouse_input(m.event);
           button_held_ = button_held_after(button_held_, input);
-          encode_mouse(*engine_, writer_queue_, input, m.event.col, m.event.row, button_held_, cell_);
+          encode_mouse(*engine_, mouse_sync_, writer_queue_, input, m.event.col, m.event.row, button_held_, cell_);
         } else if constexpr (std::is_same_v<M, msg::CopySelection>) {
           const std::uint16_t cols = engine_->cols().value_or(0);
           (void)m.reply.try_send(selection_text(*engine_, m.start_col, m.start_row, m.end_col, m.end_row, cols));
@@ -177,7 +179,9 @@ void TabLoop::output_step(const Bytes& chunk) {
       queue_bytes(writer_queue_, Bytes(reply.begin(), reply.end()));
     }
   }
-  if (scan.cwd) {
+  // Only an existing directory given in full: a relative one would be taken
+  // from this process's working directory, not the program's.
+  if (scan.cwd && std::filesystem::path(*scan.cwd).is_absolute()) {
     std::error_code ec;
     if (std::filesystem::is_directory(*scan.cwd, ec)) start_.cwd_slot->store(*scan.cwd);
   }

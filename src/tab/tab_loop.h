@@ -54,6 +54,7 @@ class TabLoop {
   std::uint64_t emitted_frames_ = 0;
   bool button_held_ = false;
   CellSize cell_;
+  MouseEncoderSync mouse_sync_;
   Palette base_palette_{};
   std::optional<config::Theme> applied_theme_;
 };

@@ -2,13 +2,16 @@
 
 #include <string>
 
-#include "tab/fake_engine.h"
 #include "tab/key_input.h"
 #include "tab/paste_input.h"
 #include "tab/pointer_input.h"
+#include "tab/tests/real_engine.h"
 
 namespace tab {
 namespace {
+
+using testing::real_engine;
+using testing::write_vt;
 
 Bytes b(std::string_view text) { return Bytes(text.begin(), text.end()); }
 std::string s(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -79,9 +82,9 @@ TEST(Paste, NewlinesAndEndMarkers) {
       {"\x1b[20\x1b[20\x1b[201~1~1~", true, "\x1b[200~\x1b[201~"},
   };
   for (const Case& c : cases) {
-    FakeEngine engine(10, 2);
-    engine.set_mode(MODE_BRACKETED_PASTE, c.bracketed);
-    EXPECT_EQ(s(paste_bytes(engine, b(c.pasted))), c.sent) << c.pasted;
+    auto engine = real_engine(10, 2);
+    if (c.bracketed) write_vt(*engine, "\x1b[?2004h");
+    EXPECT_EQ(s(paste_bytes(*engine, b(c.pasted))), c.sent) << c.pasted;
   }
 }
 
@@ -110,54 +113,72 @@ TEST(Mouse, ButtonsAndHeldState) {
 }
 
 TEST(Mouse, ReportsUseTheRealCellSize) {
-  FakeEngine engine(80, 24);
-  engine.set_mode(1000, true);
-  engine.set_mode(1016, true);
-  engine.mouse_encoder_set_track_last_cell(true);
+  // Button-event tracking with SGR-pixel reports, as a program asks for it.
+  auto engine = real_engine(80, 24);
+  write_vt(*engine, "\x1b[?1002h\x1b[?1016h");
+  engine->mouse_encoder_set_track_last_cell(true);
   auto [queue, out] = bounded<Bytes>(16);
-  encode_mouse(engine, queue, {MouseAction::Press, MouseButton::Left, 0}, 3, 2, true, {9, 18});
-  EXPECT_EQ(engine.mouse_size().cell_width, 9u);
-  EXPECT_EQ(engine.mouse_size().screen_width, 720u);
+  MouseEncoderSync sync;
+  encode_mouse(*engine, sync, queue, {MouseAction::Press, MouseButton::Left, 0}, 3, 2, true, {9, 18});
   // The middle of cell (3, 2) in pixels: 31.5 × 45.
-  EXPECT_EQ(drain(out), std::vector<std::string>{"\x1b[<0;32;46M"});
-  // Motion within the same cell reports nothing.
-  encode_mouse(engine, queue, {MouseAction::Motion, MouseButton::Left, 0}, 3, 2, true, {9, 18});
-  EXPECT_TRUE(drain(out).empty());
+  EXPECT_EQ(drain(out), std::vector<std::string>{"\x1b[<0;32;45M"});
+  encode_mouse(*engine, sync, queue, {MouseAction::Motion, MouseButton::Left, 0}, 4, 2, true, {9, 18});
+  EXPECT_EQ(drain(out), std::vector<std::string>{"\x1b[<32;41;45M"});
+}
+
+TEST(Mouse, MotionWithinTheLastReportedCellIsSuppressedUntilTheModesChange) {
+  auto engine = real_engine(80, 24);
+  write_vt(*engine, "\x1b[?1002h\x1b[?1006h");
+  engine->mouse_encoder_set_track_last_cell(true);
+  auto [queue, out] = bounded<Bytes>(16);
+  MouseEncoderSync sync;
+  const MouseInput motion{MouseAction::Motion, MouseButton::Left, 0};
+  encode_mouse(*engine, sync, queue, {MouseAction::Press, MouseButton::Left, 0}, 3, 2, true, {9, 18});
+  encode_mouse(*engine, sync, queue, motion, 3, 2, true, {9, 18});
+  EXPECT_EQ(drain(out), std::vector<std::string>{"\x1b[<0;4;3M"});
+  encode_mouse(*engine, sync, queue, motion, 4, 2, true, {9, 18});
+  encode_mouse(*engine, sync, queue, motion, 4, 2, true, {9, 18});
+  EXPECT_EQ(drain(out), std::vector<std::string>{"\x1b[<32;5;3M"});
+  // The program switches to any-motion tracking: the next report is fresh.
+  write_vt(*engine, "\x1b[?1003h");
+  encode_mouse(*engine, sync, queue, motion, 4, 2, true, {9, 18});
+  EXPECT_EQ(drain(out), std::vector<std::string>{"\x1b[<32;5;3M"});
 }
 
 TEST(Wheel, TrackingPrimaryAndAlternateScreens) {
   auto [queue, out] = bounded<Bytes>(128);
+  MouseEncoderSync sync;
   {
-    FakeEngine engine(10, 3);
-    engine.set_mode(1000, true);
-    EXPECT_FALSE(handle_wheel(engine, queue, false, -120, 1, 1, {}));
+    auto engine = real_engine(10, 3);
+    write_vt(*engine, "\x1b[?1000h\x1b[?1006h");
+    EXPECT_FALSE(handle_wheel(*engine, sync, queue, false, -120, 1, 1, {}));
     const auto reports = drain(out);
     EXPECT_EQ(reports.size(), 50u);
     EXPECT_EQ(reports.front(), "\x1b[<64;2;2M");
   }
   {
-    FakeEngine engine(10, 3);
-    for (int i = 0; i < 200; ++i) engine.vt_write(b("line\r\n"));
-    EXPECT_TRUE(handle_wheel(engine, queue, false, -120, 0, 0, {}));
-    EXPECT_EQ(engine.scrollbar().value().offset, engine.scrollbar().value().total - 3 - 120);
+    auto engine = real_engine(10, 3);
+    for (int i = 0; i < 200; ++i) write_vt(*engine, "line\r\n");
+    EXPECT_TRUE(handle_wheel(*engine, sync, queue, false, -120, 0, 0, {}));
+    EXPECT_EQ(engine->scrollbar().value().offset, engine->scrollbar().value().total - 3 - 120);
     EXPECT_TRUE(drain(out).empty());
   }
   {
-    FakeEngine engine(10, 3);
-    engine.set_mode(1049, true);
-    EXPECT_FALSE(handle_wheel(engine, queue, false, 2, 0, 0, {}));
+    auto engine = real_engine(10, 3);
+    write_vt(*engine, "\x1b[?1049h");
+    EXPECT_FALSE(handle_wheel(*engine, sync, queue, false, 2, 0, 0, {}));
     EXPECT_EQ(drain(out), std::vector<std::string>{"\x1b[B\x1b[B"});
-    EXPECT_FALSE(handle_wheel(engine, queue, false, 0, 0, 0, {}));
+    EXPECT_FALSE(handle_wheel(*engine, sync, queue, false, 0, 0, 0, {}));
     EXPECT_TRUE(drain(out).empty());
   }
 }
 
 TEST(KeyEncode, ThroughTheEncoder) {
-  FakeEngine engine(10, 2);
-  auto enter = encode_key(engine, {"Enter", "press", std::nullopt, 0});
+  auto engine = real_engine(10, 2);
+  auto enter = encode_key(*engine, {"Enter", "press", std::nullopt, 0});
   ASSERT_TRUE(enter.ok());
   EXPECT_EQ(s(enter.value()), "\r");
-  auto release = encode_key(engine, {"KeyA", "release", "a", 97});
+  auto release = encode_key(*engine, {"KeyA", "release", "a", 97});
   ASSERT_TRUE(release.ok());
   EXPECT_TRUE(release.value().empty());
 }

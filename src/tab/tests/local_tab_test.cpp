@@ -162,10 +162,84 @@ TEST(LocalTab, ReportedWorkingDirectoryIsStoredWhenItExists) {
   auto id = start_shell(h);
   ASSERT_TRUE(id) << lib::to_string(id.error());
   const std::string report = "printf '\\033]7;file://localhost/no/such/dir\\007'; printf '\\033]7;file://localhost" +
-                             dir.path().string() + "\\007'; echo reported\r";
+                             dir.path().string() + "\\007'; echo re''ported\r";
   ASSERT_TRUE(h.registry->write_input(id.value(), bytes_of(report)));
   ASSERT_TRUE(h.emitter->wait_for([](const RecordedEvent& e) { return testing::frame_has_row(e, "reported"); }));
   EXPECT_EQ(h.registry->terminal_cwd(id.value()), dir.path().string());
+  // A relative directory names no place the program is in.
+  ASSERT_TRUE(h.registry->write_input(id.value(), bytes_of("printf '\\033]9;9;\".\"\\007'; echo re''lative\r")));
+  ASSERT_TRUE(h.emitter->wait_for([](const RecordedEvent& e) { return testing::frame_has_row(e, "relative"); }));
+  EXPECT_EQ(h.registry->terminal_cwd(id.value()), dir.path().string());
+  ASSERT_TRUE(h.registry->close(id.value()));
+  EXPECT_TRUE(h.wait_exit(id.value()));
+}
+
+std::uint32_t cell_fg(const RecordedEvent& frame, std::size_t index) { return frame.payload["cells"][index]["fg"]; }
+
+TEST(LocalTab, ThemeColoursReachFramesAndFollowAThemeChange) {
+  TabHarness h;
+  TempDir dir;
+  {
+    std::lock_guard lock(h.config->mutex);
+    h.config->config.theme.palette[1] = "#ff0000";
+    h.config->config.theme.palette[2] = "#00ff00";
+  }
+  // Red from the theme, green redefined by the program itself.
+  const std::string paint = make_script(
+      dir, "paint", "printf '\\033]4;2;rgb:12/34/56\\033\\\\\\033[31mR\\033[32mG\\033[0m\\n'\nexec sleep 30\n");
+  auto id = spawn(h, paint);
+  ASSERT_TRUE(id) << lib::to_string(id.error());
+  const auto painted = h.emitter->wait_for([](const RecordedEvent& e) { return testing::frame_has_row(e, "RG"); });
+  ASSERT_TRUE(painted);
+  EXPECT_EQ(cell_fg(*painted, 0), 0xFF0000u);
+  EXPECT_EQ(cell_fg(*painted, 1), 0x123456u);
+
+  {
+    std::lock_guard lock(h.config->mutex);
+    h.config->config.theme.palette[1] = "#0000ff";
+    h.config->config.theme.palette[2] = "#ffff00";
+  }
+  const std::uint64_t seen = painted->payload["generation"];
+  ASSERT_TRUE(h.registry->resize(id.value(), 40, 10, 8, 16));
+  const auto repainted = h.emitter->wait_for([seen](const RecordedEvent& e) {
+    return testing::frame_has_row(e, "RG") && e.payload["generation"] > seen;
+  });
+  ASSERT_TRUE(repainted);
+  EXPECT_EQ(cell_fg(*repainted, 0), 0x0000FFu);
+  EXPECT_EQ(cell_fg(*repainted, 1), 0x123456u);
+  ASSERT_TRUE(h.registry->close(id.value()));
+  EXPECT_TRUE(h.wait_exit(id.value()));
+}
+
+bool frame_shows(const RecordedEvent& e, const std::string& text) {
+  if (e.name != "terminal:render") return false;
+  for (const auto& row : testing::frame_rows(e.payload)) {
+    if (row.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(LocalTab, MouseReportsUseTheCellSizeOfTheLastResize) {
+  TabHarness h;
+  TempDir dir;
+  // Asks for button tracking with pixel reports and shows the first report
+  // it reads in hexadecimal.
+  const std::string reader = make_script(
+      dir, "reader",
+      "stty -icanon -echo\nprintf '\\033[?1002h\\033[?1016hready\\n'\nhead -c 11 | od -An -tx1\nexec sleep 30\n");
+  auto id = spawn(h, reader);
+  ASSERT_TRUE(id) << lib::to_string(id.error());
+  ASSERT_TRUE(h.emitter->wait_for([](const RecordedEvent& e) { return testing::frame_has_row(e, "ready"); }));
+  ASSERT_TRUE(h.registry->resize(id.value(), 40, 10, 9, 18));
+  commands::MouseEventWire press;
+  press.action = "press";
+  press.button = 0;
+  press.col = 3;
+  press.row = 2;
+  ASSERT_TRUE(h.registry->write_mouse(id.value(), press));
+  // "\x1b[<0;32;45M": the middle of cell (3, 2) in 9 x 18 pixel cells.
+  EXPECT_TRUE(h.emitter->wait_for(
+      [](const RecordedEvent& e) { return frame_shows(e, "1b 5b 3c 30 3b 33 32 3b 34 35 4d"); }));
   ASSERT_TRUE(h.registry->close(id.value()));
   EXPECT_TRUE(h.wait_exit(id.value()));
 }

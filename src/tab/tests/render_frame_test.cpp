@@ -4,57 +4,44 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tab/engine_colors.h"
-#include "tab/fake_engine.h"
 #include "tab/hex_color.h"
+#include "tab/tests/forwarding_engine.h"
+#include "tab/tests/real_engine.h"
 
 namespace tab {
 namespace {
 
-using Cell = FakeEngine::Cell;
+using testing::themed_engine;
+using testing::write_vt;
 
 config::Theme test_theme() {
   config::Theme theme = config::Theme::defaults();
   theme.foreground = "#ffffff";
   theme.background = "#000000";
   theme.palette[1] = "#ff0000";
+  theme.palette[2] = "#00ff00";
   return theme;
 }
 
-CellStyle palette_fg(std::uint8_t index, bool bold) {
-  CellStyle style;
-  style.fg = {StyleColor::Tag::Palette, index, {}};
-  style.bold = bold;
-  return style;
-}
-
-// The tab sets the theme as the engine's default colours before drawing.
-FakeEngine themed_engine(std::uint16_t cols, std::uint16_t rows, const config::Theme& theme) {
-  FakeEngine engine(cols, rows);
-  engine.set_default_colors(default_colors_from_theme(theme, engine.render_state_colors().value().palette));
-  return engine;
+nlohmann::json frame_of(TabEngine& engine, const config::Theme& theme) {
+  FrameScratch scratch;
+  const auto frame = write_render_frame(engine, 1, 1, theme, scratch);
+  EXPECT_TRUE(frame);
+  return frame ? nlohmann::json::parse(*frame) : nlohmann::json();
 }
 
 TEST(RenderFrame, GoldenSixByTwoFrame) {
   const config::Theme theme = test_theme();
-  FakeEngine engine = themed_engine(6, 2, theme);
-  auto& top = engine.active_line(0).cells;
-  top[0] = Cell{{'H'}, palette_fg(1, true), WIDE_NARROW, std::nullopt, std::nullopt};
-  top[1] = Cell{{'i'}, palette_fg(1, true), WIDE_NARROW, std::nullopt, std::nullopt};
-  top[2] = Cell{{0x4E16}, {}, WIDE_WIDE, std::nullopt, std::nullopt};
-  top[3] = Cell{{}, {}, WIDE_SPACER_TAIL, std::nullopt, std::nullopt};
-  top[4] = Cell{{'e', 0x301}, {}, WIDE_NARROW, std::nullopt, std::nullopt};
-  auto& bottom = engine.active_line(1).cells;
-  bottom[0] = Cell{{'a'}, {}, WIDE_NARROW, "https://x.test", std::nullopt};
-  bottom[1] = Cell{{'b'}, {}, WIDE_NARROW, "https://x.test", std::nullopt};
-  CellStyle inverse;
-  inverse.inverse = true;
-  bottom[2] = Cell{{'c'}, inverse, WIDE_NARROW, std::nullopt, std::nullopt};
-  engine.set_cursor(1, 1, true);
-  engine.set_title("t");
+  auto engine = themed_engine(6, 2, theme);
+  // Bold red "Hi", a wide character, e with a combining acute accent; then a
+  // linked "ab" and an inverse "c"; a title; the cursor at column 1, row 1.
+  write_vt(*engine,
+           "\x1b[1;31mHi\x1b[0m\xe4\xb8\x96" "e\xcc\x81\r\n"
+           "\x1b]8;;https://x.test\x1b\\ab\x1b]8;;\x1b\\\x1b[7mc\x1b[0m"
+           "\x1b]2;t\x1b\\\x1b[2;2H");
 
   FrameScratch scratch;
-  const auto frame = write_render_frame(engine, 7, 3, theme, scratch);
+  const auto frame = write_render_frame(*engine, 7, 3, theme, scratch);
   ASSERT_TRUE(frame);
   const std::string expected =
       R"({"tab_id":7,"cols":6,"rows":2,"default_fg":16777215,"default_bg":0,"cells":[)"
@@ -72,36 +59,88 @@ TEST(RenderFrame, GoldenSixByTwoFrame) {
   EXPECT_TRUE(nlohmann::json::accept(*frame));
 }
 
-TEST(RenderFrame, ThemePaletteReachesPaletteColouredCells) {
+TEST(RenderFrame, ThemeColoursReachCellsAndProgramColoursWin) {
+  config::Theme theme = test_theme();
+  auto engine = themed_engine(4, 1, theme);
+  // Palette 1 from the theme; palette 2 set by the program; a 256-colour
+  // index keeps the engine's own value (xterm's 196 is pure red).
+  write_vt(*engine, "\x1b]4;2;rgb:12/34/56\x1b\\\x1b[31mr\x1b[32mg\x1b[38;5;196mx\x1b[0mn");
+  const auto expect_cells = [&](std::uint32_t r, std::uint32_t g, const char* when) {
+    const auto cells = frame_of(*engine, theme)["cells"];
+    EXPECT_EQ(cells[0]["fg"], r) << when;
+    EXPECT_EQ(cells[1]["fg"], g) << when;
+    EXPECT_EQ(cells[2]["fg"], 0xFF0000) << when;
+    EXPECT_EQ(cells[3]["fg"], 0xFFFFFF) << when;
+  };
+  expect_cells(0xFF0000, 0x123456, "theme at start");
+
+  // A theme change reaches the engine as new defaults; the program's own
+  // colour stays.
+  theme.palette[1] = "#0000ff";
+  theme.palette[2] = "#ffff00";
+  const Palette base = engine->render_state_colors().value().palette;
+  ASSERT_TRUE(engine->set_default_colors(default_colors_from_theme(theme, base)).ok());
+  expect_cells(0x0000FF, 0x123456, "after a theme change");
+
+  // Once the program resets its colour, the theme's shows again.
+  write_vt(*engine, "\x1b]104;2\x1b\\");
+  expect_cells(0x0000FF, 0xFFFF00, "after OSC 104");
+}
+
+TEST(RenderFrame, ErasedCellsKeepTheBackgroundTheyWereErasedWith) {
+  config::Theme theme = test_theme();
+  theme.palette[4] = "#0000aa";
+  auto engine = themed_engine(4, 2, theme);
+  // A blue line erased to its end, then a cell written in the default style.
+  write_vt(*engine, "\x1b[44m\x1b[K\x1b[0mx\r\n\x1b[48;2;1;2;3m\x1b[K");
+  const auto cells = frame_of(*engine, theme)["cells"];
+  EXPECT_EQ(cells[0]["ch"], 'x');
+  EXPECT_EQ(cells[0]["bg"], 0x000000);
+  for (int c = 1; c < 4; ++c) EXPECT_EQ(cells[c]["bg"], 0x0000AA) << c;
+  for (int c = 4; c < 8; ++c) EXPECT_EQ(cells[c]["bg"], 0x010203) << c;
+}
+
+TEST(RenderFrame, GraphemeClustersTravelWhole) {
   const config::Theme theme = test_theme();
-  FakeEngine engine = themed_engine(2, 1, theme);
-  engine.vt_write(std::vector<std::uint8_t>{'\x1b', '[', '3', '1', 'm', 'x'});
-  FrameScratch scratch;
-  const auto frame = nlohmann::json::parse(*write_render_frame(engine, 1, 1, theme, scratch));
-  EXPECT_EQ(frame["cells"][0]["fg"], 0xFF0000);
+  auto engine = themed_engine(8, 1, theme);
+  // A family emoji joined with zero-width joiners, a flag, a plain letter.
+  const std::string family = "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7";
+  const std::string flag = "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7";
+  write_vt(*engine, "\x1b[?2027h" + family + flag + "a");
+  const auto cells = frame_of(*engine, theme)["cells"];
+  EXPECT_EQ(cells[0]["ch"], 0x1F468);
+  EXPECT_EQ(cells[0]["text"], family);
+  EXPECT_EQ(cells[2]["ch"], 0x1F1EB);
+  EXPECT_EQ(cells[2]["text"], flag);
+  EXPECT_EQ(cells[4]["ch"], 'a');
+  EXPECT_FALSE(cells[4].contains("text"));
 }
 
 TEST(RenderFrame, LinksShareOneEntryAndSpansSplitAtGapsAndRows) {
   const config::Theme theme = test_theme();
-  FakeEngine engine = themed_engine(5, 2, theme);
-  for (std::uint16_t c : {0, 1, 3}) engine.active_line(0).cells[c] = Cell{{'x'}, {}, 0, "u", std::nullopt};
-  engine.active_line(1).cells[0] = Cell{{'y'}, {}, 0, "u", std::nullopt};
-  engine.active_line(1).cells[1] = Cell{{'z'}, {}, 0, "v", std::nullopt};
-  FrameScratch scratch;
-  const auto frame = nlohmann::json::parse(*write_render_frame(engine, 1, 1, theme, scratch));
+  auto engine = themed_engine(5, 2, theme);
+  write_vt(*engine,
+           "\x1b]8;;u\x1b\\xx\x1b]8;;\x1b\\ \x1b]8;;u\x1b\\x\x1b]8;;\x1b\\\r\n"
+           "\x1b]8;;u\x1b\\y\x1b]8;;v\x1b\\z\x1b]8;;\x1b\\");
+  const auto frame = frame_of(*engine, theme);
   EXPECT_EQ(frame["links"], nlohmann::json::parse(R"(["u","v"])"));
   EXPECT_EQ(frame["link_spans"].dump(),
             R"([{"c0":0,"c1":1,"link":0,"row":0},{"c0":3,"c1":3,"link":0,"row":0},)"
             R"({"c0":0,"c1":0,"link":0,"row":1},{"c0":1,"c1":1,"link":1,"row":1}])");
 }
 
+// The real terminal always answers for its scrollbar; this one cannot.
+class UnreadableScrollbar final : public testing::ForwardingEngine {
+ public:
+  using ForwardingEngine::ForwardingEngine;
+  VtResult<Scrollbar> scrollbar() override { return vt::VtError::invalid_value(); }
+};
+
 TEST(RenderFrame, HiddenCursorAndUnreadableScrollbarFallBack) {
   const config::Theme theme = test_theme();
-  FakeEngine engine = themed_engine(3, 2, theme);
-  engine.set_cursor(0, 0, false);
-  engine.set_scrollbar_unreadable(true);
-  FrameScratch scratch;
-  const auto frame = nlohmann::json::parse(*write_render_frame(engine, 1, 1, theme, scratch));
+  UnreadableScrollbar engine(themed_engine(3, 2, theme));
+  write_vt(engine, "\x1b[?25l");
+  const auto frame = frame_of(engine, theme);
   EXPECT_TRUE(frame["cursor"].is_null());
   EXPECT_EQ(frame["viewport_top"], 0);
   EXPECT_EQ(frame["scrollback_total"], 2);
@@ -110,11 +149,10 @@ TEST(RenderFrame, HiddenCursorAndUnreadableScrollbarFallBack) {
 
 TEST(RenderFrame, CursorScrolledOutOfTheViewportIsNull) {
   const config::Theme theme = test_theme();
-  FakeEngine engine = themed_engine(3, 2, theme);
-  engine.vt_write(std::vector<std::uint8_t>{'a', '\r', '\n', 'b', '\r', '\n', 'c', '\r', '\n', 'd'});
-  engine.scroll_viewport(ViewportScroll::top());
-  FrameScratch scratch;
-  const auto frame = nlohmann::json::parse(*write_render_frame(engine, 1, 1, theme, scratch));
+  auto engine = themed_engine(3, 2, theme);
+  write_vt(*engine, "a\r\nb\r\nc\r\nd");
+  engine->scroll_viewport(ViewportScroll::top());
+  const auto frame = frame_of(*engine, theme);
   EXPECT_TRUE(frame["cursor"].is_null());
   EXPECT_EQ(frame["viewport_top"], 0);
   EXPECT_EQ(frame["scrollback_total"], 4);

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tab/fake_engine.h"
+#include "tab/tests/real_engine.h"
 
 namespace tab {
 namespace {
 
-std::vector<std::uint8_t> b(std::string_view text) { return {text.begin(), text.end()}; }
+using testing::real_engine;
+using testing::write_vt;
 
 struct Selection {
   std::uint16_t start_col;
@@ -38,26 +39,25 @@ TEST(SelectionText, Table) {
       {"end row clamped to the screen", "ab", {0, 0, 7, 0xFFFFFFFF}, "ab\n\n\n"},
   };
   for (const Case& c : cases) {
-    FakeEngine engine(8, 4);
-    engine.vt_write(b(c.screen));
+    auto engine = real_engine(8, 4);
+    write_vt(*engine, c.screen);
     const Selection& s = c.selection;
-    EXPECT_EQ(selection_text(engine, s.start_col, s.start_row, s.end_col, s.end_row, 8), c.expected) << c.what;
+    EXPECT_EQ(selection_text(*engine, s.start_col, s.start_row, s.end_col, s.end_row, 8), c.expected) << c.what;
   }
 }
 
 TEST(SelectionText, ClusterLongerThanTheFirstBuffer) {
-  FakeEngine engine(4, 1);
-  FakeEngine::Cell cell;
-  for (std::uint32_t i = 0; i < 40; ++i) cell.codepoints.push_back(i == 0 ? 'a' : 0x301);
-  engine.active_line(0).cells[0] = cell;
-  const std::string text = selection_text(engine, 0, 0, 0, 0, 4);
-  EXPECT_EQ(text.size(), 1u + 39u * 2u);
+  auto engine = real_engine(4, 1);
+  std::string cluster = "a";
+  for (int i = 0; i < 39; ++i) cluster += "\xcc\x81";
+  write_vt(*engine, cluster);
+  EXPECT_EQ(selection_text(*engine, 0, 0, 0, 0, 4), cluster);
 }
 
 TEST(SelectionText, NoColumnsGiveNothing) {
-  FakeEngine engine(4, 1);
-  engine.vt_write(b("ab"));
-  EXPECT_EQ(selection_text(engine, 0, 0, 3, 0, 0), "");
+  auto engine = real_engine(4, 1);
+  write_vt(*engine, "ab");
+  EXPECT_EQ(selection_text(*engine, 0, 0, 3, 0, 0), "");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 // A recording stand-in for the windows, and helpers to start real tabs on
-// the fake engine.
+// the real engine.
 
 #include <atomic>
 #include <chrono>
@@ -18,7 +18,6 @@
 #include "config/shared_config.h"
 #include "tab/event_emitter.h"
 #include "tab/binding_tab_engine.h"
-#include "tab/fake_engine.h"
 #include "tab/tab_registry.h"
 #include "tab/tab_services.h"
 
