@@ -125,6 +125,17 @@ class Desktop:
             raise E2EError(f"screenshot failed: {done.stderr.strip()}")
         return path
 
+    def picture(self, name, window="root"):
+        """A screenshot read back as pixels."""
+        path = self.screenshot(name, window)
+        size = self.run(["identify", "-format", "%w %h", path])
+        raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], env=self.env, capture_output=True,
+                             timeout=DEFAULT_TIMEOUT)
+        if size.returncode != 0 or raw.returncode != 0:
+            raise E2EError(f"cannot read screenshot {path}: {size.stderr.strip()} {raw.stderr.decode().strip()}")
+        width, height = map(int, size.stdout.split())
+        return Picture(width, height, raw.stdout)
+
     def run(self, argv, timeout=DEFAULT_TIMEOUT, input_text=None):
         return subprocess.run(argv, env=self.env, capture_output=True, text=True,
                               timeout=timeout, input=input_text)
@@ -148,6 +159,28 @@ class Desktop:
         for log in self.logs:
             log.close()
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Picture:
+    """The RGB pixels of a screenshot, for checks of what is drawn."""
+
+    def __init__(self, width, height, rgb):
+        if len(rgb) != width * height * 3:
+            raise E2EError(f"screenshot holds {len(rgb)} bytes, not {width}x{height} RGB pixels")
+        self.width, self.height, self.rgb = width, height, rgb
+
+    def pixel(self, x, y):
+        o = (y * self.width + x) * 3
+        return tuple(self.rgb[o:o + 3])
+
+    def count_unlike(self, colour, left, top, width, height, tolerance=24):
+        """Pixels of the box whose colour is further than tolerance (per channel) from colour."""
+        count = 0
+        for y in range(top, top + height):
+            for x in range(left, left + width):
+                if max(abs(a - b) for a, b in zip(self.pixel(x, y), colour)) > tolerance:
+                    count += 1
+        return count
 
 
 class WebDriver:
