@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from tolmo_e2e import Desktop, WebDriver, wait_until
+from tolmo_e2e import Desktop, LogWatch, WebDriver, wait_until
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
@@ -40,12 +40,16 @@ class AppTest(unittest.TestCase):
         self.data_dir = self.desktop.env["TOLMO_DATA_DIR"]
 
     def launch(self):
-        started = time.monotonic()
+        # The backend logs its first frame; the prespawned tab's goes to main.
+        first_frame = LogWatch(os.path.join(ARTIFACTS, "webdriver.log"), "] emitted render #1")
         self.driver = WebDriver(self.desktop, BINARY)
         self.addCleanup(self.driver.quit)
         wait_until("the page to load", lambda: self.driver.execute(
             "return document.readyState === 'complete' && !!window.__TOLMO__;"))
-        print(f"launch to loaded page in main: {(time.monotonic() - started) * 1000:.0f} ms", flush=True)
+        loaded_at = time.monotonic()
+        launched_at = self.driver.launched_at
+        print(f"launch to loaded page in main: {(loaded_at - launched_at) * 1000:.0f} ms", flush=True)
+        print(f"launch to first frame in main: {(first_frame.wait() - launched_at) * 1000:.0f} ms", flush=True)
 
     def log(self):
         return self.driver.log_text()
@@ -153,6 +157,54 @@ class AppTest(unittest.TestCase):
                        "disable_sftp": False, "disable_ssh": False},
             "cols": 80, "rows": 24, "cell_width_px": 8, "cell_height_px": 16}}),
             {"err": "state `pool` of command `connect_ssh_host` is not managed"})
+
+    def first_tab_of_main(self):
+        self.switch_to_label("main")
+        wait_until("the first tab of main", lambda: (self.driver.invoke(
+            "bootstrap_window", {"label": "main"}).get("ok") or {}).get("tabs"))
+        return self.driver.invoke("list_tabs", {})["ok"][0]["id"]
+
+    def tab_ids(self):
+        return [t["id"] for t in self.driver.invoke("list_tabs", {})["ok"]]
+
+    def test_an_attached_tab_moves_with_its_frames_into_the_torn_off_window(self):
+        self.launch()
+        tab_id = self.first_tab_of_main()
+        self.wait_for_ready_reserve("window-1")
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        self.switch_to_label("main")
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        self.assertEqual(self.driver.invoke("tear_off_window", {"args": {
+            "screen_x": 500, "screen_y": 400, "width": 640, "height": 400}}), {"ok": "window-1"})
+        moved = self.driver.invoke("attach_tabs", {"args": {
+            "tab_ids": [tab_id], "target_label": "window-1", "payload": None}})
+        self.assertEqual([t["id"] for t in moved["ok"]], [tab_id], moved)
+        self.switch_to_label("window-1")
+        self.assertEqual(self.driver.invoke("write_input", {"tabId": tab_id, "bytes": list(b"echo moved-$((6*7))\r")}),
+                         {"ok": None})
+        wait_until("the moved tab's frame in window-1", lambda: self.frame_shows(tab_id, "moved-42"))
+        self.switch_to_label("main")
+        self.assertFalse(self.frame_shows(tab_id, "moved-42"), "main still gets the moved tab's frames")
+
+    def test_destroying_a_window_ends_its_tabs(self):
+        self.launch()
+        self.first_tab_of_main()
+        self.wait_for_ready_reserve("window-1")
+        self.switch_to_label("main")
+        self.assertEqual(self.driver.invoke("open_new_window"), {"ok": None})
+        self.switch_to_label("window-1")
+        spawned = self.driver.invoke("spawn_tab", {"args": {
+            "cols": 80, "rows": 24, "cell_width_px": 8, "cell_height_px": 16, "cwd": None}})
+        self.assertIn("ok", spawned, spawned)
+        tab_id = spawned["ok"]
+        self.assertIn(tab_id, self.tab_ids())
+        self.driver.execute("setTimeout(() => window.__TOLMO__.invoke('plugin:window|destroy'), 200);")
+        wait_until("window-1 to be gone", lambda: not self.handles_with_label("window-1"))
+        self.switch_to_label("main")
+        wait_until("the destroyed window's tab to end", lambda: tab_id not in self.tab_ids())
+        self.assertEqual(self.driver.invoke("write_input", {"tabId": tab_id, "bytes": [65]}),
+                         {"err": f"tab {tab_id} not found"})
+        self.assertEqual(len(self.tab_ids()), 1)
 
     def test_prepare_for_update_leaves_only_the_calling_window(self):
         self.launch()

@@ -9,6 +9,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import urllib.error
 import urllib.request
@@ -161,6 +162,39 @@ class Desktop:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+class LogWatch:
+    """Notes when a text first appears in a growing log, from a thread that
+    polls it while the test goes on (the log is the program's stderr)."""
+
+    def __init__(self, path, text, interval=0.005):
+        self.path, self.text, self.interval = path, text, interval
+        self.offset = os.path.getsize(path) if os.path.exists(path) else 0
+        self.seen_at = None
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._watch, daemon=True)
+        self._thread.start()
+
+    def _watch(self):
+        while not self._stop.is_set():
+            try:
+                with open(self.path, errors="replace") as f:
+                    f.seek(self.offset)
+                    if self.text in f.read():
+                        self.seen_at = time.monotonic()
+                        return
+            except FileNotFoundError:
+                pass
+            self._stop.wait(self.interval)
+
+    def wait(self, timeout=DEFAULT_TIMEOUT):
+        """The moment the text appeared (time.monotonic), waiting for it up to timeout."""
+        self._thread.join(timeout)
+        self._stop.set()
+        if self.seen_at is None:
+            raise E2EError(f"timed out after {timeout}s waiting for {self.text!r} in {self.path}")
+        return self.seen_at
+
+
 class Picture:
     """The RGB pixels of a screenshot, for checks of what is drawn."""
 
@@ -194,6 +228,8 @@ class WebDriver:
         wait_until("WebKitWebDriver to listen", lambda: self._request("GET", "/status")["ready"])
         caps = {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": binary, "args": []}}}}
+        # Creating the session starts the program.
+        self.launched_at = time.monotonic()
         self.session = self._request("POST", "/session", caps, timeout=60)["sessionId"]
 
     def _request(self, method, path, body=None, timeout=DEFAULT_TIMEOUT):
