@@ -80,10 +80,10 @@ class AppTest(unittest.TestCase):
                    lambda: self.driver.invoke("bootstrap_window", {"label": label}) ==
                    {"ok": {"mode": "reserve", "tabs": []}})
 
-    def frame_shows(self, tab_id, text):
+    def frame_shows(self, tab_id, text, times=1):
         events = self.driver.execute("return window.__e2eEvents || [];")
-        return any(name == "terminal:render" and payload.get("tab_id") == tab_id and text in frame_text(payload)
-                   for name, payload in events)
+        return any(name == "terminal:render" and payload.get("tab_id") == tab_id
+                   and frame_text(payload).count(text) >= times for name, payload in events)
 
     def test_main_is_in_use_with_its_first_tab_and_window_1_becomes_the_ready_reserve(self):
         self.launch()
@@ -205,6 +205,36 @@ class AppTest(unittest.TestCase):
         self.assertEqual(self.driver.invoke("write_input", {"tabId": tab_id, "bytes": [65]}),
                          {"err": f"tab {tab_id} not found"})
         self.assertEqual(len(self.tab_ids()), 1)
+
+    def focus_main_terminal(self):
+        [xid] = wait_until("main alone on screen", self.visible_tolmo_windows)
+        self.desktop.run(["xdotool", "windowactivate", "--sync", xid])
+        self.desktop.run(["xdotool", "mousemove", "--window", xid, "480", "300", "click", "1"])
+        return xid
+
+    def xdotool(self, *args):
+        done = self.desktop.run(["xdotool", *args])
+        self.assertEqual(done.returncode, 0, done.stderr)
+
+    def test_typed_keys_reach_the_shell_and_page_shortcuts_do_not(self):
+        self.launch()
+        tab_id = self.first_tab_of_main()
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        self.focus_main_terminal()
+        self.xdotool("type", "--delay", "30", "cat -v")
+        self.xdotool("key", "Return")
+        wait_until("the shell to echo the typed command", lambda: self.frame_shows(tab_id, "cat -v"))
+        self.xdotool("key", "Up", "Return")
+        wait_until("Up to reach cat as its escape sequence", lambda: self.frame_shows(tab_id, "^[[A"))
+        # Split Right (Ctrl+Shift+D off the Mac) is the page's: on an empty line cat would take
+        # Ctrl+D as the end of its input.
+        self.xdotool("key", "ctrl+shift+d")
+        wait_until("the split's new tab", lambda: len(self.tab_ids()) == 2)
+        self.assertEqual(self.driver.invoke("write_input", {"tabId": tab_id, "bytes": list(b"still-$((6*7))\r")}),
+                         {"ok": None})
+        # The terminal echoes the line, then cat writes it back.
+        wait_until("cat to echo the line", lambda: self.frame_shows(tab_id, "still-$((6*7))", times=2))
+        self.assertFalse(self.frame_shows(tab_id, "still-42"), "the shell got Ctrl+D and ran the line")
 
     def test_prepare_for_update_leaves_only_the_calling_window(self):
         self.launch()
