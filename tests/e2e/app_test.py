@@ -236,6 +236,94 @@ class AppTest(unittest.TestCase):
         wait_until("cat to echo the line", lambda: self.frame_shows(tab_id, "still-$((6*7))", times=2))
         self.assertFalse(self.frame_shows(tab_id, "still-42"), "the shell got Ctrl+D and ran the line")
 
+    def run_in_tab(self, tab_id, line):
+        self.assertEqual(self.driver.invoke("write_input", {"tabId": tab_id, "bytes": list(line.encode() + b"\r")}),
+                         {"ok": None})
+
+    def latest_frame(self, tab_id):
+        frames = [p for name, p in self.driver.execute("return window.__e2eEvents || [];")
+                  if name == "terminal:render" and p.get("tab_id") == tab_id]
+        return frames[-1] if frames else None
+
+    def test_clicks_reach_a_program_that_asked_for_mouse_reports(self):
+        self.launch()
+        tab_id = self.first_tab_of_main()
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        self.run_in_tab(tab_id, "printf '\\e[?1000h'; od -c")
+        wait_until("the terminal to report mouse tracking",
+                   lambda: (self.latest_frame(tab_id) or {}).get("mouse_tracking"))
+        xid = self.focus_main_terminal()
+        self.xdotool("mousemove", "--window", xid, "200", "200", "click", "1", "click", "1")
+        # The terminal echoes each report as it arrives; od gets them when the line ends (Ctrl+D).
+        wait_until("the reports echoed", lambda: self.frame_shows(tab_id, "^[[M", times=4))
+        self.run_in_tab(tab_id, "\x04")
+        wait_until("od to print the mouse reports", lambda: self.frame_shows(tab_id, "033   [   M"))
+
+    def test_a_drag_selection_reaches_the_desktop_clipboard(self):
+        self.launch()
+        tab_id = self.first_tab_of_main()
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        # On the fourth row, below the pane's title bar, which starts a pane drag.
+        self.run_in_tab(tab_id, "clear; printf '\\n\\n\\n'; echo drag-$((6*7))-me")
+        wait_until("the line on the fourth row", lambda: (lambda f: f and frame_text(f)[3 * f["cols"]:].startswith(
+            "drag-42-me"))(self.latest_frame(tab_id)))
+        xid = self.focus_main_terminal()
+        # The terminal area starts 4 px in; rows are 16 px. From the row's first cell into the blanks after it.
+        self.xdotool("mousemove", "--window", xid, "5", "60", "mousedown", "1",
+                     "mousemove", "--window", xid, "200", "60", "mousemove", "--window", xid, "400", "60", "mouseup", "1")
+        wait_until("xclip to read the selection", lambda: self.desktop.run(
+            ["xclip", "-selection", "clipboard", "-o"]).stdout.strip() == "drag-42-me")
+
+    def menu_items(self):
+        return self.driver.execute(
+            "return Array.from(document.querySelectorAll('.fm-item')).map(e => {"
+            " const r = e.getBoundingClientRect();"
+            " return {text: e.querySelector('.fm-text').textContent, x: r.x + r.width / 2, y: r.y + r.height / 2}; });")
+
+    def click_menu_item(self, xid, text):
+        item = wait_until(f"the menu item {text}", lambda: next(
+            (i for i in self.menu_items() if i["text"] == text), None))
+        self.xdotool("mousemove", "--window", xid, str(int(item["x"])), str(int(item["y"])))
+        self.xdotool("click", "1")
+
+    def test_the_terminal_menu_splits_left_in_the_clicked_panes_folder(self):
+        self.launch()
+        tab_id = self.first_tab_of_main()
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        folder = os.path.join(self.desktop.root, "home", "menu split")
+        os.makedirs(folder)
+        self.run_in_tab(tab_id, f"cd '{folder}'")
+        wait_until("the shell in the folder", lambda: self.frame_shows(tab_id, "menu split"))
+        xid = self.focus_main_terminal()
+        self.xdotool("mousemove", "--window", xid, "480", "300", "click", "3")
+        wait_until("the page's own terminal menu", lambda: [i["text"] for i in self.menu_items()] ==
+                   ["Copy", "Paste", "Split", "Move to New Tab", "Close Terminal"])
+        self.click_menu_item(xid, "Split")
+        self.click_menu_item(xid, "Left")
+        [new_tab] = wait_until("the split's new tab", lambda: [t for t in self.tab_ids() if t != tab_id])
+        self.run_in_tab(new_tab, "pwd")
+        wait_until("the new pane to start in the clicked pane's folder",
+                   lambda: self.frame_shows(new_tab, folder, times=1))
+
+    def test_the_terminal_menu_pastes_the_desktop_clipboard_into_the_shell(self):
+        self.launch()
+        tab_id = self.first_tab_of_main()
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], env=self.desktop.env,
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 text=True)
+        self.addCleanup(lambda: (xclip.terminate(), xclip.wait()))
+        xclip.stdin.write("echo pasted-$((6*7))")
+        xclip.stdin.close()
+        wait_until("the clipboard to hold the text", lambda: self.desktop.run(
+            ["xclip", "-selection", "clipboard", "-o"]).stdout == "echo pasted-$((6*7))")
+        xid = self.focus_main_terminal()
+        self.xdotool("mousemove", "--window", xid, "480", "300", "click", "3")
+        self.click_menu_item(xid, "Paste")
+        wait_until("the pasted text at the prompt", lambda: self.frame_shows(tab_id, "echo pasted-$((6*7))"))
+        self.xdotool("key", "Return")
+        wait_until("the shell to run the pasted command", lambda: self.frame_shows(tab_id, "pasted-42"))
+
     def test_prepare_for_update_leaves_only_the_calling_window(self):
         self.launch()
         self.wait_for_ready_reserve("window-1")
