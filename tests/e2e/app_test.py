@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from tolmo_e2e import Desktop, WebDriver, wait_until
+from tolmo_e2e import Desktop, LogWatch, WebDriver, wait_until
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
@@ -40,12 +40,16 @@ class AppTest(unittest.TestCase):
         self.data_dir = self.desktop.env["TOLMO_DATA_DIR"]
 
     def launch(self):
-        started = time.monotonic()
+        # The backend logs its first frame; the prespawned tab's goes to main.
+        first_frame = LogWatch(os.path.join(ARTIFACTS, "webdriver.log"), "] emitted render #1")
         self.driver = WebDriver(self.desktop, BINARY)
         self.addCleanup(self.driver.quit)
         wait_until("the page to load", lambda: self.driver.execute(
             "return document.readyState === 'complete' && !!window.__TOLMO__;"))
-        print(f"launch to loaded page in main: {(time.monotonic() - started) * 1000:.0f} ms", flush=True)
+        loaded_at = time.monotonic()
+        launched_at = self.driver.launched_at
+        print(f"launch to loaded page in main: {(loaded_at - launched_at) * 1000:.0f} ms", flush=True)
+        print(f"launch to first frame in main: {(first_frame.wait() - launched_at) * 1000:.0f} ms", flush=True)
 
     def log(self):
         return self.driver.log_text()
@@ -76,10 +80,10 @@ class AppTest(unittest.TestCase):
                    lambda: self.driver.invoke("bootstrap_window", {"label": label}) ==
                    {"ok": {"mode": "reserve", "tabs": []}})
 
-    def frame_shows(self, tab_id, text):
+    def frame_shows(self, tab_id, text, times=1):
         events = self.driver.execute("return window.__e2eEvents || [];")
-        return any(name == "terminal:render" and payload.get("tab_id") == tab_id and text in frame_text(payload)
-                   for name, payload in events)
+        return any(name == "terminal:render" and payload.get("tab_id") == tab_id
+                   and frame_text(payload).count(text) >= times for name, payload in events)
 
     def test_main_is_in_use_with_its_first_tab_and_window_1_becomes_the_ready_reserve(self):
         self.launch()
@@ -153,6 +157,172 @@ class AppTest(unittest.TestCase):
                        "disable_sftp": False, "disable_ssh": False},
             "cols": 80, "rows": 24, "cell_width_px": 8, "cell_height_px": 16}}),
             {"err": "state `pool` of command `connect_ssh_host` is not managed"})
+
+    def first_tab_of_main(self):
+        self.switch_to_label("main")
+        wait_until("the first tab of main", lambda: (self.driver.invoke(
+            "bootstrap_window", {"label": "main"}).get("ok") or {}).get("tabs"))
+        return self.driver.invoke("list_tabs", {})["ok"][0]["id"]
+
+    def tab_ids(self):
+        return [t["id"] for t in self.driver.invoke("list_tabs", {})["ok"]]
+
+    def test_an_attached_tab_moves_with_its_frames_into_the_torn_off_window(self):
+        self.launch()
+        tab_id = self.first_tab_of_main()
+        self.wait_for_ready_reserve("window-1")
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        self.switch_to_label("main")
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        self.assertEqual(self.driver.invoke("tear_off_window", {"args": {
+            "screen_x": 500, "screen_y": 400, "width": 640, "height": 400}}), {"ok": "window-1"})
+        moved = self.driver.invoke("attach_tabs", {"args": {
+            "tab_ids": [tab_id], "target_label": "window-1", "payload": None}})
+        self.assertEqual([t["id"] for t in moved["ok"]], [tab_id], moved)
+        self.switch_to_label("window-1")
+        self.assertEqual(self.driver.invoke("write_input", {"tabId": tab_id, "bytes": list(b"echo moved-$((6*7))\r")}),
+                         {"ok": None})
+        wait_until("the moved tab's frame in window-1", lambda: self.frame_shows(tab_id, "moved-42"))
+        self.switch_to_label("main")
+        self.assertFalse(self.frame_shows(tab_id, "moved-42"), "main still gets the moved tab's frames")
+
+    def test_destroying_a_window_ends_its_tabs(self):
+        self.launch()
+        self.first_tab_of_main()
+        self.wait_for_ready_reserve("window-1")
+        self.switch_to_label("main")
+        self.assertEqual(self.driver.invoke("open_new_window"), {"ok": None})
+        self.switch_to_label("window-1")
+        spawned = self.driver.invoke("spawn_tab", {"args": {
+            "cols": 80, "rows": 24, "cell_width_px": 8, "cell_height_px": 16, "cwd": None}})
+        self.assertIn("ok", spawned, spawned)
+        tab_id = spawned["ok"]
+        self.assertIn(tab_id, self.tab_ids())
+        self.driver.execute("setTimeout(() => window.__TOLMO__.invoke('plugin:window|destroy'), 200);")
+        wait_until("window-1 to be gone", lambda: not self.handles_with_label("window-1"))
+        self.switch_to_label("main")
+        wait_until("the destroyed window's tab to end", lambda: tab_id not in self.tab_ids())
+        self.assertEqual(self.driver.invoke("write_input", {"tabId": tab_id, "bytes": [65]}),
+                         {"err": f"tab {tab_id} not found"})
+        self.assertEqual(len(self.tab_ids()), 1)
+
+    def focus_main_terminal(self):
+        [xid] = wait_until("main alone on screen", self.visible_tolmo_windows)
+        self.desktop.run(["xdotool", "windowactivate", "--sync", xid])
+        self.desktop.run(["xdotool", "mousemove", "--window", xid, "480", "300", "click", "1"])
+        return xid
+
+    def xdotool(self, *args):
+        done = self.desktop.run(["xdotool", *args])
+        self.assertEqual(done.returncode, 0, done.stderr)
+
+    def test_typed_keys_reach_the_shell_and_page_shortcuts_do_not(self):
+        self.launch()
+        tab_id = self.first_tab_of_main()
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        self.focus_main_terminal()
+        self.xdotool("type", "--delay", "30", "cat -v")
+        self.xdotool("key", "Return")
+        wait_until("the shell to echo the typed command", lambda: self.frame_shows(tab_id, "cat -v"))
+        self.xdotool("key", "Up", "Return")
+        wait_until("Up to reach cat as its escape sequence", lambda: self.frame_shows(tab_id, "^[[A"))
+        # Split Right (Ctrl+Shift+D off the Mac) is the page's: on an empty line cat would take
+        # Ctrl+D as the end of its input.
+        self.xdotool("key", "ctrl+shift+d")
+        wait_until("the split's new tab", lambda: len(self.tab_ids()) == 2)
+        self.assertEqual(self.driver.invoke("write_input", {"tabId": tab_id, "bytes": list(b"still-$((6*7))\r")}),
+                         {"ok": None})
+        # The terminal echoes the line, then cat writes it back.
+        wait_until("cat to echo the line", lambda: self.frame_shows(tab_id, "still-$((6*7))", times=2))
+        self.assertFalse(self.frame_shows(tab_id, "still-42"), "the shell got Ctrl+D and ran the line")
+
+    def run_in_tab(self, tab_id, line):
+        self.assertEqual(self.driver.invoke("write_input", {"tabId": tab_id, "bytes": list(line.encode() + b"\r")}),
+                         {"ok": None})
+
+    def latest_frame(self, tab_id):
+        frames = [p for name, p in self.driver.execute("return window.__e2eEvents || [];")
+                  if name == "terminal:render" and p.get("tab_id") == tab_id]
+        return frames[-1] if frames else None
+
+    def test_clicks_reach_a_program_that_asked_for_mouse_reports(self):
+        self.launch()
+        tab_id = self.first_tab_of_main()
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        self.run_in_tab(tab_id, "printf '\\e[?1000h'; od -c")
+        wait_until("the terminal to report mouse tracking",
+                   lambda: (self.latest_frame(tab_id) or {}).get("mouse_tracking"))
+        xid = self.focus_main_terminal()
+        self.xdotool("mousemove", "--window", xid, "200", "200", "click", "1", "click", "1")
+        # The terminal echoes each report as it arrives; od gets them when the line ends (Ctrl+D).
+        wait_until("the reports echoed", lambda: self.frame_shows(tab_id, "^[[M", times=4))
+        self.run_in_tab(tab_id, "\x04")
+        wait_until("od to print the mouse reports", lambda: self.frame_shows(tab_id, "033   [   M"))
+
+    def test_a_drag_selection_reaches_the_desktop_clipboard(self):
+        self.launch()
+        tab_id = self.first_tab_of_main()
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        # On the fourth row, below the pane's title bar, which starts a pane drag.
+        self.run_in_tab(tab_id, "clear; printf '\\n\\n\\n'; echo drag-$((6*7))-me")
+        wait_until("the line on the fourth row", lambda: (lambda f: f and frame_text(f)[3 * f["cols"]:].startswith(
+            "drag-42-me"))(self.latest_frame(tab_id)))
+        xid = self.focus_main_terminal()
+        # The terminal area starts 4 px in; rows are 16 px. From the row's first cell into the blanks after it.
+        self.xdotool("mousemove", "--window", xid, "5", "60", "mousedown", "1",
+                     "mousemove", "--window", xid, "200", "60", "mousemove", "--window", xid, "400", "60", "mouseup", "1")
+        wait_until("xclip to read the selection", lambda: self.desktop.run(
+            ["xclip", "-selection", "clipboard", "-o"]).stdout.strip() == "drag-42-me")
+
+    def menu_items(self):
+        return self.driver.execute(
+            "return Array.from(document.querySelectorAll('.fm-item')).map(e => {"
+            " const r = e.getBoundingClientRect();"
+            " return {text: e.querySelector('.fm-text').textContent, x: r.x + r.width / 2, y: r.y + r.height / 2}; });")
+
+    def click_menu_item(self, xid, text):
+        item = wait_until(f"the menu item {text}", lambda: next(
+            (i for i in self.menu_items() if i["text"] == text), None))
+        self.xdotool("mousemove", "--window", xid, str(int(item["x"])), str(int(item["y"])))
+        self.xdotool("click", "1")
+
+    def test_the_terminal_menu_splits_left_in_the_clicked_panes_folder(self):
+        self.launch()
+        tab_id = self.first_tab_of_main()
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        folder = os.path.join(self.desktop.root, "home", "menu split")
+        os.makedirs(folder)
+        self.run_in_tab(tab_id, f"cd '{folder}'")
+        wait_until("the shell in the folder", lambda: self.frame_shows(tab_id, "menu split"))
+        xid = self.focus_main_terminal()
+        self.xdotool("mousemove", "--window", xid, "480", "300", "click", "3")
+        wait_until("the page's own terminal menu", lambda: [i["text"] for i in self.menu_items()] ==
+                   ["Copy", "Paste", "Split", "Move to New Tab", "Close Terminal"])
+        self.click_menu_item(xid, "Split")
+        self.click_menu_item(xid, "Left")
+        [new_tab] = wait_until("the split's new tab", lambda: [t for t in self.tab_ids() if t != tab_id])
+        self.run_in_tab(new_tab, "pwd")
+        wait_until("the new pane to start in the clicked pane's folder",
+                   lambda: self.frame_shows(new_tab, folder, times=1))
+
+    def test_the_terminal_menu_pastes_the_desktop_clipboard_into_the_shell(self):
+        self.launch()
+        tab_id = self.first_tab_of_main()
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], env=self.desktop.env,
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 text=True)
+        self.addCleanup(lambda: (xclip.terminate(), xclip.wait()))
+        xclip.stdin.write("echo pasted-$((6*7))")
+        xclip.stdin.close()
+        wait_until("the clipboard to hold the text", lambda: self.desktop.run(
+            ["xclip", "-selection", "clipboard", "-o"]).stdout == "echo pasted-$((6*7))")
+        xid = self.focus_main_terminal()
+        self.xdotool("mousemove", "--window", xid, "480", "300", "click", "3")
+        self.click_menu_item(xid, "Paste")
+        wait_until("the pasted text at the prompt", lambda: self.frame_shows(tab_id, "echo pasted-$((6*7))"))
+        self.xdotool("key", "Return")
+        wait_until("the shell to run the pasted command", lambda: self.frame_shows(tab_id, "pasted-42"))
 
     def test_prepare_for_update_leaves_only_the_calling_window(self):
         self.launch()

@@ -52,13 +52,18 @@ class ShellTest(unittest.TestCase):
         [xid] = wait_until("one visible window titled Tolmo", self.x_windows)
         geometry = self.desktop.run(["xdotool", "getwindowgeometry", xid]).stdout
         self.assertIn("Geometry: 960x600", geometry)
-        path = self.desktop.screenshot("main-window.png", xid)
         if FIXTURE_PAGE:
+            path = self.desktop.screenshot("main-window.png", xid)
             self.assertGreater(os.path.getsize(path), 1000)
         else:
-            # The real page without tabs is its theme's background, not an undrawn (black) window.
-            centre = self.desktop.run(["convert", path, "-format", "%[pixel:p{480,300}]", "info:"]).stdout
-            self.assertEqual(centre.strip(), "srgb(30,30,46)")
+            # The first tab's terminal: the theme's background with the shell's prompt drawn in its
+            # first row (the terminal area starts 4 px in), not an undrawn (black) canvas.
+            background = (30, 30, 46)
+            picture = wait_until("the shell's prompt drawn on the theme background", lambda: (
+                lambda p: p if p.count_unlike(background, 4, 4, 400, 16) >= 20 else None)(
+                    self.desktop.picture("main-window.png", xid)), timeout=60, interval=0.5)
+            self.assertEqual(picture.pixel(480, 300), background)
+            self.assertEqual(picture.count_unlike(background, 100, 250, 700, 100), 0)
 
     def test_invoke_round_trip_and_raw_bytes(self):
         d = self.driver

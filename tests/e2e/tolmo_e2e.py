@@ -9,6 +9,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import urllib.error
 import urllib.request
@@ -125,6 +126,17 @@ class Desktop:
             raise E2EError(f"screenshot failed: {done.stderr.strip()}")
         return path
 
+    def picture(self, name, window="root"):
+        """A screenshot read back as pixels."""
+        path = self.screenshot(name, window)
+        size = self.run(["identify", "-format", "%w %h", path])
+        raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], env=self.env, capture_output=True,
+                             timeout=DEFAULT_TIMEOUT)
+        if size.returncode != 0 or raw.returncode != 0:
+            raise E2EError(f"cannot read screenshot {path}: {size.stderr.strip()} {raw.stderr.decode().strip()}")
+        width, height = map(int, size.stdout.split())
+        return Picture(width, height, raw.stdout)
+
     def run(self, argv, timeout=DEFAULT_TIMEOUT, input_text=None):
         return subprocess.run(argv, env=self.env, capture_output=True, text=True,
                               timeout=timeout, input=input_text)
@@ -150,6 +162,61 @@ class Desktop:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+class LogWatch:
+    """Notes when a text first appears in a growing log, from a thread that
+    polls it while the test goes on (the log is the program's stderr)."""
+
+    def __init__(self, path, text, interval=0.005):
+        self.path, self.text, self.interval = path, text, interval
+        self.offset = os.path.getsize(path) if os.path.exists(path) else 0
+        self.seen_at = None
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._watch, daemon=True)
+        self._thread.start()
+
+    def _watch(self):
+        while not self._stop.is_set():
+            try:
+                with open(self.path, errors="replace") as f:
+                    f.seek(self.offset)
+                    if self.text in f.read():
+                        self.seen_at = time.monotonic()
+                        return
+            except FileNotFoundError:
+                pass
+            self._stop.wait(self.interval)
+
+    def wait(self, timeout=DEFAULT_TIMEOUT):
+        """The moment the text appeared (time.monotonic), waiting for it up to timeout."""
+        self._thread.join(timeout)
+        self._stop.set()
+        if self.seen_at is None:
+            raise E2EError(f"timed out after {timeout}s waiting for {self.text!r} in {self.path}")
+        return self.seen_at
+
+
+class Picture:
+    """The RGB pixels of a screenshot, for checks of what is drawn."""
+
+    def __init__(self, width, height, rgb):
+        if len(rgb) != width * height * 3:
+            raise E2EError(f"screenshot holds {len(rgb)} bytes, not {width}x{height} RGB pixels")
+        self.width, self.height, self.rgb = width, height, rgb
+
+    def pixel(self, x, y):
+        o = (y * self.width + x) * 3
+        return tuple(self.rgb[o:o + 3])
+
+    def count_unlike(self, colour, left, top, width, height, tolerance=24):
+        """Pixels of the box whose colour is further than tolerance (per channel) from colour."""
+        count = 0
+        for y in range(top, top + height):
+            for x in range(left, left + width):
+                if max(abs(a - b) for a, b in zip(self.pixel(x, y), colour)) > tolerance:
+                    count += 1
+        return count
+
+
 class WebDriver:
     """A WebDriver session on WebKitWebDriver that launches the app."""
 
@@ -161,6 +228,8 @@ class WebDriver:
         wait_until("WebKitWebDriver to listen", lambda: self._request("GET", "/status")["ready"])
         caps = {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": binary, "args": []}}}}
+        # Creating the session starts the program.
+        self.launched_at = time.monotonic()
         self.session = self._request("POST", "/session", caps, timeout=60)["sessionId"]
 
     def _request(self, method, path, body=None, timeout=DEFAULT_TIMEOUT):

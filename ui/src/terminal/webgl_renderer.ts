@@ -94,7 +94,11 @@ export class WebGl2Renderer implements TerminalRenderer {
   private bgColor: Rgba;
 
   constructor(private readonly canvas: HTMLCanvasElement, config: TerminalConfig) {
-    const gl = canvas.getContext("webgl2", { alpha: false, antialias: false, preserveDrawingBuffer: false });
+    // Every draw clears the whole canvas, so a kept drawing buffer changes no
+    // picture; without it WebKitGTK's non-DMA-BUF compositing (set by
+    // WEBKIT_DISABLE_DMABUF_RENDERER, common on NVIDIA) shows an opaque
+    // non-antialiased canvas as solid black.
+    const gl = canvas.getContext("webgl2", { alpha: false, antialias: false, preserveDrawingBuffer: true });
     if (!gl) throw new Error("WebGL2 not available");
     this.gl = gl;
     const dpr = devicePixelRatioOf();
