@@ -64,6 +64,10 @@ class ShellTest(unittest.TestCase):
                     self.desktop.picture("main-window.png", xid)), timeout=60, interval=0.5)
             self.assertEqual(picture.pixel(480, 300), background)
             self.assertEqual(picture.count_unlike(background, 100, 250, 700, 100), 0)
+            # The embedded terminal font is served and registered.
+            self.assertTrue(wait_until("the terminal font to be loaded", lambda: d.execute(
+                "return [...document.fonts].some(f => f.family.replace(/\"/g, '') === 'Noto Nerd Font Mono'"
+                " && f.status === 'loaded');")))
 
     def test_invoke_round_trip_and_raw_bytes(self):
         d = self.driver
