@@ -5,8 +5,11 @@
 // and the resident memory 10,000 lines of 80-column scrollback take.
 //
 //   bench_engine_throughput                       all workloads, a table
-//   bench_engine_throughput --workload ascii --mib 2 --repeat 1 --quiet
-//                                                 one run, for callgrind
+//   bench_engine_throughput --workload ascii --mib 1 --repeat 1 --quiet
+//                                                 one run, for callgrind with
+//                                                 --collect-atstart=no: only the
+//                                                 measured feeds are collected;
+//                                                 prints the bytes they fed
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include <string_view>
 
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include "support/test_allocator.h"
 #include "tvt/tvt.h"
@@ -52,6 +56,7 @@ void feed(TvtTerminal* terminal, const std::string& input) {
 struct Figures {
   double mb_per_s = 0;
   double allocations_per_mb = 0;
+  size_t bytes_measured = 0;
 };
 
 Figures measure(const bench::Workload& workload, const Options& options) {
@@ -63,8 +68,11 @@ Figures measure(const bench::Workload& workload, const Options& options) {
   for (int i = 0; i < options.repeat; ++i) {
     const size_t before = allocator.allocations();
     const auto start = std::chrono::steady_clock::now();
+    CALLGRIND_TOGGLE_COLLECT;
     feed(terminal, input);
+    CALLGRIND_TOGGLE_COLLECT;
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    figures.bytes_measured += input.size();
     const double mb = static_cast<double>(input.size()) / 1e6;
     if (mb / took.count() > figures.mb_per_s) figures.mb_per_s = mb / took.count();
     figures.allocations_per_mb = static_cast<double>(allocator.allocations() - before) / mb;
@@ -131,7 +139,9 @@ int main(int argc, char** argv) {
   for (const bench::Workload& workload : bench::workloads()) {
     if (!options.workload.empty() && workload.name != options.workload) continue;
     const Figures figures = measure(workload, options);
-    if (!options.quiet) {
+    if (options.quiet) {
+      std::printf("%zu bytes measured\n", figures.bytes_measured);
+    } else {
       std::printf("%-20s %10.1f MB/s %10.3f allocations/MB\n", std::string(workload.name).c_str(),
                   figures.mb_per_s, figures.allocations_per_mb);
     }

@@ -11,6 +11,8 @@
 
 namespace tvt {
 
+// A handler may also take printRun(std::span<const uint32_t>): a stretch of
+// code points print would get one by one, handed over in one call.
 template <typename H>
 concept StreamHandler = requires(H& h, uint32_t codepoint, uint8_t byte, const Parser::Csi& csi,
                                  const Parser::Esc& esc, const osc::Command& command,

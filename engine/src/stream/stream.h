@@ -54,6 +54,8 @@ class Stream {
   template <StreamHandler H>
   void handleCodepoint(H& handler, uint32_t codepoint);
   template <StreamHandler H>
+  void handleDecoded(H& handler, const uint32_t* codepoints, size_t count);
+  template <StreamHandler H>
   bool fastPath(H& handler, uint8_t byte);
   template <StreamHandler H>
   void dispatch(H& handler, const Parser::Action& action);
@@ -91,7 +93,7 @@ void Stream::nextSlice(H& handler, const uint8_t* bytes, size_t len) {
       continue;
     }
     const simd::DecodeResult run = simd::utf8DecodeUntilControlSeq(bytes + i, len - i, codepoints);
-    for (size_t k = 0; k < run.written; ++k) handleCodepoint(handler, codepoints[k]);
+    handleDecoded(handler, codepoints, run.written);
     i += run.consumed;
     if (i < len && bytes[i] != 0x1B) {
       // A sequence the chunk cut off: left pending for the next chunk.
@@ -164,6 +166,28 @@ void Stream::handleCodepoint(H& handler, uint32_t codepoint) {
   if (codepoint == 0x1B) return parser_.enterEscape();
   if (codepoint == 0x7F) return;
   execute(handler, static_cast<uint8_t>(codepoint));
+}
+
+// A handler that takes runs gets each stretch of printable code points in one
+// call (printing cell by cell is the feed's hottest path); the controls
+// between them go one by one.
+template <StreamHandler H>
+void Stream::handleDecoded(H& handler, const uint32_t* codepoints, size_t count) {
+  if constexpr (requires(std::span<const uint32_t> run) { handler.printRun(run); }) {
+    size_t k = 0;
+    while (k < count) {
+      size_t end = k;
+      while (end < count && codepoints[end] >= 0x20 && codepoints[end] != 0x7F) ++end;
+      if (end == k) {
+        handleCodepoint(handler, codepoints[k++]);
+        continue;
+      }
+      handler.printRun(std::span<const uint32_t>(codepoints + k, end - k));
+      k = end;
+    }
+  } else {
+    for (size_t k = 0; k < count; ++k) handleCodepoint(handler, codepoints[k]);
+  }
 }
 
 template <StreamHandler H>

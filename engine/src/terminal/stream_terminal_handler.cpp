@@ -14,6 +14,17 @@ void StreamTerminalHandler::print(uint32_t codepoint) {
   if (auto printed = terminal_->print(codepoint); !printed) actionFailed("print", errorName(printed.error()));
 }
 
+// Plain stretches are stored in one step; every other character goes
+// through print, so a failure is logged and dropped per character.
+void StreamTerminalHandler::printRun(std::span<const uint32_t> codepoints) {
+  while (!codepoints.empty()) {
+    codepoints = codepoints.subspan(terminal_->printPlainRun(codepoints));
+    if (codepoints.empty()) return;
+    print(codepoints.front());
+    codepoints = codepoints.subspan(1);
+  }
+}
+
 void StreamTerminalHandler::linefeed() {
   if (auto moved = terminal_->index(); !moved) return actionFailed("linefeed", errorName(moved.error()));
   if (terminal_->modes.get(mode::kLinefeed)) terminal_->carriageReturn();

@@ -57,6 +57,8 @@ class StreamTerminalHandler {
       : terminal_(terminal), effects_(effects) {}
 
   void print(uint32_t codepoint);
+  // Printable code points in order, as print one by one would.
+  void printRun(std::span<const uint32_t> codepoints);
   void execute(uint8_t byte);
   void csiDispatch(const Parser::Csi& csi);
   void escDispatch(const Parser::Esc& esc);

@@ -71,6 +71,9 @@ class Terminal {
   // Prints each code point in turn, exactly as print does, storing runs of
   // plain characters directly.
   Expected<void, TerminalError> printRun(std::span<const uint32_t> cps);
+  // Stores the leading plain characters of cps where nothing special can
+  // happen and returns how many; never fails.
+  size_t printPlainRun(std::span<const uint32_t> cps);
   // Soft wrap to the left margin of the next line.
   Expected<void, TerminalError> printWrap();
   // Line feed: down one row, scrolling on the bottom margin.
@@ -147,8 +150,6 @@ class Terminal {
   void copyCursorFrom(Screen& old_screen);
   void moveCursorHome();
   void blankCursorRow(uint16_t first, uint16_t count, bool respect_protection);
-  // The number of leading code points stored by the plain fast path.
-  size_t printPlainRun(std::span<const uint32_t> cps);
   Expected<void, TerminalError> freshLine();
   void promptStart(std::string_view options);
   void scanPromptOptions(std::string_view options);
