@@ -5,11 +5,11 @@
 // built here), so no binary capture is kept in the tree.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -222,6 +222,8 @@ class ReplayTest : public ::testing::Test {
       "git merge -q --no-edit feature && git tag v1.0 && "
       "printf 'int main(void) {\\n\\treturn 1; /* \\344\\270\\255 */\\n}\\n' > main.c && "
       "seq 1 200 | sed 's/^/line /' > long.txt && "
+      "for n in 77 78 79 80; do printf '%*s\\344\\270\\255\\346\\226\\207 e\\314\\201\\tend\\n' $n '' | tr ' ' x; done > "
+      "wide.txt && "
       "touch -h -d '2026-01-02 03:04:05' * .";
 
   std::string dir_;
@@ -238,6 +240,12 @@ TEST_F(ReplayTest, GitLogAndDiffWithColours) {
   expectSameScreens(record("git log --color=always --oneline --graph --decorate --all"));
   expectSameScreens(record("git diff --color=always"));
   expectSameScreens(record("git log --color=always -p -2"));
+}
+
+TEST_F(ReplayTest, WideCharactersWrappingAtTheRightEdge) {
+  expectSameScreens(record("cat wide.txt"));
+  expectSameScreens(record("less wide.txt", {{"end", "q"}}));
+  expectSameScreens(record("vim -u NONE -i NONE -N wide.txt", {{"end", ":q!\r"}}));
 }
 
 TEST_F(ReplayTest, VimEditingAFile) {
