@@ -54,7 +54,9 @@ std::vector<uint64_t> snapshotWords(TvtRenderState* state, TvtRenderStateRowIter
       uint32_t len = 0;
       tvt_render_state_row_cells_get(cells, TVT_RENDER_STATE_ROW_CELLS_DATA_GRAPHEMES_LEN, &len);
       std::vector<uint32_t> graphemes(len);
-      if (len != 0) tvt_render_state_row_cells_get(cells, TVT_RENDER_STATE_ROW_CELLS_DATA_GRAPHEMES_BUF, graphemes.data());
+      if (len != 0) {
+        tvt_render_state_row_cells_get(cells, TVT_RENDER_STATE_ROW_CELLS_DATA_GRAPHEMES_BUF, graphemes.data());
+      }
       words.insert(words.end(), graphemes.begin(), graphemes.end());
     }
   }

@@ -251,6 +251,9 @@ TEST_F(ReplayTest, WideCharactersWrappingAtTheRightEdge) {
 TEST_F(ReplayTest, VimEditingAFile) {
   expectSameScreens(record("vim -u NONE -i NONE -N -c 'syntax on' -c 'set number ruler' main.c",
                            {{"return", "Goint x = 1; /* \xc3\xa9 \xe4\xb8\xad */\x1b"}, {"\xe4\xb8\xad", ":q!\r"}}));
+  // Two windows, scrolled: the scrolling region moves one window's lines.
+  expectSameScreens(record("vim -u NONE -i NONE -N -c 'split long.txt' main.c",
+                           {{"line 1", "50\x05\x05\x05\x19"}, {"line 5", ":qa!\r"}}));
 }
 
 TEST_F(ReplayTest, LessPagingAFile) {
@@ -260,6 +263,9 @@ TEST_F(ReplayTest, LessPagingAFile) {
 
 TEST_F(ReplayTest, HtopShowingItsProcessList) {
   expectSameScreens(record("htop -d 100", {{"PID", "q"}}));
+  // The tree view, with Unicode lines and with the line-drawing set.
+  expectSameScreens(record("htop -d 100 -t", {{"PID", "q"}}));
+  expectSameScreens(record("htop -d 100 -t -U", {{"PID", "q"}}));
 }
 
 }  // namespace
