@@ -22,8 +22,10 @@
 namespace tvt::testing {
 namespace {
 
-constexpr uint16_t kCols = 80;
-constexpr uint16_t kRows = 24;
+struct Size {
+  uint16_t cols = 80;
+  uint16_t rows = 24;
+};
 constexpr auto kTimeout = std::chrono::seconds(20);
 
 std::string quote(const std::string& s) {
@@ -88,14 +90,14 @@ void appendUtf8(std::string& out, uint32_t cp) {
 
 // The engine's active area after the bytes, as tmux prints a pane: one line
 // per row, a wide character once, combining marks after their base.
-std::string engineScreen(const std::string& bytes) {
+std::string engineScreen(const std::string& bytes, Size size) {
   TvtTerminal* term = nullptr;
-  EXPECT_EQ(tvt_terminal_new(nullptr, &term, TvtTerminalOptions{kCols, kRows, 10000}), TVT_SUCCESS);
+  EXPECT_EQ(tvt_terminal_new(nullptr, &term, TvtTerminalOptions{size.cols, size.rows, 10000}), TVT_SUCCESS);
   if (!term) return {};
   tvt_terminal_vt_write(term, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   Terminal& t = TerminalHandle::from(term)->terminal();
   std::string text;
-  for (uint16_t y = 0; y < kRows; ++y) {
+  for (uint16_t y = 0; y < size.rows; ++y) {
     const std::optional<Pin> pin = t.screen().pages().pin(Point{PointTag::Active, 0, y});
     if (!pin) break;
     const Page& page = pin->node->page;
@@ -148,7 +150,7 @@ class ReplayTest : public ::testing::Test {
     PtyProcess proc({"env", "-i", "TERM=xterm-256color", "LANG=C.UTF-8", "HOME=" + dir_ + "/home",
                      "PATH=/usr/bin:/bin", "GIT_PAGER=cat", "script", "-q", "-e", "-f", "-c",
                      "cd " + quote(dir_ + "/work") + " && " + command, log},
-                    kRows, kCols);
+                    size_.rows, size_.cols);
     EXPECT_EQ(proc.error(), "");
     for (const Step& step : steps) {
       EXPECT_TRUE(proc.readUntil(step.until, kTimeout)) << "waiting for " << step.until;
@@ -177,8 +179,8 @@ class ReplayTest : public ::testing::Test {
         " tmux -S " + quote(socket) + " wait-for -S fed; exec sleep 600";
     const std::string tmux = "env -u TMUX tmux -S " + quote(socket) + " ";
     const std::string session = "replay" + std::to_string(++sessions_);
-    EXPECT_TRUE(shell(tmux + "-f /dev/null new-session -d -s " + session + " -x " + std::to_string(kCols) + " -y " +
-                      std::to_string(kRows) + " " + quote("bash -c " + quote(feeder))));
+    const std::string size = " -x " + std::to_string(size_.cols) + " -y " + std::to_string(size_.rows);
+    EXPECT_TRUE(shell(tmux + "-f /dev/null new-session -d -s " + session + size + " " + quote("bash -c " + quote(feeder))));
     EXPECT_TRUE(shell("timeout 20 " + tmux + "wait-for fed")) << "tmux did not take the bytes";
     const std::optional<std::string> pane = shell(tmux + "capture-pane -p -t " + session);
     EXPECT_TRUE(pane) << "capture-pane";
@@ -191,7 +193,7 @@ class ReplayTest : public ::testing::Test {
   void expectSameScreens(const std::string& bytes) {
     ASSERT_FALSE(bytes.empty());
     const std::string after = tmuxScreen(bytes);
-    EXPECT_EQ(engineScreen(bytes), after);
+    EXPECT_EQ(engineScreen(bytes, size_), after);
     const size_t leave = bytes.rfind("\x1b[?1049l");
     if (leave == std::string::npos) {
       EXPECT_NE(after, "");
@@ -200,7 +202,7 @@ class ReplayTest : public ::testing::Test {
     const std::string inside = bytes.substr(0, leave);
     const std::string before_leaving = tmuxScreen(inside);
     EXPECT_NE(before_leaving, "");
-    EXPECT_EQ(engineScreen(inside), before_leaving) << "before leaving the alternate screen";
+    EXPECT_EQ(engineScreen(inside, size_), before_leaving) << "before leaving the alternate screen";
   }
 
   // Files of several kinds, a text with wide and combining characters, and
@@ -226,6 +228,7 @@ class ReplayTest : public ::testing::Test {
       "wide.txt && "
       "touch -h -d '2026-01-02 03:04:05' * .";
 
+  Size size_;  // of the recording terminal and of the tmux pane
   std::string dir_;
   int sessions_ = 0;
 };
@@ -245,6 +248,15 @@ TEST_F(ReplayTest, GitLogAndDiffWithColours) {
 TEST_F(ReplayTest, WideCharactersWrappingAtTheRightEdge) {
   expectSameScreens(record("cat wide.txt"));
   expectSameScreens(record("less wide.txt", {{"end", "q"}}));
+  expectSameScreens(record("vim -u NONE -i NONE -N wide.txt", {{"end", ":q!\r"}}));
+}
+
+TEST_F(ReplayTest, NarrowTerminalsWrapLongLines) {
+  size_ = {33, 9};
+  expectSameScreens(record("git log --color=always --graph --decorate --all"));
+  expectSameScreens(record("ls --color=always -l"));
+  expectSameScreens(record("cat wide.txt notes.txt"));
+  expectSameScreens(record("less -R wide.txt", {{"end", "q"}}));
   expectSameScreens(record("vim -u NONE -i NONE -N wide.txt", {{"end", ":q!\r"}}));
 }
 
