@@ -180,7 +180,8 @@ class ReplayTest : public ::testing::Test {
     const std::string tmux = "env -u TMUX tmux -S " + quote(socket) + " ";
     const std::string session = "replay" + std::to_string(++sessions_);
     const std::string size = " -x " + std::to_string(size_.cols) + " -y " + std::to_string(size_.rows);
-    EXPECT_TRUE(shell(tmux + "-f /dev/null new-session -d -s " + session + size + " " + quote("bash -c " + quote(feeder))));
+    const std::string command = quote("bash -c " + quote(feeder));
+    EXPECT_TRUE(shell(tmux + "-f /dev/null new-session -d -s " + session + size + " " + command));
     EXPECT_TRUE(shell("timeout 20 " + tmux + "wait-for fed")) << "tmux did not take the bytes";
     const std::optional<std::string> pane = shell(tmux + "capture-pane -p -t " + session);
     EXPECT_TRUE(pane) << "capture-pane";
@@ -224,8 +225,8 @@ class ReplayTest : public ::testing::Test {
       "git merge -q --no-edit feature && git tag v1.0 && "
       "printf 'int main(void) {\\n\\treturn 1; /* \\344\\270\\255 */\\n}\\n' > main.c && "
       "seq 1 200 | sed 's/^/line /' > long.txt && "
-      "for n in 77 78 79 80; do printf '%*s\\344\\270\\255\\346\\226\\207 e\\314\\201\\tend\\n' $n '' | tr ' ' x; done > "
-      "wide.txt && "
+      "for n in 77 78 79 80; do "
+      "printf '%*s\\344\\270\\255\\346\\226\\207 e\\314\\201\\tend\\n' $n '' | tr ' ' x; done > wide.txt && "
       "touch -h -d '2026-01-02 03:04:05' * .";
 
   Size size_;  // of the recording terminal and of the tmux pane
