@@ -119,6 +119,9 @@ class Screen {
   ~Screen();
   friend class Allocator;
 
+  // The free string space of page holds the cursor link's uri and id.
+  bool linkStringsFit(const Page& page) const;
+
   bool init(const ScreenOptions& options);
   void deinit();
   Page& cursorPage() { return cursor_.page_pin->pin().node->page; }
