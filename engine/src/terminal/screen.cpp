@@ -168,11 +168,12 @@ void Screen::cursorReload() {
   checkCursor();
 }
 
-Cell* Screen::cursorCellEndOfPrevRow() {
+Screen::EdgeCell Screen::cursorCellEndOfPrevRow() {
   const PinWalk above = cursor_.page_pin->pin().up(1);
-  if (!above.complete()) return nullptr;
-  const Pin& pin = above.pin;
-  return &pin.node->page.getCell(pin.y, static_cast<uint16_t>(pages_.cols() - 1));
+  if (!above.complete()) return {};
+  Page& page = above.pin.node->page;
+  Row& row = page.getRow(above.pin.y);
+  return {&page, &row, &page.getCells(row)[pages_.cols() - 1]};
 }
 
 Cell Screen::blankCell() const {
@@ -233,7 +234,11 @@ void Screen::cursorResetWrap() {
   if (!row.wrap()) return;
   row.setWrap(false);
   const PinWalk below = cursor_.page_pin->pin().down(1);
-  if (below.complete()) below.pin.node->page.getRow(below.pin.y).setWrapContinuation(false);
+  if (below.complete()) {
+    Row& next = below.pin.node->page.getRow(below.pin.y);
+    next.setWrapContinuation(false);
+    next.setDirty(true);
+  }
   Page& page = cursorPage();
   const auto last = static_cast<uint16_t>(page.size.cols - 1);
   if (page.getCells(row)[last].wide() == Wide::SpacerHead) clearCells(page, row, last, 1);
@@ -250,14 +255,10 @@ void Screen::splitWideAtEdges(uint16_t end) {
   }
   if (end <= 1) {
     if (row.wrapContinuation() && cells[0].wide() == Wide::Wide) {
-      const PinWalk above = cursor_.page_pin->pin().up(1);
-      if (above.complete()) {
-        Page& above_page = above.pin.node->page;
-        Row& above_row = above_page.getRow(above.pin.y);
-        const auto last = static_cast<uint16_t>(cols - 1);
-        if (above_page.getCells(above_row)[last].wide() == Wide::SpacerHead) {
-          clearCells(above_page, above_row, last, 1);
-        }
+      const EdgeCell above = cursorCellEndOfPrevRow();
+      if (above.cell && above.cell->wide() == Wide::SpacerHead) {
+        clearCells(*above.page, *above.row, static_cast<uint16_t>(cols - 1), 1);
+        above.row->setDirty(true);
       }
     }
     if (end == 0) return;

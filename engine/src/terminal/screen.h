@@ -75,7 +75,14 @@ class Screen {
   void cursorAbsolute(uint16_t x, uint16_t y);
   void cursorReload();
   Expected<void, ScreenError> cursorDownScroll();
-  Cell* cursorCellEndOfPrevRow();
+  // The last cell of the row above the cursor row (which may be the last row
+  // of the previous page) with its row and page; all null on the first row.
+  struct EdgeCell {
+    Page* page = nullptr;
+    Row* row = nullptr;
+    Cell* cell = nullptr;
+  };
+  EdgeCell cursorCellEndOfPrevRow();
 
   // Blanking.
   void clearCells(Page& page, Row& row, uint16_t first, uint16_t count);
@@ -111,6 +118,9 @@ class Screen {
  private:
   ~Screen();
   friend class Allocator;
+
+  // The free string space of page holds the cursor link's uri and id.
+  bool linkStringsFit(const Page& page) const;
 
   bool init(const ScreenOptions& options);
   void deinit();

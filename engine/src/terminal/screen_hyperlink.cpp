@@ -23,6 +23,14 @@ std::optional<std::optional<CapacityField>> adjustmentFor(HyperlinkStartError er
 }
 }  // namespace
 
+bool Screen::linkStringsFit(const Page& page) const {
+  if (!cursor_.hyperlink) return true;
+  const CursorHyperlink& link = *cursor_.hyperlink;
+  const uint64_t needed = StringAllocator::chunksFor(link.uri.len) +
+                          (link.explicit_id ? StringAllocator::chunksFor(link.id.len) : 0);
+  return page.string_alloc.freeChunks(page.memory) >= needed;
+}
+
 Expected<void, ScreenError> Screen::registerHyperlink(const CursorHyperlink& link) {
   bool rehashed = false;
   for (;;) {
@@ -107,9 +115,13 @@ Expected<void, ScreenError> Screen::cursorSetHyperlink() {
       return {};
     }
     // The map is full. A larger map comes with a rebuilt page, which needs
-    // room for the link's strings too; the strings grow together with it.
-    const auto strings = increaseCapacity(cursor_.page_pin->pin().node, CapacityField::StringBytes);
-    if (!strings && strings.error() == ScreenError::OutOfMemory) return fail(strings.error());
+    // room for the link's strings too; the strings grow with it only when
+    // they would not fit, or a map that cannot grow would double them on
+    // every linked cell.
+    if (!linkStringsFit(page)) {
+      const auto strings = increaseCapacity(cursor_.page_pin->pin().node, CapacityField::StringBytes);
+      if (!strings && strings.error() == ScreenError::OutOfMemory) return fail(strings.error());
+    }
     const auto grown = increaseCapacity(cursor_.page_pin->pin().node, CapacityField::HyperlinkBytes);
     if (!grown) return fail(grown.error());
     if (cursor_.hyperlink_id == 0) return fail(ScreenError::OutOfMemory);  // the link was lost on the way

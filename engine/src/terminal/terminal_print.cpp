@@ -132,6 +132,7 @@ Expected<void, TerminalError> Terminal::printZeroWidth(uint32_t cp) {
       unicode::properties(prev->codepoint()).breakClass() != unicode::BreakClass::ExtendedPictographic) {
     return {};
   }
+  cursor.page_row->setDirty(true);
   if (auto appended = s.appendGrapheme(*prev, cp); !appended) return fail(TerminalError::OutOfMemory);
   return {};
 }

@@ -29,8 +29,10 @@ bool rowHasHyperlink(const Page& page, const Row& row) {
 void unmarkSpacerHeadAbove(Screen& screen) {
   const Cursor& cursor = screen.cursor();
   if (cursor.y == 0 || cursor.x > 1) return;
-  Cell* last = screen.cursorCellEndOfPrevRow();
-  if (last && last->wide() == Wide::SpacerHead) last->setWide(Wide::Narrow);
+  const Screen::EdgeCell last = screen.cursorCellEndOfPrevRow();
+  if (!last.cell || last.cell->wide() != Wide::SpacerHead) return;
+  last.cell->setWide(Wide::Narrow);
+  last.row->setDirty(true);
 }
 
 // Consumes a pending single shift.

@@ -19,27 +19,6 @@ namespace {
 using testing::internal;
 using testing::write;
 
-// Two changes reach into a neighbouring row without marking it dirty yet:
-// clearing a row's wrap marks also clears the continuation mark of the row
-// below, and printing or erasing over a wide character that was wrapped
-// clears the spacer head at the end of the row above. Both are left out of
-// the comparison until those rows are marked.
-void dropNeighbourMarks(std::vector<testing::RowRead>& a, std::vector<testing::RowRead>& b) {
-  for (size_t y = 0; y < a.size() && y < b.size(); ++y) {
-    for (testing::RowRead* row : {&a[y], &b[y]}) {
-      Row word{row->raw};
-      word.setWrapContinuation(false);
-      row->raw = word.word;
-    }
-    if (a[y].cells.empty() || b[y].cells.empty()) continue;
-    testing::CellRead& last_a = a[y].cells.back();
-    testing::CellRead& last_b = b[y].cells.back();
-    if (Cell{last_a.raw}.wide() == Wide::SpacerHead || Cell{last_b.raw}.wide() == Wide::SpacerHead) {
-      last_a = last_b = testing::CellRead{};
-    }
-  }
-}
-
 struct Whole {
   std::vector<testing::RowRead> rows;
   std::vector<uint64_t> scalars;  // size, cursor and colours as read by keys
@@ -94,10 +73,9 @@ class RandomOutput {
   uint32_t pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng_); }
 
   std::string text() {
-    // Combining marks come only right after their base: a mark joined to a
-    // cell printed in an earlier batch does not mark the row dirty yet.
+    // A lone combining mark may join a cell printed in an earlier batch.
     static const char* const kPieces[] = {"a", "bc", "xyz ", "\xe4\xb8\xad", "\xf0\x9f\x98\x80", "e\xcc\x81",
-                                          "\xef\xbc\xa1\xcc\x88", "-", "0123456789"};
+                                          "\xef\xbc\xa1\xcc\x88", "-", "0123456789", "\xcc\x81"};
     std::string out;
     for (uint32_t i = 0, n = 1 + pick(6); i < n; ++i) out += kPieces[pick(std::size(kPieces))];
     return out;
@@ -124,6 +102,53 @@ class RandomOutput {
   std::mt19937 rng_;
 };
 
+void feed(TvtTerminal* term, std::string_view bytes) {
+  tvt_terminal_vt_write(term, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+// Edits that change a neighbour of the row they work on: the neighbour must
+// reach the next partial snapshot too.
+TEST(RenderDifferentialTest, EditsReachingIntoTheNextOrPreviousRowShowInTheNextUpdate) {
+  struct Case {
+    const char* name;
+    const char* before;  // drawn first
+    const char* edit;    // then this, and a partial update
+  };
+  // On 10 columns, nine letters and a wide character leave a spacer head at
+  // the end of row 1 and the character at the start of row 2.
+  const Case cases[] = {
+      {"erasing a wrapped wide character blanks the spacer head above", "123456789\xe4\xb8\xad", "\x1b[2;1H\x1b[X"},
+      {"printing over a wrapped wide character ends the spacer head above", "123456789\xe4\xb8\xad",
+       "\x1b[2;1Hx"},
+      {"printing over its spacer tail does the same", "123456789\xe4\xb8\xad", "\x1b[2;2Hx"},
+      {"erasing the end of a wrapped row ends the continuation below", "0123456789abc", "\x1b[1;5H\x1b[K"},
+      {"a combining mark joins a letter printed earlier", "e", "\xcc\x81"},
+      {"a combining mark after a wrapped letter", "0123456789", "\xcc\x81"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TvtTerminal* term = nullptr;
+    ASSERT_EQ(tvt_terminal_new(nullptr, &term, TvtTerminalOptions{10, 4, 100}), TVT_SUCCESS);
+    TvtRenderState* incremental = nullptr;
+    ASSERT_EQ(tvt_render_state_new(nullptr, &incremental), TVT_SUCCESS);
+    testing::SnapshotReader reader;
+    feed(term, c.before);
+    ASSERT_EQ(tvt_render_state_update(incremental, term), TVT_SUCCESS);
+    reader.markDrawn(incremental);
+    feed(term, c.edit);
+    ASSERT_EQ(tvt_render_state_update(incremental, term), TVT_SUCCESS);
+    EXPECT_EQ(testing::dirtyLevel(incremental), TVT_RENDER_STATE_DIRTY_PARTIAL);
+
+    TvtRenderState* fresh = nullptr;
+    ASSERT_EQ(tvt_render_state_new(nullptr, &fresh), TVT_SUCCESS);
+    ASSERT_EQ(tvt_render_state_update(fresh, term), TVT_SUCCESS);
+    EXPECT_TRUE(testing::sameContent(reader.rows(incremental), reader.rows(fresh)));
+    tvt_render_state_free(fresh);
+    tvt_render_state_free(incremental);
+    tvt_terminal_free(term);
+  }
+}
+
 TEST(RenderDifferentialTest, IncrementalUpdatesMatchAFreshSnapshot) {
   // Both kinds of update must occur for the comparison to mean anything.
   int levels[3] = {0, 0, 0};
@@ -146,7 +171,6 @@ TEST(RenderDifferentialTest, IncrementalUpdatesMatchAFreshSnapshot) {
       ASSERT_EQ(tvt_render_state_update(fresh, term), TVT_SUCCESS);
       Whole want = readWhole(fresh, reader);
       Whole got = readWhole(incremental, reader);
-      dropNeighbourMarks(got.rows, want.rows);
       tvt_render_state_free(fresh);
       ASSERT_TRUE(testing::sameContent(got.rows, want.rows)) << "batch " << batch;
       ASSERT_EQ(got.scalars, want.scalars) << "batch " << batch;

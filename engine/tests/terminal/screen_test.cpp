@@ -224,6 +224,26 @@ TEST(ScreenHyperlink, ManyLinkedCellsGrowTheMap) {
   EXPECT_EQ(page.hyperlink_set.refCount(page.memory, screen->cursor().hyperlink_id), 80 * 24 + 1);
 }
 
+TEST(ScreenHyperlink, AShortUriNeverGrowsTheStringSpace) {
+  // Enough linked cells to fill the largest map a page can have: past that
+  // point a cell stays unlinked, and the page must not grow for nothing.
+  ScreenHolder screen({200, 300, 0});
+  const uint32_t strings = cursorNode(*screen)->page.capacity.string_bytes;
+  ASSERT_TRUE(screen->startHyperlink(testing::bytes("https://m"), std::nullopt));
+  size_t unlinked = 0;
+  for (uint16_t y = 0; y < 300; ++y) {
+    for (uint16_t x = 0; x < 200; ++x) {
+      screen->cursorAbsolute(x, y);
+      if (!screen->cursorSetHyperlink()) ++unlinked;
+    }
+  }
+  EXPECT_GT(unlinked, 0u);
+  for (const PageNode* node = screen->pages().first(); node; node = node->next) {
+    EXPECT_EQ(node->page.capacity.string_bytes, strings);
+  }
+  EXPECT_EQ(screenCheck(*screen), "ok");
+}
+
 TEST(ScreenGrapheme, AppendsGrowThePageAndStopAtTheBound) {
   ScreenHolder screen({80, 24, 0});
   const uint32_t before = cursorNode(*screen)->page.capacity.grapheme_bytes;
