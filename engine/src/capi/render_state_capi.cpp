@@ -5,6 +5,7 @@
 #include "capi/object_life.h"
 #include "capi/put_value.h"
 #include "capi/render_objects.h"
+#include "capi/terminal_handle_access.h"
 #include "terminal/terminal_handle.h"
 
 using tvt::render::CursorSnapshot;
@@ -91,14 +92,11 @@ TVT_API TvtResult tvt_render_state_new(const TvtAllocator* allocator, TvtRenderS
 TVT_API void tvt_render_state_free(TvtRenderState* state) { tvt::capi::destroyObject(state); }
 
 TVT_API TvtResult tvt_render_state_update(TvtRenderState* state, TvtTerminal* terminal) {
-  if (!state || !terminal) return TVT_INVALID_VALUE;
-  tvt::TerminalHandle* handle = tvt::TerminalHandle::from(terminal);
+  if (!state) return TVT_INVALID_VALUE;
   // The update clears the terminal's redraw flags, so it counts as a change
   // and may not run under one of the terminal's own callbacks.
-  if (handle->inCallback()) {
-    tvt::TerminalHandle::logReentry("tvt_render_state_update");
-    return TVT_INVALID_VALUE;
-  }
+  tvt::TerminalHandle* handle = tvt::capi::writableTerminal(terminal, "tvt_render_state_update");
+  if (!handle) return TVT_INVALID_VALUE;
   return state->state.update(handle->terminal()) ? TVT_SUCCESS : TVT_OUT_OF_MEMORY;
 }
 

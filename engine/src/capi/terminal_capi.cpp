@@ -1,8 +1,10 @@
 // The terminal handle's six entry points.
+#include "capi/terminal_handle_access.h"
 #include "terminal/terminal_handle.h"
 #include "tvt/terminal.h"
 
 using tvt::TerminalHandle;
+using tvt::capi::writableTerminal;
 
 TVT_API TvtResult tvt_terminal_new(const TvtAllocator* allocator, TvtTerminal** out, TvtTerminalOptions options) {
   if (!out) return TVT_INVALID_VALUE;
@@ -14,32 +16,17 @@ TVT_API TvtResult tvt_terminal_new(const TvtAllocator* allocator, TvtTerminal** 
   return TVT_SUCCESS;
 }
 
-namespace {
-
-// Null, or in the middle of one of its own host callbacks.
-TerminalHandle* usable(TvtTerminal* terminal, const char* entry_point) {
-  TerminalHandle* handle = TerminalHandle::from(terminal);
-  if (!handle) return nullptr;
-  if (handle->inCallback()) {
-    TerminalHandle::logReentry(entry_point);
-    return nullptr;
-  }
-  return handle;
-}
-
-}  // namespace
-
 TVT_API void tvt_terminal_free(TvtTerminal* terminal) {
-  TerminalHandle::destroy(usable(terminal, "tvt_terminal_free"));
+  TerminalHandle::destroy(writableTerminal(terminal, "tvt_terminal_free"));
 }
 
 TVT_API void tvt_terminal_reset(TvtTerminal* terminal) {
-  if (TerminalHandle* handle = usable(terminal, "tvt_terminal_reset")) handle->terminal().fullReset();
+  if (TerminalHandle* handle = writableTerminal(terminal, "tvt_terminal_reset")) handle->terminal().fullReset();
 }
 
 TVT_API TvtResult tvt_terminal_resize(TvtTerminal* terminal, uint16_t cols, uint16_t rows, uint32_t cell_width,
                                       uint32_t cell_height) {
-  TerminalHandle* handle = usable(terminal, "tvt_terminal_resize");
+  TerminalHandle* handle = writableTerminal(terminal, "tvt_terminal_resize");
   if (!handle || cols == 0 || rows == 0) return TVT_INVALID_VALUE;
   auto resized = handle->resize(cols, rows, cell_width, cell_height);
   if (resized) return TVT_SUCCESS;
@@ -47,7 +34,7 @@ TVT_API TvtResult tvt_terminal_resize(TvtTerminal* terminal, uint16_t cols, uint
 }
 
 TVT_API TvtResult tvt_terminal_set(TvtTerminal* terminal, TvtTerminalOption option, const void* value) {
-  TerminalHandle* handle = usable(terminal, "tvt_terminal_set");
+  TerminalHandle* handle = writableTerminal(terminal, "tvt_terminal_set");
   if (!handle) return TVT_INVALID_VALUE;
   auto set = handle->set(option, value);
   if (set) return TVT_SUCCESS;
@@ -55,7 +42,7 @@ TVT_API TvtResult tvt_terminal_set(TvtTerminal* terminal, TvtTerminalOption opti
 }
 
 TVT_API void tvt_terminal_vt_write(TvtTerminal* terminal, const uint8_t* data, size_t len) {
-  TerminalHandle* handle = usable(terminal, "tvt_terminal_vt_write");
+  TerminalHandle* handle = writableTerminal(terminal, "tvt_terminal_vt_write");
   if (!handle || len == 0) return;
   handle->write(std::span<const uint8_t>(data, len));
 }

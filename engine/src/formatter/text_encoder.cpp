@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "unicode/utf8_encode.h"
+
 namespace tvt::formatter {
 
 namespace {
@@ -12,22 +14,8 @@ constexpr uint32_t kReplacement = 0xFFFD;
 Expected<void, FormatError> writeUtf8(Sink& sink, uint32_t cp) {
   if (cp < 0x80) return sink.writeByte(static_cast<uint8_t>(cp));
   if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
-  char bytes[4];
-  size_t n = 0;
-  if (cp < 0x800) {
-    bytes[n++] = static_cast<char>(0xC0 | cp >> 6);
-    bytes[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    bytes[n++] = static_cast<char>(0xE0 | cp >> 12);
-    bytes[n++] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    bytes[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    bytes[n++] = static_cast<char>(0xF0 | cp >> 18);
-    bytes[n++] = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-    bytes[n++] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    bytes[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return sink.write(std::string_view(bytes, n));
+  char bytes[unicode::kMaxUtf8Bytes];
+  return sink.write(std::string_view(bytes, unicode::encodeUtf8(cp, bytes)));
 }
 
 std::string_view htmlEntity(uint32_t cp) {

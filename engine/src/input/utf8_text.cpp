@@ -1,5 +1,7 @@
 #include "input/utf8_text.h"
 
+#include "unicode/utf8_encode.h"
+
 namespace tvt::input {
 namespace {
 
@@ -65,21 +67,8 @@ bool isPrintableText(std::string_view text) {
 }
 
 void writeUtf8(capi::BufferWriter& w, char32_t cp) {
-  if (cp < 0x80) {
-    w.writeByte(static_cast<uint8_t>(cp));
-  } else if (cp < 0x800) {
-    w.writeByte(static_cast<uint8_t>(0xC0 | (cp >> 6)));
-    w.writeByte(static_cast<uint8_t>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    w.writeByte(static_cast<uint8_t>(0xE0 | (cp >> 12)));
-    w.writeByte(static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F)));
-    w.writeByte(static_cast<uint8_t>(0x80 | (cp & 0x3F)));
-  } else {
-    w.writeByte(static_cast<uint8_t>(0xF0 | (cp >> 18)));
-    w.writeByte(static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F)));
-    w.writeByte(static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F)));
-    w.writeByte(static_cast<uint8_t>(0x80 | (cp & 0x3F)));
-  }
+  char bytes[unicode::kMaxUtf8Bytes];
+  w.write(std::string_view(bytes, unicode::encodeUtf8(cp, bytes)));
 }
 
 }  // namespace tvt::input

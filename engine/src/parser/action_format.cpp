@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "fmt/slice.h"
+#include "unicode/utf8_encode.h"
 
 namespace tvt {
 
@@ -30,28 +31,8 @@ std::string_view tagName(Parser::Action::Tag tag) {
 // the replacement character.
 void appendUtf8(log::Line& out, uint32_t cp) {
   if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-  char buf[4];
-  size_t n;
-  if (cp < 0x80) {
-    buf[0] = static_cast<char>(cp);
-    n = 1;
-  } else if (cp < 0x800) {
-    buf[0] = static_cast<char>(0xC0 | (cp >> 6));
-    buf[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    n = 2;
-  } else if (cp < 0x10000) {
-    buf[0] = static_cast<char>(0xE0 | (cp >> 12));
-    buf[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    buf[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    n = 3;
-  } else {
-    buf[0] = static_cast<char>(0xF0 | (cp >> 18));
-    buf[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    buf[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    buf[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    n = 4;
-  }
-  out.append(std::string_view(buf, n));
+  char buf[unicode::kMaxUtf8Bytes];
+  out.append(std::string_view(buf, unicode::encodeUtf8(cp, buf)));
 }
 
 void appendUpperHex(log::Line& out, uint32_t value) {

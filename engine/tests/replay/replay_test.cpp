@@ -18,6 +18,7 @@
 #include "terminal/terminal.h"
 #include "terminal/terminal_handle.h"
 #include "tvt/terminal.h"
+#include "unicode/utf8_encode.h"
 
 namespace tvt::testing {
 namespace {
@@ -70,24 +71,6 @@ std::string normalized(const std::string& text) {
   return out;
 }
 
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | cp >> 6);
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | cp >> 12);
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | cp >> 18);
-    out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // The engine's active area after the bytes, as tmux prints a pane: one line
 // per row, a wide character once, combining marks after their base.
 std::string engineScreen(const std::string& bytes, Size size) {
@@ -110,9 +93,9 @@ std::string engineScreen(const std::string& bytes, Size size) {
         text += ' ';
         continue;
       }
-      appendUtf8(text, cp);
+      unicode::appendUtf8(text, cp);
       if (const auto extra = page.lookupGrapheme(cell)) {
-        for (uint32_t e : *extra) appendUtf8(text, e);
+        for (uint32_t e : *extra) unicode::appendUtf8(text, e);
       }
     }
     text += '\n';

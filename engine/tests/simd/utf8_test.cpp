@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "unicode/utf8_encode.h"
+
 namespace {
 
 using Codepoints = std::vector<uint32_t>;
@@ -75,21 +77,9 @@ Codepoints decode(const std::vector<uint8_t>& in) {
 }
 
 void appendUtf8(std::vector<uint8_t>& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<uint8_t>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<uint8_t>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<uint8_t>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<uint8_t>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<uint8_t>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<uint8_t>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<uint8_t>(0x80 | (cp & 0x3F)));
-  }
+  char bytes[tvt::unicode::kMaxUtf8Bytes];
+  const size_t n = tvt::unicode::encodeUtf8(cp, bytes);
+  out.insert(out.end(), bytes, bytes + n);
 }
 
 // Long ASCII runs (the vector path), valid text of every length, and bytes

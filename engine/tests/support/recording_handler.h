@@ -11,6 +11,7 @@
 
 #include "osc/command.h"
 #include "parser/parser.h"
+#include "unicode/utf8_encode.h"
 
 namespace tvt::testing {
 
@@ -18,7 +19,7 @@ class RecordingHandler {
  public:
   void print(uint32_t cp) {
     if (events_.empty() || events_.back().rfind("print:", 0) != 0) events_.push_back("print:");
-    appendUtf8(events_.back(), cp);
+    unicode::appendUtf8(events_.back(), cp);
   }
   void execute(uint8_t byte) { events_.push_back("exec:" + hex(byte)); }
   void csiDispatch(const Parser::Csi& csi) {
@@ -61,24 +62,6 @@ class RecordingHandler {
   }
 
  private:
-  static void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   std::vector<std::string> events_;
 };
 

@@ -13,6 +13,7 @@
 #include "support/log_capture.h"
 #include "terminal/terminal_handle.h"
 #include "tvt/terminal.h"
+#include "unicode/utf8_encode.h"
 
 namespace tvt::testing {
 
@@ -84,7 +85,7 @@ class StreamTest : public ::testing::Test {
   // Row y in UTF-8, blanks as spaces, trailing blanks dropped.
   std::string rowText(uint16_t y) {
     std::string out;
-    for (uint16_t x = 0; x < terminal().cols; ++x) appendUtf8(out, cell(x, y).codepoint() == 0 ? ' ' : cell(x, y).codepoint());
+    for (uint16_t x = 0; x < terminal().cols; ++x) unicode::appendUtf8(out, cell(x, y).codepoint() == 0 ? ' ' : cell(x, y).codepoint());
     return out.erase(out.find_last_not_of(' ') + 1);
   }
   // The rows of the active area joined with newlines, trailing empty rows
@@ -126,23 +127,6 @@ class StreamTest : public ::testing::Test {
     if (!hostOf(u).attributes) return false;
     *out = *hostOf(u).attributes;
     return true;
-  }
-  static void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
   }
 };
 
