@@ -28,9 +28,8 @@ TVT_API TvtResult tvt_terminal_resize(TvtTerminal* terminal, uint16_t cols, uint
                                       uint32_t cell_height) {
   TerminalHandle* handle = writableTerminal(terminal, "tvt_terminal_resize");
   if (!handle || cols == 0 || rows == 0) return TVT_INVALID_VALUE;
-  auto resized = handle->resize(cols, rows, cell_width, cell_height);
-  if (resized) return TVT_SUCCESS;
-  return resized.error() == tvt::TerminalError::OutOfMemory ? TVT_OUT_OF_MEMORY : TVT_INVALID_VALUE;
+  // Running out of memory is the only way a resize fails.
+  return handle->resize(cols, rows, cell_width, cell_height) ? TVT_SUCCESS : TVT_OUT_OF_MEMORY;
 }
 
 TVT_API TvtResult tvt_terminal_set(TvtTerminal* terminal, TvtTerminalOption option, const void* value) {

@@ -41,8 +41,7 @@ void moveCursorPast(Terminal& terminal, const Placement& placement, const Image&
   const uint32_t steps = std::min<uint32_t>(grid.rows, terminal.rows);
   for (uint32_t i = 0; i < steps; ++i) {
     if (auto moved = terminal.index(); !moved) {
-      const bool oom = moved.error() == TerminalError::OutOfMemory;
-      log::warn(kScope, "failed to move cursor: ", "error.", oom ? "OutOfMemory" : "ResizeUnavailable");
+      log::warn(kScope, "failed to move cursor: ", "error.", errorName(moved.error()));
       break;
     }
   }

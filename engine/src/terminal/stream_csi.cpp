@@ -14,7 +14,7 @@ namespace warn = stream_warning;
 namespace {
 
 void logFailure(std::string_view action, const Expected<void, TerminalError>& result) {
-  if (!result) warn::actionFailed(action, warn::errorName(result.error()));
+  if (!result) warn::actionFailed(action, errorName(result.error()));
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ void StreamTerminalHandler::changeWindowTitle(std::span<const uint8_t> title) {
 
 void StreamTerminalHandler::semanticPrompt(const osc::SemanticPrompt& prompt) {
   if (auto applied = terminal_->semanticPrompt(prompt.action, prompt.options_unvalidated); !applied) {
-    warn::actionFailed("semantic_prompt", warn::errorName(applied.error()));
+    warn::actionFailed("semantic_prompt", errorName(applied.error()));
   }
 }
 

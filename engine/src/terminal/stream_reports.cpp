@@ -163,7 +163,7 @@ void StreamTerminalHandler::restoreMode(ModeTag tag) {
   const bool value = terminal_->modes_saved.get(tag);
   terminal_->modes.set(tag, value);
   if (auto applied = terminal_->setMode(tag, value); !applied) {
-    stream_warning::actionFailed("restore_mode", stream_warning::errorName(applied.error()));
+    stream_warning::actionFailed("restore_mode", errorName(applied.error()));
   }
 }
 

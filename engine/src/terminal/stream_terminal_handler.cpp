@@ -8,7 +8,6 @@
 namespace tvt {
 
 using stream_warning::actionFailed;
-using stream_warning::errorName;
 
 void StreamTerminalHandler::print(uint32_t codepoint) {
   if (auto printed = terminal_->print(codepoint); !printed) actionFailed("print", errorName(printed.error()));

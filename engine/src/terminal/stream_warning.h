@@ -15,10 +15,6 @@ namespace tvt::stream_warning {
 
 inline constexpr std::string_view kScope = "stream";
 
-constexpr std::string_view errorName(TerminalError error) {
-  return error == TerminalError::OutOfMemory ? "OutOfMemory" : "ResizeUnavailable";
-}
-
 // message, then the sequence in its log form.
 inline void csi(std::string_view message, const Parser::Csi& sequence, log::Level level = log::Level::Warning) {
   if (!log::enabled()) return;

@@ -22,6 +22,8 @@ namespace tvt {
 
 enum class TerminalError : uint8_t { OutOfMemory };
 
+constexpr std::string_view errorName(TerminalError) { return "OutOfMemory"; }
+
 enum class EraseLineMode : uint8_t { Right = 0, Left = 1, Complete = 2, RightUnlessPendingWrap = 3 };
 enum class EraseDisplayMode : uint8_t { Below = 0, Above = 1, Complete = 2, Scrollback = 3, ScrollComplete = 22 };
 
