@@ -70,9 +70,6 @@ class Terminal {
   void printCell(uint32_t cp, Wide wide);
   // Prints one code point at the cursor.
   Expected<void, TerminalError> print(uint32_t cp);
-  // Prints each code point in turn, exactly as print does, storing runs of
-  // plain characters directly.
-  Expected<void, TerminalError> printRun(std::span<const uint32_t> cps);
   // Stores the leading plain characters of cps where nothing special can
   // happen and returns how many; never fails.
   size_t printPlainRun(std::span<const uint32_t> cps);

@@ -61,15 +61,4 @@ size_t Terminal::printPlainRun(std::span<const uint32_t> cps) {
   return n;
 }
 
-Expected<void, TerminalError> Terminal::printRun(std::span<const uint32_t> cps) {
-  while (!cps.empty()) {
-    const size_t fast = printPlainRun(cps);
-    cps = cps.subspan(fast);
-    if (cps.empty()) break;
-    if (auto printed = print(cps.front()); !printed) return printed;
-    cps = cps.subspan(1);
-  }
-  return {};
-}
-
 }  // namespace tvt

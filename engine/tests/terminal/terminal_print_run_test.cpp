@@ -1,11 +1,14 @@
-// The plain fast path of printRun must leave exactly the state that printing
-// the same code points one at a time leaves.
+// The stream handler's runs, stored through the plain fast path, must leave
+// exactly the state that printing the same code points one at a time leaves.
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
+#include "support/log_capture.h"
 #include "terminal/screen_fixture.h"
+#include "terminal/stream_terminal_handler.h"
 #include "terminal/terminal.h"
 
 namespace tvt {
@@ -54,6 +57,7 @@ TEST(PrintRunTest, FastPathMatchesPrintingOneByOne) {
     Pair p{Terminal::create(Allocator(), {23, 6, 2000, 1000}), Terminal::create(Allocator(), {23, 6, 2000, 1000})};
     ASSERT_NE(p.one_by_one, nullptr);
     ASSERT_NE(p.run, nullptr);
+    StreamTerminalHandler run_handler(p.run, StreamTerminalEffects{});
     for (int round = 0; round < 60; ++round) {
       // The same state change on both terminals.
       const unsigned change = rng() % 8;
@@ -82,7 +86,9 @@ TEST(PrintRunTest, FastPathMatchesPrintingOneByOne) {
       std::vector<uint32_t> cps(rng() % 40);
       for (uint32_t& cp : cps) cp = randomCodepoint(rng);
       for (uint32_t cp : cps) ASSERT_TRUE(p.one_by_one->print(cp));
-      ASSERT_TRUE(p.run->printRun(cps));
+      testing::LogCapture failures;
+      run_handler.printRun(cps);
+      ASSERT_EQ(failures.joined().find("error handling VT action"), std::string::npos) << round;
       expectSameState(*p.one_by_one, *p.run, round);
     }
     Terminal::destroy(p.one_by_one);
