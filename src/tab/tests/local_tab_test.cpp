@@ -118,8 +118,9 @@ TEST(LocalTab, ForegroundProcessNamesTheProgramInFrontOfTheShell) {
   ASSERT_TRUE(h.registry->write_input(id.value(), bytes_of("sleep 30\r")));
   std::optional<commands::ForegroundProcess> process;
   for (int attempt = 0; attempt < 300 && !(process && process->name == "sleep"); ++attempt) {
+    // Between fork and exec the child still carries the shell's name.
     process = h.registry->foreground_process(id.value());
-    if (!process) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!process || process->name != "sleep") std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_TRUE(process);
   EXPECT_EQ(process->name, "sleep");
