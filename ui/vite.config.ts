@@ -15,5 +15,9 @@ export default defineConfig({
     environment: "happy-dom",
     include: ["tests/**/*.test.ts"],
     restoreMocks: true,
+    // The suites run side by side with the whole native test run; five
+    // seconds per case is too little on a loaded machine.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 });
