@@ -118,6 +118,9 @@ class ShellTest(unittest.TestCase):
                    lambda: d.invoke("e2e_echo")["ok"] is not None)  # listen() is announced before this reply
         [xid] = wait_until("the window on screen", self.x_windows)
         self.desktop.run(["xdotool", "windowactivate", "--sync", xid])
+        # The window manager's Alt+F4 closes the window it has made active.
+        wait_until("the window to be active", lambda: self.desktop.run(
+            ["xdotool", "getactivewindow"]).stdout.strip() == xid)
         self.desktop.run(["xdotool", "key", "alt+F4"])
         wait_until("the close request to reach the page", lambda: self.events())
         self.assertEqual(self.events(), [["window:close_requested", None]])

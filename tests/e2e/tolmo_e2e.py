@@ -73,16 +73,33 @@ class Desktop:
         self.env["GDK_BACKEND"] = "x11"
 
     def start(self):
-        self._start_x()
-        self._start_bus()
-        self.spawn(["openbox", "--sm-disable"], "openbox.log")
-        wait_until("openbox to manage the screen", self._wm_running)
+        try:
+            self._start_x()
+            wait_until("the X server to answer", self._x_answers)
+            self._start_bus()
+            self._start_wm()
+        except BaseException:
+            self.stop()
+            raise
         return self
+
+    def _start_wm(self):
+        wm = self.spawn(["openbox", "--sm-disable"], "openbox.log")
+
+        def managing():
+            nonlocal wm
+            if wm.poll() is not None:  # lost its display while starting up: once more
+                wm = self.spawn(["openbox", "--sm-disable"], "openbox.log")
+                return False
+            return self._wm_running()
+        wait_until("openbox to manage the screen", managing)
 
     def _start_x(self):
         read_fd, write_fd = os.pipe()
         proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            # -noreset: without it the server resets whenever its last client leaves,
+            # and a client connecting just then (the window manager) loses its display.
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=self._log("xvfb.log"))
         os.close(write_fd)
         self.procs.append(proc)
@@ -101,6 +118,10 @@ class Desktop:
         if not address:
             raise E2EError("dbus-daemon did not report an address")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def _x_answers(self):
+        return subprocess.run(["xprop", "-root", "-len", "0", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                              capture_output=True).returncode == 0
 
     def _wm_running(self):
         out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
