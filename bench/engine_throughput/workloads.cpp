@@ -54,12 +54,54 @@ std::string scrollRegion(size_t bytes) {
       bytes);
 }
 
+// Whole 120x40 frames of words, every other one an OSC 8 hyperlink, redrawn
+// in place with the linked and plain words swapped: each frame takes the
+// links off half the cells and puts them on the other half.
+std::string hyperlinks(size_t bytes) {
+  std::string frames;
+  char word[96];
+  for (int frame = 0; frame < 2; ++frame) {
+    frames += "\x1b[H";
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 120; x += 10) {
+        const int n = y * 120 + x;
+        if ((n / 10 + y + frame) % 2 == 0) {
+          std::snprintf(word, sizeof word, "\x1b]8;id=%d;file:///home/user/file-%d\x1b\\file-%04d \x1b]8;;\x1b\\",
+                        n % 3, n % 3, n);
+        } else {
+          std::snprintf(word, sizeof word, "file-%04d ", n);
+        }
+        frames += word;
+      }
+    }
+  }
+  return repeatTo(frames, bytes);
+}
+
+// Whole 120x40 frames where every other cell is a letter with a combining
+// mark, redrawn in place with the marked and plain cells swapped.
+std::string combiningMarks(size_t bytes) {
+  std::string frames;
+  for (int frame = 0; frame < 2; ++frame) {
+    frames += "\x1b[H";
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 120; ++x) {
+        frames += static_cast<char>('a' + (x + y) % 26);
+        if ((x + y + frame) % 2 == 0) frames += "\xcc\x81";  // U+0301
+      }
+    }
+  }
+  return repeatTo(frames, bytes);
+}
+
 const std::vector<Workload> kWorkloads = {
     {"ascii", asciiText},
     {"colour_listing", colourListing},
     {"cjk_emoji", cjkEmoji},
     {"truecolour_redraw", truecolourRedraw},
     {"scroll_region", scrollRegion},
+    {"hyperlinks", hyperlinks},
+    {"combining_marks", combiningMarks},
 };
 
 }  // namespace

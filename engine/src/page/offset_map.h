@@ -1,11 +1,19 @@
 // Open-addressing map from a cell's page offset to a value, living in page
 // memory: a 16-byte header, one metadata byte per slot, the keys, the values.
 // Linear probing; deleted slots are tombstones reused by later insertions.
+//
+// Linear probing degrades sharply as the table fills, and tombstones fill it
+// as much as entries do. So the map takes entries only up to three quarters
+// of its slots (it reports itself full beyond, and the page grows), and keeps
+// entries and tombstones together below seven eighths: an insertion that
+// would cross that line first rehashes the table in place, which drops every
+// tombstone and so reclaims at least an eighth of the slots.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "page/offset.h"
 #include "page/wyhash.h"
@@ -40,8 +48,15 @@ class OffsetMap {
   static constexpr uint8_t kDeleted = 1;
   static constexpr uint8_t kUsedBit = 0x80;
 
-  static constexpr OffsetMapLayout layout(uint64_t slots) {
-    return OffsetMapLayout::of(slots, sizeof(V), alignof(V));
+  // Entries the map takes before it is full.
+  static constexpr uint64_t maxEntries(uint64_t slots) { return slots * 3 / 4; }
+  // Slots that entries and tombstones may take together.
+  static constexpr uint64_t maxOccupied(uint64_t slots) { return slots * 7 / 8; }
+  // The smallest power-of-two slot count that takes entries.
+  static constexpr uint64_t slotsFor(uint64_t entries) { return ceilPowerOfTwo(ceilDiv(entries * 4, 3)); }
+
+  static constexpr OffsetMapLayout layoutFor(uint64_t entries) {
+    return OffsetMapLayout::of(slotsFor(entries), sizeof(V), alignof(V));
   }
 
   OffsetMap() = default;
@@ -59,7 +74,9 @@ class OffsetMap {
   uint32_t metadataOffset() const { return metadata_; }
   uint32_t count(const uint8_t* base) const { return header(base).used; }
   uint32_t capacity(const uint8_t* base) const { return header(base).slot_count; }
-  bool full(const uint8_t* base) const { return count(base) >= capacity(base); }
+  uint32_t tombstones() const { return tombstones_; }
+  // No new key fits; existing keys can still be updated or removed.
+  bool full(const uint8_t* base) const { return count(base) >= maxEntries(capacity(base)); }
 
   V* get(uint8_t* base, uint32_t key) const {
     const int64_t slot = find(base, key);
@@ -71,42 +88,37 @@ class OffsetMap {
   }
 
   struct Entry {
-    V* value;  // null only when the key is new and no slot is left
+    V* value;  // null only when the key is new and the map is full
     bool found;
   };
-  // The key's entry, created (value unset) when missing.
-  Entry getOrPut(uint8_t* base, uint32_t key) const {
+  // The key's entry, created (value unset) when missing. Creating one may
+  // rehash the table, which moves other entries: pointers to values taken
+  // before do not survive it.
+  Entry getOrPut(uint8_t* base, uint32_t key) {
+    if (capacity(base) == 0) return {nullptr, false};
+    Probe probe = probeFor(base, key);
+    if (probe.found) return {&values(base)[probe.slot], true};
+    if (full(base)) return {nullptr, false};
     OffsetMapHeader& head = header(base);
-    const uint32_t slots = head.slot_count;
-    if (slots == 0) return {nullptr, false};
-    const uint64_t hash = hashKey(key);
-    const uint8_t tag = tagOf(hash);
-    uint8_t* meta = base + metadata_;
-    int64_t reuse = -1;
-    uint32_t slot = static_cast<uint32_t>(hash & (slots - 1));
-    for (uint32_t step = 0; step < slots; ++step, slot = (slot + 1) & (slots - 1)) {
-      if (meta[slot] == kFree) {
-        if (reuse < 0) reuse = slot;
-        break;
-      }
-      if (meta[slot] == kDeleted) {
-        if (reuse < 0) reuse = slot;
-      } else if (meta[slot] == tag && keys(base)[slot] == key) {
-        return {&values(base)[slot], true};
-      }
+    const bool reuses_tombstone = probe.slot != kNoSlot && base[metadata_ + probe.slot] == kDeleted;
+    if (!reuses_tombstone && head.used + tombstones_ + 1 > maxOccupied(head.slot_count)) {
+      rehashInPlace(base);
+      probe = probeFor(base, key);
     }
-    if (reuse < 0) return {nullptr, false};
-    meta[reuse] = tag;
-    keys(base)[reuse] = key;
+    if (probe.slot == kNoSlot) return {nullptr, false};
+    if (base[metadata_ + probe.slot] == kDeleted) --tombstones_;
+    base[metadata_ + probe.slot] = probe.tag;
+    keys(base)[probe.slot] = key;
     ++head.used;
-    return {&values(base)[reuse], false};
+    return {&values(base)[probe.slot], false};
   }
 
-  bool remove(uint8_t* base, uint32_t key) const {
+  bool remove(uint8_t* base, uint32_t key) {
     const int64_t slot = find(base, key);
     if (slot < 0) return false;
     base[metadata_ + slot] = kDeleted;
     --header(base).used;
+    ++tombstones_;
     return true;
   }
 
@@ -127,18 +139,65 @@ class OffsetMap {
   }
   static uint8_t tagOf(uint64_t hash) { return kUsedBit | static_cast<uint8_t>(hash >> 57); }
 
-  int64_t find(const uint8_t* base, uint32_t key) const {
+  static constexpr uint32_t kNoSlot = UINT32_MAX;
+  struct Probe {
+    uint32_t slot;  // the entry, else where the key would go (kNoSlot: nowhere)
+    uint8_t tag;
+    bool found;
+  };
+  // Walks from the key's home slot to the first free slot: the key's entry,
+  // or the first tombstone passed, or that free slot. The occupancy bound
+  // leaves a free slot, so the walk is short; it never passes every slot.
+  Probe probeFor(const uint8_t* base, uint32_t key) const {
     const uint32_t slots = capacity(base);
-    if (slots == 0) return -1;
     const uint64_t hash = hashKey(key);
     const uint8_t tag = tagOf(hash);
     const uint8_t* meta = base + metadata_;
+    uint32_t reuse = kNoSlot;
     uint32_t slot = static_cast<uint32_t>(hash & (slots - 1));
     for (uint32_t step = 0; step < slots; ++step, slot = (slot + 1) & (slots - 1)) {
-      if (meta[slot] == kFree) return -1;
-      if (meta[slot] == tag && keys(base)[slot] == key) return slot;
+      if (meta[slot] == kFree) return {reuse == kNoSlot ? slot : reuse, tag, false};
+      if (meta[slot] == kDeleted) {
+        if (reuse == kNoSlot) reuse = slot;
+      } else if (meta[slot] == tag && keys(base)[slot] == key) {
+        return {slot, tag, true};
+      }
     }
-    return -1;
+    return {reuse, tag, false};
+  }
+
+  int64_t find(const uint8_t* base, uint32_t key) const {
+    if (count(base) == 0) return -1;
+    const Probe probe = probeFor(base, key);
+    return probe.found ? static_cast<int64_t>(probe.slot) : -1;
+  }
+
+  // Drops every tombstone without other memory: entries are marked pending
+  // (the deleted byte serves as the mark while no tombstone is left), then
+  // each goes to the first slot from its home that holds no placed entry,
+  // trading places with a pending entry found there. A placed entry never
+  // moves again, so every slot between an entry's home and its slot stays
+  // taken and lookups find it.
+  void rehashInPlace(uint8_t* base) {
+    constexpr uint8_t kPending = kDeleted;
+    uint8_t* meta = base + metadata_;
+    const uint32_t slots = capacity(base);
+    const uint32_t mask = slots - 1;
+    for (uint32_t slot = 0; slot < slots; ++slot) meta[slot] = (meta[slot] & kUsedBit) ? kPending : kFree;
+    for (uint32_t slot = 0; slot < slots; ++slot) {
+      while (meta[slot] == kPending) {
+        const uint64_t hash = hashKey(keys(base)[slot]);
+        uint32_t target = static_cast<uint32_t>(hash & mask);
+        while (meta[target] & kUsedBit) target = (target + 1) & mask;
+        if (target != slot) {
+          std::swap(keys(base)[slot], keys(base)[target]);
+          std::swap(values(base)[slot], values(base)[target]);
+          meta[slot] = meta[target];  // free, or pending: its entry is now here
+        }
+        meta[target] = tagOf(hash);
+      }
+    }
+    tombstones_ = 0;
   }
 
   OffsetMapHeader& header(uint8_t* base) const {
@@ -161,6 +220,7 @@ class OffsetMap {
   }
 
   uint32_t metadata_ = 0;  // page offset of the metadata bytes (header + 16)
+  uint32_t tombstones_ = 0;
 };
 
 }  // namespace tvt

@@ -56,14 +56,15 @@ struct PageLayout {
     l.grapheme_alloc_start = alignUp(l.styles_start + l.styles.size, 8);
     l.grapheme_alloc = GraphemeAllocator::layout(cap.grapheme_bytes);
     l.grapheme_map_start = l.grapheme_alloc_start + l.grapheme_alloc.size;
-    l.grapheme_map = GraphemeMap::layout(ceilPowerOfTwo(ceilDiv(cap.grapheme_bytes, GraphemeAllocator::kChunkSize)));
+    // One entry per grapheme chunk: every chunk can be a cell's whole sequence.
+    l.grapheme_map = GraphemeMap::layoutFor(GraphemeAllocator::chunksFor(cap.grapheme_bytes));
     l.string_alloc_start = alignUp(l.grapheme_map_start + l.grapheme_map.size, 8);
     l.string_alloc = StringAllocator::layout(cap.string_bytes);
     l.hyperlink_set_start = alignUp(l.string_alloc_start + l.string_alloc.size, 8);
     l.hyperlink_set = HyperlinkSet::layout(cap.hyperlink_bytes);
     l.hyperlink_map_start = alignUp(l.hyperlink_set_start + l.hyperlink_set.size, 4);
-    // Sixteen map slots per hyperlink the set is sized for.
-    l.hyperlink_map = HyperlinkMap::layout(ceilPowerOfTwo(16 * (cap.hyperlink_bytes / HyperlinkSetTraits::kItemSize)));
+    // Sixteen linked cells per hyperlink the set is sized for.
+    l.hyperlink_map = HyperlinkMap::layoutFor(16 * (cap.hyperlink_bytes / HyperlinkSetTraits::kItemSize));
     l.end = l.hyperlink_map_start + l.hyperlink_map.size;
     l.total_size = alignUp(l.end, kPageAlignment);
     return l;

@@ -137,16 +137,24 @@ TEST_F(HyperlinkTest, SettingAnotherIdReleasesTheOldOne) {
   EXPECT_EQ(testing::verifyText(page_), "ok");
 }
 
+// The standard map has 128 slots and takes links on three quarters of them.
 TEST_F(HyperlinkTest, FullMapOnlyUpdatesExistingEntries) {
   const uint16_t id = add(implicitLink(1, "u")).value();
   Row& row = page_.getRow(0);
-  for (uint16_t x = 0; x < 64; ++x) {
-    ASSERT_TRUE(page_.setHyperlink(row, page_.getCells(row)[x], id).has_value());
+  for (uint16_t x = 0; x < 96; ++x) {
+    ASSERT_TRUE(page_.setHyperlink(row, page_.getCells(row)[x], id).has_value()) << x;
     if (x > 0) page_.hyperlink_set.use(page_.memory, id);
   }
-  EXPECT_FALSE(page_.setHyperlink(row, page_.getCells(row)[64], id).has_value());
+  EXPECT_TRUE(page_.hyperlink_map.full(page_.memory));
+  EXPECT_FALSE(page_.setHyperlink(row, page_.getCells(row)[96], id).has_value());
+  EXPECT_FALSE(page_.getCells(row)[96].hyperlink());
   page_.hyperlink_set.use(page_.memory, id);
   EXPECT_TRUE(page_.setHyperlink(row, page_.getCells(row)[5], id).has_value());
+  EXPECT_EQ(testing::verifyText(page_), "ok");
+  // A cleared cell makes room for one more.
+  page_.clearHyperlink(page_.getCells(row)[7]);
+  page_.hyperlink_set.use(page_.memory, id);
+  EXPECT_TRUE(page_.setHyperlink(row, page_.getCells(row)[96], id).has_value());
   EXPECT_EQ(testing::verifyText(page_), "ok");
 }
 

@@ -76,7 +76,7 @@ TEST_F(GraphemeTest, The513thGraphemeCellFails) {
 
 TEST_F(GraphemeTest, FullMapGivesTheChunkBack) {
   Capacity cap = kStandardCapacity;
-  cap.grapheme_bytes = 16;  // one map slot, 64 chunks
+  cap.grapheme_bytes = 16;  // a map for one entry, 64 chunks
   testing::PageBuffer small(cap);
   Page& page = small.page;
   Row& row = page.getRow(0);

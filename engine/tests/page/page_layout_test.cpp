@@ -10,28 +10,31 @@ namespace {
 constexpr PageLayout kStandard = PageLayout::of(kStandardCapacity);
 
 // The standard page: every later size (pools, scrollback limit) counts in it.
-static_assert(kStandard.total_size == 397312);
-static_assert(kStandardPageSize == 0x61000);
+static_assert(kStandard.total_size == 409600);
+static_assert(kStandardPageSize == 0x64000);
 static_assert(kStandard.rows_start == 0 && kStandard.rows_size == 1720);
 static_assert(kStandard.cells_start == 1720 && kStandard.cells_size == 369800);
 static_assert(kStandard.styles_start == 371520 && kStandard.styles.size == 4000);
 static_assert(kStandard.styles.bucket_count == 128 && kStandard.styles.items_capacity == 104);
 static_assert(kStandard.grapheme_alloc_start == 375520 && kStandard.grapheme_alloc.size == 8256);
-static_assert(kStandard.grapheme_map_start == 383776 && kStandard.grapheme_map.size == 10768);
-static_assert(kStandard.grapheme_map.slot_count == 512);
-static_assert(kStandard.string_alloc_start == 394544 && kStandard.string_alloc.size == 2056);
-static_assert(kStandard.hyperlink_set_start == 396600 && kStandard.hyperlink_set.size == 152);
+static_assert(kStandard.grapheme_map_start == 383776 && kStandard.grapheme_map.size == 21520);
+static_assert(kStandard.grapheme_map.slot_count == 1024);
+static_assert(kStandard.string_alloc_start == 405296 && kStandard.string_alloc.size == 2056);
+static_assert(kStandard.hyperlink_set_start == 407352 && kStandard.hyperlink_set.size == 152);
 static_assert(kStandard.hyperlink_set.bucket_count == 4 && kStandard.hyperlink_set.items_capacity == 3);
-static_assert(kStandard.hyperlink_map_start == 396752 && kStandard.hyperlink_map.size == 464);
-static_assert(kStandard.hyperlink_map.slot_count == 64);
+static_assert(kStandard.hyperlink_map_start == 407504 && kStandard.hyperlink_map.size == 912);
+static_assert(kStandard.hyperlink_map.slot_count == 128);
+// Room for a grapheme on every chunk and sixteen linked cells per hyperlink.
+static_assert(GraphemeMap::maxEntries(kStandard.grapheme_map.slot_count) >= 512);
+static_assert(HyperlinkMap::maxEntries(kStandard.hyperlink_map.slot_count) >= 64);
 
 constexpr uint16_t adjustedRows(uint16_t cols) { return kStandardCapacity.adjust(cols).value().rows; }
-static_assert(adjustedRows(80) == 573);
-static_assert(adjustedRows(120) == 383);
+static_assert(adjustedRows(80) == 575);
+static_assert(adjustedRows(120) == 385);
 static_assert(adjustedRows(215) == 215);
 static_assert(adjustedRows(1000) == 46);
-static_assert(adjustedRows(46451) == 1);
-static_assert(!kStandardCapacity.adjust(uint16_t{46452}).has_value());
+static_assert(adjustedRows(46587) == 1);
+static_assert(!kStandardCapacity.adjust(uint16_t{46588}).has_value());
 
 struct AdjustCase {
   uint16_t cols;
@@ -39,8 +42,8 @@ struct AdjustCase {
 };
 
 TEST(CapacityAdjust, RefitsTheStandardPageToAColumnCount) {
-  const AdjustCase cases[] = {{80, 573},   {100, 459}, {120, 383},  {132, 349},   {200, 231},   {215, 215},
-                              {300, 154},  {1000, 46}, {46451, 1},  {46452, 0},   {65535, 0}};
+  const AdjustCase cases[] = {{80, 575},   {100, 461}, {120, 385},  {132, 350},   {200, 231},   {215, 215},
+                              {300, 154},  {1000, 46}, {46587, 1},  {46588, 0},   {65535, 0}};
   for (const AdjustCase& c : cases) {
     const Expected<Capacity, PageError> adjusted = kStandardCapacity.adjust(c.cols);
     if (c.rows == 0) {
@@ -78,7 +81,7 @@ TEST(PageLayout, EmptyBudgetsGiveEmptyRegions) {
   EXPECT_EQ(l.grapheme_map.size, 16u);
 }
 
-TEST(PageLayout, DoubledBudgetsNeedLargerPages) {
+TEST(PageLayout, DoubledBudgetsGiveTheirPageSizes) {
   struct Case {
     Capacity cap;
     uint64_t total;
@@ -91,7 +94,7 @@ TEST(PageLayout, DoubledBudgetsNeedLargerPages) {
   links.hyperlink_bytes = 384;
   Capacity strings = kStandardCapacity;
   strings.string_bytes = 4096;
-  const Case cases[] = {{styles, 401408}, {graphemes, 417792}, {links, 401408}, {strings, 401408}};
+  const Case cases[] = {{styles, 413696}, {graphemes, 438272}, {links, 409600}, {strings, 413696}};
   for (const Case& c : cases) EXPECT_EQ(PageLayout::of(c.cap).total_size, c.total);
 }
 
@@ -107,8 +110,8 @@ TEST(PageInit, RowsPointAtTheirCellsAndEverythingStartsEmpty) {
   EXPECT_EQ(page.styles.living(), 0u);
   EXPECT_EQ(page.grapheme_alloc.freeChunks(page.memory), 512u);
   EXPECT_EQ(page.string_alloc.freeChunks(page.memory), 64u);
-  EXPECT_EQ(page.grapheme_map.capacity(page.memory), 512u);
-  EXPECT_EQ(page.hyperlink_map.capacity(page.memory), 64u);
+  EXPECT_EQ(page.grapheme_map.capacity(page.memory), 1024u);
+  EXPECT_EQ(page.hyperlink_map.capacity(page.memory), 128u);
   EXPECT_EQ(testing::verifyText(page), "ok");
 }
 

@@ -39,10 +39,10 @@ TEST_P(PageListIncreaseCapacity, DoublingOneBudgetOfAStandardPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, PageListIncreaseCapacity,
-                         ::testing::Values(DoublingCase{"Styles", CapacityField::Styles, 401'408},
-                                           DoublingCase{"GraphemeBytes", CapacityField::GraphemeBytes, 417'792},
-                                           DoublingCase{"HyperlinkBytes", CapacityField::HyperlinkBytes, 401'408},
-                                           DoublingCase{"StringBytes", CapacityField::StringBytes, 401'408}),
+                         ::testing::Values(DoublingCase{"Styles", CapacityField::Styles, 413'696},
+                                           DoublingCase{"GraphemeBytes", CapacityField::GraphemeBytes, 442'368},
+                                           DoublingCase{"HyperlinkBytes", CapacityField::HyperlinkBytes, 413'696},
+                                           DoublingCase{"StringBytes", CapacityField::StringBytes, 413'696}),
                          [](const ::testing::TestParamInfo<DoublingCase>& info) { return info.param.name; });
 
 TEST(PageListIncreaseCapacity, StylesDoubleToTwoHundredFiftySixAndTheChangeIsLogged) {
@@ -56,7 +56,7 @@ TEST(PageListIncreaseCapacity, StylesDoubleToTwoHundredFiftySixAndTheChangeIsLog
   EXPECT_EQ(log.pieces()[0].level, 2u);
   EXPECT_EQ(log.pieces()[0].scope, "page_list");
   EXPECT_EQ(log.pieces()[0].message,
-            "adjusting page capacity=.{ .cols = 80, .rows = 573, .styles = 256, .hyperlink_bytes = 192, "
+            "adjusting page capacity=.{ .cols = 80, .rows = 575, .styles = 256, .hyperlink_bytes = 192, "
             ".grapheme_bytes = 8192, .string_bytes = 2048 }");
 }
 

@@ -121,7 +121,7 @@ class PageListShiftAcrossPages : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(list_.init(80, 24, 10'000'000).has_value());
-    testing::growTo(list_, 600);  // 573 rows in the first page, 27 in the second
+    testing::growTo(list_, 600);  // 575 rows in the first page, 25 in the second
     markAllRows(list_);
   }
   PageList list_{Allocator()};
@@ -133,15 +133,15 @@ TEST_F(PageListShiftAcrossPages, CopiesOneRowOverTheBoundary) {
   second.getCell(0, 1).setStyleId(style);
   second.getRow(0).setStyled(true);
   TrackedPin* crossing = list_.trackPin(Pin{list_.last(), 0, 2}).value();
-  ASSERT_TRUE(list_.eraseRowShiftUp(Point{PointTag::Screen, 0, 570}, 5).has_value());
-  for (uint32_t y = 570; y < 575; ++y) EXPECT_EQ(markAt(list_, y), y + 2) << y;
-  EXPECT_EQ(markAt(list_, 575), 0u);
-  EXPECT_EQ(markAt(list_, 576), 577u);
-  const Pin boundary = screenPin(list_, 572);
+  ASSERT_TRUE(list_.eraseRowShiftUp(Point{PointTag::Screen, 0, 572}, 5).has_value());
+  for (uint32_t y = 572; y < 577; ++y) EXPECT_EQ(markAt(list_, y), y + 2) << y;
+  EXPECT_EQ(markAt(list_, 577), 0u);
+  EXPECT_EQ(markAt(list_, 578), 579u);
+  const Pin boundary = screenPin(list_, 574);
   EXPECT_EQ(boundary.node, list_.first());
   EXPECT_EQ(list_.first()->page.styles.get(list_.first()->page.memory, testing::cellAt(Pin{boundary.node, boundary.y, 1}).styleId()),
             testing::paletteStyle(3));
-  EXPECT_EQ(crossing->pin(), (Pin{list_.first(), 572, 2})) << "a pin on the copied row follows it";
+  EXPECT_EQ(crossing->pin(), (Pin{list_.first(), 574, 2})) << "a pin on the copied row follows it";
   EXPECT_EQ(verifyText(list_), "ok");
 }
 
@@ -174,11 +174,11 @@ void styleFirstRow(PageNode* node) {
 TEST_F(PageListShiftAcrossPages, AFullDestinationPageIsEnlargedAndTheCopyRetried) {
   fillStyles(list_.first()->page);
   styleFirstRow(list_.last());
-  ASSERT_TRUE(list_.eraseRowShiftUp(Point{PointTag::Screen, 0, 570}, 5).has_value());
+  ASSERT_TRUE(list_.eraseRowShiftUp(Point{PointTag::Screen, 0, 572}, 5).has_value());
   EXPECT_EQ(list_.first()->page.capacity.styles, 256);
-  for (uint32_t y = 570; y < 575; ++y) EXPECT_EQ(markAt(list_, y), y + 2) << y;
-  EXPECT_EQ(markAt(list_, 575), 0u);
-  const Pin copied = screenPin(list_, 572, 4);
+  for (uint32_t y = 572; y < 577; ++y) EXPECT_EQ(markAt(list_, y), y + 2) << y;
+  EXPECT_EQ(markAt(list_, 577), 0u);
+  const Pin copied = screenPin(list_, 574, 4);
   EXPECT_EQ(copied.node->page.styles.get(copied.node->page.memory, testing::cellAt(copied).styleId()),
             testing::paletteStyle(200));
   EXPECT_EQ(verifyText(list_), "ok");
@@ -203,13 +203,13 @@ TEST(PageListEraseRowShiftUp, AFailedCopyNeverLeavesADuplicatedRow) {
   testing::FailingAllocator failing(allocations + 1);
   PageList list{Allocator(failing.get())};
   build(list);
-  const Expected<void, CloneError> shifted = list.eraseRowShiftUp(Point{PointTag::Screen, 0, 570}, 5);
+  const Expected<void, CloneError> shifted = list.eraseRowShiftUp(Point{PointTag::Screen, 0, 572}, 5);
   ASSERT_FALSE(shifted.has_value());
   EXPECT_EQ(shifted.error(), CloneError::StyleSetOutOfMemory);
-  EXPECT_EQ(markAt(list, 570), 572u);
-  EXPECT_EQ(markAt(list, 571), 573u);
-  EXPECT_EQ(markAt(list, 572), 0u) << "the row that could not be copied is not half there";
-  EXPECT_EQ(markAt(list, 573), 574u) << "and still in its place";
+  EXPECT_EQ(markAt(list, 572), 574u);
+  EXPECT_EQ(markAt(list, 573), 575u);
+  EXPECT_EQ(markAt(list, 574), 0u) << "the row that could not be copied is not half there";
+  EXPECT_EQ(markAt(list, 575), 576u) << "and still in its place";
   EXPECT_EQ(verifyText(list), "ok");
 }
 

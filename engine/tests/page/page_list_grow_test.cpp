@@ -12,7 +12,7 @@ using testing::verifyText;
 TEST(PageListGrow, FillsTheLastPageBeforeAddingOne) {
   PageList list{Allocator()};
   ASSERT_TRUE(list.init(80, 24, 0).has_value());
-  for (int i = 24; i < 573; ++i) {
+  for (int i = 24; i < 575; ++i) {
     const Expected<PageNode*, PageListError> grown = list.grow();
     ASSERT_TRUE(grown.has_value());
     ASSERT_EQ(*grown, nullptr);
@@ -21,14 +21,14 @@ TEST(PageListGrow, FillsTheLastPageBeforeAddingOne) {
   ASSERT_TRUE(grown.has_value());
   EXPECT_EQ(*grown, list.last());
   EXPECT_EQ(list.last()->page.size.rows, 1);
-  EXPECT_EQ(list.totalRows(), 574u);
+  EXPECT_EQ(list.totalRows(), 576u);
   EXPECT_EQ(verifyText(list), "ok");
 }
 
 TEST(PageListGrow, ZeroLimitKeepsTwoStandardPagesByRecycling) {
   PageList list{Allocator()};
   ASSERT_TRUE(list.init(80, 24, 0).has_value());
-  testing::growTo(list, 573 * 2);
+  testing::growTo(list, 575 * 2);
   PageNode* oldest = list.first();
   const uint64_t old_serial = oldest->serial;
   testing::markRow(testing::screenPin(list, 0), 'x');
@@ -38,12 +38,12 @@ TEST(PageListGrow, ZeroLimitKeepsTwoStandardPagesByRecycling) {
   EXPECT_EQ(list.last(), oldest);
   EXPECT_EQ(nodeCount(list), 2u);
   EXPECT_EQ(list.pageSize(), 2 * kStandardPageSize);
-  EXPECT_EQ(list.totalRows(), 574u);
+  EXPECT_EQ(list.totalRows(), 576u);
   EXPECT_EQ(list.pageSerialMin(), old_serial + 1);
   EXPECT_GT(oldest->serial, list.first()->serial);
   EXPECT_EQ(testing::rowMark(Pin{oldest, 0, 0}), 0u) << "recycled rows are blank";
   EXPECT_EQ(verifyText(list), "ok");
-  testing::growBy(list, 573 * 10);
+  testing::growBy(list, 575 * 10);
   EXPECT_EQ(nodeCount(list), 2u);
   EXPECT_EQ(verifyText(list), "ok");
 }
@@ -70,7 +70,7 @@ TEST(PageListGrow, AllocatesRatherThanRecycleRowsTheActiveAreaNeeds) {
 TEST(PageListGrow, PinsOnARecycledPageBecomeGarbageExceptTheViewport) {
   PageList list{Allocator()};
   ASSERT_TRUE(list.init(80, 24, 0).has_value());
-  testing::growTo(list, 573 * 2);
+  testing::growTo(list, 575 * 2);
   TrackedPin* doomed = list.trackPin(Pin{list.first(), 100, 40}).value();
   TrackedPin* kept = list.trackPin(Pin{list.last(), 3, 4}).value();
   PageNode* survivor = list.last();
@@ -96,7 +96,7 @@ class PageListGrowViewport : public ::testing::TestWithParam<CachedOffsetCase> {
 TEST_P(PageListGrowViewport, RecyclingMovesTheCachedOffset) {
   PageList list{Allocator()};
   ASSERT_TRUE(list.init(80, 24, 10'000).has_value());
-  testing::growTo(list, 573 * 2);
+  testing::growTo(list, 575 * 2);
   list.scroll(Scroll::toRow(GetParam().offset));
   ASSERT_EQ(list.viewport(), ViewportTag::Pin);
   ASSERT_TRUE(list.grow().has_value());
@@ -107,14 +107,14 @@ TEST_P(PageListGrowViewport, RecyclingMovesTheCachedOffset) {
 
 INSTANTIATE_TEST_SUITE_P(Offsets, PageListGrowViewport,
                          ::testing::Values(CachedOffsetCase{10, ViewportTag::Top, std::nullopt},
-                                           CachedOffsetCase{600, ViewportTag::Pin, 27}));
+                                           CachedOffsetCase{600, ViewportTag::Pin, 25}));
 
 TEST(PageListGrow, SteadyStreamingNeitherAllocatesNorMaps) {
   testing::CountingAllocator counting;
   PageList list{Allocator(counting.get())};
   ASSERT_TRUE(list.init(80, 24, 10'000'000).has_value());
   // Warm up until the oldest page is being recycled.
-  testing::growBy(list, 573 * 40);
+  testing::growBy(list, 575 * 40);
   const size_t allocations = counting.allocations();
   const size_t mappings = list.pagePool().mappings();
   const size_t pages = nodeCount(list);
@@ -132,7 +132,7 @@ TEST(PageListGrow, SteadyStreamingNeitherAllocatesNorMaps) {
 }
 
 // Four nodes are preallocated: the fifth page needs a new block of nodes.
-void fillFourPages(PageList& list) { testing::growTo(list, 573 * 4); }
+void fillFourPages(PageList& list) { testing::growTo(list, 575 * 4); }
 
 TEST(PageListGrow, OutOfMemoryLeavesTheListAsItWas) {
   size_t allocations_before_grow = 0;

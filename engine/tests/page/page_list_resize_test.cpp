@@ -181,7 +181,7 @@ TEST(PageListResize, RecomputesTheSmallestScrollbackLimit) {
   PageList list{Allocator()};
   ASSERT_TRUE(list.init(80, 24, 0).has_value());
   ASSERT_TRUE(list.resize(size(std::nullopt, 1000)).has_value());
-  EXPECT_EQ(list.minMaxSize(), 1'191'936u);
+  EXPECT_EQ(list.minMaxSize(), 1'228'800u);
   ResizeOptions reflowing = size(40, 24);
   reflowing.reflow = true;
   ASSERT_TRUE(list.resize(reflowing).has_value());

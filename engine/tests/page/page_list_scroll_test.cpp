@@ -155,11 +155,11 @@ TEST_F(PageListScroll, PageChunksAcrossNodesBothWays) {
   std::vector<uint64_t> down;
   PageIterator forward = list_.pageIterator(Direction::RightDown, top, bottom);
   while (const std::optional<PageChunk> c = forward.next()) down.push_back(c->end - c->start);
-  EXPECT_EQ(down, (std::vector<uint64_t>{73, 573, 5}));
+  EXPECT_EQ(down, (std::vector<uint64_t>{75, 575, 1}));
   std::vector<uint64_t> up;
   PageIterator backward = list_.pageIterator(Direction::LeftUp, bottom, top);
   while (const std::optional<PageChunk> c = backward.next()) up.push_back(c->end - c->start);
-  EXPECT_EQ(up, (std::vector<uint64_t>{5, 573, 73}));
+  EXPECT_EQ(up, (std::vector<uint64_t>{1, 575, 75}));
 }
 
 TEST_F(PageListScroll, RowIteratorYieldsEveryRowInOrder) {

@@ -9,15 +9,15 @@ namespace {
 using testing::screenPin;
 using testing::verifyText;
 
-TEST(PageListInit, EightyByTwentyFourIsOnePageOf573Rows) {
+TEST(PageListInit, EightyByTwentyFourIsOnePageOf575Rows) {
   PageList list{Allocator()};
   ASSERT_TRUE(list.init(80, 24, 0).has_value());
   ASSERT_EQ(testing::nodeCount(list), 1u);
-  EXPECT_EQ(list.first()->page.capacity.rows, 573);
+  EXPECT_EQ(list.first()->page.capacity.rows, 575);
   EXPECT_EQ(list.first()->page.size.rows, 24);
   EXPECT_EQ(list.first()->page.size.cols, 80);
   EXPECT_EQ(list.totalRows(), 24u);
-  EXPECT_EQ(list.minMaxSize(), 794'624u);
+  EXPECT_EQ(list.minMaxSize(), 819'200u);
   EXPECT_EQ(list.pageSize(), kStandardPageSize);
   EXPECT_EQ(list.viewport(), ViewportTag::Active);
   EXPECT_EQ(verifyText(list), "ok");
@@ -27,10 +27,10 @@ TEST(PageListInit, EightyByThousandSpansTwoPages) {
   PageList list{Allocator()};
   ASSERT_TRUE(list.init(80, 1000, 0).has_value());
   ASSERT_EQ(testing::nodeCount(list), 2u);
-  EXPECT_EQ(list.first()->page.size.rows, 573);
-  EXPECT_EQ(list.last()->page.size.rows, 427);
+  EXPECT_EQ(list.first()->page.size.rows, 575);
+  EXPECT_EQ(list.last()->page.size.rows, 425);
   EXPECT_LT(list.first()->serial, list.last()->serial);
-  EXPECT_EQ(list.minMaxSize(), 1'191'936u);
+  EXPECT_EQ(list.minMaxSize(), 1'228'800u);
   EXPECT_EQ(verifyText(list), "ok");
 }
 
@@ -143,7 +143,7 @@ TEST_F(PageListPoints, ErasingTheFirstPageRaisesSerialMinAndMovesItsPins) {
   EXPECT_EQ((*tracked)->pin().node, second);
   EXPECT_EQ((*tracked)->pin().y, 0);
   EXPECT_EQ((*tracked)->pin().x, 0);
-  EXPECT_EQ(erased_rows, 573u);
+  EXPECT_EQ(erased_rows, 575u);
 }
 
 TEST(PageListPins, TrackingComesFromThePoolAndIsUndone) {
