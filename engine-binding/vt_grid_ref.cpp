@@ -1,5 +1,7 @@
 #include "vt_grid_ref.h"
 
+#include <initializer_list>
+
 namespace vt {
 
 namespace {
@@ -56,6 +58,24 @@ VtResult<VtCellWide> cell_wide(std::uint64_t cell) {
 
 VtResult<bool> cell_has_hyperlink(std::uint64_t cell) {
   return decoded<bool>(cell, TVT_CELL_DATA_HAS_HYPERLINK, tvt_cell_get);
+}
+
+VtResult<VtCellFields> cell_fields(std::uint64_t cell) {
+  VtCellFields fields;
+  std::int32_t content = 0;
+  std::int32_t wide = 0;
+  // One plain decode per field: cheaper than the keyed multi-read for a word.
+  for (const TvtResult code : {tvt_cell_get(cell, TVT_CELL_DATA_CODEPOINT, &fields.codepoint),
+                               tvt_cell_get(cell, TVT_CELL_DATA_CONTENT_TAG, &content),
+                               tvt_cell_get(cell, TVT_CELL_DATA_WIDE, &wide),
+                               tvt_cell_get(cell, TVT_CELL_DATA_STYLE_ID, &fields.style_id),
+                               tvt_cell_get(cell, TVT_CELL_DATA_HAS_HYPERLINK, &fields.has_hyperlink)}) {
+    if (code != TVT_SUCCESS) return error_from(code);
+  }
+  if (content < 0 || content > 3 || wide < 0 || wide > 3) return VtError::invalid_value();
+  fields.content = static_cast<VtCellContent>(content);
+  fields.wide = static_cast<VtCellWide>(wide);
+  return fields;
 }
 
 VtResult<bool> row_is_wrapped(std::uint64_t row) { return decoded<bool>(row, TVT_ROW_DATA_WRAP, tvt_row_get); }

@@ -40,10 +40,23 @@ class VtGridRef {
 
 enum class VtCellWide { Narrow = 0, Wide = 1, SpacerTail = 2, SpacerHead = 3 };
 
+// What a cell word holds (TVT_CELL_DATA_CONTENT_TAG).
+enum class VtCellContent { Codepoint = 0, CodepointGrapheme = 1, BgPalette = 2, BgRgb = 3 };
+
+// The fields a renderer reads of every cell, decoded in one call.
+struct VtCellFields {
+  std::uint32_t codepoint = 0;
+  VtCellContent content = VtCellContent::Codepoint;
+  VtCellWide wide = VtCellWide::Narrow;
+  std::uint16_t style_id = 0;  // cells of one row with the same id share their style
+  bool has_hyperlink = false;
+};
+
 // Decoders of raw cell and row words.
 VtResult<std::uint32_t> cell_codepoint(std::uint64_t cell);
 VtResult<VtCellWide> cell_wide(std::uint64_t cell);
 VtResult<bool> cell_has_hyperlink(std::uint64_t cell);
+VtResult<VtCellFields> cell_fields(std::uint64_t cell);
 VtResult<bool> row_is_wrapped(std::uint64_t row);
 
 }  // namespace vt

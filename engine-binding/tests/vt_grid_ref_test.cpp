@@ -47,6 +47,28 @@ TEST_F(VtGridRefTest, CellsAndTheirDecoders) {
   EXPECT_FALSE(vt::cell_has_hyperlink(plain).value());
 }
 
+TEST_F(VtGridRefTest, CellFieldsDecodeTheWholeWordAtOnce) {
+  // Linked wide character, bold z, a with a combining mark, then a line
+  // erased on a palette background.
+  terminal_.vt_write(bytes("\x1b]8;;https://a.test\x1b\\\xe4\xb8\xad\x1b]8;;\x1b\\\x1b[1mz\x1b[0ma\xcc\x81\x1b[41m\x1b[K"));
+  const auto fields = [&](std::uint16_t x) { return vt::cell_fields(at(x, 0).cell().value()).value(); };
+  const vt::VtCellFields wide = fields(0);
+  EXPECT_EQ(wide.codepoint, 0x4E2Du);
+  EXPECT_EQ(wide.wide, VtCellWide::Wide);
+  EXPECT_TRUE(wide.has_hyperlink);
+  EXPECT_EQ(wide.style_id, 0u);
+  EXPECT_EQ(fields(1).wide, VtCellWide::SpacerTail);
+  const vt::VtCellFields bold = fields(2);
+  EXPECT_EQ(bold.codepoint, std::uint32_t{'z'});
+  EXPECT_NE(bold.style_id, 0u);
+  EXPECT_FALSE(bold.has_hyperlink);
+  EXPECT_EQ(bold.content, vt::VtCellContent::Codepoint);
+  EXPECT_EQ(fields(3).content, vt::VtCellContent::CodepointGrapheme);
+  const vt::VtCellFields erased = fields(4);
+  EXPECT_EQ(erased.content, vt::VtCellContent::BgPalette);
+  EXPECT_EQ(erased.codepoint, 0u);
+}
+
 TEST_F(VtGridRefTest, WrappedRow) {
   terminal_.vt_write(bytes(std::string(81, 'r')));
   EXPECT_TRUE(vt::row_is_wrapped(at(0, 0).row().value()).value());

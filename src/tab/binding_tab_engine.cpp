@@ -89,13 +89,7 @@ class BindingTabEngine final : public TabEngine {
   VtResult<std::size_t> grid_ref_hyperlink_uri(const GridRef& ref, std::span<std::uint8_t> out) override {
     return view(ref).hyperlink_uri(out);
   }
-  VtResult<std::uint32_t> cell_codepoint(std::uint64_t cell) override { return vt::cell_codepoint(cell); }
-  VtResult<std::int32_t> cell_wide(std::uint64_t cell) override {
-    auto wide = vt::cell_wide(cell);
-    if (!wide.ok()) return wide.error();
-    return static_cast<std::int32_t>(wide.value());
-  }
-  VtResult<bool> cell_has_hyperlink(std::uint64_t cell) override { return vt::cell_has_hyperlink(cell); }
+  VtResult<CellFields> cell_fields(std::uint64_t cell) override { return vt::cell_fields(cell); }
   VtResult<bool> row_is_wrapped(std::uint64_t row) override { return vt::row_is_wrapped(row); }
 
   // --- render snapshot ---

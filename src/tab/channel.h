@@ -239,10 +239,22 @@ std::optional<std::size_t> select_ready(const Receiver<A>& first, const Receiver
     std::lock_guard lock(state->mutex);
     std::erase(state->wakers, &waker);
   };
+  const auto pick = [](bool ready0, bool ready1) -> std::optional<std::size_t> {
+    if (ready0 && ready1) {
+      thread_local std::minstd_rand coin(std::random_device{}());
+      return static_cast<std::size_t>((coin() >> 8) & 1u);
+    }
+    if (ready0) return 0;
+    if (ready1) return 1;
+    return std::nullopt;
+  };
+  // While output floods, a receiver is nearly always ready: answer without
+  // enlisting a waker.
+  bool ready0 = check(first.state_);
+  bool ready1 = check(second.state_);
+  if (ready0 || ready1) return pick(ready0, ready1);
   enlist(first.state_);
   enlist(second.state_);
-  bool ready0 = false;
-  bool ready1 = false;
   for (;;) {
     ready0 = check(first.state_);
     ready1 = check(second.state_);
@@ -259,13 +271,7 @@ std::optional<std::size_t> select_ready(const Receiver<A>& first, const Receiver
   }
   delist(first.state_);
   delist(second.state_);
-  if (ready0 && ready1) {
-    thread_local std::minstd_rand coin(std::random_device{}());
-    return static_cast<std::size_t>((coin() >> 8) & 1u);
-  }
-  if (ready0) return 0;
-  if (ready1) return 1;
-  return std::nullopt;
+  return pick(ready0, ready1);
 }
 
 }  // namespace tab

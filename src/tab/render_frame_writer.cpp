@@ -208,24 +208,58 @@ CellLook look_of_style(TabEngine& engine, const FrameColors& colors) {
   return look;
 }
 
+// Cells of one row that share a style id share their style, so a row asks
+// the snapshot for a style (and for the background of an empty cell) once
+// per run of one id rather than once per cell. No id: read afresh.
+class RowStyleCache {
+ public:
+  void clear() {
+    look_id_.reset();
+    bg_id_.reset();
+  }
+
+  const CellLook& look(TabEngine& engine, const FrameColors& colors, std::optional<std::uint16_t> style_id) {
+    if (!style_id || look_id_ != style_id || !look_.style_read) {
+      look_ = look_of_style(engine, colors);
+      look_id_ = style_id;
+    }
+    return look_;
+  }
+
+  // The snapshot's background of the current cell.
+  std::optional<Rgb> snapshot_bg(TabEngine& engine, std::optional<std::uint16_t> style_id) {
+    if (!style_id || bg_id_ != style_id) {
+      const auto given = engine.row_cells_bg_color();
+      bg_ = given.ok() ? given.value() : std::nullopt;
+      bg_id_ = style_id;
+    }
+    return bg_;
+  }
+
+ private:
+  std::optional<std::uint16_t> look_id_;
+  CellLook look_;
+  std::optional<std::uint16_t> bg_id_;
+  std::optional<Rgb> bg_;
+};
+
 class CellWriter {
  public:
   CellWriter(TabEngine& engine, const FrameColors& colors, LinkTable& links, std::vector<std::uint32_t>& graphemes,
              std::string& out)
       : engine_(engine), colors_(colors), links_(links), graphemes_(graphemes), out_(out) {}
 
-  void cell(std::uint16_t c, std::uint16_t r) {
-    std::uint32_t ch = 0;
-    std::int32_t wide = WIDE_NARROW;
-    bool linked = false;
-    if (const auto raw = engine_.row_cells_raw(); raw.ok()) {
-      ch = engine_.cell_codepoint(raw.value()).value_or(0);
-      wide = engine_.cell_wide(raw.value()).value_or(WIDE_NARROW);
-      linked = engine_.cell_has_hyperlink(raw.value()).value_or(false);
-    }
-    if (linked) links_.add(c, r);
+  void begin_row() { styles_.clear(); }
 
-    const CellLook look = look_of_style(engine_, colors_);
+  void cell(std::uint16_t c, std::uint16_t r) {
+    const auto raw = engine_.row_cells_raw();
+    const VtResult<CellFields> read = raw.ok() ? engine_.cell_fields(raw.value()) : VtResult<CellFields>(raw.error());
+    // An unreadable word gives an empty cell whose style is read afresh.
+    const CellFields cell = read.ok() ? read.value() : CellFields{};
+    const auto style_id = read.ok() ? std::optional(cell.style_id) : std::nullopt;
+    if (cell.has_hyperlink) links_.add(c, r);
+
+    const CellLook& look = styles_.look(engine_, colors_, style_id);
     Rgb fg = look.fg;
     Rgb bg = look.bg;
     // The snapshot resolves style colours as the look does; it only knows
@@ -234,16 +268,18 @@ class CellWriter {
     if (!look.style_read) {
       if (const auto given = engine_.row_cells_fg_color(); given.ok() && given.value()) fg = *given.value();
     }
-    if (!look.style_read || ch == 0) {
-      if (const auto given = engine_.row_cells_bg_color(); given.ok() && given.value()) bg = *given.value();
+    if (!look.style_read || cell.codepoint == 0) {
+      // A background held in the cell itself is the cell's own, not its style's.
+      const bool plain = look.style_read && cell.content == CellContent::Codepoint;
+      if (const auto given = styles_.snapshot_bg(engine_, plain ? style_id : std::nullopt)) bg = *given;
     }
     std::uint8_t flags = look.flags;
-    if (wide == WIDE_WIDE) flags |= 64;
-    if (wide == WIDE_SPACER_TAIL) flags |= 128;
+    if (cell.wide == CellWide::Wide) flags |= 64;
+    if (cell.wide == CellWide::SpacerTail) flags |= 128;
     if (look.inverse) std::swap(fg, bg);
 
-    begin_cell(ch, wire_color(fg), wire_color(bg), flags);
-    if (ch != 0) cluster_text();
+    begin_cell(cell.codepoint, wire_color(fg), wire_color(bg), flags);
+    if (cell.content == CellContent::CodepointGrapheme) cluster_text();
     out_ += '}';
   }
 
@@ -253,10 +289,16 @@ class CellWriter {
   }
 
  private:
+  // Ten thousand cells go into every frame, so each cell's head is put
+  // together on the stack and appended once, and the colours-and-flags part
+  // is reused while it repeats.
   void begin_cell(std::uint32_t ch, std::uint32_t fg, std::uint32_t bg, std::uint8_t flags) {
-    if (count_++) out_ += ',';
-    out_ += "{\"ch\":";
-    put_uint(out_, ch);
+    static constexpr std::string_view OPEN = ",{\"ch\":";
+    char head[OPEN.size() + 10];
+    const std::size_t skip = count_++ == 0 ? 1 : 0;  // no comma before the first cell
+    OPEN.copy(head, OPEN.size());
+    char* const end = std::to_chars(head + OPEN.size(), head + sizeof head, ch).ptr;
+    out_.append(head + skip, static_cast<std::size_t>(end - head) - skip);
     const std::array<std::uint32_t, 3> key{fg, bg, flags};
     if (key != tail_key_ || tail_.empty()) {
       tail_ = ",\"fg\":";
@@ -287,6 +329,7 @@ class CellWriter {
   LinkTable& links_;
   std::vector<std::uint32_t>& graphemes_;
   std::string& out_;
+  RowStyleCache styles_;
   std::size_t count_ = 0;
   // The colours and flags of the last cell written, as JSON.
   std::array<std::uint32_t, 3> tail_key_{};
@@ -339,6 +382,7 @@ std::optional<std::string> write_render_frame(TabEngine& engine, std::uint64_t t
       log_failure(tab_id, "cell_iter.update", pointed.error());
       break;
     }
+    cells.begin_row();
     std::uint16_t c = 0;
     for (; c < cols.value() && engine.row_cells_next(); ++c) cells.cell(c, r);
     for (; c < cols.value(); ++c) cells.blank();

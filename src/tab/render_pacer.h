@@ -25,6 +25,10 @@ struct RenderPacer {
   // The target label when a frame is due now, else none.
   std::optional<std::string> should_emit(std::optional<std::string> target, TimePoint now) const;
 
+  // Whether a frame is due now, given a target: the screen changed and the
+  // time and acknowledgement rules allow one.
+  bool due(TimePoint now) const;
+
   // Spends the next generation: counts the frame, clears dirty and moves
   // last_emit on, whether or not the snapshot then yields a frame.
   std::uint64_t begin_frame(TimePoint now);

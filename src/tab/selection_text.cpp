@@ -27,8 +27,10 @@ void append_cell(TabEngine& engine, std::uint16_t col, std::uint32_t row, std::s
     return;
   }
   if (const auto raw = engine.grid_ref_cell(ref.value()); raw.ok()) {
-    const auto wide = engine.cell_wide(raw.value());
-    if (wide.ok() && wide.value() > WIDE_WIDE) return;
+    const auto fields = engine.cell_fields(raw.value());
+    if (fields.ok() && (fields.value().wide == CellWide::SpacerTail || fields.value().wide == CellWide::SpacerHead)) {
+      return;
+    }
   }
   std::vector<std::uint32_t> cps(GRAPHEME_BUFFER);
   auto got = engine.grid_ref_graphemes(ref.value(), cps);

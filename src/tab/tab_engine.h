@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "vt_grid_ref.h"
 #include "vt_key_event.h"
 #include "vt_mouse_encoder.h"
 #include "vt_mouse_event.h"
@@ -66,11 +67,10 @@ struct GridRef {
   std::uint16_t y = 0;
 };
 
-// Cell width classes of a raw cell (tvt_cell_get WIDE).
-inline constexpr std::int32_t WIDE_NARROW = 0;
-inline constexpr std::int32_t WIDE_WIDE = 1;
-inline constexpr std::int32_t WIDE_SPACER_TAIL = 2;
-inline constexpr std::int32_t WIDE_SPACER_HEAD = 3;
+// The fields of a raw cell word.
+using CellFields = vt::VtCellFields;
+using CellWide = vt::VtCellWide;
+using CellContent = vt::VtCellContent;
 
 // Mode values of tvt_terminal_mode_get: DEC private modes by number.
 inline constexpr std::uint16_t MODE_BRACKETED_PASTE = 2004;
@@ -134,9 +134,7 @@ class TabEngine {
   // URI bytes; OutOfSpace carries the length.
   virtual VtResult<std::size_t> grid_ref_hyperlink_uri(const GridRef& ref,
                                                        std::span<std::uint8_t> out) = 0;  // tvt_grid_ref_hyperlink_uri
-  virtual VtResult<std::uint32_t> cell_codepoint(std::uint64_t cell) = 0;  // tvt_cell_get CODEPOINT
-  virtual VtResult<std::int32_t> cell_wide(std::uint64_t cell) = 0;        // tvt_cell_get WIDE
-  virtual VtResult<bool> cell_has_hyperlink(std::uint64_t cell) = 0;       // tvt_cell_get HAS_HYPERLINK
+  virtual VtResult<CellFields> cell_fields(std::uint64_t cell) = 0;  // tvt_cell_get_multi
   virtual VtResult<bool> row_is_wrapped(std::uint64_t row) = 0;            // tvt_row_get WRAP
 
   // --- render snapshot -------------------------------------------------------

@@ -244,9 +244,12 @@ void TabLoop::close_far_end() {
 }
 
 void TabLoop::render_step() {
+  const auto now = start_.services.clock();
+  // The step runs after every chunk of output; the registry's lock is taken
+  // only when the pacer would send a frame.
+  if (!pacer_.due(now)) return;
   const bool exiting = start_.services.exiting && start_.services.exiting->load();
   const auto target = exiting ? std::nullopt : start_.registry->render_target(start_.id);
-  const auto now = start_.services.clock();
   const auto label = pacer_.should_emit(target, now);
   if (!label) return;
   const std::uint64_t generation = pacer_.begin_frame(now);

@@ -44,9 +44,7 @@ class ForwardingEngine : public TabEngine {
   VtResult<std::size_t> grid_ref_hyperlink_uri(const GridRef& ref, std::span<std::uint8_t> out) override {
     return inner_->grid_ref_hyperlink_uri(ref, out);
   }
-  VtResult<std::uint32_t> cell_codepoint(std::uint64_t cell) override { return inner_->cell_codepoint(cell); }
-  VtResult<std::int32_t> cell_wide(std::uint64_t cell) override { return inner_->cell_wide(cell); }
-  VtResult<bool> cell_has_hyperlink(std::uint64_t cell) override { return inner_->cell_has_hyperlink(cell); }
+  VtResult<CellFields> cell_fields(std::uint64_t cell) override { return inner_->cell_fields(cell); }
   VtResult<bool> row_is_wrapped(std::uint64_t row) override { return inner_->row_is_wrapped(row); }
 
   VtResult<void> render_state_update() override { return inner_->render_state_update(); }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "lib/tests/test_env.h"
+#include "tab/tests/forwarding_engine.h"
 #include "tab/tests/tab_test_support.h"
 
 namespace tab {
@@ -91,6 +92,75 @@ TEST(LocalTab, CtrlCStopsAFloodingProgram) {
   EXPECT_TRUE(h.emitter->wait_for([](const RecordedEvent& e) { return testing::frame_has_row(e, "stopped"); }));
   ASSERT_TRUE(h.registry->close(id.value()));
   EXPECT_TRUE(h.wait_exit(id.value()));
+}
+
+// A running digest of bytes: count and FNV-1a.
+struct ByteDigest {
+  std::uint64_t count = 0;
+  std::uint64_t hash = 14695981039346656037ull;
+
+  void add(std::span<const std::uint8_t> bytes) {
+    count += bytes.size();
+    for (const std::uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+  }
+  friend bool operator==(const ByteDigest&, const ByteDigest&) = default;
+};
+
+// Digests every byte the tab feeds to its terminal.
+class DigestingEngine final : public testing::ForwardingEngine {
+ public:
+  DigestingEngine(std::unique_ptr<TabEngine> inner, std::shared_ptr<ByteDigest> digest)
+      : ForwardingEngine(std::move(inner)), digest_(std::move(digest)) {}
+  void vt_write(std::span<const std::uint8_t> bytes) override {
+    digest_->add(bytes);
+    ForwardingEngine::vt_write(bytes);
+  }
+
+ private:
+  std::shared_ptr<ByteDigest> digest_;
+};
+
+// Megabytes of output pass the reader, the output channel (full most of the
+// time, so the program is held back) and the loop between frames; the
+// terminal receives exactly what the program wrote, line feeds turned into
+// CR LF by the pseudo-terminal.
+TEST(LocalTab, EveryByteOfALargeCatReachesTheTerminal) {
+  TabHarness h;
+  TempDir dir;
+  std::string text;
+  for (std::size_t line = 0; text.size() < (4u << 20); ++line) {
+    text += "line " + std::to_string(line) + ": " + std::string(line % 190, static_cast<char>('a' + line % 26)) + "\n";
+  }
+  lib::testing::write_text(dir.path() / "output.txt", text);
+  const std::string cat = make_script(dir, "cat-output", "exec cat '" + (dir.path() / "output.txt").string() + "'\n");
+  ByteDigest expected;
+  for (const char c : text) {
+    if (c == '\n') expected.add(bytes_of("\r"));
+    expected.add(bytes_of(std::string_view(&c, 1)));
+  }
+
+  auto digest = std::make_shared<ByteDigest>();
+  TabServices services = h.services();
+  services.engine_factory = [digest](std::uint16_t cols, std::uint16_t rows,
+                                     std::uint64_t max_scrollback) -> VtResult<std::unique_ptr<TabEngine>> {
+    auto inner = binding_tab_engine_factory()(cols, rows, max_scrollback);
+    if (!inner.ok()) return inner.error();
+    return std::unique_ptr<TabEngine>(std::make_unique<DigestingEngine>(std::move(inner).value(), digest));
+  };
+  LocalTabRequest request;
+  request.window_label = "main";
+  request.cols = 40;
+  request.rows = 10;
+  request.shell = cat;
+  request.scrollback_lines = 100;
+  auto id = spawn_local_tab(h.registry, services, request, h.config);
+  ASSERT_TRUE(id) << lib::to_string(id.error());
+  const auto exit = h.wait_exit(id.value());
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->payload["status"], 0);
+  // The tab's thread dropped its engine before it reported the end.
+  EXPECT_EQ(digest->count, expected.count);
+  EXPECT_TRUE(*digest == expected);
 }
 
 TEST(LocalTab, AProgramFloodingStatusQueriesWithoutReadingCanBeClosed) {

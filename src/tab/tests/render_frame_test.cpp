@@ -129,6 +129,31 @@ TEST(RenderFrame, LinksShareOneEntryAndSpansSplitAtGapsAndRows) {
             R"({"c0":0,"c1":0,"link":0,"row":1},{"c0":1,"c1":1,"link":1,"row":1}])");
 }
 
+TEST(RenderFrame, EachCellShowsItsOwnStyleThroughRunsAndRows) {
+  const config::Theme theme = test_theme();
+  auto engine = themed_engine(4, 3, theme);
+  // Styles switch back and forth within a row; a style met on one row comes
+  // back on the next; the last row is erased red after a plain cell.
+  write_vt(*engine, "\x1b[1mA\x1b[0mB\x1b[1;31mC\x1b[0mD\r\n\x1b[1;31mE\x1b[3mF\x1b[0m\r\n\x1b[41mG\x1b[K");
+  const auto cells = frame_of(*engine, theme)["cells"];
+  struct Expected {
+    std::uint32_t ch, fg, bg, flags;
+  };
+  const Expected expected[] = {
+      {'A', 0xFFFFFF, 0, 1},        {'B', 0xFFFFFF, 0, 0},        {'C', 0xFF0000, 0, 1}, {'D', 0xFFFFFF, 0, 0},
+      {'E', 0xFF0000, 0, 1},        {'F', 0xFF0000, 0, 3},        {0, 0xFFFFFF, 0, 0},   {0, 0xFFFFFF, 0, 0},
+      {'G', 0xFFFFFF, 0xFF0000, 0}, {0, 0xFFFFFF, 0xFF0000, 0}, {0, 0xFFFFFF, 0xFF0000, 0},
+      {0, 0xFFFFFF, 0xFF0000, 0},
+  };
+  ASSERT_EQ(cells.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(cells[i]["ch"], expected[i].ch) << "cell " << i;
+    EXPECT_EQ(cells[i]["fg"], expected[i].fg) << "cell " << i;
+    EXPECT_EQ(cells[i]["bg"], expected[i].bg) << "cell " << i;
+    EXPECT_EQ(cells[i]["flags"], expected[i].flags) << "cell " << i;
+  }
+}
+
 // The real terminal always answers for its scrollbar; this one cannot.
 class UnreadableScrollbar final : public testing::ForwardingEngine {
  public:
