@@ -137,12 +137,27 @@ void Screen::cursorDown(uint16_t n) {
 }
 
 void Screen::cursorAbsolute(uint16_t x, uint16_t y) {
+  if (y == cursor_.y) return cursorToColumn(x);
   const Pin from = cursor_.page_pin->pin();
   Pin target = y >= cursor_.y ? from.down(y - cursor_.y).pin : from.up(cursor_.y - y).pin;
   target.x = x;
   cursor_.x = x;
   cursor_.y = y;
   moveCursorPin(target);
+}
+
+void Screen::cursorToColumn(uint16_t x) {
+  Pin target = cursor_.page_pin->pin();
+  Page& page = target.node->page;
+  Row& row = page.getRow(target.y);
+  if (target.x != x) row.setDirty(true);
+  target.x = x;
+  target.garbage = false;
+  pages_.setTrackedPin(cursor_.page_pin, target);
+  cursor_.x = x;
+  cursor_.page_row = &row;
+  cursor_.page_cell = &page.getCells(row)[x];
+  checkCursor();
 }
 
 void Screen::reloadPosition() {
