@@ -212,7 +212,8 @@ void Screen::clearCells(Page& page, Row& row, uint16_t first, uint16_t count) {
   // row's flags; a whole row also loses its placeholder flag.
   page.clearCells(row, first, end);
   if (first == 0 && end == page.size.cols) row.setKittyVirtualPlaceholder(false);
-  fillBlank(page, row, first, count);
+  // The run is zero now: only a background colour needs writing.
+  if (blankCell().word != 0) fillBlank(page, row, first, count);
 }
 
 void Screen::clearRows(Point top, std::optional<Point> bottom, bool protected_only) {
