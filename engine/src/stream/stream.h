@@ -196,13 +196,18 @@ void Stream::next(H& handler, uint8_t byte) {
   parser_.step(byte, [&](int, const Parser::Action& action) { dispatch(handler, action); });
 }
 
-// ESC '[' and the body of CSI parameters skip the table and the action slots.
+// ESC '[', the first digit after it and the body of CSI parameters skip the
+// table and the action slots.
 template <StreamHandler H>
 bool Stream::fastPath(H& handler, uint8_t byte) {
   switch (parser_.state()) {
     case Parser::State::escape:
       if (byte != '[') return false;
       parser_.enterCsiFromEscape();
+      return true;
+    case Parser::State::csi_entry:
+      if (byte < '0' || byte > '9') return false;
+      parser_.enterCsiParamWithDigit(byte);
       return true;
     case Parser::State::csi_param:
       if (byte >= '0' && byte <= '9') {
