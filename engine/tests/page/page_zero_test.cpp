@@ -15,6 +15,7 @@ struct ZeroCase {
   const char* name;
   uint16_t used_rows;  // 0: every row
   uint16_t used_cols;  // 0: every column
+  uint16_t written;    // columns written per row, 0: all
   bool reordered;      // used rows point at cells of unused rows
   bool side_data;      // styles, graphemes, hyperlinks and strings
 };
@@ -24,11 +25,12 @@ void PrintTo(const ZeroCase& c, std::ostream* os) { *os << c.name; }
 class PageZeroTest : public ::testing::TestWithParam<ZeroCase> {};
 
 // Side data goes into columns 0 (style), 1 (grapheme) and 2 (link).
-void fillRow(Page& page, uint16_t y, std::optional<uint16_t> link) {
+void fillRow(Page& page, uint16_t y, uint16_t written, std::optional<uint16_t> link) {
   Row& row = page.getRow(y);
   row.setDirty(true);
   row.setWrap(true);
-  for (Cell& cell : page.getCells(row)) cell.setCodepoint('a' + y % 26);
+  const std::span<Cell> cells = page.getCells(row);
+  for (Cell& cell : written ? cells.first(written) : cells) cell.setCodepoint('a' + y % 26);
   if (!link) return;
   Cell& styled = page.getCells(row)[0];
   const uint16_t style = page.styles.add(page.memory, testing::rgbStyle(1, 2, static_cast<uint8_t>(y))).value();
@@ -58,7 +60,7 @@ TEST_P(PageZeroTest, LeavesNoWrittenByte) {
                     page.hyperlinkContext())
                .value();
   }
-  for (uint16_t y = 0; y < filled; ++y) fillRow(page, y, link);
+  for (uint16_t y = 0; y < filled; ++y) fillRow(page, y, c.written, link);
   // Only the cells hold the link.
   if (link) page.hyperlink_set.release(page.memory, *link);
   ASSERT_EQ(testing::verifyText(page), "ok");
@@ -70,12 +72,14 @@ TEST_P(PageZeroTest, LeavesNoWrittenByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PageZeroTest,
-                         ::testing::Values(ZeroCase{"full", 0, 0, false, false},
-                                           ZeroCase{"some_rows", 40, 0, false, false},
-                                           ZeroCase{"narrower_than_capacity", 0, 80, false, false},
-                                           ZeroCase{"reordered_rows", 40, 0, true, false},
-                                           ZeroCase{"side_data", 0, 0, false, true},
-                                           ZeroCase{"everything", 40, 80, true, true}),
+                         ::testing::Values(ZeroCase{"full", 0, 0, 0, false, false},
+                                           ZeroCase{"some_rows", 40, 0, 0, false, false},
+                                           ZeroCase{"narrower_than_capacity", 0, 80, 0, false, false},
+                                           ZeroCase{"short_lines", 0, 0, 75, false, false},
+                                           ZeroCase{"one_cell_lines", 0, 0, 1, false, false},
+                                           ZeroCase{"reordered_rows", 40, 0, 0, true, false},
+                                           ZeroCase{"side_data", 0, 0, 3, false, true},
+                                           ZeroCase{"everything", 40, 80, 9, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
