@@ -23,7 +23,10 @@ inline bool storeOne(uint64_t& cell, uint32_t cp, const CellRunBits& bits, CellR
   return true;
 }
 
-CellRunResult StorePlainCellsImpl(uint64_t* cells, const uint32_t* cps, size_t len, const CellRunBits& bits) {
+// Without a style of its own the run only takes unstyled cells, so every
+// stored cell was unstyled and nothing needs counting.
+template <bool kCountUnstyled>
+CellRunResult storeRun(uint64_t* cells, const uint32_t* cps, size_t len, const CellRunBits& bits) {
   const hn::ScalableTag<uint64_t> d;
   const hn::Rebind<uint32_t, decltype(d)> d32;
   const size_t n = hn::Lanes(d);
@@ -47,13 +50,18 @@ CellRunResult StorePlainCellsImpl(uint64_t* cells, const uint32_t* cps, size_t l
     const auto unstyled = hn::Eq(style, zero);
     const auto overwritable = hn::And(hn::Eq(hn::And(cell, side), zero), hn::Or(unstyled, hn::Eq(style, own)));
     if (!hn::AllTrue(d32, plain) || !hn::AllTrue(d, overwritable)) break;
-    result.unstyled += hn::CountTrue(d, unstyled);
+    if constexpr (kCountUnstyled) result.unstyled += hn::CountTrue(d, unstyled);
     hn::StoreU(hn::Or(pattern, hn::ShiftLeftSame(hn::PromoteTo(d, cp), static_cast<int>(bits.codepoint_shift))), d,
                cells + i);
     result.stored += n;
   }
   while (i < len && storeOne(cells[i], cps[i], bits, result)) ++i;
+  if constexpr (!kCountUnstyled) result.unstyled = result.stored;
   return result;
+}
+
+CellRunResult StorePlainCellsImpl(uint64_t* cells, const uint32_t* cps, size_t len, const CellRunBits& bits) {
+  return bits.own_style == 0 ? storeRun<false>(cells, cps, len, bits) : storeRun<true>(cells, cps, len, bits);
 }
 
 }  // namespace HWY_NAMESPACE

@@ -120,4 +120,27 @@ TEST(CellRun, StopsAtTheFirstTargetWithSideDataOrAnotherStyleOnEveryTarget) {
   hwy::SetSupportedTargetsForTest(0);
 }
 
+// Unstyled text takes only unstyled cells: any styled target stops it.
+TEST(CellRun, UnstyledRunStopsAtAnyStyledCellOnEveryTarget) {
+  tvt::simd::CellRunBits unstyled_bits = bits();
+  unstyled_bits.pattern = 0;
+  unstyled_bits.own_style = 0;
+  for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (size_t len : {1u, 4u, 5u, 8u, 9u, 17u}) {
+      for (size_t at = 0; at < len; ++at) {
+        std::vector<uint64_t> cells(len, Cell::withCodepoint('o').word);
+        cells[at] = withStyle(0xABCD).word;
+        const std::vector<uint32_t> cps(len, 'c');
+        const tvt::simd::CellRunResult run =
+            tvt::simd::storePlainCells(cells.data(), cps.data(), len, unstyled_bits);
+        ASSERT_EQ(run.stored, at) << hwy::TargetName(target) << " len " << len << " at " << at;
+        ASSERT_EQ(run.unstyled, at) << hwy::TargetName(target) << " len " << len << " at " << at;
+        ASSERT_EQ(cells[at], withStyle(0xABCD).word);
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
 }  // namespace
