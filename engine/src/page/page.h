@@ -49,6 +49,10 @@ class Page {
   // Lays out a zeroed, 8-byte aligned block of at least layout(capacity)
   // .total_size bytes. Rows in use are left at 0 for the caller to set.
   static Page init(uint8_t* memory, size_t memory_len, const Capacity& capacity);
+  // Zeroes every byte the page can have written (row words, the cells of
+  // its used rows, the side data regions), which leaves its memory as zeroed
+  // as a fresh block: unused cells are always blank.
+  void zeroWrittenMemory();
 
   Row& getRow(uint16_t y) { return rows.ptr(memory)[y]; }
   const Row& getRow(uint16_t y) const { return rows.ptr(memory)[y]; }

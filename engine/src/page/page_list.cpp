@@ -169,16 +169,6 @@ void PageList::destroyNode(PageNode* node) {
   node_pool_.give(node);
 }
 
-void PageList::movePin(TrackedPin* tracked, PageNode* node, uint16_t y, uint16_t x) {
-  if (tracked->pin_.node != node) {
-    tracked->pin_.node->pins.remove(tracked);
-    node->pins.push(tracked);
-  }
-  tracked->pin_.node = node;
-  tracked->pin_.y = y;
-  tracked->pin_.x = x;
-}
-
 void PageList::movePinsTo(PageNode* from, PageNode* to, bool to_origin, bool garbage) {
   from->pins.takeEach([](Pin&) { return false; },
                       [&](TrackedPin* tracked) {
@@ -222,11 +212,6 @@ void PageList::untrackPin(TrackedPin* tracked) {
   tracked->pin_.node->pins.remove(tracked);
   --tracked_count_;
   pin_pool_.give(tracked);
-}
-
-void PageList::setTrackedPin(TrackedPin* tracked, Pin pin) {
-  movePin(tracked, pin.node, pin.y, pin.x);
-  tracked->pin_.garbage = pin.garbage;
 }
 
 }  // namespace tvt

@@ -194,4 +194,20 @@ class PageList {
   uint16_t rows_ = 0;
 };
 
+// Inline: the cursor moves its pin on every printed run.
+inline void PageList::movePin(TrackedPin* tracked, PageNode* node, uint16_t y, uint16_t x) {
+  if (tracked->pin_.node != node) {
+    tracked->pin_.node->pins.remove(tracked);
+    node->pins.push(tracked);
+  }
+  tracked->pin_.node = node;
+  tracked->pin_.y = y;
+  tracked->pin_.x = x;
+}
+
+inline void PageList::setTrackedPin(TrackedPin* tracked, Pin pin) {
+  movePin(tracked, pin.node, pin.y, pin.x);
+  tracked->pin_.garbage = pin.garbage;
+}
+
 }  // namespace tvt

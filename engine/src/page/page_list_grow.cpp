@@ -1,7 +1,6 @@
 // Growing the list by one row at the bottom, recycling the oldest page once
 // the scrollback limit is reached, and pushing the active area into history.
 #include <algorithm>
-#include <cstring>
 
 #include "page/page_list.h"
 
@@ -31,7 +30,7 @@ std::optional<PageNode*> PageList::recycleFirstPage(const Capacity& capacity) {
     destroyNode(oldest);
     return std::nullopt;
   }
-  std::memset(oldest->page.memory, 0, oldest->page.memory_len);
+  oldest->page.zeroWrittenMemory();
   oldest->page = Page::init(oldest->page.memory, oldest->page.memory_len, capacity);
   oldest->page.size.rows = 1;
   const uint64_t old_serial = oldest->serial;

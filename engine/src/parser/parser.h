@@ -112,6 +112,11 @@ class Parser {
     clear();
   }
   void enterCsiFromEscape() { state_ = State::csi_entry; }
+  // The first digit of a CSI's parameters.
+  void enterCsiParamWithDigit(uint8_t digit_byte) {
+    state_ = State::csi_param;
+    paramDigit(digit_byte);
+  }
   void abandonToGround() { state_ = State::ground; }
 
   // The ':' / ';' and digit steps of parameter collection.

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "parser/parser.h"
+#include "simd/printable_scan.h"
 #include "simd/string_scan.h"
 #include "simd/utf8.h"
 #include "stream/handler.h"
@@ -176,14 +177,13 @@ void Stream::handleDecoded(H& handler, const uint32_t* codepoints, size_t count)
   if constexpr (requires(std::span<const uint32_t> run) { handler.printRun(run); }) {
     size_t k = 0;
     while (k < count) {
-      size_t end = k;
-      while (end < count && codepoints[end] >= 0x20 && codepoints[end] != 0x7F) ++end;
-      if (end == k) {
+      if (codepoints[k] < 0x20 || codepoints[k] == 0x7F) {
         handleCodepoint(handler, codepoints[k++]);
         continue;
       }
-      handler.printRun(std::span<const uint32_t>(codepoints + k, end - k));
-      k = end;
+      const size_t run = simd::printableLength(codepoints + k, count - k);
+      handler.printRun(std::span<const uint32_t>(codepoints + k, run));
+      k += run;
     }
   } else {
     for (size_t k = 0; k < count; ++k) handleCodepoint(handler, codepoints[k]);
@@ -196,13 +196,18 @@ void Stream::next(H& handler, uint8_t byte) {
   parser_.step(byte, [&](int, const Parser::Action& action) { dispatch(handler, action); });
 }
 
-// ESC '[' and the body of CSI parameters skip the table and the action slots.
+// ESC '[', the first digit after it and the body of CSI parameters skip the
+// table and the action slots.
 template <StreamHandler H>
 bool Stream::fastPath(H& handler, uint8_t byte) {
   switch (parser_.state()) {
     case Parser::State::escape:
       if (byte != '[') return false;
       parser_.enterCsiFromEscape();
+      return true;
+    case Parser::State::csi_entry:
+      if (byte < '0' || byte > '9') return false;
+      parser_.enterCsiParamWithDigit(byte);
       return true;
     case Parser::State::csi_param:
       if (byte >= '0' && byte <= '9') {

@@ -137,12 +137,27 @@ void Screen::cursorDown(uint16_t n) {
 }
 
 void Screen::cursorAbsolute(uint16_t x, uint16_t y) {
+  if (y == cursor_.y) return cursorToColumn(x);
   const Pin from = cursor_.page_pin->pin();
   Pin target = y >= cursor_.y ? from.down(y - cursor_.y).pin : from.up(cursor_.y - y).pin;
   target.x = x;
   cursor_.x = x;
   cursor_.y = y;
   moveCursorPin(target);
+}
+
+void Screen::cursorToColumn(uint16_t x) {
+  Pin target = cursor_.page_pin->pin();
+  Page& page = target.node->page;
+  Row& row = page.getRow(target.y);
+  if (target.x != x) row.setDirty(true);
+  target.x = x;
+  target.garbage = false;
+  pages_.setTrackedPin(cursor_.page_pin, target);
+  cursor_.x = x;
+  cursor_.page_row = &row;
+  cursor_.page_cell = &page.getCells(row)[x];
+  checkCursor();
 }
 
 void Screen::reloadPosition() {
@@ -197,7 +212,8 @@ void Screen::clearCells(Page& page, Row& row, uint16_t first, uint16_t count) {
   // row's flags; a whole row also loses its placeholder flag.
   page.clearCells(row, first, end);
   if (first == 0 && end == page.size.cols) row.setKittyVirtualPlaceholder(false);
-  fillBlank(page, row, first, count);
+  // The run is zero now: only a background colour needs writing.
+  if (blankCell().word != 0) fillBlank(page, row, first, count);
 }
 
 void Screen::clearRows(Point top, std::optional<Point> bottom, bool protected_only) {

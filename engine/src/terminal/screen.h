@@ -73,6 +73,8 @@ class Screen {
   // Cursor movement; callers keep the target inside the active area.
   void cursorDown(uint16_t n);
   void cursorAbsolute(uint16_t x, uint16_t y);
+  // The cursor's own row, column x: no walk through the page list.
+  void cursorToColumn(uint16_t x);
   void cursorReload();
   Expected<void, ScreenError> cursorDownScroll();
   // The last cell of the row above the cursor row (which may be the last row

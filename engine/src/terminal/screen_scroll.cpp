@@ -51,8 +51,9 @@ Expected<void, ScreenError> Screen::cursorDownScroll() {
     if (!grown) return fail(ScreenError::OutOfMemory);
     cursor_.y = y;
     if (auto shifted = cursorDownShiftRows(); !shifted) return shifted;
+    // The shift moved the cursor's pin alone; its row number follows it.
+    reloadPosition();
   }
-  reloadPosition();
   cursor_.page_row->setDirty(true);
   if (cursor_.style_id != 0 && cursor_.style.bg_color.tag != ColorTag::None) {
     Page& page = cursorPage();

@@ -70,8 +70,8 @@ class Terminal {
   void printCell(uint32_t cp, Wide wide);
   // Prints one code point at the cursor.
   Expected<void, TerminalError> print(uint32_t cp);
-  // Stores the leading plain characters of cps where nothing special can
-  // happen and returns how many; never fails.
+  // Stores the leading plain characters of cps (not empty) where nothing
+  // special can happen and returns how many; never fails.
   size_t printPlainRun(std::span<const uint32_t> cps);
   // Soft wrap to the left margin of the next line.
   Expected<void, TerminalError> printWrap();

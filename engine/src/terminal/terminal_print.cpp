@@ -70,7 +70,7 @@ Expected<void, TerminalError> Terminal::print(uint32_t cp) {
   if (cursor.x + 1u == right_limit) {
     cursor.pending_wrap = true;
   } else {
-    screen().cursorAbsolute(static_cast<uint16_t>(cursor.x + 1), cursor.y);
+    screen().cursorToColumn(static_cast<uint16_t>(cursor.x + 1));
   }
   return {};
 }
@@ -92,7 +92,7 @@ Expected<bool, TerminalError> Terminal::printWide(uint32_t cp, uint16_t right_li
   }
   cursor.page_row->setDirty(true);
   printCell(cp, Wide::Wide);
-  s.cursorAbsolute(static_cast<uint16_t>(cursor.x + 1), cursor.y);
+  s.cursorToColumn(static_cast<uint16_t>(cursor.x + 1));
   printCell(0, Wide::SpacerTail);
   return true;
 }
@@ -185,12 +185,12 @@ Expected<bool, TerminalError> Terminal::joinGrapheme(uint32_t cp, uint16_t right
       cursor.page_cell->setWide(Wide::Wide);
     }
     prev_x = cursor.x;
-    s.cursorAbsolute(static_cast<uint16_t>(cursor.x + 1), cursor.y);
+    s.cursorToColumn(static_cast<uint16_t>(cursor.x + 1));
     printCell(0, Wide::SpacerTail);
     if (cursor.x + 1u == right_limit) {
       cursor.pending_wrap = true;
     } else {
-      s.cursorAbsolute(static_cast<uint16_t>(cursor.x + 1), cursor.y);
+      s.cursorToColumn(static_cast<uint16_t>(cursor.x + 1));
     }
   } else if (change == Change::Narrow && prev.wide() == Wide::Wide) {
     cells[prev_x].setWide(Wide::Narrow);

@@ -74,9 +74,7 @@ void Terminal::printCell(uint32_t cp, Wide wide) {
   const bool had_hyperlink = cell.hyperlink();
   if (old_style != cursor.style_id && old_style != 0) page.styles.release(page.memory, old_style);
 
-  Cell written;
-  written.setContentTag(ContentTag::Codepoint);
-  written.setCodepoint(cp);
+  Cell written = Cell::withCodepoint(cp);
   written.setStyleId(cursor.style_id);
   written.setWide(wide);
   written.setProtected(cursor.protected_);

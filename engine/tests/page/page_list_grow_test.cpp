@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "page_fixture.h"
 #include "page_list_fixture.h"
 #include "support/test_allocator.h"
 
@@ -45,6 +50,33 @@ TEST(PageListGrow, ZeroLimitKeepsTwoStandardPagesByRecycling) {
   EXPECT_EQ(verifyText(list), "ok");
   testing::growBy(list, 575 * 10);
   EXPECT_EQ(nodeCount(list), 2u);
+  EXPECT_EQ(verifyText(list), "ok");
+}
+
+TEST(PageListGrow, RecycledPageReadsLikeAFreshOne) {
+  PageList list{Allocator()};
+  ASSERT_TRUE(list.init(80, 24, 0).has_value());
+  testing::growTo(list, 573 * 2);
+  Page& oldest = list.first()->page;
+  for (uint16_t y = 0; y < oldest.size.rows; ++y) {
+    Row& row = oldest.getRow(y);
+    for (Cell& cell : oldest.getCells(row)) cell.setCodepoint('x');
+    row.setWrap(true);
+  }
+  std::swap(oldest.getRow(0), oldest.getRow(100));
+  Row& styled_row = oldest.getRow(3);
+  oldest.getCells(styled_row)[5].setStyleId(oldest.styles.add(oldest.memory, testing::rgbStyle(1, 2, 3)).value());
+  styled_row.setStyled(true);
+  ASSERT_TRUE(oldest.appendGrapheme(styled_row, oldest.getCells(styled_row)[6], 0x301).has_value());
+  ASSERT_EQ(verifyText(list), "ok");
+
+  ASSERT_TRUE(list.grow().has_value());
+  ASSERT_EQ(&list.last()->page, &oldest);
+  testing::PageBuffer fresh{oldest.capacity};
+  ASSERT_LE(fresh.page.memory_len, oldest.memory_len);
+  EXPECT_EQ(std::memcmp(fresh.page.memory, oldest.memory, fresh.page.memory_len), 0);
+  EXPECT_TRUE(std::all_of(oldest.memory + fresh.page.memory_len, oldest.memory + oldest.memory_len,
+                          [](uint8_t b) { return b == 0; }));
   EXPECT_EQ(verifyText(list), "ok");
 }
 
