@@ -56,7 +56,7 @@ TEST(PageListGrow, ZeroLimitKeepsTwoStandardPagesByRecycling) {
 TEST(PageListGrow, RecycledPageReadsLikeAFreshOne) {
   PageList list{Allocator()};
   ASSERT_TRUE(list.init(80, 24, 0).has_value());
-  testing::growTo(list, 573 * 2);
+  testing::growTo(list, list.first()->page.capacity.rows * 2);
   Page& oldest = list.first()->page;
   for (uint16_t y = 0; y < oldest.size.rows; ++y) {
     Row& row = oldest.getRow(y);
