@@ -11,15 +11,20 @@ namespace tvt {
 namespace {
 constexpr std::string_view kScope = "screen";
 
-// The page budget to enlarge for a failed attempt; none when it cannot help.
-std::optional<std::optional<CapacityField>> adjustmentFor(HyperlinkStartError error) {
+// What a page rebuild can do for a failed attempt.
+struct Remedy {
+  bool helps;                           // false: no rebuild can help
+  std::optional<CapacityField> budget;  // the budget to enlarge; none: rebuild at the same size
+};
+
+Remedy remedyFor(HyperlinkStartError error) {
   switch (error) {
-    case HyperlinkStartError::StringsOutOfMemory: return std::optional(CapacityField::StringBytes);
-    case HyperlinkStartError::SetOutOfMemory: return std::optional(CapacityField::HyperlinkBytes);
-    case HyperlinkStartError::SetNeedsRehash: return std::optional<CapacityField>();
-    case HyperlinkStartError::OutOfMemory: return std::nullopt;
+    case HyperlinkStartError::StringsOutOfMemory: return {true, CapacityField::StringBytes};
+    case HyperlinkStartError::SetOutOfMemory: return {true, CapacityField::HyperlinkBytes};
+    case HyperlinkStartError::SetNeedsRehash: return {true, std::nullopt};
+    case HyperlinkStartError::OutOfMemory: return {false, std::nullopt};
   }
-  return std::nullopt;
+  return {false, std::nullopt};
 }
 }  // namespace
 
@@ -36,11 +41,11 @@ Expected<void, ScreenError> Screen::registerHyperlink(const CursorHyperlink& lin
   for (;;) {
     const auto started = startHyperlinkOnce(link);
     if (started) return {};
-    const auto adjustment = adjustmentFor(started.error());
+    const Remedy remedy = remedyFor(started.error());
     // A rebuilt page has no dead ids left; asking again could loop forever.
-    if (!adjustment || (rehashed && !*adjustment)) return fail(ScreenError::OutOfMemory);
-    rehashed = !*adjustment;
-    const auto grown = increaseCapacity(cursor_.page_pin->pin().node, *adjustment);
+    if (!remedy.helps || (rehashed && !remedy.budget)) return fail(ScreenError::OutOfMemory);
+    rehashed = !remedy.budget;
+    const auto grown = increaseCapacity(cursor_.page_pin->pin().node, remedy.budget);
     if (!grown) return fail(grown.error());
   }
 }
