@@ -80,15 +80,17 @@ class RefCountedSet {
   // One more reference on value; its id.
   Expected<uint16_t, SetError> add(uint8_t* base, const Value& value, const Context& ctx) {
     trim(base, ctx);
-    if (const std::optional<uint16_t> found = lookup(base, value, ctx)) {
+    // Hashed once: the lookup, the fit check and the insertion all probe from it.
+    const uint64_t hash = Traits::hash(value, ctx);
+    if (const std::optional<uint16_t> found = lookupHashed(base, value, hash, ctx)) {
       ++mutableItem(base, *found).meta.refs;
       Traits::release(base, value, ctx);
       return *found;
     }
     if (probe_counts_[kMaxProbe] != 0) return fail(SetError::OutOfMemory);
     if (next_id_ < items_capacity_) {
-      if (!insertFits(base, Traits::hash(value, ctx))) return fail(SetError::OutOfMemory);
-      const uint16_t id = insert(base, value, next_id_, ctx);
+      if (!insertFits(base, hash)) return fail(SetError::OutOfMemory);
+      const uint16_t id = insert(base, value, hash, next_id_, ctx);
       mutableItem(base, id).meta.refs = 1;
       ++living_;
       if (id == next_id_) ++next_id_;
@@ -118,19 +120,7 @@ class RefCountedSet {
 
   // Id of a living item equal to value.
   std::optional<uint16_t> lookup(const uint8_t* base, const Value& value, const Context& ctx) const {
-    if (bucket_count_ == 0) return std::nullopt;
-    const uint64_t hash = Traits::hash(value, ctx);
-    for (uint64_t i = 0; i <= longest_probe_; ++i) {
-      const uint16_t id = table(base)[(hash + i) & mask_];
-      if (id == 0) return std::nullopt;
-      const Item& candidate = item(base, id);
-      if (candidate.meta.probe < i) return std::nullopt;
-      if (candidate.meta.probe == i && candidate.meta.refs != 0 &&
-          Traits::eql(base, candidate.value, value, ctx)) {
-        return id;
-      }
-    }
-    return std::nullopt;
+    return lookupHashed(base, value, Traits::hash(value, ctx), ctx);
   }
 
   const Value& get(const uint8_t* base, uint16_t id) const { return item(base, id).value; }
@@ -162,6 +152,22 @@ class RefCountedSet {
   uint16_t homeBucket(uint64_t hash) const { return static_cast<uint16_t>(hash & mask_); }
 
  private:
+  std::optional<uint16_t> lookupHashed(const uint8_t* base, const Value& value, uint64_t hash,
+                                       const Context& ctx) const {
+    if (bucket_count_ == 0) return std::nullopt;
+    for (uint64_t i = 0; i <= longest_probe_; ++i) {
+      const uint16_t id = table(base)[(hash + i) & mask_];
+      if (id == 0) return std::nullopt;
+      const Item& candidate = item(base, id);
+      if (candidate.meta.probe < i) return std::nullopt;
+      if (candidate.meta.probe == i && candidate.meta.refs != 0 &&
+          Traits::eql(base, candidate.value, value, ctx)) {
+        return id;
+      }
+    }
+    return std::nullopt;
+  }
+
   Item& mutableItem(uint8_t* base, uint64_t id) {
     return reinterpret_cast<Item*>(base + items_offset_)[id];
   }
@@ -188,12 +194,13 @@ class RefCountedSet {
     if (probe_counts_[kMaxProbe] != 0) return fail(SetError::OutOfMemory);
     deleteItem(base, id, ctx);
     uint16_t result;
-    if (const std::optional<uint16_t> found = lookup(base, value, ctx)) {
+    const uint64_t hash = Traits::hash(value, ctx);
+    if (const std::optional<uint16_t> found = lookupHashed(base, value, hash, ctx)) {
       result = *found;
       Traits::release(base, value, ctx);
     } else {
-      if (!insertFits(base, Traits::hash(value, ctx))) return fail(SetError::OutOfMemory);
-      result = insert(base, value, id, ctx);
+      if (!insertFits(base, hash)) return fail(SetError::OutOfMemory);
+      result = insert(base, value, hash, id, ctx);
     }
     use(base, result);
     if (result == id) return std::optional<uint16_t>{};
@@ -243,8 +250,7 @@ class RefCountedSet {
 
   // Robin-hood insertion of value as id; a dead item met on the way is
   // replaced, and the new value takes its id when that is lower.
-  uint16_t insert(uint8_t* base, const Value& value, uint16_t id, const Context& ctx) {
-    uint64_t hash = Traits::hash(value, ctx);
+  uint16_t insert(uint8_t* base, const Value& value, uint64_t hash, uint16_t id, const Context& ctx) {
     Carried carried{id, 0, 0, true};
     uint16_t result = id;
     uint16_t new_bucket = kNoBucket;

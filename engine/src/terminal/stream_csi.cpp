@@ -3,6 +3,7 @@
 // are in stream_modes.cpp.
 #include <algorithm>
 
+#include "sgr/apply_attribute.h"
 #include "sgr/parser.h"
 #include "terminal/stream_terminal_handler.h"
 #include "terminal/stream_warning.h"
@@ -216,9 +217,25 @@ void StreamTerminalHandler::tabClear(const Parser::Csi& csi) {
   }
 }
 
+// The sequence's attributes all land on the cursor style before the page
+// sees it, so the styles in between are never registered. When the page
+// cannot take the result, the attributes are replayed one at a time, which
+// keeps every one that fits.
 void StreamTerminalHandler::selectGraphicRendition(const Parser::Csi& csi) {
+  Screen& screen = terminal_->screen();
+  Style& style = screen.cursor().style;
+  const Style before = style;
+  bool applied = false;
   sgr::Parser parser(csi.params, csi.params_sep.mask);
-  while (const std::optional<sgr::Attribute> attribute = parser.next()) setAttribute(*attribute);
+  while (const std::optional<sgr::Attribute> attribute = parser.next()) {
+    if (attribute->tag == sgr::AttributeTag::Unknown) continue;
+    sgr::applyAttribute(style, *attribute);
+    applied = true;
+  }
+  if (!applied || screen.manualStyleUpdate()) return;
+  style = before;
+  sgr::Parser replay(csi.params, csi.params_sep.mask);
+  while (const std::optional<sgr::Attribute> attribute = replay.next()) setAttribute(*attribute);
 }
 
 void StreamTerminalHandler::deviceAttributesRequest(const Parser::Csi& csi) {

@@ -1,5 +1,9 @@
 // CSI sequences fed as bytes: cursor motion, editing, erasing, tabs, SGR,
 // margins, and the one warning of each form that is dropped.
+#include <random>
+#include <string>
+#include <vector>
+
 #include "terminal/stream_fixture.h"
 
 namespace tvt::testing {
@@ -146,6 +150,62 @@ TEST_F(CsiTest, SgrAppliesToTheTextAfterIt) {
   EXPECT_EQ(c.fg_color, StyleColor::fromRgb({1, 2, 3}));
   EXPECT_EQ(c.underline(), Underline::Curly);
   EXPECT_EQ(styleAt(3, 0), Style{});
+}
+
+// One SGR sequence with several attributes must leave the same styles as the
+// same attributes sent one sequence each, which registers every step.
+TEST_F(CsiTest, SgrWithManyAttributesMatchesOneSequencePerAttribute) {
+  std::mt19937 random(20261215);
+  const auto pick = [&](int bound) { return static_cast<int>(random() % static_cast<unsigned>(bound)); };
+  const auto group = [&]() -> std::string {
+    static const char* const kSimple[] = {"0",  "1",  "2",  "3",  "4",  "4:3", "5",  "7",  "8",  "9",  "21",
+                                          "22", "23", "24", "25", "27", "28",  "29", "53", "55", "31", "42",
+                                          "97", "107", "39", "49", "59", "99", "4:0", "6"};
+    switch (pick(6)) {
+      case 0: return "38;5;" + std::to_string(pick(256));
+      case 1: return "48;5;" + std::to_string(pick(256));
+      case 2: return "38;2;" + std::to_string(pick(256)) + ";" + std::to_string(pick(256)) + ";1";
+      case 3: return "58:2::" + std::to_string(pick(256)) + ":2:" + std::to_string(pick(256));
+      default: return kSimple[pick(static_cast<int>(std::size(kSimple)))];
+    }
+  };
+  std::vector<std::vector<std::string>> steps(400);
+  for (std::vector<std::string>& groups : steps) {
+    groups.resize(1 + static_cast<size_t>(pick(4)));
+    for (std::string& g : groups) g = group();
+  }
+  struct Outcome {
+    std::vector<Style> cells;
+    Style cursor;
+    uint64_t living = 0;
+  };
+  const auto run = [&](bool one_sequence) {
+    open(40, 12);
+    for (const std::vector<std::string>& groups : steps) {
+      std::string bytes;
+      if (one_sequence) {
+        bytes = "\x1b[";
+        for (size_t i = 0; i < groups.size(); ++i) bytes += (i ? ";" : "") + groups[i];
+        bytes += "m";
+      } else {
+        for (const std::string& g : groups) bytes += "\x1b[" + g + "m";
+      }
+      write(bytes + "x");
+    }
+    Outcome outcome;
+    for (uint16_t y = 0; y < 10; ++y) {
+      for (uint16_t x = 0; x < 40; ++x) outcome.cells.push_back(styleAt(x, y));
+    }
+    outcome.cursor = cursor().style;
+    const Pin pin = *screen().pages().pin(Point{PointTag::Active, cursor().x, cursor().y});
+    outcome.living = pin.node->page.styles.living();
+    return outcome;
+  };
+  const Outcome split = run(false);
+  const Outcome joined = run(true);
+  EXPECT_EQ(joined.cursor, split.cursor);
+  EXPECT_EQ(joined.living, split.living);
+  for (size_t i = 0; i < split.cells.size(); ++i) EXPECT_EQ(joined.cells[i], split.cells[i]) << "cell " << i;
 }
 
 TEST_F(CsiTest, MarginsAndCursorSave) {
