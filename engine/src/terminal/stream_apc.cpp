@@ -13,6 +13,7 @@ void StreamTerminalHandler::apcStart() {
 void StreamTerminalHandler::apcPut(std::span<const uint8_t> bytes) { apc_.feed(bytes); }
 
 void StreamTerminalHandler::apcEnd() {
+  settleStyle();
   std::optional<kitty::Command> command = apc_.end();
   if (!command) return;
   const std::optional<kitty::Response> response = kitty::execute(*terminal_, *command, kitty::Clock::boottime());

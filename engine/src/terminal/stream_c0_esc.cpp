@@ -13,6 +13,7 @@ constexpr ModeTag kKeypadApplication = 66;
 }  // namespace
 
 void StreamTerminalHandler::execute(uint8_t byte) {
+  settleStyle();
   switch (byte) {
     case 0x03:
     case 0x04:
@@ -46,6 +47,7 @@ void StreamTerminalHandler::execute(uint8_t byte) {
 }
 
 void StreamTerminalHandler::escDispatch(const Parser::Esc& esc) {
+  settleStyle();
   const bool plain = esc.intermediates.empty();
   Screen& screen = terminal_->screen();
   switch (esc.final) {

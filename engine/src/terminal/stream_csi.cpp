@@ -23,6 +23,7 @@ void logFailure(std::string_view action, const Expected<void, TerminalError>& re
 void StreamTerminalHandler::csiDispatch(const Parser::Csi& csi) {
   Terminal& t = *terminal_;
   const bool plain = csi.intermediates.empty();
+  if (!plain || csi.final != 'm') settleStyle();
   switch (csi.final) {
     case '@':
       if (auto n = countOf(csi, "invalid ICH command: ", '@')) t.insertBlanks(std::max<uint16_t>(*n, 1));
@@ -217,13 +218,12 @@ void StreamTerminalHandler::tabClear(const Parser::Csi& csi) {
   }
 }
 
-// The sequence's attributes all land on the cursor style before the page
-// sees it, so the styles in between are never registered. When the page
-// cannot take the result, the attributes are replayed one at a time, which
-// keeps every one that fits.
+// The attributes land on the cursor style at once; the page sees the style
+// when the next action settles it, so the styles in between consecutive
+// sequences are never registered.
 void StreamTerminalHandler::selectGraphicRendition(const Parser::Csi& csi) {
-  Screen& screen = terminal_->screen();
-  Style& style = screen.cursor().style;
+  if (pending_sgr_count_ == kMaxPendingSgr) settleStyle();
+  Style& style = terminal_->screen().cursor().style;
   const Style before = style;
   bool applied = false;
   sgr::Parser parser(csi.params, csi.params_sep.mask);
@@ -232,10 +232,27 @@ void StreamTerminalHandler::selectGraphicRendition(const Parser::Csi& csi) {
     sgr::applyAttribute(style, *attribute);
     applied = true;
   }
-  if (!applied || screen.manualStyleUpdate()) return;
-  style = before;
-  sgr::Parser replay(csi.params, csi.params_sep.mask);
-  while (const std::optional<sgr::Attribute> attribute = replay.next()) setAttribute(*attribute);
+  if (!applied) return;
+  if (pending_sgr_count_ == 0) style_before_sgr_ = before;
+  PendingSgr& pending = pending_sgr_[pending_sgr_count_++];
+  std::copy(csi.params.begin(), csi.params.end(), pending.params.begin());
+  pending.count = static_cast<uint8_t>(csi.params.size());
+  pending.separators = csi.params_sep.mask;
+}
+
+// When the page cannot take the combined style, the sequences are replayed
+// one attribute at a time, which keeps every attribute that fits.
+void StreamTerminalHandler::registerPendingStyle() {
+  const uint8_t count = pending_sgr_count_;
+  pending_sgr_count_ = 0;
+  Screen& screen = terminal_->screen();
+  if (screen.manualStyleUpdate()) return;
+  screen.cursor().style = style_before_sgr_;
+  for (uint8_t i = 0; i < count; ++i) {
+    const PendingSgr& pending = pending_sgr_[i];
+    sgr::Parser replay(std::span<const uint16_t>(pending.params.data(), pending.count), pending.separators);
+    while (const std::optional<sgr::Attribute> attribute = replay.next()) setAttribute(*attribute);
+  }
 }
 
 void StreamTerminalHandler::deviceAttributesRequest(const Parser::Csi& csi) {

@@ -47,6 +47,7 @@ size_t boundaryAtOrBefore(std::span<const uint8_t> bytes, size_t max) {
 }  // namespace
 
 void StreamTerminalHandler::oscDispatch(const osc::Command& command) {
+  settleStyle();
   using Tag = osc::CommandTag;
   switch (command.tag()) {
     case Tag::invalid:

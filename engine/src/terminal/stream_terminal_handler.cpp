@@ -10,12 +10,14 @@ namespace tvt {
 using stream_warning::actionFailed;
 
 void StreamTerminalHandler::print(uint32_t codepoint) {
+  settleStyle();
   if (auto printed = terminal_->print(codepoint); !printed) actionFailed("print", errorName(printed.error()));
 }
 
 // Plain stretches are stored in one step; every other character goes
 // through print, so a failure is logged and dropped per character.
 void StreamTerminalHandler::printRun(std::span<const uint32_t> codepoints) {
+  settleStyle();
   while (!codepoints.empty()) {
     codepoints = codepoints.subspan(terminal_->printPlainRun(codepoints));
     if (codepoints.empty()) return;

@@ -3,6 +3,7 @@
 // the host directly and tests can install their own effects.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -83,6 +84,11 @@ class StreamTerminalHandler {
   void printRepeat(uint16_t count);
   // SGR on the cursor style; a style the page cannot hold is given up.
   void setAttribute(const sgr::Attribute& attribute);
+  // Registers the cursor style that SGR sequences left for the next action.
+  // Every other action, and the end of each write, starts with this.
+  void settleStyle() {
+    if (pending_sgr_count_ != 0) registerPendingStyle();
+  }
 
   // Answers to the program, each handed to writePty in one piece.
   void deviceAttributes(DeviceAttributesKind kind);
@@ -119,6 +125,7 @@ class StreamTerminalHandler {
   void tabulationControl(const Parser::Csi& csi);
   void tabClear(const Parser::Csi& csi);
   void selectGraphicRendition(const Parser::Csi& csi);
+  void registerPendingStyle();
   void deviceAttributesRequest(const Parser::Csi& csi);
   void deviceStatusRequest(const Parser::Csi& csi);
   void topAndBottomMargins(const Parser::Csi& csi);
@@ -146,8 +153,22 @@ class StreamTerminalHandler {
   void setPaletteEntry(uint8_t index, color::Rgb rgb);
   void resetPaletteEntry(uint8_t index);
 
+  // An SGR sequence whose style is not registered yet, kept to be replayed
+  // one attribute at a time when the page cannot take the combined style.
+  struct PendingSgr {
+    std::array<uint16_t, Parser::kMaxParams> params;
+    uint8_t count;
+    uint32_t separators;
+  };
+  // A redraw that sets the foreground and the background in two sequences
+  // per cell then registers one style per cell rather than two.
+  static constexpr size_t kMaxPendingSgr = 4;
+
   Terminal* terminal_;
   StreamTerminalEffects effects_;
+  Style style_before_sgr_;
+  std::array<PendingSgr, kMaxPendingSgr> pending_sgr_{};
+  uint8_t pending_sgr_count_ = 0;
   std::optional<uint64_t> apc_max_bytes_;
   apc::Handler apc_{terminal_->screen().allocator()};
 };

@@ -59,7 +59,10 @@ class TerminalHandle {
   bool inCallback() const { return in_callback_; }
   static void logReentry(const char* entry_point);
 
-  void write(std::span<const uint8_t> bytes) { stream_.feed(handler_, bytes); }
+  void write(std::span<const uint8_t> bytes) {
+    stream_.feed(handler_, bytes);
+    handler_.settleStyle();
+  }
   Expected<void, TerminalSetError> set(TvtTerminalOption option, const void* value);
   // Resizes, stores the pixel size, ends a synchronized update and sends
   // the in-band size report when the program asked for it.

@@ -1,9 +1,11 @@
 // CSI sequences fed as bytes: cursor motion, editing, erasing, tabs, SGR,
 // margins, and the one warning of each form that is dropped.
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "sgr/parser.h"
 #include "terminal/stream_fixture.h"
 
 namespace tvt::testing {
@@ -152,9 +154,25 @@ TEST_F(CsiTest, SgrAppliesToTheTextAfterIt) {
   EXPECT_EQ(styleAt(3, 0), Style{});
 }
 
-// One SGR sequence with several attributes must leave the same styles as the
-// same attributes sent one sequence each, which registers every step.
-TEST_F(CsiTest, SgrWithManyAttributesMatchesOneSequencePerAttribute) {
+// The attributes of a group as the parser hands them over: numbers, and a
+// bit for each one followed by a colon.
+std::pair<std::vector<uint16_t>, uint32_t> sgrParams(const std::string& group) {
+  std::vector<uint16_t> params{0};
+  uint32_t colons = 0;
+  for (const char c : group) {
+    if (c == ';' || c == ':') {
+      if (c == ':') colons |= uint32_t{1} << (params.size() - 1);
+      params.push_back(0);
+    } else {
+      params.back() = static_cast<uint16_t>(params.back() * 10 + (c - '0'));
+    }
+  }
+  return {params, colons};
+}
+
+// SGR sequences, however they are grouped into sequences and writes, must
+// leave the styles that registering each attribute on its own leaves.
+TEST_F(CsiTest, SgrSequencesMatchRegisteringEachAttribute) {
   std::mt19937 random(20261215);
   const auto pick = [&](int bound) { return static_cast<int>(random() % static_cast<unsigned>(bound)); };
   const auto group = [&]() -> std::string {
@@ -179,33 +197,51 @@ TEST_F(CsiTest, SgrWithManyAttributesMatchesOneSequencePerAttribute) {
     Style cursor;
     uint64_t living = 0;
   };
-  const auto run = [&](bool one_sequence) {
+  enum class Feed { EachAttribute, SequencePerWrite, SequencesInOneWrite, OneSequence };
+  const auto run = [&](Feed feed) {
     open(40, 12);
     for (const std::vector<std::string>& groups : steps) {
       std::string bytes;
-      if (one_sequence) {
-        bytes = "\x1b[";
-        for (size_t i = 0; i < groups.size(); ++i) bytes += (i ? ";" : "") + groups[i];
-        bytes += "m";
-      } else {
-        for (const std::string& g : groups) bytes += "\x1b[" + g + "m";
+      for (const std::string& g : groups) {
+        switch (feed) {
+          case Feed::EachAttribute: {
+            const auto [params, colons] = sgrParams(g);
+            sgr::Parser parser(params, colons);
+            while (const std::optional<sgr::Attribute> attribute = parser.next()) {
+              TerminalHandle::from(term_)->handler().setAttribute(*attribute);
+            }
+            break;
+          }
+          case Feed::SequencePerWrite: write("\x1b[" + g + "m"); break;
+          case Feed::SequencesInOneWrite: bytes += "\x1b[" + g + "m"; break;
+          case Feed::OneSequence: bytes += (bytes.empty() ? "\x1b[" : ";") + g; break;
+        }
       }
+      if (feed == Feed::OneSequence) bytes += "m";
       write(bytes + "x");
     }
     Outcome outcome;
     for (uint16_t y = 0; y < 10; ++y) {
       for (uint16_t x = 0; x < 40; ++x) outcome.cells.push_back(styleAt(x, y));
     }
+    // A write that ends in SGR leaves the cursor style registered.
+    write("\x1b[1m\x1b[38;5;3m");
     outcome.cursor = cursor().style;
-    const Pin pin = *screen().pages().pin(Point{PointTag::Active, cursor().x, cursor().y});
-    outcome.living = pin.node->page.styles.living();
+    const Page& page = screen().pages().pin(Point{PointTag::Active, cursor().x, cursor().y})->node->page;
+    EXPECT_EQ(page.styles.get(page.memory, cursor().style_id), outcome.cursor);
+    outcome.living = page.styles.living();
     return outcome;
   };
-  const Outcome split = run(false);
-  const Outcome joined = run(true);
-  EXPECT_EQ(joined.cursor, split.cursor);
-  EXPECT_EQ(joined.living, split.living);
-  for (size_t i = 0; i < split.cells.size(); ++i) EXPECT_EQ(joined.cells[i], split.cells[i]) << "cell " << i;
+  const Outcome expected = run(Feed::EachAttribute);
+  for (const Feed feed : {Feed::SequencePerWrite, Feed::SequencesInOneWrite, Feed::OneSequence}) {
+    const Outcome outcome = run(feed);
+    const int form = static_cast<int>(feed);
+    EXPECT_EQ(outcome.cursor, expected.cursor) << form;
+    EXPECT_EQ(outcome.living, expected.living) << form;
+    for (size_t i = 0; i < expected.cells.size(); ++i) {
+      EXPECT_EQ(outcome.cells[i], expected.cells[i]) << form << " cell " << i;
+    }
+  }
 }
 
 TEST_F(CsiTest, MarginsAndCursorSave) {
