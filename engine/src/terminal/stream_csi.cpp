@@ -224,7 +224,7 @@ void StreamTerminalHandler::tabClear(const Parser::Csi& csi) {
 void StreamTerminalHandler::selectGraphicRendition(const Parser::Csi& csi) {
   if (pending_sgr_count_ == kMaxPendingSgr) settleStyle();
   Style& style = terminal_->screen().cursor().style;
-  const Style before = style;
+  if (pending_sgr_count_ == 0) style_before_sgr_ = style;
   bool applied = false;
   sgr::Parser parser(csi.params, csi.params_sep.mask);
   while (const std::optional<sgr::Attribute> attribute = parser.next()) {
@@ -233,7 +233,6 @@ void StreamTerminalHandler::selectGraphicRendition(const Parser::Csi& csi) {
     applied = true;
   }
   if (!applied) return;
-  if (pending_sgr_count_ == 0) style_before_sgr_ = before;
   PendingSgr& pending = pending_sgr_[pending_sgr_count_++];
   std::copy(csi.params.begin(), csi.params.end(), pending.params.begin());
   pending.count = static_cast<uint8_t>(csi.params.size());
