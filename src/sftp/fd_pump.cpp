@@ -38,6 +38,8 @@ void pump_until(Client& client, int from_server, int to_server, const std::funct
       const ssize_t n = ::write(to_server, client.output().data(), client.output().size());
       if (n > 0) {
         client.consume_output(static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EPIPE) {
+        return client.close("the server closed the channel");
       } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
         return client.close(os_error_text("write to the server"));
       }

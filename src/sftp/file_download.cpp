@@ -23,9 +23,12 @@ class Download : public std::enable_shared_from_this<Download> {
       if (!handle) return self->report(handle.error());
       self->handle_ = std::move(handle).value();
       auto file = lib::TempFile::create_beside(self->job_.local, local_mode(self->job_.remote_attrs));
-      if (!file) return self->fail(file.error());
-      self->file_.emplace(std::move(file).value());
-      self->fill_window();
+      if (file) {
+        self->file_.emplace(std::move(file).value());
+        self->fill_window();
+      } else {
+        self->fail(file.error());
+      }
       self->maybe_finish();
     });
   }
