@@ -87,28 +87,34 @@ void Client::consume_output(std::size_t n) {
 void Client::receive(std::string_view bytes) {
   if (failure_ || bytes.empty()) return;
   note_activity();
-  in_.append(bytes);
+  // Whole packets are decoded where they lie; only a packet cut short by the
+  // end of `bytes` waits in in_ for the rest.
+  if (in_.empty()) {
+    const std::size_t used = handle_packets(bytes);
+    if (!failure_) in_.assign(bytes.substr(used));
+  } else {
+    in_.append(bytes);
+    const std::size_t used = handle_packets(in_);
+    in_.erase(0, used);
+  }
+  if (failure_) in_.clear();
+}
+
+std::size_t Client::handle_packets(std::string_view bytes) {
   std::size_t pos = 0;
-  while (!failure_ && in_.size() - pos >= 4) {
+  while (!failure_ && bytes.size() - pos >= 4) {
     std::uint32_t length = 0;
-    for (int i = 0; i < 4; ++i) length = (length << 8) | static_cast<std::uint8_t>(in_[pos + i]);
+    for (int i = 0; i < 4; ++i) length = (length << 8) | static_cast<std::uint8_t>(bytes[pos + i]);
     if (length > kMaxPacketBytes) {
       fail_session(sftp_error("the server sent a packet of " + std::to_string(length) + " bytes, more than " +
                               std::to_string(kMaxPacketBytes)));
       break;
     }
-    if (in_.size() - pos - 4 < length) break;
-    // The packet is copied out: a completion may feed more bytes or fail the
-    // session, both of which touch in_.
-    const std::string body = in_.substr(pos + 4, length);
+    if (bytes.size() - pos - 4 < length) break;
+    handle_packet(bytes.substr(pos + 4, length));
     pos += 4 + length;
-    handle_packet(body);
   }
-  if (failure_) {
-    in_.clear();
-  } else {
-    in_.erase(0, pos);
-  }
+  return pos;
 }
 
 void Client::close(std::string_view reason) {

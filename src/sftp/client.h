@@ -45,8 +45,8 @@ struct DirBatch {
 // (output, consume_output) and reports the end of the channel (close). Any
 // number of requests may be in flight; each completes exactly once, through
 // its callback, from within receive, close or check_deadline (or at once
-// when the session has already failed). Callbacks may issue new requests but
-// must not destroy the client.
+// when the session has already failed). Callbacks may issue new requests and
+// call close, but must not call receive or destroy the client.
 //
 // A server that breaks the protocol (a packet over 256 KiB, a malformed
 // packet, a reply to an unknown or already answered request, a reply of the
@@ -118,6 +118,8 @@ class Client {
   void send(PacketType request, PacketType success, std::uint32_t read_length, WriteBody write_body,
             Completion complete);
   void path_request(PacketType request, std::string_view path, PacketType success, Completion complete);
+  // Handles the whole packets at the start of `bytes`; the bytes used.
+  std::size_t handle_packets(std::string_view bytes);
   void handle_packet(std::string_view body);
   void handle_version(const ServerPacket& packet);
   void handle_reply(ServerPacket packet);

@@ -15,6 +15,7 @@ Modes:
   string_past_end    REALPATH answers NAME with a filename running past the packet
   big_handle         OPEN and OPENDIR answer with a 10 KiB handle
   long_data          READ answers one byte more than asked
+  reversed_reads     READs that arrive together are answered last first
   one_byte_data      READ answers one byte at a time
   empty_data         every other READ answers an empty DATA
   unknown_ids        every reply carries the request id plus 1000
@@ -27,6 +28,7 @@ Modes:
 
 import argparse
 import os
+import select
 import stat
 import struct
 import sys
@@ -72,28 +74,39 @@ def status_of(err):
 
 
 class Reader:
-    """Reads whole packets; refuses lengths a sane client never sends."""
+    """Reads whole packets from a descriptor; refuses lengths a sane client never sends."""
 
-    def __init__(self, stream):
-        self.stream = stream
+    def __init__(self, fd):
+        self.fd, self.buffer = fd, b""
 
-    def exact(self, n):
-        data = b""
-        while len(data) < n:
-            chunk = self.stream.read(n - len(data))
+    def complete(self):
+        if len(self.buffer) < 4:
+            return False
+        (length,) = struct.unpack_from(">I", self.buffer)
+        return len(self.buffer) >= 4 + length
+
+    def more_waiting(self):
+        """Whether another whole packet can be read without waiting."""
+        while not self.complete() and select.select([self.fd], [], [], 0)[0]:
+            chunk = os.read(self.fd, 1 << 16)
             if not chunk:
-                return None
-            data += chunk
-        return data
+                return False
+            self.buffer += chunk
+        return self.complete()
 
     def packet(self):
-        head = self.exact(4)
-        if head is None:
-            return None
-        (length,) = struct.unpack(">I", head)
-        if length == 0 or length > MAX_PACKET:
-            return None
-        return self.exact(length)
+        while len(self.buffer) < 4 or not self.complete():
+            if len(self.buffer) >= 4:
+                (length,) = struct.unpack_from(">I", self.buffer)
+                if length == 0 or length > MAX_PACKET:
+                    return None
+            chunk = os.read(self.fd, 1 << 16)
+            if not chunk:
+                return None
+            self.buffer += chunk
+        (length,) = struct.unpack_from(">I", self.buffer)
+        body, self.buffer = self.buffer[4:4 + length], self.buffer[4 + length:]
+        return body
 
 
 class Fields:
@@ -123,10 +136,23 @@ class Server:
         self.handles, self.next_handle = {}, 0
         self.writes = 0
         self.reads = 0
+        self.held = None
 
     def send(self, ptype, payload):
         body = bytes([ptype]) + payload
+        if self.held is not None:
+            self.held.append(u32(len(body)) + body)
+            return
         self.out.write(u32(len(body)) + body)
+        self.out.flush()
+
+    def answer_reversed(self, requests):
+        """Answers a batch of requests, the replies sent last first."""
+        self.held = []
+        for ptype, fields in requests:
+            self.handle(ptype, fields)
+        held, self.held = self.held, None
+        self.out.write(b"".join(reversed(held)))
         self.out.flush()
 
     def reply(self, ptype, rid, payload=b""):
@@ -266,7 +292,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mode", default="normal")
     args = parser.parse_args()
-    reader = Reader(sys.stdin.buffer)
+    reader = Reader(sys.stdin.fileno())
     server = Server(args.mode, sys.stdout.buffer)
     while True:
         body = reader.packet()
@@ -275,6 +301,12 @@ def main():
         ptype, fields = body[0], Fields(body[1:])
         if ptype == FXP_INIT:
             server.init(fields)
+        elif args.mode == "reversed_reads":
+            batch = [(ptype, fields)]
+            while reader.more_waiting():
+                body = reader.packet()
+                batch.append((body[0], Fields(body[1:])))
+            server.answer_reversed(batch)
         else:
             server.handle(ptype, fields)
 

@@ -171,10 +171,10 @@ TEST_F(HostileServerTest, NamesThatLeaveTheFolderAreDropped) {
   EXPECT_EQ(files, (std::vector<std::string>{"good.txt", "sub/inner.txt"}));
 }
 
-TEST_F(HostileServerTest, ShortAndEmptyReadsStillGiveTheWholeFile) {
+TEST_F(HostileServerTest, ShortEmptyAndReorderedReadsStillGiveTheWholeFile) {
   const std::string content = pattern_bytes(3 * 65536 + 123);
   write_text(dir.path() / "file", content);
-  for (const std::string mode : {"one_byte_data", "empty_data"}) {
+  for (const std::string mode : {"one_byte_data", "empty_data", "reversed_reads"}) {
     const std::string small = mode == "one_byte_data" ? content.substr(0, 20000) : content;
     write_text(dir.path() / "file", small);
     HostileSession hostile(mode, dir.path());
