@@ -99,7 +99,7 @@ std::pair<double, double> best_of(int repeat, const std::function<void()>& ours,
 }  // namespace
 
 int main(int argc, char** argv) {
-  int mib = 256;
+  int mib = 512;
   int entries = 10000;
   int repeat = 3;
   for (int i = 1; i + 1 < argc; i += 2) {

@@ -63,8 +63,9 @@ class Client {
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
-  // Queues INIT; `on_ready` learns whether the server speaks version 3.
-  // Requests made before that are sent after INIT and answered normally.
+  // Queues INIT: call it first. `on_ready` learns whether the server speaks
+  // version 3. Requests made before that answer are sent after INIT and
+  // answered normally.
   void start(StatusDone on_ready);
 
   // Bytes waiting to be sent to the server, oldest first.

@@ -25,7 +25,6 @@ bool read_optional(PacketReader& reader, bool present, std::optional<std::uint32
 
 bool FileAttrs::is_dir() const { return has_file_type(permissions, kFileTypeDirectory); }
 bool FileAttrs::is_symlink() const { return has_file_type(permissions, kFileTypeSymlink); }
-bool FileAttrs::is_regular() const { return has_file_type(permissions, kFileTypeRegular); }
 
 bool read_attrs(PacketReader& reader, FileAttrs& out) {
   out = FileAttrs{};

@@ -21,7 +21,6 @@ struct FileAttrs {
 
   bool is_dir() const;
   bool is_symlink() const;
-  bool is_regular() const;
 
   bool operator==(const FileAttrs&) const = default;
 };

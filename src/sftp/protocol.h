@@ -80,6 +80,5 @@ inline constexpr std::uint32_t kAttrExtended = 0x80000000u;
 inline constexpr std::uint32_t kFileTypeMask = 0xF000;
 inline constexpr std::uint32_t kFileTypeDirectory = 0x4000;
 inline constexpr std::uint32_t kFileTypeSymlink = 0xA000;
-inline constexpr std::uint32_t kFileTypeRegular = 0x8000;
 
 }  // namespace sftp

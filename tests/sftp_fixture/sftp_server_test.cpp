@@ -1,4 +1,5 @@
 // The client against OpenSSH's sftp-server, run as a child over pipes.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -311,6 +312,25 @@ TEST_F(SftpServerTest, ADownloadCutShortLeavesTheOriginalAndNoTemporaryFile) {
   EXPECT_EQ(read_text(local_dir.path() / "big"), "the user's original");
   EXPECT_EQ(dir_names(local_dir.path()), std::vector<std::string>{"big"});
   EXPECT_EQ(error_text(stat(root + "/big")), "ssh error: sftp: the server closed the channel");
+}
+
+TEST_F(SftpServerTest, ALocalFileSizeLimitFailsTheDownloadAsAnIoError) {
+  write_text(remote_dir.path() / "big", random_bytes(1 << 20, 3));
+  write_text(local_dir.path() / "big", "the user's original");
+  // The server was started before the limit, so only our writes meet it.
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limited = saved;
+  limited.rlim_cur = 300000;
+  ::setrlimit(RLIMIT_FSIZE, &limited);
+  const auto copy = download(root + "/big", local_dir.path() / "big");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  const std::string error = error_text(copy.outcome);
+  EXPECT_EQ(error.substr(0, 15), "io error: write") << error;
+  EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+  EXPECT_EQ(read_text(local_dir.path() / "big"), "the user's original");
+  EXPECT_EQ(dir_names(local_dir.path()), std::vector<std::string>{"big"});
 }
 
 TEST_F(SftpServerTest, AListingIsAnsweredWhileADownloadRuns) {
