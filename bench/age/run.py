@@ -47,11 +47,13 @@ def timed(argv, answer_prompts):
         if pid == 0:
             os.execvp(argv[0], argv)
     _, status, usage = os.wait4(pid, 0)
-    return time.perf_counter() - start, usage.ru_maxrss / 1024, os.waitstatus_to_exitcode(status)
+    return (time.perf_counter() - start, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024,
+            os.waitstatus_to_exitcode(status))
 
 
 def best(runs):
-    return min(r[0] for r in runs), max(r[1] for r in runs)
+    """Fastest wall time, least CPU time, highest peak memory."""
+    return min(r[0] for r in runs), min(r[1] for r in runs), max(r[2] for r in runs)
 
 
 def main():
@@ -66,39 +68,45 @@ def main():
         with open(plain, "wb") as f:
             for _ in range(args.mib):
                 f.write(os.urandom(1 << 20))
-        rows = []
-        for name, encrypt, decrypt, prompts in [
+        tools = [
             ("ours", lambda o: [args.tool, "encrypt", plain, o, PASS],
              lambda i, o: [args.tool, "decrypt", i, o, PASS], False),
             ("age CLI", lambda o: ["age", "-p", "-o", o, plain],
              lambda i, o: ["age", "-d", "-o", o, i], True),
-        ]:
-            sealed = os.path.join(work, name.replace(" ", "_") + ".age")
-            opened = os.path.join(work, name.replace(" ", "_") + ".out")
-            enc = [timed(encrypt(sealed), prompts) for _ in range(args.repeat)]
-            dec = [timed(decrypt(sealed, opened), prompts) for _ in range(args.repeat)]
-            if any(r[2] != 0 for r in enc + dec):
-                raise SystemExit(name + " failed")
-            with open(opened, "rb") as a, open(plain, "rb") as b:
-                if a.read() != b.read():
-                    raise SystemExit(name + " did not round-trip")
-            rows.append((name,) + best(enc) + best(dec))
+        ]
+        runs = {name: ([], []) for name, _, _, _ in tools}
+        # Interleaved, so a change in the machine's load hits both alike.
+        for _ in range(args.repeat):
+            for name, encrypt, decrypt, prompts in tools:
+                sealed = os.path.join(work, name.replace(" ", "_") + ".age")
+                opened = os.path.join(work, name.replace(" ", "_") + ".out")
+                runs[name][0].append(timed(encrypt(sealed), prompts))
+                runs[name][1].append(timed(decrypt(sealed, opened), prompts))
+                if any(r[3] != 0 for r in runs[name][0] + runs[name][1]):
+                    raise SystemExit(name + " failed")
+                with open(opened, "rb") as a, open(plain, "rb") as b:
+                    if a.read() != b.read():
+                        raise SystemExit(name + " did not round-trip")
+        rows = [(name,) + best(runs[name][0]) + best(runs[name][1]) for name, _, _, _ in tools]
         print(f"{args.mib} MiB, best of {args.repeat} (the scrypt derivation at work factor 18 included)")
-        print(f"{'':10} {'encrypt s':>10} {'peak MiB':>9} {'decrypt s':>10} {'peak MiB':>9}")
-        for name, es, em, ds, dm in rows:
-            print(f"{name:10} {es:10.2f} {em:9.0f} {ds:10.2f} {dm:9.0f}")
+        print(f"{'':10} {'enc wall s':>10} {'enc cpu s':>10} {'peak MiB':>9} {'dec wall s':>10} {'dec cpu s':>10} {'peak MiB':>9}")
+        for name, ew, ec, em, dw, dc, dm in rows:
+            print(f"{name:10} {ew:10.2f} {ec:10.2f} {em:9.0f} {dw:10.2f} {dc:10.2f} {dm:9.0f}")
         ours, cli = rows[0], rows[1]
-        print(f"ours / CLI time: encrypt {ours[1] / cli[1]:.2f}x, decrypt {ours[3] / cli[3]:.2f}x")
+        print(f"ours / CLI wall time: encrypt {ours[1] / cli[1]:.2f}x, decrypt {ours[4] / cli[4]:.2f}x")
 
-        sealed = os.path.join(work, "ours.age")
+        small, sealed = os.path.join(work, "small"), os.path.join(work, "small.age")
+        with open(small, "wb") as f:
+            f.write(os.urandom(1024))
+        timed([args.tool, "encrypt", small, sealed, PASS], False)
         with open(sealed, "rb") as f:
             text = f.read()
-        print("opening a file whose work factor is refused (ours):")
+        print("opening a 1 KiB file whose work factor is refused (ours; the process start included):")
         for factor in (b"23", b"40", b"018"):
             edited = os.path.join(work, "wf.age")
             with open(edited, "wb") as f:
                 f.write(text.replace(b" 18\n", b" " + factor + b"\n", 1))
-            seconds, peak, _ = timed([args.tool, "decrypt", edited, os.devnull, PASS], False)
+            seconds, _, peak, _ = timed([args.tool, "decrypt", edited, os.devnull, PASS], False)
             print(f"  work factor {factor.decode():>3}: {seconds * 1000:7.1f} ms, peak {peak:.0f} MiB")
     finally:
         shutil.rmtree(work)
