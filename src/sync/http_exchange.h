@@ -22,7 +22,7 @@ struct TransferLimits {
 };
 
 struct HttpRequest {
-  std::string method;  // "PROPFIND", "PUT", "GET", "HEAD"
+  std::string method;  // "PROPFIND", "PUT", "GET"
   std::string url;
   std::vector<std::string> headers;  // "Name: value", checked by the caller
   std::span<const std::uint8_t> body;

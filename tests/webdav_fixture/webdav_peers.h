@@ -95,7 +95,9 @@ class ApacheDav {
             {"DAV_PORT", std::to_string(port_)},
             {"DAV_USER", user},
             {"DAV_GROUP", group}};
-    run("apache2", {"-f", (dir_.path() / "httpd.conf").string(), "-k", "start"});
+    // /usr/sbin is not on an ordinary user's PATH.
+    const std::string apache = std::filesystem::exists("/usr/sbin/apache2") ? "/usr/sbin/apache2" : "apache2";
+    run(apache, {"-f", (dir_.path() / "httpd.conf").string(), "-k", "start"});
     wait_for_port(port_, "apache2");
   }
   ~ApacheDav() {
