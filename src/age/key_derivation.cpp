@@ -10,8 +10,10 @@ bool crypto_ready() {
 }
 
 Mac32 hmac_sha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> message) {
+  // libsodium wants a pointer even for an empty key.
+  static constexpr std::uint8_t kNoKey = 0;
   crypto_auth_hmacsha256_state state;
-  crypto_auth_hmacsha256_init(&state, key.data(), key.size());
+  crypto_auth_hmacsha256_init(&state, key.empty() ? &kNoKey : key.data(), key.size());
   crypto_auth_hmacsha256_update(&state, message.data(), message.size());
   Mac32 out;
   crypto_auth_hmacsha256_final(&state, out.data());

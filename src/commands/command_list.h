@@ -7,6 +7,9 @@
 //             calling window's lane, one at a time in arrival order, so the
 //             event loop keeps serving every window meanwhile. The input
 //             commands stay inline and keep their order.
+//   Waiting   an async body that waits on the network for long (up to a
+//             request's 30-second limit): run on a pool of waiting threads,
+//             side by side, so it never holds a runtime worker.
 // copy_selection_text and tab_foreground_process stay inline although they
 // may wait for a busy tab: their question must reach the tab in line with
 // the window's input, resizes and close_tab, or the page could get the text
@@ -68,4 +71,7 @@
   X(open_new_window, Sync)                \
   X(open_panel_window, Sync)              \
   X(prepare_window_close, Sync)           \
-  X(prepare_for_update, Sync)
+  X(prepare_for_update, Sync)             \
+  X(sync_webdav_test, Waiting)            \
+  X(sync_webdav_push, Waiting)            \
+  X(sync_webdav_pull, Waiting)

@@ -7,7 +7,7 @@
 
 namespace commands {
 
-enum class CommandMode { Sync, Async, Blocking };
+enum class CommandMode { Sync, Async, Blocking, Waiting };
 
 struct CommandEntry {
   std::string_view name;

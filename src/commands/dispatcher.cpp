@@ -28,6 +28,7 @@ bool Dispatcher::invoke_handler(InvokeRequest& request) {
       asio::post(executor_, [entry, state = state_, request = std::move(request)] { run(*entry, state, request); });
       break;
     case CommandMode::Blocking: run_on_lane(*entry, request); break;
+    case CommandMode::Waiting: run_waiting(*entry, request); break;
   }
   return true;
 }
@@ -45,6 +46,15 @@ void Dispatcher::run_on_lane(const CommandEntry& entry, InvokeRequest& request) 
   reply(error_reply(lib::AppError::Other{"command " + std::string(entry.name) + " not run: window " + lane +
                                          " already has " + std::to_string(WindowLanes::kMaxPendingPerLane) +
                                          " commands waiting"}));
+}
+
+void Dispatcher::run_waiting(const CommandEntry& entry, InvokeRequest& request) {
+  auto reply = request.reply;
+  WaitingPool::Job job = [&entry, state = state_, request = std::move(request)] { run(entry, state, request); };
+  if (waiting_.post(job)) return;
+  reply(error_reply(lib::AppError::Other{"command " + std::string(entry.name) + " not run: " +
+                                         std::to_string(WaitingPool::kMaxWaiting) +
+                                         " network commands are already waiting"}));
 }
 
 }  // namespace commands

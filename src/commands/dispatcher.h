@@ -8,6 +8,7 @@
 #include "commands/app_state.h"
 #include "commands/binding/invoke_body.h"
 #include "commands/binding/reply.h"
+#include "commands/waiting_pool.h"
 #include "commands/window_lanes.h"
 
 namespace commands {
@@ -25,7 +26,8 @@ struct InvokeRequest {
 
 // Maps command names to their handlers and runs each in its mode: sync
 // commands inline, async ones as tasks on `executor`, long-running ones on
-// the calling window's lane. Holds no lock while a body runs.
+// the calling window's lane, network waits on
+// a pool of waiting threads. Holds no lock while a body runs.
 class Dispatcher {
  public:
   Dispatcher(AppState state, asio::any_io_executor executor);
@@ -40,10 +42,12 @@ class Dispatcher {
 
  private:
   void run_on_lane(const CommandEntry& entry, InvokeRequest& request);
+  void run_waiting(const CommandEntry& entry, InvokeRequest& request);
 
   AppState state_;
   asio::any_io_executor executor_;
   WindowLanes lanes_;
+  WaitingPool waiting_;
 };
 
 }  // namespace commands

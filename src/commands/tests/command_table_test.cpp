@@ -69,6 +69,9 @@ const std::map<std::string, CommandMode> kPresent = {
     {"open_panel_window", CommandMode::Sync},
     {"prepare_window_close", CommandMode::Sync},
     {"prepare_for_update", CommandMode::Sync},
+    {"sync_webdav_test", CommandMode::Waiting},
+    {"sync_webdav_push", CommandMode::Waiting},
+    {"sync_webdav_pull", CommandMode::Waiting},
 };
 
 TEST(CommandTableTest, HoldsExactlyThePresentCommands) {

@@ -1,0 +1,38 @@
+#include "commands/command_handlers.h"
+#include "commands/command_params.h"
+#include "sync/webdav_sync.h"
+
+namespace commands {
+namespace {
+
+using Text = Arg<std::string>;
+using Params = Arg<WebdavParams>;
+using OptionalText = OptionalArg<std::string>;
+
+}  // namespace
+
+Reply handle_sync_webdav_test(const CommandCall& call) {
+  return with_params(
+      call, [](const WebdavParams& params) { return make_reply(webdav::sync_webdav_test(params)); }, Params{"params"});
+}
+
+Reply handle_sync_webdav_push(const CommandCall& call) {
+  return with_params(
+      call,
+      [](const WebdavParams& params, const std::string& passphrase, const std::string& data,
+         const std::optional<std::string>& base_etag) {
+        return make_reply(webdav::sync_webdav_push(params, passphrase, data, base_etag));
+      },
+      Params{"params"}, Text{"passphrase"}, Text{"data"}, OptionalText{"baseEtag"});
+}
+
+Reply handle_sync_webdav_pull(const CommandCall& call) {
+  return with_params(
+      call,
+      [](const WebdavParams& params, const std::string& passphrase, const std::optional<std::string>& cached_etag) {
+        return make_reply(webdav::sync_webdav_pull(params, passphrase, cached_etag));
+      },
+      Params{"params"}, Text{"passphrase"}, OptionalText{"cachedEtag"});
+}
+
+}  // namespace commands

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""A WebDAV-ish server that gets things wrong on purpose, one behaviour per
+first path segment. Binds 127.0.0.1 on a free port and prints the port.
+
+    misbehaving_dav.py [--upstream http://127.0.0.1:PORT] [--race-body FILE]
+
+  /no-etag/...    stores PUT bodies and serves them, never with an ETag
+  /bad-etag/...   the same with an ETag holding the byte 0xE9
+  /weak-only/...  the same with weak tags only (W/"n")
+  /probe-etag/... the same, a strong tag on GET but none on the PUT reply
+  /stall/...      GET sends a few body bytes of many promised, then stalls
+  /huge/...       GET streams an endless body under a 200
+  /html/...       GET answers 200 with an HTML page
+  /race/...       relays to the upstream's /sync/...; after a PUT succeeds
+                  there, PUTs the race body over it (another device landing
+                  right after us) before answering the first PUT
+"""
+import argparse
+import http.client
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+STORE = {}
+STORE_LOCK = threading.Lock()
+VERSION = [0]
+ARGS = None
+
+
+class Handler(BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def mode(self):
+        return self.path.strip("/").split("/", 1)[0]
+
+    def body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length else b""
+
+    def reply(self, status, body=b"", etag=None, content_type="application/octet-stream"):
+        self.send_response(status)
+        if etag is not None:
+            self.send_header_bytes(b"ETag", etag)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def send_header_bytes(self, name, value):
+        # send_header would encode as Latin-1 text; the raw byte is the point.
+        self._headers_buffer.append(name + b": " + value + b"\r\n")
+
+    def etag_for(self, version):
+        mode = self.mode()
+        if mode == "no-etag":
+            return None
+        if mode == "bad-etag":
+            return b'"v%d\xe9"' % version
+        if mode == "weak-only":
+            return b'W/"v%d"' % version
+        if mode == "probe-etag" and self.command == "PUT":
+            return None
+        return b'"v%d"' % version
+
+    def do_PROPFIND(self):
+        self.reply(207, b"<?xml version='1.0'?><multistatus xmlns='DAV:'/>", content_type="application/xml")
+
+    def do_PUT(self):
+        if self.mode() == "race":
+            return self.relay(race=True)
+        data = self.body()
+        with STORE_LOCK:
+            VERSION[0] += 1
+            STORE[self.path] = (data, VERSION[0])
+            version = VERSION[0]
+        self.reply(201, etag=self.etag_for(version))
+
+    def do_GET(self):
+        mode = self.mode()
+        if mode == "race":
+            return self.relay(race=False)
+        if mode == "stall":
+            self.send_response(200)
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            self.wfile.write(b"age-encryption.org/v1\n")
+            self.wfile.flush()
+            for _ in range(600):
+                time.sleep(0.1)
+            return
+        if mode == "huge":
+            self.send_response(200)
+            self.send_header("Content-Length", str(1 << 40))
+            self.end_headers()
+            block = b"age-encryption.org/v1\n" + b"x" * 65514
+            try:
+                while True:
+                    self.wfile.write(block)
+            except OSError:
+                return
+        if mode == "html":
+            return self.reply(200, b"<!DOCTYPE html><html><body><h1>Welcome</h1></body></html>",
+                              etag=b'"page"', content_type="text/html")
+        with STORE_LOCK:
+            stored = STORE.get(self.path)
+        if stored is None:
+            return self.reply(404)
+        self.reply(200, stored[0], etag=self.etag_for(stored[1]))
+
+    def do_HEAD(self):
+        self.do_GET()
+
+    def relay(self, race):
+        upstream = urllib.parse.urlsplit(ARGS.upstream)
+        path = "/sync/" + self.path.strip("/").split("/", 1)[1]
+        headers = {k: v for k, v in self.headers.items()
+                   if k.lower() in ("authorization", "if-match", "if-none-match", "content-type", "depth")}
+        body = self.body()
+        connection = http.client.HTTPConnection(upstream.hostname, upstream.port, timeout=10)
+        connection.request(self.command, path, body=body if self.command == "PUT" else None, headers=headers)
+        response = connection.getresponse()
+        data = response.read()
+        if race and 200 <= response.status < 300:
+            with open(ARGS.race_body, "rb") as f:
+                other = f.read()
+            second = http.client.HTTPConnection(upstream.hostname, upstream.port, timeout=10)
+            auth = {"Authorization": headers["Authorization"]} if "Authorization" in headers else {}
+            second.request("PUT", path, body=other, headers=auth)
+            second.getresponse().read()
+        etag = response.getheader("ETag")
+        self.reply(response.status, data, etag=etag.encode() if etag else None)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--upstream")
+    parser.add_argument("--race-body")
+    ARGS = parser.parse_args()
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,163 @@
+#pragma once
+
+// The WebDAV peers of the sync tests: a real Apache mod_dav with Basic
+// authentication, and a stdlib Python server that misbehaves on purpose.
+// Both listen on 127.0.0.1, keep their state in a temporary folder and are
+// stopped by their pid when the object goes.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "lib/tests/test_env.h"
+#include "process/captured_run.h"
+#include "process/child_spawn.h"
+
+namespace webdav::testing {
+
+inline const std::filesystem::path kFixtureDir = TOLMO_WEBDAV_FIXTURE_DIR;
+
+// A port nobody listens on right now.
+inline int free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+inline bool accepts_connections(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Waits, in short steps, for a peer that is starting up.
+inline void wait_for_port(int port, const std::string& peer) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    if (accepts_connections(port)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  throw std::runtime_error(peer + " did not start listening on port " + std::to_string(port));
+}
+
+inline void stop_pid(pid_t pid, bool is_child) {
+  ::kill(pid, SIGTERM);
+  if (is_child) {
+    ::waitpid(pid, nullptr, 0);
+    return;
+  }
+  for (int attempt = 0; attempt < 200 && ::kill(pid, 0) == 0; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// Apache with WebDAV under /sync/ for the logins alice:s3cret and bob:b0b;
+// /sync/forbidden/ refuses everyone (403) and /plain/ has no WebDAV (405).
+class ApacheDav {
+ public:
+  ApacheDav() : port_(free_port()) {
+    namespace fs = std::filesystem;
+    for (const char* sub : {"run", "root/sync/forbidden", "root/plain"}) fs::create_directories(dir_.path() / sub);
+    fs::copy_file(kFixtureDir / "httpd.conf.in", dir_.path() / "httpd.conf");
+    run("htpasswd", {"-bc", (dir_.path() / "run/htpasswd").string(), "alice", "s3cret"});
+    run("htpasswd", {"-b", (dir_.path() / "run/htpasswd").string(), "bob", "b0b"});
+    // As root Apache drops to an unprivileged user, who must own the tree.
+    std::string user = ::getpwuid(::geteuid())->pw_name;
+    std::string group = ::getgrgid(::getegid())->gr_name;
+    if (::geteuid() == 0) {
+      user = group = "www-data";
+      run("chown", {"-R", "www-data:www-data", dir_.path().string()});
+    }
+    env_ = {{"DAV_ROOT", dir_.path().string()},
+            {"DAV_PORT", std::to_string(port_)},
+            {"DAV_USER", user},
+            {"DAV_GROUP", group}};
+    // /usr/sbin is not on an ordinary user's PATH.
+    const std::string apache = std::filesystem::exists("/usr/sbin/apache2") ? "/usr/sbin/apache2" : "apache2";
+    run(apache, {"-f", (dir_.path() / "httpd.conf").string(), "-k", "start"});
+    wait_for_port(port_, "apache2");
+  }
+  ~ApacheDav() {
+    std::ifstream pid_file(dir_.path() / "run/httpd.pid");
+    pid_t pid = 0;
+    if (pid_file >> pid && pid > 0) stop_pid(pid, false);
+  }
+  ApacheDav(const ApacheDav&) = delete;
+  ApacheDav& operator=(const ApacheDav&) = delete;
+
+  int port() const { return port_; }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + path; }
+  // A file under the served tree, e.g. "sync/tolmo-sync.age".
+  std::filesystem::path file(const std::string& path) const { return dir_.path() / "root" / path; }
+
+ private:
+  void run(const std::string& program, const std::vector<std::string>& args) {
+    auto result = process::run_captured(program, args, env_);
+    if (!result.ok() || result.value().exit_code != 0) {
+      throw std::runtime_error(program + " failed: " +
+                               (result.ok() ? result.value().err : lib::to_string(result.error())));
+    }
+  }
+
+  lib::testing::TempDir dir_;
+  int port_;
+  process::EnvOverrides env_;
+};
+
+// misbehaving_dav.py; `upstream` is where its /race/ paths relay to and
+// `race_body` the file it PUTs right after a relayed PUT.
+class MisbehavingDav {
+ public:
+  explicit MisbehavingDav(const std::optional<std::string>& upstream = std::nullopt,
+                          const std::optional<std::filesystem::path>& race_body = std::nullopt) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
+    std::vector<std::string> args{(kFixtureDir / "misbehaving_dav.py").string()};
+    if (upstream) args.insert(args.end(), {"--upstream", *upstream});
+    if (race_body) args.insert(args.end(), {"--race-body", race_body->string()});
+    auto pid = process::spawn_child(TOLMO_PYTHON, args, {}, process::ChildStdio{true, pipe_fds[1], -1});
+    ::close(pipe_fds[1]);
+    if (!pid.ok()) throw std::runtime_error(lib::to_string(pid.error()));
+    pid_ = pid.value();
+    std::string line;
+    char c = 0;
+    while (::read(pipe_fds[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(pipe_fds[0]);
+    port_ = std::stoi(line);
+    wait_for_port(port_, "misbehaving_dav.py");
+  }
+  ~MisbehavingDav() { stop_pid(pid_, true); }
+  MisbehavingDav(const MisbehavingDav&) = delete;
+  MisbehavingDav& operator=(const MisbehavingDav&) = delete;
+
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + path; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace webdav::testing

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+#include <utime.h>
+
+#include <ctime>
+
+#include "age/age_file.h"
+#include "commands/tests/dispatch_harness.h"
+#include "sync/webdav_sync.h"
+#include "tests/webdav_fixture/webdav_peers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using commands::WebdavParams;
+using commands::WebdavPullResult;
+using webdav::testing::ApacheDav;
+using webdav::testing::MisbehavingDav;
+
+constexpr std::string_view kPass = "sync pass phrase";
+
+template <class R>
+std::string outcome(const R& result) {
+  return result ? std::string("ok") : lib::to_string(result.error());
+}
+
+std::string read_file(const fs::path& path) { return lib::testing::read_text(path); }
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string encrypted(std::string_view text) {
+  auto sealed = age::age_encrypt(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), kPass,
+                                 {1});
+  EXPECT_TRUE(sealed);
+  return std::string(sealed.value().begin(), sealed.value().end());
+}
+
+class ApacheSync : public ::testing::Test {
+ protected:
+  WebdavParams alice(const std::string& path = "sync/") const { return {dav.url(path), "alice", "s3cret"}; }
+
+  // Apache gives a weak tag to a file changed within the current second;
+  // moving its time back makes the tag strong at once, without waiting.
+  void settle_document() {
+    const fs::path file = dav.file("sync/tolmo-sync.age");
+    const utimbuf times{std::time(nullptr) - 10, std::time(nullptr) - 10};
+    ASSERT_EQ(::utime(file.c_str(), &times), 0);
+  }
+
+  lib::Result<WebdavPullResult> pull(const std::optional<std::string>& cached, std::string_view pass = kPass) {
+    return webdav::sync_webdav_pull(alice(), std::string(pass), cached);
+  }
+
+  ApacheDav dav;
+};
+
+TEST_F(ApacheSync, CollectionTestNamesEachFailure) {
+  const std::string no_server = "http://127.0.0.1:" + std::to_string(webdav::testing::free_port()) + "/";
+  const struct {
+    std::string name;
+    WebdavParams params;
+    std::string error;  // a prefix for transport failures, else exact; "ok" for success
+  } cases[] = {
+      {"collection", alice(), "ok"},
+      {"no trailing slash, spaces around", {"  " + dav.url("sync") + " \n", "alice", "s3cret"}, "ok"},
+      {"capital scheme", {"HTTP://127.0.0.1:" + std::to_string(dav.port()) + "/sync", "alice", "s3cret"}, "ok"},
+      {"wrong password", {dav.url("sync/"), "alice", "wrong"},
+       "connection test failed: server returned 401 Unauthorized \u2014 check the username and password"},
+      {"no user name sends no credentials", {dav.url("sync/"), "", "s3cret"},
+       "connection test failed: server returned 401 Unauthorized \u2014 check the username and password"},
+      {"forbidden folder", alice("sync/forbidden/"),
+       "connection test failed: server returned 403 Forbidden \u2014 the account lacks permission on that folder"},
+      {"missing folder", alice("sync/missing/"),
+       "connection test failed: server returned 404 Not Found \u2014 folder not found, check the URL"},
+      {"not WebDAV", alice("plain/"),
+       "connection test failed: server returned 405 Method Not Allowed \u2014 the server doesn't look like a WebDAV "
+       "collection"},
+      {"nobody listening", {no_server, "alice", "s3cret"}, "connection failed: Couldn't connect to server"},
+      {"empty URL", {" \t", "alice", "s3cret"}, "WebDAV URL is empty"},
+      {"ftp", {"ftp://127.0.0.1/sync/", "alice", "s3cret"}, "WebDAV URL must start with http:// or https://"},
+      {"no scheme", {"127.0.0.1/sync/", "alice", "s3cret"}, "invalid WebDAV URL: "},
+  };
+  for (const auto& c : cases) {
+    const std::string got = outcome(webdav::sync_webdav_test(c.params));
+    EXPECT_TRUE(got.starts_with(c.error)) << c.name << ": " << got;
+  }
+}
+
+TEST_F(ApacheSync, PushAndPullFollowTheDocumentsTags) {
+  // No document yet.
+  auto empty = pull(std::nullopt);
+  ASSERT_TRUE(empty) << outcome(empty);
+  EXPECT_FALSE(empty.value().not_modified);
+  EXPECT_FALSE(empty.value().data || empty.value().etag);
+
+  auto first = webdav::sync_webdav_push(alice(), std::string(kPass), "{\"hosts\":[1]}", std::nullopt);
+  ASSERT_TRUE(first) << outcome(first);
+  // The server holds ciphertext only.
+  const std::string stored = read_file(dav.file("sync/tolmo-sync.age"));
+  EXPECT_TRUE(stored.starts_with("age-encryption.org/v1\n"));
+  EXPECT_EQ(stored.find("hosts"), std::string::npos);
+  settle_document();
+
+  auto fetched = pull(std::nullopt);
+  ASSERT_TRUE(fetched) << outcome(fetched);
+  EXPECT_EQ(fetched.value().data, "{\"hosts\":[1]}");
+  ASSERT_TRUE(fetched.value().etag);
+  const std::string tag = *fetched.value().etag;
+  EXPECT_TRUE(tag.starts_with("\"")) << tag;
+
+  auto unchanged = pull(tag);
+  ASSERT_TRUE(unchanged) << outcome(unchanged);
+  EXPECT_TRUE(unchanged.value().not_modified);
+  EXPECT_FALSE(unchanged.value().data || unchanged.value().etag);
+
+  // Onto the version we saw: accepted; from a stale tag or as a creation: conflict.
+  auto second = webdav::sync_webdav_push(alice(), std::string(kPass), "{\"hosts\":[1,2]}", tag);
+  ASSERT_TRUE(second) << outcome(second);
+  EXPECT_EQ(outcome(webdav::sync_webdav_push(alice(), std::string(kPass), "stale", tag)), "SYNC_CONFLICT");
+  EXPECT_EQ(outcome(webdav::sync_webdav_push(alice(), std::string(kPass), "create", std::nullopt)), "SYNC_CONFLICT");
+  EXPECT_EQ(outcome(webdav::sync_webdav_push(alice(), std::string(kPass), "create", std::string())), "SYNC_CONFLICT");
+  settle_document();
+  auto changed = pull(tag);
+  ASSERT_TRUE(changed) << outcome(changed);
+  EXPECT_EQ(changed.value().data, "{\"hosts\":[1,2]}");
+  EXPECT_NE(changed.value().etag, tag);
+
+  EXPECT_EQ(outcome(pull(std::nullopt, "another pass")), "crypto error: incorrect passphrase");
+}
+
+TEST_F(ApacheSync, FailuresNameTheStepAndStatus) {
+  const std::string before = "untouched";
+  EXPECT_EQ(outcome(webdav::sync_webdav_push(alice(), "", "doc", std::nullopt)),
+            "sync requires an end-to-end encryption passphrase");
+  EXPECT_FALSE(fs::exists(dav.file("sync/tolmo-sync.age")));
+  EXPECT_EQ(outcome(webdav::sync_webdav_push({dav.url("sync/"), "alice", "no"}, std::string(kPass), "d", std::nullopt)),
+            "sync push: server returned 401 Unauthorized \u2014 check the username and password");
+  EXPECT_EQ(outcome(webdav::sync_webdav_push(alice("sync/missing/"), std::string(kPass), "d", std::nullopt)),
+            "sync push: server returned 409 Conflict");
+  EXPECT_EQ(outcome(webdav::sync_webdav_push(alice(), std::string(kPass), "d", std::string("\"a\"\r\nX-Injected: 1"))),
+            "sync push: the base ETag is not a valid header value");
+  EXPECT_EQ(outcome(webdav::sync_webdav_pull({dav.url("sync/"), "bob", "no"}, std::string(kPass), std::nullopt)),
+            "sync pull: server returned 401 Unauthorized \u2014 check the username and password");
+  EXPECT_EQ(outcome(webdav::sync_webdav_pull(alice("sync/forbidden/"), std::string(kPass), std::nullopt)),
+            "sync pull: server returned 403 Forbidden \u2014 the account lacks permission on that folder");
+
+  // An empty document is no document; one that is not text is refused.
+  write_file(dav.file("sync/tolmo-sync.age"), "");
+  settle_document();
+  auto empty = pull(std::nullopt);
+  ASSERT_TRUE(empty) << outcome(empty);
+  EXPECT_FALSE(empty.value().data);
+  EXPECT_TRUE(empty.value().etag);
+  write_file(dav.file("sync/tolmo-sync.age"), encrypted("\xff\xfe not text"));
+  EXPECT_EQ(outcome(pull(std::nullopt)), "sync document is not valid UTF-8");
+}
+
+// Another device's PUT lands between our PUT and our probe: we must not
+// take its tag for ours, or our next pull would be a 304 for a document we
+// never saw.
+TEST_F(ApacheSync, AnotherDevicesPutRightAfterOursIsFetchedByTheNextPull) {
+  lib::testing::TempDir scratch;
+  write_file(scratch.path() / "other.age", encrypted("other device"));
+  MisbehavingDav relay(dav.url(""), scratch.path() / "other.age");
+  const WebdavParams via_relay{relay.url("race/"), "alice", "s3cret"};
+
+  auto pushed = webdav::sync_webdav_push(via_relay, std::string(kPass), "ours", std::nullopt);
+  ASSERT_TRUE(pushed) << outcome(pushed);
+  EXPECT_FALSE(pushed.value()) << *pushed.value();
+  auto next = webdav::sync_webdav_pull(via_relay, std::string(kPass), pushed.value());
+  ASSERT_TRUE(next) << outcome(next);
+  EXPECT_EQ(next.value().data, "other device");
+}
+
+TEST(MisbehavingServer, TagsThatCannotBeKeptAreDropped) {
+  MisbehavingDav server;
+  const struct {
+    std::string mode;
+    std::optional<std::string> pushed_tag;
+  } cases[] = {
+      {"no-etag", std::nullopt},
+      {"bad-etag", std::nullopt},
+      {"weak-only", std::nullopt},
+      {"probe-etag", "\"v4\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const WebdavParams params{server.url(c.mode + "/"), "alice", "s3cret"};
+    auto pushed = webdav::sync_webdav_push(params, std::string(kPass), "doc of " + c.mode, std::nullopt);
+    ASSERT_TRUE(pushed) << outcome(pushed);
+    EXPECT_EQ(pushed.value(), c.pushed_tag);
+    auto pulled = webdav::sync_webdav_pull(params, std::string(kPass), std::nullopt);
+    ASSERT_TRUE(pulled) << outcome(pulled);
+    EXPECT_EQ(pulled.value().data, "doc of " + c.mode);
+    EXPECT_EQ(pulled.value().etag, c.pushed_tag);
+  }
+}
+
+TEST(MisbehavingServer, BodiesThatAreNoDocumentAreRefused) {
+  MisbehavingDav server;
+  const auto pull = [&](const std::string& mode, const webdav::TransferLimits& limits) {
+    return outcome(webdav::sync_webdav_pull({server.url(mode + "/"), "", ""}, std::string(kPass), std::nullopt, limits));
+  };
+  // A short limit stands in for the 30 seconds.
+  webdav::TransferLimits short_time;
+  short_time.total_time = std::chrono::milliseconds(300);
+  const std::string stalled = pull("stall", short_time);
+  EXPECT_TRUE(stalled.starts_with("sync pull: Timeout was reached")) << stalled;
+  EXPECT_EQ(pull("huge", {}), "sync pull: the reply is larger than 32 MiB, which no sync document is");
+  EXPECT_EQ(pull("html", {}), "crypto error: age open: not an age v1 file");
+}
+
+// The commands as the page calls them: arguments by key, replies as JSON.
+TEST_F(ApacheSync, CommandsBindTheirArgumentsAndAnswerJson) {
+  commands::testing::DispatchHarness harness;
+  const nlohmann::json params = {{"url", dav.url("sync/")}, {"username", "alice"}, {"password", "s3cret"}};
+  EXPECT_EQ(harness.call("sync_webdav_test", nlohmann::json{{"params", params}}.dump()).value, nullptr);
+  auto pulled = harness.call("sync_webdav_pull",
+                             nlohmann::json{{"params", params}, {"passphrase", kPass}, {"cachedEtag", nullptr}}.dump());
+  ASSERT_TRUE(pulled.ok) << pulled.value;
+  EXPECT_EQ(pulled.value, nlohmann::json::parse(R"({"not_modified":false,"data":null,"etag":null})"));
+  auto pushed = harness.call(
+      "sync_webdav_push",
+      nlohmann::json{{"params", params}, {"passphrase", kPass}, {"data", "doc"}, {"baseEtag", nullptr}}.dump());
+  ASSERT_TRUE(pushed.ok) << pushed.value;
+  auto conflict = harness.call(
+      "sync_webdav_push", nlohmann::json{{"params", params}, {"passphrase", kPass}, {"data", "doc"}}.dump());
+  EXPECT_EQ(conflict.error(), "SYNC_CONFLICT");
+  auto unbound = harness.call("sync_webdav_pull", nlohmann::json{{"params", params}}.dump());
+  EXPECT_FALSE(unbound.ok);
+  EXPECT_NE(unbound.error().find("passphrase"), std::string::npos) << unbound.error();
+}
+
+}  // namespace
