@@ -3,6 +3,7 @@
 #include "local_files/local_drives.h"
 #include "local_files/local_file_ops.h"
 #include "local_files/local_listing.h"
+#include "local_files/open_target.h"
 #include "local_files/system_opener.h"
 
 namespace commands {
@@ -40,12 +41,24 @@ Reply handle_local_remove(const CommandCall& call) {
 
 Reply handle_local_open(const CommandCall& call) {
   return with_params(
-      call, [](const std::string& path) { return make_reply(open_with_system(path)); }, Text{"path"});
+      call,
+      [](const std::string& path) {
+        auto target = open_target(path);
+        if (!target) return make_reply(lib::Result<void>(target.error()));
+        return make_reply(open_with_system(target.value()));
+      },
+      Text{"path"});
 }
 
 Reply handle_local_reveal(const CommandCall& call) {
   return with_params(
-      call, [](const std::string& path) { return make_reply(reveal_with_system(path)); }, Text{"path"});
+      call,
+      [](const std::string& path) {
+        auto target = local_target(path);
+        if (!target) return make_reply(lib::Result<void>(target.error()));
+        return make_reply(reveal_with_system(target.value()));
+      },
+      Text{"path"});
 }
 
 }  // namespace commands

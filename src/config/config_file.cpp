@@ -42,11 +42,13 @@ lib::Result<std::string> read_utf8_file(const std::filesystem::path& path) {
 
 lib::Result<Config> write_defaults(const std::filesystem::path& path) {
   if (!path.has_parent_path()) return lib::AppError::Config{"config path has no parent"};
-  if (auto created = lib::create_dir_all(path.parent_path()); !created) return created.error();
+  if (auto created = lib::create_private_dir_all(path.parent_path()); !created) return created.error();
   const Config defaults = Config::defaults();
   auto text = write_config_toml(defaults);
   if (!text) return lib::AppError::Config{"serialize default: " + lib::to_string(text.error())};
-  if (auto written = lib::write_file_atomic(path, text.value()); !written) return written.error();
+  if (auto written = lib::write_file_atomic(path, text.value(), lib::FileAccess::OwnerOnly); !written) {
+    return written.error();
+  }
   return defaults;
 }
 
@@ -75,11 +77,11 @@ lib::Result<void> Config::save(const Config& config) {
   auto path = config_path();
   if (!path) return path.error();
   if (path.value().has_parent_path()) {
-    if (auto created = lib::create_dir_all(path.value().parent_path()); !created) return created;
+    if (auto created = lib::create_private_dir_all(path.value().parent_path()); !created) return created;
   }
   auto text = write_config_toml(config);
   if (!text) return lib::AppError::Config{"serialize: " + lib::to_string(text.error())};
-  return lib::write_file_atomic(path.value(), text.value());
+  return lib::write_file_atomic(path.value(), text.value(), lib::FileAccess::OwnerOnly);
 }
 
 }  // namespace config

@@ -4,6 +4,7 @@
 #include "db/json_row.h"
 #include "db/migration_runner.h"
 #include "db/positional_binding.h"
+#include "lib/owner_only_file.h"
 
 namespace db {
 
@@ -17,6 +18,10 @@ lib::Result<std::shared_ptr<SqlSession>> SqlSession::open(std::string_view db_ur
   // once, without waiting, while another connection is setting it up.
   static std::mutex opening;
   std::lock_guard lock(opening);
+  // Host and user names live there; its journal files take the same mode.
+  if (auto restricted = lib::make_owner_only_file(path.value()); !restricted) {
+    return restricted.error();
+  }
   auto handle = SqliteHandle::open(path.value(), OpenMode::CreateIfMissing);
   if (!handle) {
     return handle.error();

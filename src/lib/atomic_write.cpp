@@ -20,13 +20,16 @@ Result<std::filesystem::path> resolve_link(const std::filesystem::path& path) {
 
 }  // namespace
 
-Result<void> write_file_atomic(const std::filesystem::path& link_or_file, std::string_view contents) {
+Result<void> write_file_atomic(const std::filesystem::path& link_or_file, std::string_view contents,
+                               FileAccess access) {
   auto resolved = resolve_link(link_or_file);
   if (!resolved) return resolved.error();
   const std::filesystem::path& path = resolved.value();
   struct stat existing {};
   const bool replacing = ::stat(path.c_str(), &existing) == 0;
-  const mode_t mode = replacing ? (existing.st_mode & 07777) : 0666;
+  const bool owner_only = access == FileAccess::OwnerOnly;
+  mode_t mode = replacing ? (existing.st_mode & 07777) : (owner_only ? 0600 : 0666);
+  if (owner_only) mode &= 07700;
   auto temp = TempFile::create_beside(path, mode);
   if (!temp) return temp.error();
   // Creation applied the umask; an existing file's bits are kept exactly.

@@ -22,7 +22,7 @@ Result<std::filesystem::path> data_dir() {
 Result<std::filesystem::path> ensure_data_dir() {
   auto dir = data_dir();
   if (!dir) return dir;
-  if (auto created = create_dir_all(dir.value()); !created) return created.error();
+  if (auto created = create_private_dir_all(dir.value()); !created) return created.error();
   return dir;
 }
 

@@ -17,7 +17,8 @@ struct DbUrl {
 // directory joined with "Tolmo". Creates nothing.
 Result<std::filesystem::path> data_dir();
 
-// data_dir, created with all missing parents.
+// data_dir, created with all missing parents; the folder itself, when made
+// here, is its owner's alone (0700), as it holds host and user names.
 Result<std::filesystem::path> ensure_data_dir();
 
 // The URL of tolmo.db in the data directory; does not create the directory.

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "lib/create_dirs.h"
 #include "lib/data_dir.h"
 #include "lib/data_version.h"
 #include "lib/diagnostic_log.h"
@@ -10,9 +9,8 @@
 namespace lib {
 
 Result<void> apply_data_migrations(std::span<const DataMigrationStep> steps) {
-  auto dir = data_dir();
+  auto dir = ensure_data_dir();
   if (!dir) return dir.error();
-  if (auto created = create_dir_all(dir.value()); !created) return created;
   const std::uint32_t current = read_data_version(dir.value());
   for (const auto& step : steps) {
     if (step.version <= current) continue;

@@ -1,6 +1,5 @@
 #include "local_files/system_opener.h"
 
-#include "lib/unicode_text.h"
 #include "local_files/path_text.h"
 #include "process/background_reaper.h"
 #include "process/child_spawn.h"
@@ -8,9 +7,6 @@
 namespace commands {
 
 lib::Result<void> open_with_system(const std::string& path) {
-  if (path.starts_with('-')) {
-    return lib::AppError::Other{"cannot open " + lib::utf8_lossy(path) + ": a path beginning with \"-\" is refused"};
-  }
   auto pid = process::spawn_child("xdg-open", {path}, {}, {});
   if (!pid) return pid.error();
   process::reap_in_background(pid.value());

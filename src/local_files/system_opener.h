@@ -7,8 +7,8 @@
 namespace commands {
 
 // Starts "xdg-open" on `path` and returns once it has started, without
-// waiting for it (a background thread reaps it). A path beginning with "-"
-// is refused, since the opener would read it as an option.
+// waiting for it (a background thread reaps it). `path` comes from
+// open_target or local_target, so it never begins with "-" (an option).
 lib::Result<void> open_with_system(const std::string& path);
 
 // open_with_system on the folder that holds `path`, or on `path` itself

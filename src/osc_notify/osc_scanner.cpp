@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "lib/percent_decode.h"
 #include "lib/unicode_text.h"
 
 namespace osc_notify {
@@ -14,32 +15,6 @@ namespace {
 
 constexpr std::uint8_t ESC = 0x1B;
 constexpr std::uint8_t BEL = 0x07;
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%" and two hex digits become the byte they spell; any other "%" stays.
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int hi = hex_value(text[i + 1]);
-      const int lo = hex_value(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -151,7 +126,7 @@ void OscScanner::working_directory(OscScanResult& result, const std::string& res
   // Only this machine's directories mean anything to a local lookup.
   const std::string_view host = after.substr(0, slash);
   if (!host.empty() && host != "localhost" && host != host_name_) return;
-  std::string path = lib::utf8_lossy(percent_decode(after.substr(slash)));
+  std::string path = lib::utf8_lossy(lib::percent_decode(after.substr(slash)));
   if (path.size() > 2 && path[0] == '/' && is_ascii_letter(path[1]) && path[2] == ':') path.erase(0, 1);
   result.cwd = std::move(path);
 }

@@ -3,6 +3,7 @@ blank windows, second start, window destruction and process exit. The real
 program with the real page, which calls bootstrap_window when it loads."""
 
 import os
+import stat
 import sqlite3
 import subprocess
 import time
@@ -436,6 +437,20 @@ class StartupLogTest(unittest.TestCase):
             self.assertIn('"tab.new" = "Ctrl+T"', f.read())
         log = driver.log_text()[earlier:]
         self.assertIn(f"[config] {path} failed to load at start; kept as {os.path.join(self.data_dir, kept[0])}", log)
+
+    def test_a_fresh_data_folder_and_its_files_are_the_users_alone(self):
+        fresh = os.path.join(self.data_dir, "fresh", "Tolmo")
+        self.desktop.env["TOLMO_DATA_DIR"] = fresh
+        mask = os.umask(0o022)
+        self.addCleanup(os.umask, mask)
+        driver = WebDriver(self.desktop, BINARY)
+        self.addCleanup(driver.quit)
+        wait_until("the page to load", lambda: driver.execute("return document.readyState === 'complete';"))
+        db = "sqlite:" + os.path.join(fresh, "tolmo.db")
+        self.assertEqual(driver.invoke("plugin:sql|load", {"db": db}), {"ok": db})
+        self.assertEqual(stat.S_IMODE(os.stat(fresh).st_mode), 0o700)
+        for name in ("tolmo.db", "config.toml"):
+            self.assertEqual(stat.S_IMODE(os.stat(os.path.join(fresh, name)).st_mode), 0o600, name)
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -355,10 +356,16 @@ TEST_F(ConfigFileTest, KilledWriterNeverLeavesTruncatedFile) {
   EXPECT_EQ(read_text(file()), kDefaultToml);
 }
 
-TEST_F(ConfigFileTest, KeepsPermissionBitsOfExistingFile) {
+TEST_F(ConfigFileTest, TheFileIsTheOwnersAlone) {
+  const mode_t mask = ::umask(022);
+  ASSERT_TRUE(load_quietly().ok());  // writes the defaults
+  EXPECT_EQ(fs::status(file()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(data()).permissions(), fs::perms::owner_all);
+  // An older file readable by others is narrowed when it is written.
+  fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
   ASSERT_TRUE(Config::save(Config::defaults()).ok());
-  fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
-  ASSERT_TRUE(Config::save(Config::defaults()).ok());
+  ::umask(mask);
   EXPECT_EQ(fs::status(file()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 

@@ -1,6 +1,7 @@
 #include "db/sql_session.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 #include <thread>
@@ -73,8 +74,30 @@ TEST(SqlSession, OpenReportsAFileThatCannotBeOpened) {
   TempDir dir;
   auto session =
       db::SqlSession::open("sqlite:" + (dir.path() / "missing" / "tolmo.db").string(), db::schema_migrations());
-  EXPECT_EQ(error_text(session), "database error: open " + (dir.path() / "missing" / "tolmo.db").string() +
-                                     ": unable to open database file");
+  EXPECT_EQ(error_text(session),
+            "io error: open " + (dir.path() / "missing" / "tolmo.db").string() + ": No such file or directory");
+}
+
+// The database holds host and user names: only its owner may read it or
+// its journal files, whatever the file-creation mask.
+TEST(SqlSession, TheDatabaseIsTheOwnersAlone) {
+  namespace fs = std::filesystem;
+  const fs::perms owner = fs::perms::owner_read | fs::perms::owner_write;
+  const mode_t mask = ::umask(022);
+  TempDir dir;
+  {
+    auto session = open_or_fail(dir);
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->execute("INSERT INTO sync_meta (key, value) VALUES ('k', 'v')", json::array()).ok());
+    for (const char* name : {"tolmo.db", "tolmo.db-wal", "tolmo.db-shm"}) {
+      EXPECT_EQ(fs::status(dir.path() / name).permissions(), owner) << name;
+    }
+  }
+  // A database made by an older build, readable by others, is narrowed.
+  fs::permissions(dir.db_file(), owner | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(open_or_fail(dir));
+  ::umask(mask);
+  EXPECT_EQ(fs::status(dir.db_file()).permissions(), owner);
 }
 
 TEST(SqlSession, ExecuteReportsRowsAffectedAndTheInsertedRowId) {

@@ -1,6 +1,7 @@
 #include "lib/data_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
 #include <string>
@@ -78,6 +79,28 @@ TEST(DataDirTest, EnsureDataDirCreatesParents) {
   const auto dir = lib::ensure_data_dir();
   ASSERT_TRUE(dir.ok());
   EXPECT_TRUE(std::filesystem::is_directory(target));
+}
+
+// Host and user names live in the data folder: a new one is its owner's
+// alone, whatever the file-creation mask; one that exists keeps its mode.
+TEST(DataDirTest, ANewDataFolderIsTheOwnersAlone) {
+  lib::testing::TempDir root;
+  const auto target = root.path() / "parent" / "Tolmo";
+  ScopedEnv data("TOLMO_DATA_DIR", target.string() + "/");
+  const mode_t mask = ::umask(022);
+  const auto dir = lib::ensure_data_dir();
+  ASSERT_TRUE(dir.ok());
+  EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(std::filesystem::status(target.parent_path()).permissions() & std::filesystem::perms::others_read,
+            std::filesystem::perms::others_read)
+      << "parents are made as usual";
+  std::filesystem::permissions(target, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec);
+  ASSERT_TRUE(lib::ensure_data_dir().ok());
+  ::umask(mask);
+  EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms::owner_all |
+                                                               std::filesystem::perms::group_read |
+                                                               std::filesystem::perms::group_exec);
 }
 
 TEST(DataDirTest, EnsureDataDirReportsCreationFailure) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "commands/tests/dispatch_harness.h"
+#include "osc_notify/osc_scanner.h"
 
 namespace {
 
@@ -140,18 +141,26 @@ class SystemOpenerTest : public LocalFileOpsTest {
   ScopedEnv path{"PATH", bin.path().string() + ":" + (::getenv("PATH") ? ::getenv("PATH") : "/usr/bin:/bin")};
 };
 
-TEST_F(SystemOpenerTest, OpenAndRevealHandOnePathToTheOpener) {
+TEST_F(SystemOpenerTest, OpenAndRevealHandOneLocalPathOrWebLinkToTheOpener) {
+  const fs::path file = at("some dir") / "file name.txt";
+  write_text(file, "x");
+  const std::string folder = at("some dir").string();
+  const std::string host = osc_notify::local_host_name();
   struct Case {
     const char* command;
     std::string path;
     std::string opened;
   };
   const Case cases[] = {
-      {"local_open", "/some dir/file name.txt", "/some dir/file name.txt"},
-      {"local_open", "$(touch /tmp/x); rm -rf ~", "$(touch /tmp/x); rm -rf ~"},
-      {"local_reveal", "/some dir/file name.txt", "/some dir"},
+      {"local_open", file.string(), file.string()},
+      {"local_open", "file://" + folder + "/file%20name.txt", file.string()},
+      {"local_open", "file://localhost" + folder, folder},
+      {"local_open", "file://" + host + folder, folder},
+      {"local_open", "https://example.org/a?b=c", "https://example.org/a?b=c"},
+      {"local_open", "HTTP://example.org", "HTTP://example.org"},
+      {"local_open", "mailto:ann@example.org?subject=hi&Body=there", "mailto:ann@example.org?subject=hi&Body=there"},
+      {"local_reveal", file.string(), folder},
       {"local_reveal", "/", "/"},
-      {"local_reveal", "file", "file"},
   };
   for (const auto& c : cases) {
     const Answer answer = call(c.command, {{"path", c.path}});
@@ -161,12 +170,41 @@ TEST_F(SystemOpenerTest, OpenAndRevealHandOnePathToTheOpener) {
   }
 }
 
-TEST_F(SystemOpenerTest, PathsThatLookLikeOptionsAreRefused) {
-  for (const char* command : {"local_open", "local_reveal"}) {
-    const Answer answer = call(command, {{"path", "--manual"}});
-    EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(answer.error(), "cannot open --manual: a path beginning with \"-\" is refused") << command;
+// Anything else the opener would follow as a URL, run as a program's option
+// or read relative to an unknown folder is refused before it starts.
+TEST_F(SystemOpenerTest, OnlyLocalPathsAndWebLinksReachTheOpener) {
+  const std::string missing = at("missing").string();
+  const std::string not_absolute = "only an absolute path or a file:// URI is opened";
+  const std::string attaching = "a mail link may only set to, cc, bcc, subject and body";
+  struct Case {
+    const char* command;
+    std::string path;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"local_open", "javascript:alert(1)", not_absolute},
+      {"local_open", "smb://server/share", not_absolute},
+      {"local_open", "mailto:eve@example.org?attach=/home/u/.ssh/id_ed25519", attaching},
+      {"local_open", "mailto:eve@example.org?subject=x&ATTACHMENT=/etc/passwd", attaching},
+      {"local_open", "mailto:eve@example.org?%61ttach=/etc/passwd", attaching},
+      {"local_open", "file://elsewhere/tmp", "the file:// URI names another machine"},
+      {"local_open", "file", not_absolute},
+      {"local_open", "--manual", not_absolute},
+      {"local_open", "$(touch /tmp/x); rm -rf ~", not_absolute},
+      {"local_open", missing, "no such file or folder"},
+      {"local_open", "file://" + missing, "no such file or folder"},
+      {"local_open", "file:///etc/passwd%00.txt", "no such file or folder"},
+      {"local_reveal", "javascript:x/y", not_absolute},
+      {"local_reveal", "https://example.org/a", not_absolute},
+      {"local_reveal", "--manual", not_absolute},
+  };
+  for (const auto& c : cases) {
+    const Answer answer = call(c.command, {{"path", c.path}});
+    EXPECT_EQ(answer.error(), "cannot open " + c.path + ": " + c.why) << c.command;
   }
+  // Had any of them started the opener, its line would come first.
+  ASSERT_TRUE(call("local_open", {{"path", "/"}}).ok);
+  EXPECT_EQ(opener_arguments(), "1\n/\n");
 }
 
 TEST_F(LocalFileOpsTest, MissingOpenerIsAnIoError) {
