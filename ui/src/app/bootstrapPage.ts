@@ -14,9 +14,10 @@ import { applyUiPrefs } from "../stores/uiPrefs";
 import { trackWindowFocus } from "../stores/windowFocus";
 import { loadTheme } from "../theme/themeStore";
 import App from "../views/App.vue";
+import { FONT_FAMILY, FONT_URL } from "./embeddedFont";
 
-export const FONT_FAMILY = "Noto Nerd Font Mono";
-export const FONT_URL = "/assets/NotoMonoNerdFontMono-Regular.ttf";
+export { FONT_FAMILY, FONT_URL };
+
 const FONT_TIMEOUT_MS = 5000;
 
 export function withTimeout<T>(promise: Promise<T>, ms: number, label: string): Promise<T> {
