@@ -1,23 +1,14 @@
 import { flushPromises } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Config } from "../src/backend/wireTypes";
 import { FakeShell } from "./support/fakeShell";
 import { SqliteBridge, TEST_DB_URL } from "./support/sqliteBridge";
+import { TEST_CONFIG } from "./support/testConfig";
 
 let fake: FakeShell;
 let bridge: SqliteBridge;
 let quarantined: boolean | Error;
 
-const config: Config = {
-  font_family: "Menlo", font_size: 13, line_height: 1.2, shell: null, login_shell: true, scrollback_lines: 10000,
-  theme: { background: "#282a36", foreground: "#f8f8f2", cursor: "#f8f8f2", palette: Array(16).fill("#bd93f9") },
-  ui: {
-    toast_notifications: true, notification_sounds: true, notification_sounds_background_only: false,
-    confirm_close_running: true, show_hidden_files: false, show_size: true, show_changed_date: false,
-    show_created_date: false, auto_open_update_dialog: true, startup_view: "terminal",
-  },
-  keybindings: {},
-};
+const config = TEST_CONFIG;
 
 async function start(label = "main") {
   fake.label = label;

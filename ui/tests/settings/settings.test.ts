@@ -2,19 +2,15 @@ import { flushPromises, mount, type VueWrapper } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Config } from "../../src/backend/wireTypes";
 import { FakeShell } from "../support/fakeShell";
+import { TEST_CONFIG } from "../support/testConfig";
 
 let fake: FakeShell;
 let wrapper: VueWrapper | null = null;
 
 const config: Config = {
-  font_family: '"Fira Code", monospace', font_size: 13, line_height: 1.2, shell: null, login_shell: true, scrollback_lines: 10000,
-  theme: { background: "#282a36", foreground: "#f8f8f2", cursor: "#f8f8f2", palette: Array(16).fill("#bd93f9") },
-  ui: {
-    toast_notifications: true, notification_sounds: false, notification_sounds_background_only: false,
-    confirm_close_running: true, show_hidden_files: false, show_size: true, show_changed_date: false,
-    show_created_date: false, auto_open_update_dialog: true, startup_view: "terminal",
-  },
-  keybindings: {},
+  ...TEST_CONFIG,
+  font_family: '"Fira Code", monospace',
+  ui: { ...TEST_CONFIG.ui, notification_sounds: false },
 };
 const defaults: Config = {
   ...config, font_family: "monospace", font_size: 14, line_height: 1.3, shell: null, scrollback_lines: 5000,
