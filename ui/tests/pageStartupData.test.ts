@@ -1,5 +1,5 @@
 import { flushPromises } from "@vue/test-utils";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeShell } from "./support/fakeShell";
 import { SqliteBridge, TEST_DB_URL } from "./support/sqliteBridge";
 import { TEST_CONFIG } from "./support/testConfig";
@@ -17,6 +17,11 @@ async function start(label = "main") {
   await boot.startPage();
   await flushPromises();
 }
+
+// Compiling the whole page once up front keeps that cost out of the first case.
+beforeAll(async () => {
+  await import("../src/app/bootstrapPage");
+}, 120_000);
 
 beforeEach(async () => {
   vi.resetModules();
