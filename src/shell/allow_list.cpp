@@ -89,7 +89,7 @@ Capability default_capability() {
         {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
          "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
          "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"});
-  allow(cap, "updater", {"check", "download", "download_and_install", "install"});
+  allow(cap, "updater", {"check", "download", "install"});
   allow(cap, "webview",
         {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"});
   allow(cap, "window",

@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from tolmo_e2e import Desktop, LogWatch, WebDriver, wait_until
+from tolmo_e2e import Desktop, LogWatch, WebDriver, running, wait_until
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
@@ -22,14 +22,6 @@ RECORD_EVENTS = (
 def frame_text(frame):
     """A render frame's cells as one string (first code point of each cell)."""
     return "".join(chr(cell.get("ch") or 32) for cell in frame.get("cells", []))
-
-
-def running(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().split()[2] != "Z"
-    except FileNotFoundError:
-        return False
 
 
 class AppTest(unittest.TestCase):

@@ -39,6 +39,15 @@ def wait_until(what, probe, timeout=DEFAULT_TIMEOUT, interval=0.1):
                    (f" (last error: {last_error})" if last_error else ""))
 
 
+def running(pid):
+    """Whether a process exists and is not a zombie."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().split()[2] != "Z"
+    except FileNotFoundError:
+        return False
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -280,6 +289,18 @@ class WebDriver:
             "window.__TOLMO__.invoke(arguments[0], arguments[1])"
             ".then(v => done({ok: v === undefined ? null : v}), e => done({err: String(e)}));",
             command, args or {})
+
+    def find(self, css):
+        """The element id of the first element matching a CSS selector."""
+        found = self._session("POST", "/element", {"using": "css selector", "value": css})
+        return next(iter(found.values()))
+
+    def click(self, css):
+        self._session("POST", f"/element/{self.find(css)}/click", {})
+
+    def send_keys(self, css, text):
+        """Types into the element as the keyboard would (WebDriver key codes allowed)."""
+        self._session("POST", f"/element/{self.find(css)}/value", {"text": text})
 
     def title(self):
         return self._session("GET", "/title")

@@ -99,7 +99,10 @@ export interface Shell {
   os: { type(): Promise<string> };
   updater: {
     check(): Promise<UpdateInfo | null>;
-    downloadAndInstall(onProgress: (event: DownloadEvent) => void): Promise<void>;
+    /** Downloads and verifies the update the last check found. */
+    download(onProgress: (event: DownloadEvent) => void): Promise<void>;
+    /** Installs the downloaded update; the process restarts separately. */
+    install(): Promise<void>;
   };
   app: { version(): Promise<string> };
 }
@@ -209,14 +212,15 @@ function bridgeShell(): Shell {
     os: { type: async () => bridge().osType },
     updater: {
       check: () => plugin("updater", "check"),
-      downloadAndInstall: async (onProgress) => {
+      download: async (onProgress) => {
         const stop = await bridgeListen<DownloadEvent>("updater:progress", onProgress);
         try {
-          await plugin("updater", "download_and_install");
+          await plugin("updater", "download");
         } finally {
           stop();
         }
       },
+      install: () => plugin<void>("updater", "install").then(() => undefined),
     },
     app: { version: () => plugin("app", "version") },
   };

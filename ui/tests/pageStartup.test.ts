@@ -2,6 +2,7 @@ import { flushPromises } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Config, RenderFrame, TabInfo } from "../src/backend/wireTypes";
 import { FakeShell } from "./support/fakeShell";
+import { TEST_CONFIG } from "./support/testConfig";
 
 type Boot = typeof import("../src/app/bootstrapPage");
 type Store = typeof import("../src/stores/tabStore");
@@ -13,16 +14,7 @@ let controller: Controller;
 let fake: FakeShell;
 let nextBackendId: number;
 
-const config: Config = {
-  font_family: "Menlo", font_size: 13, line_height: 1.2, shell: null, login_shell: true, scrollback_lines: 10000,
-  theme: { background: "#282a36", foreground: "#f8f8f2", cursor: "#f8f8f2", palette: Array(16).fill("#bd93f9") },
-  ui: {
-    toast_notifications: true, notification_sounds: true, notification_sounds_background_only: false,
-    confirm_close_running: true, show_hidden_files: false, show_size: true, show_changed_date: false,
-    show_created_date: false, auto_open_update_dialog: true, startup_view: "terminal",
-  },
-  keybindings: {},
-};
+const config: Config = TEST_CONFIG;
 
 function info(id: number, kind: "terminal" | "ssh" = "terminal"): TabInfo {
   return { id, title: "", kind, host_id: kind === "ssh" ? 3 : null, host_label: null, disable_sftp: true, disable_ssh: null };

@@ -61,10 +61,31 @@ describe("shell bridge adapter", () => {
     ["clipboard write", () => shell().clipboard.writeText("hi"), "plugin:clipboard-manager|write_text", { text: "hi" }],
     ["restart", () => shell().process.restart(), "plugin:process|restart", {}],
     ["update check", () => shell().updater.check(), "plugin:updater|check", {}],
+    ["update install", () => shell().updater.install(), "plugin:updater|install", {}],
     ["app version", () => shell().app.version(), "plugin:app|version", {}],
   ] as [string, () => Promise<unknown>, string, object][])("%s", async (_n, op, cmd, args) => {
     await op();
     expect(sent).toEqual([{ cmd, args }]);
+  });
+
+  it("hands the download's progress events to the caller until the download ends", async () => {
+    const seen: unknown[] = [];
+    let finish!: () => void;
+    window.__TOLMO__!.invoke = async (cmd, args) => {
+      sent.push({ cmd, args });
+      deliver("updater:progress", { event: "Started", data: { contentLength: 10 } });
+      await new Promise<void>((resolve) => (finish = resolve));
+      return null;
+    };
+    const download = shell().updater.download((e) => seen.push(e));
+    await flush();
+    deliver("updater:progress", { event: "Progress", data: { chunkLength: 4 } });
+    finish();
+    await download;
+    deliver("updater:progress", { event: "Finished" });
+    expect(sent).toEqual([{ cmd: "plugin:updater|download", args: {} }]);
+    expect(seen).toEqual([{ event: "Started", data: { contentLength: 10 } }, { event: "Progress", data: { chunkLength: 4 } }]);
+    expect([...handlers.values()].filter((h) => h.event === "updater:progress")).toEqual([]);
   });
 
   it("answers the OS type from the bridge without a call", async () => {

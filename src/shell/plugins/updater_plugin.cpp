@@ -1,6 +1,7 @@
 // "updater": check, download (progress events "updater:progress" to the
-// calling window), install, download_and_install. Network and disk work run
-// on the updater's own thread.
+// calling window), install. Download and install are separate calls so that
+// the page closes its other windows only once the package is verified.
+// Network and disk work run on the updater's own thread.
 #include <cstdlib>
 
 #include "shell/app.h"
@@ -32,7 +33,7 @@ class UpdaterPlugin final : public Plugin {
 
   void invoke(std::string_view op, const CommandCall& call, Reply reply) override {
     const std::string step(op);
-    if (step != "check" && step != "download" && step != "install" && step != "download_and_install") {
+    if (step != "check" && step != "download" && step != "install") {
       reply.fail(call.name + " is not available");
       return;
     }
@@ -47,7 +48,8 @@ class UpdaterPlugin final : public Plugin {
       auto found = updater_.check(error);
       return found ? reply.ok(*found) : reply.fail(error);
     }
-    if ((step != "install" && !download(label, error)) || (step != "download" && !updater_.install(error))) {
+    const bool done = step == "download" ? download(label, error) : updater_.install(error);
+    if (!done) {
       app_.update_abandoned();
       return reply.fail(error);
     }

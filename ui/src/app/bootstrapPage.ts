@@ -4,14 +4,20 @@
 import { createApp } from "vue";
 import { getConfig } from "../backend/commandClient";
 import type { Config } from "../backend/wireTypes";
+import { markQuarantined } from "../data/addressBookStore";
+import { openDb } from "../data/db";
+import { openSecrets } from "../data/secrets";
+import { startSyncEngine } from "../data/syncStart";
 import { shell } from "../shell";
 import { keybindings } from "../keybindings/keybinding_store";
 import { applyUiPrefs } from "../stores/uiPrefs";
+import { trackWindowFocus } from "../stores/windowFocus";
 import { loadTheme } from "../theme/themeStore";
 import App from "../views/App.vue";
+import { FONT_FAMILY, FONT_URL } from "./embeddedFont";
 
-export const FONT_FAMILY = "Noto Nerd Font Mono";
-export const FONT_URL = "/assets/NotoMonoNerdFontMono-Regular.ttf";
+export { FONT_FAMILY, FONT_URL };
+
 const FONT_TIMEOUT_MS = 5000;
 
 export function withTimeout<T>(promise: Promise<T>, ms: number, label: string): Promise<T> {
@@ -46,11 +52,33 @@ export async function loadFontFace(url = FONT_URL): Promise<void> {
   }
 }
 
+/**
+ * Learns whether the vault lost its secrets and then marks the rows that
+ * need theirs again. Only the main window marks: every window of the run
+ * hears the same answer, and a window opened later would mark again a
+ * record the user has meanwhile repaired. The page runs on without secrets
+ * when this fails.
+ */
+export async function openSecretsAtStart(dbOpened: Promise<unknown>): Promise<void> {
+  try {
+    const quarantined = await openSecrets();
+    if (!quarantined || shell().currentWindow.label !== "main") return;
+    await dbOpened;
+    await markQuarantined();
+  } catch (err) {
+    console.error("openSecrets failed — continuing without secrets", err);
+  }
+}
+
 export async function bootstrapPage(): Promise<void> {
-  const [config] = await Promise.all([getConfig(), loadFontFace()]);
+  const configLoaded = getConfig();
+  const dbOpened = openDb();
+  const [config] = await Promise.all([configLoaded, dbOpened, openSecretsAtStart(dbOpened), loadFontFace()]);
   loadTheme(config.theme);
   applyUiPrefs(config.ui);
   keybindings.loadKeybindings(config.keybindings);
+  void trackWindowFocus().catch((err) => console.error("[windowFocus] focus events failed:", err));
+  startSyncEngine();
   const started: Config = { ...config, font_family: withFontFallback(config.font_family) };
   createApp(App, { config: started }).mount("#app");
 }

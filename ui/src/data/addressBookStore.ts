@@ -228,9 +228,10 @@ export async function deleteGroup(id: number): Promise<void> {
   const rows = await db.select<{ parent_id: number | null }>("SELECT parent_id FROM ssh_groups WHERE id = $1", [id]);
   if (rows.length === 0) return;
   const parent = rows[0].parent_id ?? null;
+  const now = nowIso();
   await deleteWithTombstone(db, "group", "ssh_groups", id, async () => {
-    await db.execute("UPDATE ssh_groups SET parent_id = $1, updated_at = $2 WHERE parent_id = $3", [parent, nowIso(), id]);
-    await db.execute("UPDATE ssh_hosts SET group_id = $1, updated_at = $2 WHERE group_id = $3", [parent, nowIso(), id]);
+    await db.execute("UPDATE ssh_groups SET parent_id = $1, updated_at = $2 WHERE parent_id = $3", [parent, now, id]);
+    await db.execute("UPDATE ssh_hosts SET group_id = $1, updated_at = $2 WHERE group_id = $3", [parent, now, id]);
     await db.execute("DELETE FROM ssh_groups WHERE id = $1", [id]);
   });
   notifyDataChanged();

@@ -1,7 +1,7 @@
 // A stand-in for the native shell: records every invocation, answers from
 // per-command handlers and delivers events to the page's listeners.
 
-import type { Shell, Unlisten } from "../../src/shell";
+import type { DownloadEvent, Shell, UpdateInfo, Unlisten } from "../../src/shell";
 import { setShell } from "../../src/shell";
 
 export interface Invocation {
@@ -20,6 +20,8 @@ export class FakeShell {
   destroyed = 0;
   /** Replaces the recording SQL stand-in, e.g. with a real SQLite bridge. */
   sql: Shell["sql"] | null = null;
+  /** Progress the updater reports during a download, in order. */
+  downloadEvents: DownloadEvent[] = [];
 
   constructor(label = "main") {
     this.label = label;
@@ -115,9 +117,16 @@ export class FakeShell {
         readImage: () => this.invoke("plugin:clipboard-manager|read_image"),
         writeText: (text) => this.invoke("plugin:clipboard-manager|write_text", { text }).then(() => undefined),
       },
-      process: { restart: async () => {} },
+      process: { restart: () => this.invoke("plugin:process|restart").then(() => undefined) },
       os: { type: async () => ((await this.invoke("plugin:os|type")) as string) ?? "linux" },
-      updater: { check: async () => null, downloadAndInstall: async () => {} },
+      updater: {
+        check: () => this.invoke("plugin:updater|check") as Promise<UpdateInfo | null>,
+        download: async (onProgress) => {
+          for (const event of this.downloadEvents) onProgress(event);
+          await this.invoke("plugin:updater|download");
+        },
+        install: () => this.invoke("plugin:updater|install").then(() => undefined),
+      },
       app: { version: async () => "0.7.5" },
     };
   }
