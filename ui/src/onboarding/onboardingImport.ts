@@ -1,0 +1,64 @@
+// What the onboarding's import step needs from the rest of the page: whether
+// the address book holds a saved host, and a backup import flow. Both are
+// installed at start-up by the modules that own them; until then the step
+// offers a fresh start only.
+
+import { reactive } from "vue";
+
+export interface BackupImportFlowState {
+  busy: boolean;
+  showConfirm: boolean;
+  showPassPrompt: boolean;
+  passphrase: string;
+  passError: string | null;
+}
+
+export interface BackupImportHooks {
+  /** Runs just before the restart that completes an import. */
+  beforeRestart(): void;
+  onError(message: string): void;
+}
+
+export interface BackupImportFlow {
+  state: BackupImportFlowState;
+  chooseFile(): Promise<void>;
+  confirm(): Promise<void>;
+  cancel(): void;
+  submitPassphrase(): Promise<void>;
+}
+
+export type BackupImportFlowFactory = (hooks: BackupImportHooks) => BackupImportFlow;
+
+function unavailableFlow(hooks: BackupImportHooks): BackupImportFlow {
+  const state = reactive<BackupImportFlowState>({
+    busy: false,
+    showConfirm: false,
+    showPassPrompt: false,
+    passphrase: "",
+    passError: null,
+  });
+  return {
+    state,
+    chooseFile: async () => hooks.onError("restoring backups is not available in this build"),
+    confirm: async () => {},
+    cancel: () => {
+      state.showConfirm = false;
+      state.showPassPrompt = false;
+    },
+    submitPassphrase: async () => {},
+  };
+}
+
+let flowFactory: BackupImportFlowFactory = unavailableFlow;
+let savedHostsExist: () => Promise<boolean> = async () => false;
+
+export function setBackupImportFlowFactory(factory: BackupImportFlowFactory): void {
+  flowFactory = factory;
+}
+
+export function setSavedHostsCheck(check: () => Promise<boolean>): void {
+  savedHostsExist = check;
+}
+
+export const createBackupImportFlow = (hooks: BackupImportHooks) => flowFactory(hooks);
+export const hasSavedHosts = () => savedHostsExist();
