@@ -1,7 +1,6 @@
-// What the onboarding's import step needs from the rest of the page: whether
-// the address book holds a saved host, and a backup import flow. Both are
-// installed at start-up by the modules that own them; until then the step
-// offers a fresh start only.
+// The backup import flow the onboarding's import step drives. The module
+// that restores backups installs its flow; until then choosing a file
+// reports that restoring is not available.
 
 import { reactive } from "vue";
 
@@ -50,15 +49,9 @@ function unavailableFlow(hooks: BackupImportHooks): BackupImportFlow {
 }
 
 let flowFactory: BackupImportFlowFactory = unavailableFlow;
-let savedHostsExist: () => Promise<boolean> = async () => false;
 
 export function setBackupImportFlowFactory(factory: BackupImportFlowFactory): void {
   flowFactory = factory;
 }
 
-export function setSavedHostsCheck(check: () => Promise<boolean>): void {
-  savedHostsExist = check;
-}
-
 export const createBackupImportFlow = (hooks: BackupImportHooks) => flowFactory(hooks);
-export const hasSavedHosts = () => savedHostsExist();

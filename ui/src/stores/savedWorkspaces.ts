@@ -4,6 +4,7 @@
 // to this installation's host ids.
 
 import * as backend from "../backend/commandClient";
+import { getDb, nowIso } from "../data/db";
 import type { PaneOrigin, PanelDescriptor, SplitDir, LayoutNode } from "../layout/tree";
 import { getWorkspace } from "../layout/workspaceRegistry";
 import { isPanelLeaf, leaves } from "../layout/tree";
@@ -34,29 +35,6 @@ export interface SavedWorkspaceRow {
   label: string;
   created_at: string;
   updated_at: string;
-}
-
-/** The statements' door to the database, so the store does not care how the connection is made. */
-export interface WorkspaceDb {
-  select<T>(query: string, values: unknown[]): Promise<T[]>;
-  execute(query: string, values: unknown[]): Promise<unknown>;
-}
-
-let dbProvider: (() => WorkspaceDb) | null = null;
-
-/** Start-up hands the store its connection. */
-export function setWorkspaceDb(provider: (() => WorkspaceDb) | null): void {
-  dbProvider = provider;
-}
-
-function db(): WorkspaceDb {
-  if (!dbProvider) throw new Error("saved workspaces: no database connection");
-  return dbProvider();
-}
-
-/** The current time as an ISO 8601 UTC text with milliseconds. */
-export function nowIso(): string {
-  return new Date().toISOString();
 }
 
 export function savedOrigin(origin: PaneOrigin): SavedOrigin {
@@ -99,26 +77,26 @@ export async function saveWorkspace(tabId: number, label: string): Promise<void>
   if (!ws) return;
   const root = toSavedNode(ws.root, await terminalCwds(ws.root));
   const tree = JSON.stringify({ v: SAVED_TREE_VERSION, root });
-  await db().execute(
+  await getDb().execute(
     "INSERT INTO saved_workspaces (label, tree_json, created_at, updated_at) VALUES ($1, $2, $3, $3)",
     [label, tree, nowIso()],
   );
 }
 
 export function listSavedWorkspaces(): Promise<SavedWorkspaceRow[]> {
-  return db().select<SavedWorkspaceRow>(
+  return getDb().select<SavedWorkspaceRow>(
     "SELECT id, label, created_at, updated_at FROM saved_workspaces ORDER BY label COLLATE NOCASE",
     [],
   );
 }
 
 export async function deleteSavedWorkspace(id: number): Promise<void> {
-  await db().execute("DELETE FROM saved_workspaces WHERE id = $1", [id]);
+  await getDb().execute("DELETE FROM saved_workspaces WHERE id = $1", [id]);
 }
 
 /** The saved label and tree, or null when the row is missing or its tree unreadable. */
 export async function loadSavedWorkspace(id: number): Promise<{ label: string; root: unknown } | null> {
-  const rows = await db().select<{ label: string; tree_json: string }>(
+  const rows = await getDb().select<{ label: string; tree_json: string }>(
     "SELECT label, tree_json FROM saved_workspaces WHERE id = $1",
     [id],
   );
