@@ -4,9 +4,11 @@
 import { createApp } from "vue";
 import { getConfig } from "../backend/commandClient";
 import type { Config } from "../backend/wireTypes";
+import { openDb } from "../data/db";
 import { shell } from "../shell";
 import { keybindings } from "../keybindings/keybinding_store";
 import { applyUiPrefs } from "../stores/uiPrefs";
+import { trackWindowFocus } from "../stores/windowFocus";
 import { loadTheme } from "../theme/themeStore";
 import App from "../views/App.vue";
 
@@ -47,10 +49,11 @@ export async function loadFontFace(url = FONT_URL): Promise<void> {
 }
 
 export async function bootstrapPage(): Promise<void> {
-  const [config] = await Promise.all([getConfig(), loadFontFace()]);
+  const [config] = await Promise.all([getConfig(), openDb(), loadFontFace()]);
   loadTheme(config.theme);
   applyUiPrefs(config.ui);
   keybindings.loadKeybindings(config.keybindings);
+  void trackWindowFocus().catch((err) => console.error("[windowFocus] focus events failed:", err));
   const started: Config = { ...config, font_family: withFontFallback(config.font_family) };
   createApp(App, { config: started }).mount("#app");
 }
