@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from tolmo_e2e import Desktop, LogWatch, WebDriver, wait_until
+from tolmo_e2e import Desktop, LogWatch, WebDriver, finish_onboarding, wait_until
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
@@ -53,17 +53,8 @@ class AppTest(unittest.TestCase):
         self.finish_onboarding()
 
     def finish_onboarding(self):
-        """A fresh profile opens on the first-run overlay in main; leave it as a new user does."""
         self.switch_to_label("main")
-        wait_until("the overlay's Get started button", lambda: self.driver.execute(
-            "const row = document.querySelector('.welcome-overlay .get-started');"
-            "if (!row || row.inert) return false; row.querySelector('button').click(); return true;"))
-        wait_until("the import step's Start fresh", lambda: self.driver.execute(
-            "const b = [...document.querySelectorAll('.welcome-overlay button')]"
-            ".find(e => e.textContent.trim() === 'Start fresh');"
-            "if (!b) return false; b.click(); return true;"))
-        wait_until("the overlay to close", lambda: self.driver.execute(
-            "return !document.querySelector('.welcome-overlay');"))
+        finish_onboarding(self.driver)
 
     def log(self):
         return self.driver.log_text()
