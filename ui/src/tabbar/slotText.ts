@@ -67,7 +67,7 @@ export function showSlotText(element: HTMLElement, text: string): void {
 }
 
 function slotsOf(element: HTMLElement): HTMLSpanElement[] {
-  return [...element.querySelectorAll<HTMLSpanElement>(":scope > .char-slot")];
+  return [...element.children].filter((c): c is HTMLSpanElement => c.classList.contains("char-slot"));
 }
 
 export function cancelSlotText(element: HTMLElement): void {
