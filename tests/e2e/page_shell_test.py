@@ -261,6 +261,7 @@ class PageShellTest(unittest.TestCase):
             self.driver.execute("return [...document.querySelectorAll('.palette-row .palette-title')]"
                                 ".map(e => e.textContent);")))
         self.assertEqual(titles[:2], ["Split Down", "Split Right"])
+        self.desktop.screenshot("palette.png", xid)
         self.assertIsNone(self.text_of(".palette-header"))
         self.xdotool("key", "Return")
         [second] = wait_until("the split's new pane", lambda: [t for t in self.tab_ids() if t != first_tab])
@@ -290,6 +291,7 @@ class PageShellTest(unittest.TestCase):
         self.assertEqual(toast, title)
         self.click_at(xid, self.element_centre(".bell-button"))
         row = wait_until("the notification row", lambda: self.text_of(".notification-row .row-title"))
+        self.desktop.screenshot("notifications.png", xid)
         self.assertEqual(row, title)
         self.assertEqual(self.text_of(".notification-row .row-detail"), "<b>bold</b>")
         self.assertEqual(self.driver.execute(
