@@ -16,7 +16,16 @@ import { shell, type Unlisten } from "../shell";
 import * as tabs from "../stores/tabStore";
 import { showToast } from "../stores/toasts";
 import { clearDropHighlight, hitTestPaneDrop, showDropHighlight } from "../terminal/surface";
-import { fromMovedNode, movedTermIds, tabInfoOrigin, toMovedNode, type MovedNode, type MovePayload, type WholeTab } from "./movedNode";
+import {
+  fromMovedNode,
+  isMovePayload,
+  movedTermIds,
+  tabInfoOrigin,
+  toMovedNode,
+  type MovedNode,
+  type MovePayload,
+  type WholeTab,
+} from "./movedNode";
 
 export const DRAG_START_DISTANCE = 5;
 export const TEAR_OFF_DISTANCE = 200;
@@ -325,7 +334,13 @@ function hostFieldsOf(payload: MovePayload, infos: Map<number, TabInfo>): tabs.H
 
 export function onTabsAttached(event: TabsAttachedEvent): void {
   clearDragFeedback();
-  const payload = event.payload as MovePayload;
+  const payload = event.payload;
+  if (!isMovePayload(payload)) {
+    // The tabs are this window's now whatever came with them: show each as a tab of its own.
+    tabs.adoptTabs(event.tabs);
+    terminalHost().relayout(tabs.tabStoreView.activeId.value);
+    return;
+  }
   const infos = new Map(event.tabs.map((t) => [t.id, t]));
   const target = payload.x !== null && payload.y !== null ? dropTargetAt(payload.x, payload.y) : null;
   const focus = { id: -1 };

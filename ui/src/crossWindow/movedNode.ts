@@ -63,3 +63,33 @@ export function tabInfoOrigin(infos: Map<number, TabInfo>): OriginOf {
     return info ? originFromTabInfo(info) : { kind: "terminal", title: `Terminal ${id}` };
   };
 }
+
+const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null;
+
+function isMovedNode(v: unknown, depth: number): v is MovedNode {
+  if (!isObject(v) || depth > 64) return false;
+  if (v.kind === "term") return Number.isInteger(v.tabId);
+  if (v.kind === "panel") return isObject(v.desc) && (v.desc.kind === "files" || v.desc.kind === "git") && typeof v.title === "string";
+  return (
+    v.kind === "split" &&
+    (v.dir === "h" || v.dir === "v") &&
+    typeof v.ratio === "number" &&
+    v.ratio > 0 &&
+    v.ratio < 1 &&
+    isMovedNode(v.a, depth + 1) &&
+    isMovedNode(v.b, depth + 1)
+  );
+}
+
+/** A payload another window's page sent along with moved tabs, in the shape this page reads. */
+export function isMovePayload(v: unknown): v is MovePayload {
+  const coordinate = (c: unknown) => c === null || typeof c === "number";
+  return (
+    isObject(v) &&
+    coordinate(v.x) &&
+    coordinate(v.y) &&
+    Array.isArray(v.termIds) &&
+    v.termIds.every(Number.isInteger) &&
+    isMovedNode(v.tree, 0)
+  );
+}

@@ -185,6 +185,20 @@ describe("receiving tabs", () => {
     expect(attached).toBe(1);
   });
 
+  it.each([
+    ["no payload", null],
+    ["a broken tree", { x: null, y: null, termIds: [5], tree: { kind: "split", dir: "h", ratio: 2, a: {}, b: {} } }],
+  ])("shows tabs that came with %s each as a tab of its own", async (_what, payload) => {
+    await drag.listenCrossWindowDrag(() => {});
+    fake.emit("window:tabs_attached", {
+      tabs: [{ id: 5, title: "", kind: "terminal", host_id: null, host_label: null, disable_sftp: null, disable_ssh: null }],
+      payload,
+    });
+    await flush();
+    expect(store.tabStoreView.terminals.value.map((t) => t.title)).toEqual(["Terminal 5"]);
+    expect(store.tabOfPane(5)).toBe(store.tabStoreView.activeId.value);
+  });
+
   it("takes the whole tab's title and host fields", async () => {
     await drag.listenCrossWindowDrag(() => {});
     fake.emit("window:tabs_attached", {
