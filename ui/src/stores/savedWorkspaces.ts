@@ -5,9 +5,8 @@
 
 import * as backend from "../backend/commandClient";
 import { getDb, nowIso } from "../data/db";
-import type { PaneOrigin, PanelDescriptor, SplitDir, LayoutNode } from "../layout/tree";
+import { isPanelLeaf, leaves, type LayoutNode, type PaneOrigin, type PanelDescriptor, type SplitDir } from "../layout/tree";
 import { getWorkspace } from "../layout/workspaceRegistry";
-import { isPanelLeaf, leaves } from "../layout/tree";
 
 export const SAVED_TREE_VERSION = 1;
 
