@@ -106,4 +106,13 @@ describe("the tab bar", () => {
     expect(document.querySelector(".modal-title")!.textContent).toBe("Save Workspace");
     expect(document.querySelector<HTMLInputElement>(".save-workspace input")!.value).toBe("Terminal");
   });
+
+  it("opens a terminal for a press on + released in place, with the folder when Alt is held", async () => {
+    const wrapper = await mountBar();
+    for (const altKey of [false, true]) {
+      await wrapper.find(".plus-button").trigger("mousedown", { button: 0, screenX: 10, screenY: 10 });
+      window.dispatchEvent(new MouseEvent("mouseup", { button: 0, screenX: 11, screenY: 10, clientX: 11, clientY: 10, altKey }));
+    }
+    expect(wrapper.emitted("requestNewTab")).toEqual([[false], [true]]);
+  });
 });
