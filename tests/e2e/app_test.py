@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from tolmo_e2e import Desktop, LogWatch, WebDriver, running, wait_until
+from tolmo_e2e import Desktop, LogWatch, WebDriver, finish_onboarding, running, wait_until
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
@@ -43,6 +43,11 @@ class AppTest(unittest.TestCase):
         launched_at = self.driver.launched_at
         print(f"launch to loaded page in main: {(loaded_at - launched_at) * 1000:.0f} ms", flush=True)
         print(f"launch to first frame in main: {(first_frame.wait() - launched_at) * 1000:.0f} ms", flush=True)
+        self.finish_onboarding()
+
+    def finish_onboarding(self):
+        self.switch_to_label("main")
+        finish_onboarding(self.driver)
 
     def log(self):
         return self.driver.log_text()
@@ -261,9 +266,11 @@ class AppTest(unittest.TestCase):
         wait_until("the line on the fourth row", lambda: (lambda f: f and frame_text(f)[3 * f["cols"]:].startswith(
             "drag-42-me"))(self.latest_frame(tab_id)))
         xid = self.focus_main_terminal()
-        # The terminal area starts 4 px in; rows are 16 px. From the row's first cell into the blanks after it.
-        self.xdotool("mousemove", "--window", xid, "5", "60", "mousedown", "1",
-                     "mousemove", "--window", xid, "200", "60", "mousemove", "--window", xid, "400", "60", "mouseup", "1")
+        # Rows are 16 px from the canvas's top. From the row's first cell into the blanks after it.
+        top = self.driver.execute("return document.getElementById('terminal-canvas').getBoundingClientRect().top;")
+        y = str(int(top + 3 * 16 + 8))
+        self.xdotool("mousemove", "--window", xid, "5", y, "mousedown", "1",
+                     "mousemove", "--window", xid, "200", y, "mousemove", "--window", xid, "400", y, "mouseup", "1")
         wait_until("xclip to read the selection", lambda: self.desktop.run(
             ["xclip", "-selection", "clipboard", "-o"]).stdout.strip() == "drag-42-me")
 

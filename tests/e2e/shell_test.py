@@ -5,7 +5,7 @@ import os
 import subprocess
 import unittest
 
-from tolmo_e2e import Desktop, WebDriver, wait_until, E2EError
+from tolmo_e2e import Desktop, WebDriver, finish_onboarding, wait_until, E2EError
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
@@ -57,10 +57,12 @@ class ShellTest(unittest.TestCase):
             self.assertGreater(os.path.getsize(path), 1000)
         else:
             # The first tab's terminal: the theme's background with the shell's prompt drawn in its
-            # first row (the terminal area starts 4 px in), not an undrawn (black) canvas.
+            # first row (at the canvas's top), not an undrawn (black) canvas.
+            finish_onboarding(d)
             background = (30, 30, 46)
+            top = int(d.execute("return document.getElementById('terminal-canvas').getBoundingClientRect().top;"))
             picture = wait_until("the shell's prompt drawn on the theme background", lambda: (
-                lambda p: p if p.count_unlike(background, 4, 4, 400, 16) >= 20 else None)(
+                lambda p: p if p.count_unlike(background, 4, top, 400, 16) >= 20 else None)(
                     self.desktop.picture("main-window.png", xid)), timeout=60, interval=0.5)
             self.assertEqual(picture.pixel(480, 300), background)
             self.assertEqual(picture.count_unlike(background, 100, 250, 700, 100), 0)

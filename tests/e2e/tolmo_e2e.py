@@ -247,6 +247,18 @@ class Picture:
         return count
 
 
+def finish_onboarding(driver):
+    """A fresh profile opens main on the first-run overlay; leave it as a new user does."""
+    wait_until("the overlay's Get started button", lambda: driver.execute(
+        "const row = document.querySelector('.welcome-overlay .get-started');"
+        "if (!row || row.inert) return false; row.querySelector('button').click(); return true;"))
+    wait_until("the import step's Start fresh", lambda: driver.execute(
+        "const b = [...document.querySelectorAll('.welcome-overlay button')]"
+        ".find(e => e.textContent.trim() === 'Start fresh');"
+        "if (!b) return false; b.click(); return true;"))
+    wait_until("the overlay to close", lambda: driver.execute("return !document.querySelector('.welcome-overlay');"))
+
+
 class WebDriver:
     """A WebDriver session on WebKitWebDriver that launches the app."""
 

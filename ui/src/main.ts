@@ -1,6 +1,8 @@
 import { installConsoleHook } from "./app/consoleHook";
 import { markPlatform, patchTextFieldCreation, startPage } from "./app/bootstrapPage";
 import { trackPointer } from "./menus/menu_store";
+import { builtinCommands } from "./palette/builtinCommands";
+import { registerCommandSource } from "./palette/paletteCommand";
 import { installDragRegion } from "./shell";
 import "./theme/tokens.css";
 
@@ -9,6 +11,7 @@ void markPlatform();
 patchTextFieldCreation();
 installDragRegion();
 trackPointer();
+registerCommandSource(builtinCommands);
 
 if (document.readyState === "loading") {
   document.addEventListener("DOMContentLoaded", () => void startPage(), { once: true });

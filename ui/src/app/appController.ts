@@ -18,6 +18,10 @@ import type { PanelDescriptor, PanelKind, SplitDir } from "../layout/tree";
 import * as tabs from "../stores/tabStore";
 import { showToast } from "../stores/toasts";
 import { uiPrefs } from "../stores/uiPrefs";
+import { moveTabOut } from "../crossWindow/crossWindowDrag";
+import { openPalette } from "../palette/paletteState";
+import { hitTestPaneDrop } from "../terminal/surface";
+import { closeWindowIfNoTabs, requestCloseTab } from "./closeGuards";
 import { terminalHost } from "./terminalHost";
 
 /** How long an SSH pane's exit waits for a connect error before the window may close. */
@@ -29,11 +33,16 @@ const appState = {
   ensuring: ref(false),
 };
 
+/** Moved-in tabs or a panel activation arrived: this window no longer opens a terminal of its own. */
+export function markAttached(): void {
+  appState.attached.value = true;
+}
+
 function hasWorkspaceTab(): boolean {
   return tabs.tabStoreView.terminals.value.length > 0;
 }
 
-async function focusedTerminalCwd(): Promise<string | undefined> {
+export async function focusedTerminalCwd(): Promise<string | undefined> {
   const pane = tabs.focusedTerminalId() ?? tabs.firstTerminalPane(tabs.tabStoreView.activeId.value);
   if (pane === null) return undefined;
   const cwd = await backend.terminalCwd(pane).catch(() => null);
@@ -54,11 +63,29 @@ function openSizedTerminalTab(cwd?: string): Promise<number> {
   );
 }
 
-export async function requestNewTab(withCwd: boolean): Promise<number> {
-  const cwd = withCwd ? await focusedTerminalCwd() : undefined;
+/** A new terminal tab, in the folder when one is given. */
+export async function newTerminalTabIn(cwd?: string): Promise<number> {
   const tab = await openSizedTerminalTab(cwd);
   terminalHost().focusTerminalInput();
   return tab;
+}
+
+export async function requestNewTab(withCwd: boolean): Promise<number> {
+  return newTerminalTabIn(withCwd ? await focusedTerminalCwd() : undefined);
+}
+
+/** A new terminal dropped onto the terminal area: it splits the pane under the point. */
+export async function newTabIntoPane(x: number, y: number, withCwd: boolean): Promise<void> {
+  const zone = hitTestPaneDrop(x, y, null);
+  const tab = await openSizedTerminalTab(withCwd ? await focusedTerminalCwd() : undefined);
+  if (zone) tabs.mergeTabInto(tab, zone.slotId, zone.targetPaneTabId, zone.dir, zone.placeDraggedFirst);
+  terminalHost().focusTerminalInput();
+}
+
+/** A new terminal dragged out of the window: it opens in the window under the point, or a new one. */
+export async function newTabToWindow(screenX: number, screenY: number, withCwd: boolean): Promise<void> {
+  const tab = await openSizedTerminalTab(withCwd ? await focusedTerminalCwd() : undefined);
+  await moveTabOut(tab, screenX, screenY);
 }
 
 export async function ensureTerminal(): Promise<void> {
@@ -79,13 +106,13 @@ function activeIsWorkspace(): boolean {
   return tabs.tabStoreView.active.value?.kind === "workspace";
 }
 
-/** Opens a terminal beside the focused pane (or the tab's first terminal) of the active workspace tab. */
-export async function splitActive(dir: SplitDir | "auto"): Promise<void> {
+/** Opens a terminal (in cwd when given) beside the focused pane, or the tab's first terminal, of the active workspace tab. */
+export async function splitActive(dir: SplitDir | "auto", cwd?: string): Promise<void> {
   if (!activeIsWorkspace()) return;
   const target = tabs.tabStoreView.activeId.value;
   const anchor = tabs.focusedTerminalId() ?? tabs.firstTerminalPane(target);
   const resolved: SplitDir = dir !== "auto" ? dir : anchor === null ? "h" : terminalHost().autoSplitDirection(anchor);
-  const created = await openSizedTerminalTab();
+  const created = await openSizedTerminalTab(cwd);
   if (anchor !== null) tabs.mergeTabInto(created, target, anchor, resolved, false);
   terminalHost().focusTerminalInput();
 }
@@ -106,14 +133,6 @@ export function scrollFocusedPane(kind: Exclude<ScrollKindWire["kind"], "delta">
   backend.scrollTab(pane, { kind }).catch((err) => console.error("scroll failed:", err));
 }
 
-export function closeOwnWindow(): void {
-  backend.closeCurrentWindow().catch((err) => console.error("close window failed:", err));
-}
-
-function closeWindowIfNoTabs(): void {
-  if (!hasWorkspaceTab()) closeOwnWindow();
-}
-
 // Event reactions.
 
 export function onRender(frame: RenderFrame): void {
@@ -131,7 +150,7 @@ export function onTerminalExit(event: TerminalExitEvent): void {
 
 export function onActivateBlank(event: ActivateBlankEvent): void {
   if (event.panel) {
-    appState.attached.value = true;
+    markAttached();
     const desc = (event.panel_desc as PanelDescriptor | null | undefined) ?? { kind: event.panel as PanelKind };
     tabs.openPanelTab(desc, event.panel_title ?? undefined);
     return;
@@ -179,8 +198,15 @@ const scrollAction = (kind: Exclude<ScrollKindWire["kind"], "delta">): AppAction
 });
 
 const APP_ACTIONS: Record<string, AppAction> = {
+  "palette.open": { run: openPalette },
   "tab.new": { run: () => requestNewTab(false) },
   "window.new": { run: () => backend.openNewWindow() },
+  "tab.close": {
+    run: () => {
+      const active = tabs.tabStoreView.active.value;
+      if (active) return requestCloseTab(active);
+    },
+  },
   "layout.split.right": { when: activeIsWorkspace, run: () => splitActive("h") },
   "layout.split.down": { when: activeIsWorkspace, run: () => splitActive("v") },
   "layout.split.auto": { when: activeIsWorkspace, run: () => splitActive("auto") },

@@ -2,6 +2,7 @@
 // clipboard. The terminal display plugs its surface and link detection in.
 
 import { splitBesidePane } from "../app/appController";
+import { requestClosePane } from "../app/closeGuards";
 import * as backend from "../backend/commandClient";
 import type { KeyEventWire } from "../backend/wireTypes";
 import { keybindings } from "../keybindings/keybinding_store";
@@ -56,7 +57,7 @@ const menuContext: TerminalMenuContext = {
   activeWorkspacePaneCount,
   splitBesidePane: (pane, dir, first) => splitBesidePane(pane, dir, first).catch(logFailure("split")),
   moveToNewTab: (pane) => tabs.movePaneToNewTab(activeTabId(), pane),
-  closePane: (pane) => tabs.closePaneNow(pane),
+  closePane: (pane) => void requestClosePane(pane).catch(logFailure("close pane")),
 };
 
 export const terminalInput = createTerminalInputController({

@@ -1,0 +1,304 @@
+"""End-to-end tests of the page shell in the real window: the tab bar and its
+drags across windows, the close guard, saved workspaces, the command palette
+and notifications. The real program with the real page under Xvfb, driven by
+xdotool as a user would and read back through WebDriver."""
+
+import json
+import os
+import sqlite3
+import time
+import unittest
+
+import app_test
+from app_test import RECORD_EVENTS
+from tolmo_e2e import wait_until
+
+TAB_PILLS = (
+    "return [...document.querySelectorAll('.tab-strip .workspace-tab')]"
+    ".filter(e => !e.classList.contains('tab-leave-active')).map(e => {"
+    " const r = e.getBoundingClientRect();"
+    " return {id: Number(e.dataset.tabId), label: e.querySelector('.tab-label').textContent,"
+    " x: r.x + r.width / 2, y: r.y + r.height / 2, attention: !!e.querySelector('.attention-dot')}; });")
+
+
+class PageShellTest(unittest.TestCase):
+    setUp = app_test.AppTest.setUp
+    launch = app_test.AppTest.launch
+    finish_onboarding = app_test.AppTest.finish_onboarding
+    switch_to_label = app_test.AppTest.switch_to_label
+    handles_with_label = app_test.AppTest.handles_with_label
+    wait_for_ready_reserve = app_test.AppTest.wait_for_ready_reserve
+    visible_tolmo_windows = app_test.AppTest.visible_tolmo_windows
+    first_tab_of_main = app_test.AppTest.first_tab_of_main
+    frame_shows = app_test.AppTest.frame_shows
+    run_in_tab = app_test.AppTest.run_in_tab
+    tab_ids = app_test.AppTest.tab_ids
+    xdotool = app_test.AppTest.xdotool
+    focus_main_terminal = app_test.AppTest.focus_main_terminal
+    menu_items = app_test.AppTest.menu_items
+    click_menu_item = app_test.AppTest.click_menu_item
+
+    # Reading the page.
+
+    def pills(self):
+        return self.driver.execute(TAB_PILLS)
+
+    def window_tabs(self, label):
+        """The backend's tabs of a window, asked from that window's own page."""
+        self.switch_to_label(label)
+        return [t["id"] for t in self.driver.invoke("bootstrap_window", {"label": label})["ok"]["tabs"]]
+
+    def element_centre(self, selector):
+        return self.driver.execute(
+            "const e = document.querySelector(arguments[0]); if (!e) return null;"
+            "const r = e.getBoundingClientRect(); return {x: r.x + r.width / 2, y: r.y + r.height / 2};", selector)
+
+    def text_of(self, selector):
+        return self.driver.execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;",
+                                   selector)
+
+    def window_origin(self, xid):
+        """The screen position of a window's content."""
+        out = self.desktop.run(["xdotool", "getwindowgeometry", "--shell", xid]).stdout
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"])
+
+    def xid_of(self, label):
+        """The X window showing a page, found by its size and place among Tolmo's visible windows."""
+        self.switch_to_label(label)
+        size = self.driver.execute("return [window.innerWidth, window.innerHeight, window.screenX, window.screenY];")
+        for xid in self.visible_tolmo_windows():
+            out = self.desktop.run(["xdotool", "getwindowgeometry", "--shell", xid]).stdout
+            g = dict(line.split("=", 1) for line in out.split())
+            if int(g["WIDTH"]) == size[0] and int(g["HEIGHT"]) == size[1] and abs(int(g["X"]) - size[2]) < 80:
+                return xid
+        self.fail(f"no visible X window shows {label}")
+
+    # Acting as a user.
+
+    def click_at(self, xid, point, button="1"):
+        self.xdotool("mousemove", "--window", xid, str(int(point["x"])), str(int(point["y"])))
+        self.xdotool("click", button)
+
+    def drag(self, xid, start, stops, end_screen=None):
+        """Presses at a client point, moves through client points (or a final screen point), releases."""
+        self.xdotool("mousemove", "--window", xid, str(int(start["x"])), str(int(start["y"])), "mousedown", "1")
+        for stop in stops:
+            self.xdotool("mousemove", "--window", xid, str(int(stop["x"])), str(int(stop["y"])))
+            time.sleep(0.05)
+        if end_screen is not None:
+            sx, sy = end_screen
+            for dx in (-6, -3, 0):
+                self.xdotool("mousemove", str(int(sx + dx)), str(int(sy)))
+                time.sleep(0.1)
+        time.sleep(0.1)
+        self.xdotool("mouseup", "1")
+
+    def new_tab_by_key(self, xid):
+        before = set(self.tab_ids())
+        self.xdotool("key", "ctrl+shift+t")
+        return wait_until("the new tab", lambda: (set(self.tab_ids()) - before or [None]).pop())
+
+    def start(self):
+        self.launch()
+        tab = self.first_tab_of_main()
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        return tab, self.focus_main_terminal()
+
+    # The tab bar.
+
+    def test_a_tab_dragged_along_the_bar_moves_before_the_tab_it_passes(self):
+        _, xid = self.start()
+        self.new_tab_by_key(xid)
+        self.new_tab_by_key(xid)
+        first, second, third = wait_until("three pills", lambda: (lambda p: p if len(p) == 3 else None)(self.pills()))
+        self.drag(xid, third, [{"x": third["x"] - 10, "y": third["y"]}, {"x": first["x"] - 30, "y": first["y"]},
+                               {"x": first["x"] - 40, "y": first["y"]}])
+        wait_until("the dragged tab first", lambda: [p["id"] for p in self.pills()] ==
+                   [third["id"], first["id"], second["id"]])
+        # The click that ends a drag does not switch tabs: the newest tab stays active.
+        self.assertEqual(self.driver.execute(
+            "return Number(document.querySelector('.workspace-tab.active').dataset.tabId);"), third["id"])
+
+    def test_a_tab_torn_off_and_attached_keeps_its_shell_and_frames(self):
+        first_tab, xid = self.start()
+        self.wait_for_ready_reserve("window-1")
+        self.switch_to_label("main")
+        second_tab = self.new_tab_by_key(xid)
+        pill = self.pills()[-1]
+        ox, oy = self.window_origin(xid)
+        width = self.driver.execute("return window.innerWidth;")
+        # Out past the window's right edge, far from the press: a tear-off.
+        target = (min(ox + width + 250, 1590), oy + 200)
+        self.drag(xid, pill, [{"x": pill["x"] + 20, "y": pill["y"] + 20}], end_screen=target)
+        wait_until("two visible windows", lambda: len(self.visible_tolmo_windows()) == 2)
+        self.assertEqual(wait_until("window-1 to show the torn-off tab", lambda: self.window_tabs("window-1") or None),
+                         [second_tab])
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        self.run_in_tab(second_tab, "echo torn-$((6*7))")
+        wait_until("the torn-off shell's frames in window-1", lambda: self.frame_shows(second_tab, "torn-42"))
+        self.assertEqual(self.window_tabs("main"), [first_tab])
+
+        # Main's remaining tab dropped onto window-1's tab bar, before the tab there.
+        other = self.xid_of("window-1")
+        self.switch_to_label("window-1")
+        bar_pill = self.pills()[0]
+        wx, wy = self.window_origin(other)
+        self.switch_to_label("main")
+        pill = self.pills()[0]
+        self.drag(xid, pill, [{"x": pill["x"] + 20, "y": pill["y"] + 20}],
+                  end_screen=(wx + bar_pill["x"] - 40, wy + bar_pill["y"]))
+        wait_until("main to close with its last tab gone", lambda: not self.handles_with_label("main"))
+        self.assertEqual(sorted(self.window_tabs("window-1")), sorted([first_tab, second_tab]))
+        self.switch_to_label("window-1")
+        wait_until("the moved tab placed before the one it was dropped on",
+                   lambda: len(self.pills()) == 2 and self.pills()[1]["id"] == bar_pill["id"])
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        self.run_in_tab(first_tab, "echo attached-$((6*7))")
+        wait_until("the attached shell's frames in window-1", lambda: self.frame_shows(first_tab, "attached-42"))
+
+    # The close guard.
+
+    def test_closing_a_tab_with_a_running_program_asks_first(self):
+        first_tab, xid = self.start()
+        busy = self.new_tab_by_key(xid)
+        self.run_in_tab(busy, "sleep 100")
+        wait_until("sleep in the foreground", lambda: (self.driver.invoke(
+            "tab_foreground_process", {"tabId": busy}).get("ok") or {}).get("name") == "sleep")
+        close = self.driver.execute(
+            "const r = document.querySelectorAll('.workspace-tab .tab-close')[arguments[0]].getBoundingClientRect();"
+            "return {x: r.x + r.width / 2, y: r.y + r.height / 2};", len(self.pills()) - 1)
+        self.click_at(xid, close)
+        message = wait_until("the guard's question", lambda: self.text_of(".confirm-message"))
+        self.assertEqual(message, '"sleep" is still running in this tab. Close it anyway?')
+        self.assertEqual(self.text_of(".modal-title"), "Close tab?")
+        self.assertIn(busy, self.tab_ids())
+        confirm = self.driver.execute(
+            "const b = [...document.querySelectorAll('.confirm-actions button')].find(e => e.textContent.trim() === 'Close');"
+            "const r = b.getBoundingClientRect(); return {x: r.x + r.width / 2, y: r.y + r.height / 2};")
+        self.click_at(xid, confirm)
+        wait_until("the busy tab to close", lambda: busy not in self.tab_ids())
+        wait_until("one pill left", lambda: len(self.pills()) == 1)
+        self.assertIn(first_tab, self.tab_ids())
+
+    # Saved workspaces.
+
+    def save_active_tab_as(self, xid, name):
+        pill = self.pills()[-1]
+        self.click_at(xid, pill, button="3")
+        self.click_menu_item(xid, "Save Workspace…")
+        field = wait_until("the name field", lambda: self.element_centre(".save-workspace input"))
+        self.click_at(xid, field)
+        self.xdotool("key", "ctrl+a")
+        self.xdotool("type", "--delay", "20", name)
+        self.xdotool("key", "Return")
+        wait_until("the dialog to close", lambda: self.element_centre(".save-workspace input") is None)
+
+    def open_plus_menu_entry(self, xid, label):
+        self.click_at(xid, self.element_centre(".plus-button"), button="3")
+        entry = wait_until(f"the saved workspace {label}", lambda: self.driver.execute(
+            "const e = [...document.querySelectorAll('.saved-workspace')]"
+            ".find(e => e.querySelector('.tab-label').textContent === arguments[0]);"
+            "if (!e) return null; const r = e.getBoundingClientRect();"
+            "return {x: r.x + 40, y: r.y + r.height / 2};", label))
+        self.click_at(xid, entry)
+
+    def test_a_saved_workspace_reopens_its_shells_in_their_folders(self):
+        first_tab, xid = self.start()
+        home = os.path.join(self.desktop.root, "home")
+        left, right = os.path.join(home, "left side"), os.path.join(home, "right side")
+        os.makedirs(left)
+        os.makedirs(right)
+        self.run_in_tab(first_tab, f"cd '{left}'")
+        self.xdotool("key", "ctrl+shift+d")
+        [second] = wait_until("the split's pane", lambda: [t for t in self.tab_ids() if t != first_tab])
+        self.run_in_tab(second, f"cd '{right}'")
+        wait_until("both shells in their folders", lambda: self.driver.invoke("terminal_cwd", {"tabId": second})
+                   .get("ok") == right and self.driver.invoke("terminal_cwd", {"tabId": first_tab}).get("ok") == left)
+        self.save_active_tab_as(xid, "two folders")
+        before = set(self.tab_ids())
+        self.open_plus_menu_entry(xid, "two folders")
+        restored = wait_until("two restored shells", lambda: (lambda n: n if len(n) == 2 else None)(
+            sorted(set(self.tab_ids()) - before)))
+        wait_until("the restored tab", lambda: self.pills()[-1]["label"] == "two folders" or
+                   len(self.pills()) == 2)
+        cwds = [self.driver.invoke("terminal_cwd", {"tabId": t})["ok"] for t in restored]
+        self.assertEqual(cwds, [left, right])
+        for tab in restored:
+            self.run_in_tab(tab, "pwd")
+        wait_until("each restored shell to print its folder",
+                   lambda: self.frame_shows(restored[0], left) and self.frame_shows(restored[1], right))
+        # Nothing was typed into the restored shells: no "cd" ever reached them.
+        self.assertFalse(any(self.frame_shows(t, "cd '") for t in restored))
+
+    def test_a_saved_layout_with_a_bad_ratio_opens_nothing(self):
+        first_tab, xid = self.start()
+        tree = {"v": 1, "root": {"kind": "split", "dir": "h", "ratio": 1.5,
+                                 "a": {"kind": "leaf", "origin": {"kind": "terminal", "title": "Terminal"}},
+                                 "b": {"kind": "leaf", "origin": {"kind": "terminal", "title": "Terminal"}}}}
+        db = sqlite3.connect(os.path.join(self.data_dir, "tolmo.db"))
+        db.execute("INSERT INTO saved_workspaces (label, tree_json, created_at, updated_at) VALUES (?, ?, ?, ?)",
+                   ("broken", json.dumps(tree), "2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"))
+        db.commit()
+        db.close()
+        pills_before = len(self.pills())
+        self.open_plus_menu_entry(xid, "broken")
+        toast = wait_until("the toast", lambda: self.driver.execute(
+            "const t = document.querySelector('.toast-title'); return t ? t.textContent : null;"))
+        self.assertEqual(toast, "Could not load workspace")
+        self.assertEqual(self.tab_ids(), [first_tab])
+        self.assertEqual(len(self.pills()), pills_before)
+
+    # The command palette.
+
+    def test_the_palette_finds_split_and_runs_it(self):
+        first_tab, xid = self.start()
+        self.xdotool("key", "ctrl+shift+k")
+        wait_until("the palette's input", lambda: self.driver.execute(
+            "return document.activeElement && document.activeElement.classList.contains('palette-input');"))
+        self.xdotool("type", "--delay", "40", "split")
+        titles = wait_until("the filtered rows", lambda: (lambda t: t if t and t[0] == "Split Down" else None)(
+            self.driver.execute("return [...document.querySelectorAll('.palette-row .palette-title')]"
+                                ".map(e => e.textContent);")))
+        self.assertEqual(titles[:2], ["Split Down", "Split Right"])
+        self.desktop.screenshot("palette.png", xid)
+        self.assertIsNone(self.text_of(".palette-header"))
+        self.xdotool("key", "Return")
+        [second] = wait_until("the split's new pane", lambda: [t for t in self.tab_ids() if t != first_tab])
+        self.assertIsNone(self.text_of(".palette-overlay"))
+        panes = wait_until("two panes stacked", lambda: (lambda p: p if len(p) == 2 else None)(self.driver.execute(
+            "return [...document.querySelectorAll('.pane-overlay')].map(e => e.getBoundingClientRect().y);")))
+        self.assertLess(panes[0], panes[1])
+        # The keyboard went back to the terminal: typed text reaches the new, focused shell.
+        self.xdotool("type", "--delay", "30", "echo back-$((6*7))")
+        self.xdotool("key", "Return")
+        wait_until("the typed command's output", lambda: self.frame_shows(second, "back-42"))
+
+    # Notifications.
+
+    def test_background_bells_and_notifications_mark_the_tab_and_show_as_text(self):
+        background, xid = self.start()
+        self.new_tab_by_key(xid)
+        self.run_in_tab(background, "printf '\\a'")
+        wait_until("the attention mark on the background tab",
+                   lambda: any(p["id"] != self.pills()[-1]["id"] and p["attention"] for p in self.pills()))
+        self.assertIsNone(self.text_of(".unread-badge"))
+        time.sleep(1.1)  # the backend lets one notification per second through for a tab
+        title = "<img src=x onerror=window.__pwned=1>"
+        self.run_in_tab(background, f"printf '\\e]777;notify;{title};<b>bold</b>\\a'")
+        wait_until("the unread badge", lambda: self.text_of(".unread-badge") == "1")
+        toast = wait_until("the toast", lambda: self.text_of(".toast-title"))
+        self.assertEqual(toast, title)
+        self.click_at(xid, self.element_centre(".bell-button"))
+        row = wait_until("the notification row", lambda: self.text_of(".notification-row .row-title"))
+        self.desktop.screenshot("notifications.png", xid)
+        self.assertEqual(row, title)
+        self.assertEqual(self.text_of(".notification-row .row-detail"), "<b>bold</b>")
+        self.assertEqual(self.driver.execute(
+            "return document.querySelectorAll('.notification-panel img, .toast img, .notification-panel b').length;"), 0)
+        self.assertIsNone(self.driver.execute("return window.__pwned === undefined ? null : window.__pwned;"))
+        self.assertIsNone(self.text_of(".unread-badge"))
+
+
+if __name__ == "__main__":
+    unittest.main()

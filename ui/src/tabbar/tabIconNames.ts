@@ -1,0 +1,3 @@
+export type TabIconName =
+  | "home" | "globe" | "columns" | "plus" | "chevron" | "bell" | "close" | "trash" | "search"
+  | "terminal" | "window" | "files" | "git" | "split" | "arrow" | "lock";

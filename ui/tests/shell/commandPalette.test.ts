@@ -1,0 +1,111 @@
+import { mount } from "@vue/test-utils";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { nextTick } from "vue";
+import { FakeShell, flush } from "../support/fakeShell";
+
+let fake: FakeShell;
+let store: typeof import("../../src/stores/tabStore");
+let state: typeof import("../../src/palette/paletteState");
+let nextId: number;
+let focusCount: number;
+
+beforeEach(async () => {
+  vi.resetModules();
+  document.body.innerHTML = "";
+  nextId = 100;
+  focusCount = 0;
+  fake = new FakeShell();
+  fake.on("spawn_tab", () => ++nextId);
+  (await import("../../src/shell")).setShell(fake.asShell());
+  (await import("../../src/app/terminalHost")).setTerminalHost({
+    hostGridSize: () => ({ cols: 80, rows: 24 }),
+    cellMetrics: () => ({ cellWidthPx: 8, cellHeightPx: 16, dpr: 1 }),
+    autoSplitDirection: () => "h",
+    relayout: () => {},
+    setBodyBackground: () => {},
+    focusTerminalInput: () => focusCount++,
+  });
+  store = await import("../../src/stores/tabStore");
+  state = await import("../../src/palette/paletteState");
+  const { registerCommandSource } = await import("../../src/palette/paletteCommand");
+  registerCommandSource((await import("../../src/palette/builtinCommands")).builtinCommands);
+});
+
+async function openPalette() {
+  const CommandPalette = (await import("../../src/palette/CommandPalette.vue")).default;
+  const wrapper = mount(CommandPalette, { attachTo: document.body });
+  state.openPalette();
+  await flush(10);
+  await nextTick();
+  const input = () => document.querySelector<HTMLInputElement>(".palette-input")!;
+  const rows = () => [...document.querySelectorAll(".palette-list > div")].map((e) =>
+    e.classList.contains("palette-header") ? `# ${e.textContent}` : e.querySelector(".palette-title")!.textContent);
+  const key = async (k: string, extra: KeyboardEventInit = {}) => {
+    input().dispatchEvent(new KeyboardEvent("keydown", { key: k, bubbles: true, cancelable: true, ...extra }));
+    await flush(10);
+    await nextTick();
+  };
+  const type = async (text: string) => {
+    input().value = text;
+    input().dispatchEvent(new Event("input"));
+    await nextTick();
+  };
+  const selectedTitle = () => document.querySelector(".palette-row.selected .palette-title")?.textContent;
+  return { wrapper, rows, key, type, selectedTitle, input };
+}
+
+describe("the command palette", () => {
+  it("on Home lists its sections in order and leaves out what needs a workspace", async () => {
+    const p = await openPalette();
+    const rows = p.rows();
+    expect(rows.filter((r) => r!.startsWith("# "))).toEqual(["# Create", "# Panels", "# Navigate"]);
+    for (const absent of ["Split Right", "Close Tab", "Open File Browser", "Close Focused Pane"]) expect(rows).not.toContain(absent);
+    await p.type("terminal");
+    expect(p.rows().some((r) => r!.startsWith("# "))).toBe(false);
+    await p.type("new terminal…");
+    await p.key("Enter");
+    expect(p.rows()).toEqual(["New Tab"]);
+    expect(document.querySelector(".palette-chip")!.textContent).toBe("New Terminal…");
+    await p.key("Enter");
+    expect(p.rows()).toEqual(["Home Directory", "Choose Folder…"]);
+  });
+
+  it("in a workspace offers splits and closing; Backspace on an empty nested query goes back", async () => {
+    await store.openTerminalTab(80, 24, 8, 16);
+    const p = await openPalette();
+    expect(p.rows().filter((r) => r!.startsWith("# "))).toEqual(["# Create", "# Panels", "# Layout", "# Navigate", "# Tab"]);
+    await p.type("switch to");
+    await p.key("Enter");
+    expect(p.rows()).toEqual(["Home", "Terminal"]);
+    expect([...document.querySelectorAll(".palette-row")].map((r) => r.querySelector(".palette-subtitle")?.textContent ?? null))
+      .toEqual([null, "Current tab"]);
+    await p.key("ArrowUp");
+    expect(p.selectedTitle()).toBe("Terminal");
+    await p.key("Backspace");
+    expect(document.querySelector(".palette-chip")).toBeNull();
+    await p.key("Backspace");
+    expect(state.paletteOpen.value).toBe(true);
+    await p.key("Escape");
+    expect(state.paletteOpen.value).toBe(false);
+    expect(focusCount).toBeGreaterThan(0);
+  });
+
+  it("runs the chosen split and closes", async () => {
+    await store.openTerminalTab(80, 24, 8, 16);
+    const p = await openPalette();
+    await p.type("split");
+    expect(p.rows().slice(0, 2)).toEqual(["Split Down", "Split Right"]);
+    await p.key("Enter");
+    await flush(10);
+    expect(fake.callsOf("spawn_tab")).toHaveLength(2);
+    expect(state.paletteOpen.value).toBe(false);
+    const ws = (await import("../../src/layout/workspaceRegistry")).getWorkspace(store.tabStoreView.activeId.value)!;
+    expect(ws.root).toMatchObject({ kind: "split", dir: "v", a: { tabId: 101 }, b: { tabId: 102 } });
+  });
+
+  it("closes on the palette chord", async () => {
+    const p = await openPalette();
+    await p.key("k", { ctrlKey: true });
+    expect(state.paletteOpen.value).toBe(false);
+  });
+});
