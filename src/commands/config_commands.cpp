@@ -12,7 +12,7 @@ template <class Change>
 lib::Result<void> change_and_save(SharedConfig& shared, Change change) {
   std::lock_guard lock(shared.mutex);
   change(shared.config);
-  return config::Config::save(shared.config);
+  return config::save_shared(shared);
 }
 
 constexpr State<&AppState::config> kConfig{"config"};

@@ -37,11 +37,6 @@ struct Config {
   friend bool operator==(const Config&, const Config&) = default;
 };
 
-// Config::load for start-up: on an error, logs
-// "[config] load failed: {}; using defaults" and gives the defaults; the file
-// is left as it is.
-Config load_or_defaults();
-
 // The data directory (created when missing) joined with "config.toml".
 lib::Result<std::filesystem::path> config_path();
 

@@ -11,7 +11,6 @@
 #include "lib/atomic_write.h"
 #include "lib/create_dirs.h"
 #include "lib/data_dir.h"
-#include "lib/diagnostic_log.h"
 #include "lib/unicode_text.h"
 
 namespace config {
@@ -70,13 +69,6 @@ lib::Result<Config> Config::load() {
   if (!config) return config;
   config.value().theme.sanitize();
   return config;
-}
-
-Config load_or_defaults() {
-  auto loaded = Config::load();
-  if (loaded) return std::move(loaded).value();
-  lib::log_line("[config] load failed: " + lib::to_string(loaded.error()) + "; using defaults");
-  return Config::defaults();
 }
 
 lib::Result<void> Config::save(const Config& config) {

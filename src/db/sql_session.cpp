@@ -29,13 +29,18 @@ lib::Result<std::shared_ptr<SqlSession>> SqlSession::open(std::string_view db_ur
   if (auto migrated = apply_migrations(handle.value(), migrations); !migrated) {
     return migrated.error();
   }
-  return std::shared_ptr<SqlSession>(new SqlSession(std::move(path.value()), std::move(handle.value())));
+  std::shared_ptr<SqlSession> session(new SqlSession(std::move(path.value()), std::move(handle.value())));
+  if (auto restricted = session->policy_.install(session->handle_); !restricted) {
+    return restricted.error();
+  }
+  return session;
 }
 
 lib::Result<SqliteStatement> SqlSession::prepare_bound(std::string_view query, const nlohmann::json& values) {
+  policy_.take_refusal();  // a refusal belongs to the statement it stopped
   auto statement = handle_.prepare(query);
   if (!statement) {
-    return statement.error();
+    return refusal_or(statement.error());
   }
   if (auto bound = bind_positional(statement.value(), values); !bound) {
     return bound.error();
@@ -54,7 +59,7 @@ lib::Result<ExecuteResult> SqlSession::execute(std::string_view query, const nlo
   handle_.set_last_insert_rowid(0);
   std::int64_t total_before = handle_.total_changes();
   for (;;) {
-    auto step = statement.value().step();
+    auto step = run_step(statement.value());
     if (!step) {
       return step.error();
     }
@@ -77,7 +82,7 @@ lib::Result<nlohmann::ordered_json> SqlSession::select(std::string_view query, c
   }
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
   for (;;) {
-    auto step = statement.value().step();
+    auto step = run_step(statement.value());
     if (!step) {
       return step.error();
     }
@@ -86,6 +91,23 @@ lib::Result<nlohmann::ordered_json> SqlSession::select(std::string_view query, c
     }
     rows.push_back(json_row(statement.value()));
   }
+}
+
+lib::Result<StepResult> SqlSession::run_step(SqliteStatement& statement) {
+  policy_.set_running(true);
+  auto step = statement.step();
+  policy_.set_running(false);
+  if (!step) {
+    return refusal_or(step.error());
+  }
+  return step;
+}
+
+lib::AppError SqlSession::refusal_or(lib::AppError error) {
+  if (auto refused = policy_.take_refusal()) {
+    return lib::AppError::Other{*refused + " is not allowed in statements from the page"};
+  }
+  return error;
 }
 
 }  // namespace db

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "db/page_statement_policy.h"
 #include "db/sql_migration.h"
 #include "db/sqlite_handle.h"
 #include "lib/result.h"
@@ -24,11 +25,13 @@ struct ExecuteResult {
 // One open database as the page's SQL bridge uses it. Statements take
 // positional parameters $1, $2, ... whose values come from a JSON array
 // (null, booleans as 0/1, integers, reals, texts) and are always bound, never
-// spliced into the text. Safe to share between threads; calls run one at a time.
+// spliced into the text. Statements are held to PageStatementPolicy: one it
+// refuses fails with "{what} is not allowed in statements from the page".
+// Safe to share between threads; calls run one at a time.
 class SqlSession {
  public:
   // Opens (creating if needed) the file of a "sqlite:{path}" URL, applies
-  // `migrations` and turns foreign-key enforcement on.
+  // `migrations`, turns foreign-key enforcement off and installs the policy.
   static lib::Result<std::shared_ptr<SqlSession>> open(std::string_view db_url,
                                                        std::span<const SqlMigration> migrations);
 
@@ -43,9 +46,14 @@ class SqlSession {
   SqlSession(std::filesystem::path path, SqliteHandle handle) : path_(std::move(path)), handle_(std::move(handle)) {}
 
   lib::Result<SqliteStatement> prepare_bound(std::string_view query, const nlohmann::json& values);
+  // One step, with the policy told that the statement runs.
+  lib::Result<StepResult> run_step(SqliteStatement& statement);
+  // The policy's refusal in place of SQLite's bare "not authorized".
+  lib::AppError refusal_or(lib::AppError error);
 
   const std::filesystem::path path_;
   std::mutex mutex_;
+  PageStatementPolicy policy_;  // before handle_: outlives the connection that calls it
   SqliteHandle handle_;
 };
 

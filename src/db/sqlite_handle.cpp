@@ -94,4 +94,14 @@ lib::Result<void> SqliteHandle::set_foreign_keys(bool enabled) {
   return exec(enabled ? "PRAGMA foreign_keys = ON;" : "PRAGMA foreign_keys = OFF;", "set foreign key enforcement");
 }
 
+lib::Result<void> SqliteHandle::set_db_config(int option, bool enabled, std::string_view what) {
+  int now = -1;
+  if (sqlite3_db_config(db_.get(), option, enabled ? 1 : 0, &now) != SQLITE_OK || now != (enabled ? 1 : 0)) {
+    return sqlite_error(db_.get(), std::string(enabled ? "turn on " : "turn off ") + std::string(what));
+  }
+  return {};
+}
+
+void SqliteHandle::set_authorizer(Authorizer check, void* context) { sqlite3_set_authorizer(db_.get(), check, context); }
+
 }  // namespace db

@@ -46,6 +46,14 @@ class SqliteHandle {
   lib::Result<bool> foreign_keys_enabled();
   lib::Result<void> set_foreign_keys(bool enabled);
 
+  // Switches one of SQLite's SQLITE_DBCONFIG_* options; `what` names it in the error.
+  lib::Result<void> set_db_config(int option, bool enabled, std::string_view what);
+  // SQLite's authorizer: asked for every action while a statement compiles
+  // (and while VACUUM runs); a null `check` removes it.
+  using Authorizer = int (*)(void* context, int action, const char* first, const char* second,
+                             const char* database, const char* trigger);
+  void set_authorizer(Authorizer check, void* context);
+
  private:
   struct Closer {
     void operator()(sqlite3* db) const;

@@ -1,6 +1,7 @@
 #include "git/git_changes.h"
 
 #include "git/git_runner.h"
+#include "lib/unicode_text.h"
 
 namespace commands {
 namespace {
@@ -19,6 +20,24 @@ lib::Result<void> discard_output(lib::Result<std::string> output) {
 bool mentions_head(const lib::AppError& error) {
   const auto* other = error.get_if<lib::AppError::Other>();
   return other != nullptr && other->message.find("HEAD") != std::string::npos;
+}
+
+// An untracked file is read from the file system, not from git's records,
+// so its path must name an entry inside the repository. Its own last
+// component is not followed: git shows a link as the text it points to.
+lib::Result<void> check_inside(const std::filesystem::path& repo, const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path root = fs::weakly_canonical(repo, ec);
+  const fs::path named = (repo / path).lexically_normal();
+  fs::path entry;
+  if (!ec && named.has_filename()) entry = fs::weakly_canonical(named.parent_path(), ec) / named.filename();
+  const fs::path relative = entry.lexically_relative(root);
+  if (ec || entry.empty() || relative.empty() || *relative.begin() == ".." || relative == ".") {
+    return lib::AppError::Other{"cannot diff " + lib::utf8_lossy(path) + ": it is not inside the repository " +
+                                lib::utf8_lossy(repo.native())};
+  }
+  return {};
 }
 
 lib::Result<void> check_branch_name(const std::filesystem::path& repo, const std::string& name) {
@@ -43,6 +62,7 @@ lib::Result<std::string> git_diff_file(const std::filesystem::path& repo, const 
   // --no-textconv: a repository's attributes could otherwise name a program
   // that converts the file before it is compared.
   if (untracked) {
+    if (auto inside = check_inside(repo, path); !inside) return inside.error();
     return run_git(repo,
                    {"diff", "--no-color", "--no-ext-diff", "--no-textconv", "--no-index", "--", "/dev/null", path}, 1);
   }

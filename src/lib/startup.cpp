@@ -49,7 +49,7 @@ SharedState prepare_shared_state() {
   SharedState state;
   state.registry = std::make_shared<tab::TabRegistry>();
   state.config = std::make_shared<config::SharedConfig>();
-  state.config->config = config::load_or_defaults();
+  config::load_or_defaults(*state.config);
   state.counter = std::make_shared<window_pool::WindowCounter>();
   auto url = db_url();
   if (!url) fatal("resolve db url", debug_string(url.error()));

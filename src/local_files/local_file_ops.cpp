@@ -88,7 +88,9 @@ lib::Result<void> local_rename(const std::string& from, const std::string& to) {
   return {};
 }
 
-lib::Result<void> local_remove(const std::string& path, bool is_dir) {
+lib::Result<void> local_remove(const std::string& requested, bool is_dir) {
+  // "link/" would resolve through the link and empty its target.
+  const std::string path(without_trailing_slashes(requested));
   if (is_dir) return remove_tree(path);
   if (::unlink(path.c_str()) != 0) return os_error("remove", path);
   return {};

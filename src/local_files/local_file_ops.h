@@ -14,8 +14,8 @@ lib::Result<void> local_mkdir(const std::string& path);
 lib::Result<void> local_rename(const std::string& from, const std::string& to);
 
 // `is_dir`: the directory with everything below it, never following a
-// symbolic link (a link at `path` is removed itself); otherwise the single
-// file or link.
+// symbolic link (a link at `path` is removed itself, with or without
+// trailing slashes); otherwise the single file or link.
 lib::Result<void> local_remove(const std::string& path, bool is_dir);
 
 }  // namespace commands

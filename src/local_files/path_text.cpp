@@ -14,6 +14,12 @@ std::optional<std::string> parent_path(std::string_view path) {
   return parent.string();
 }
 
+std::string_view without_trailing_slashes(std::string_view path) {
+  const std::size_t end = path.find_last_not_of('/');
+  if (end == std::string_view::npos) return path.empty() ? path : path.substr(0, 1);
+  return path.substr(0, end + 1);
+}
+
 std::string join_path(std::string_view dir, std::string_view name) {
   std::string out(dir);
   if (!out.ends_with('/')) out += '/';

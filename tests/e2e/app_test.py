@@ -417,5 +417,25 @@ class StartupLogTest(unittest.TestCase):
             self.assertEqual(f.read(), "font_size = = broken\n")
 
 
+    def test_a_broken_config_survives_a_settings_change(self):
+        path = os.path.join(self.data_dir, "config.toml")
+        with open(path, "w") as f:
+            f.write("font_size = = broken\n")
+        log_path = os.path.join(ARTIFACTS, "webdriver.log")
+        earlier = os.path.getsize(log_path) if os.path.exists(log_path) else 0
+        driver = WebDriver(self.desktop, BINARY)
+        self.addCleanup(driver.quit)
+        wait_until("the page to load", lambda: driver.execute("return document.readyState === 'complete';"))
+        self.assertEqual(driver.invoke("set_keybindings", {"keybindings": {"tab.new": "Ctrl+T"}}), {"ok": None})
+        kept = [name for name in os.listdir(self.data_dir) if name.startswith("config.toml.broken-")]
+        self.assertEqual(len(kept), 1, os.listdir(self.data_dir))
+        self.assertRegex(kept[0], r"^config\.toml\.broken-[0-9]+$")
+        with open(os.path.join(self.data_dir, kept[0])) as f:
+            self.assertEqual(f.read(), "font_size = = broken\n")
+        with open(path) as f:
+            self.assertIn('"tab.new" = "Ctrl+T"', f.read())
+        log = driver.log_text()[earlier:]
+        self.assertIn(f"[config] {path} failed to load at start; kept as {os.path.join(self.data_dir, kept[0])}", log)
+
 if __name__ == "__main__":
     unittest.main()

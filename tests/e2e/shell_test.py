@@ -169,6 +169,32 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(other, {"err": "only the application's database can be loaded, not sqlite:/tmp/other.db"})
         self.assertEqual(d.invoke("plugin:sql|close", {"db": db}), {"ok": True})
 
+    def test_sql_refuses_what_reaches_beyond_the_apps_tables(self):
+        d = self.driver
+        data = self.desktop.env["TOLMO_DATA_DIR"]
+        db = "sqlite:" + os.path.join(data, "tolmo.db")
+        self.assertEqual(d.invoke("plugin:sql|load", {"db": db}), {"ok": db})
+        elsewhere = os.path.join(data, "elsewhere.db")
+        refused = {
+            # Reading a tokenizer's address, then planting a pointer that a
+            # full-text table would call.
+            "SELECT hex(fts3_tokenizer('simple')) AS p": "fts3_tokenizer()",
+            "SELECT fts3_tokenizer('simple', x'4141414141414141')": "fts3_tokenizer()",
+            "CREATE VIRTUAL TABLE notes USING fts3(body, tokenize=simple)": "CREATE VIRTUAL TABLE",
+            "PRAGMA writable_schema = ON": "PRAGMA writable_schema",
+            f"ATTACH '{elsewhere}' AS x": "ATTACH",
+            f"VACUUM INTO '{elsewhere}'": "VACUUM",
+        }
+        for query, what in refused.items():
+            for op in ("select", "execute"):
+                self.assertEqual(d.invoke(f"plugin:sql|{op}", {"db": db, "query": query, "values": []}),
+                                 {"err": f"{what} is not allowed in statements from the page"}, query)
+        self.assertFalse(os.path.exists(elsewhere))
+        # The process is alive and its connection still serves the page.
+        self.assertEqual(d.invoke("plugin:sql|select", {"db": db, "query": "SELECT count(*) AS n FROM ssh_hosts",
+                                                        "values": []}), {"ok": [{"n": 0}]})
+        self.assertEqual(d.invoke("plugin:app|version"), {"ok": "0.7.5"})
+
     def test_clipboard_text_round_trips(self):
         text = "clipboard from xclip ✓"
         xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], env=self.desktop.env,

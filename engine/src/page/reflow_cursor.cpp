@@ -61,8 +61,12 @@ Expected<void, PageListError> ReflowCursor::reflowRow(PageNode* source, uint16_t
   const Row& src_row = old_page.getRow(y);
   uint16_t length = contentLength(old_page, src_row);
   // A pin past the content lands on a copied cell, as close to its column
-  // as the rest of the destination row allows.
-  const uint16_t room = static_cast<uint16_t>(cols() - 1 - x_);
+  // as the rest of the destination row allows. A row whose cells start on
+  // a fresh destination row (row breaks owed, or the row before filled its
+  // last column) starts at column 0: where the line above ended takes no
+  // room from it.
+  const uint16_t start = new_rows_ > 0 || pending_wrap_ ? 0 : x_;
+  const uint16_t room = static_cast<uint16_t>(cols() - 1 - start);
   source->pins.forEach([&](Pin& pin) {
     if (pin.y != y) return;
     if (pin.x >= length) pin.x = std::min(pin.x, room);

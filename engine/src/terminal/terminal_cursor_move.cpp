@@ -138,6 +138,8 @@ void Terminal::horizontalTabBack(uint16_t n) {
       if (tabstops.get(x)) break;
     }
     if (x == start) return;
+    // Moving off the last column, the next character no longer wraps.
+    cursor.pending_wrap = false;
     moveCursorTo(x, cursor.y);
   }
 }

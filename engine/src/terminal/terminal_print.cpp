@@ -33,7 +33,9 @@ bool isVariationSelector(uint32_t cp) { return cp == kTextPresentation || cp == 
 
 // C0 controls and DEL are executed by the stream, never shown: printing
 // them would turn CAN, SUB, DEL and stray bytes of binary output into glyphs.
-bool isControl(uint32_t cp) { return cp < 0x20 || cp == 0x7F; }
+// The C1 controls arrive here UTF-8 encoded (U+0080..U+009F) and are dropped
+// the same way.
+bool isControl(uint32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
 }  // namespace
 

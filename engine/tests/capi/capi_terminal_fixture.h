@@ -41,6 +41,24 @@ class CapiTerminalTest : public ::testing::Test {
     return std::string(reinterpret_cast<const char*>(s.ptr), s.len);
   }
 
+  // The active screen as the plain-text formatter gives it.
+  std::string plainText() {
+    TvtFormatterTerminalOptions options{};
+    options.size = sizeof options;
+    options.emit = TVT_FORMATTER_FORMAT_PLAIN;
+    options.extra.size = sizeof options.extra;
+    options.extra.screen.size = sizeof options.extra.screen;
+    TvtFormatter* formatter = nullptr;
+    EXPECT_EQ(tvt_formatter_terminal_new(nullptr, &formatter, term_, options), TVT_SUCCESS);
+    uint8_t* out = nullptr;
+    size_t len = 0;
+    EXPECT_EQ(tvt_formatter_format_alloc(formatter, nullptr, &out, &len), TVT_SUCCESS);
+    tvt_formatter_free(formatter);
+    std::string text(reinterpret_cast<const char*>(out), len);
+    tvt_free(nullptr, out, len);
+    return text;
+  }
+
   TvtGridRef ref(TvtPointTag tag, uint16_t x, uint32_t y) {
     TvtPoint point{};
     point.tag = tag;

@@ -107,6 +107,41 @@ TEST_F(ContentTest, BlanksAtTheEndOfAWrappedRowSurviveIntoItsContinuation) {
   EXPECT_EQ(format(with(TVT_FORMATTER_FORMAT_PLAIN, true, false)), "abc      de");
 }
 
+// Without unwrap a soft-wrapped row ends its own line: blanks at its end
+// are dropped there and never reach the start of the continuation's line.
+TEST_F(ContentTest, BlanksAtTheEndOfAWrappedRowStayThereWhenNotUnwrapped) {
+  struct Case {
+    const char* name;
+    bool erase;  // the end of the first row emptied instead of spaces
+    TvtFormatterFormat emit;
+    bool trim;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"trimmed spaces, plain", false, TVT_FORMATTER_FORMAT_PLAIN, true, "abc\nkl"},
+      {"kept spaces, plain", false, TVT_FORMATTER_FORMAT_PLAIN, false, "abc       \nkl"},
+      {"empty cells, plain", true, TVT_FORMATTER_FORMAT_PLAIN, false, "abc\nkl"},
+      {"empty cells, VT", true, TVT_FORMATTER_FORMAT_VT, false, "abc\r\nkl"},
+      {"empty cells, HTML", true, TVT_FORMATTER_FORMAT_HTML, false, wrapped("abc\nkl")},
+  };
+  for (const Case& c : cases) {
+    make(10, 4);
+    const std::string bytes = "abc       kl";  // seven spaces fill the first row
+    tvt_terminal_vt_write(handle, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const Pin top = screen().pages().getTopLeft(PointTag::Active);
+    Row& row = top.node->page.getRow(top.y);
+    // Erasing through the stream would end the wrap; the cells are emptied
+    // in the page, as a program that left them unwritten would.
+    if (c.erase) screen().clearCells(top.node->page, row, 3, 7);
+    ASSERT_TRUE(row.wrap()) << c.name;
+    EXPECT_EQ(format(with(c.emit, false, c.trim)), c.expected) << c.name;
+    EXPECT_EQ(format(with(c.emit, true, c.trim)), c.emit == TVT_FORMATTER_FORMAT_HTML
+                                                          ? wrapped("abc       kl")
+                                                          : "abc       kl")
+        << c.name << ", unwrapped";
+  }
+}
+
 TEST_F(ContentTest, VtStyleRunsOpenOnChangeAndCloseBeforeDefault) {
   setStyle(bold());
   print("x");

@@ -102,18 +102,41 @@ TEST(PageListReflow, TrackedPinsFollowTheirCells) {
   EXPECT_EQ(list.pointFromPin(PointTag::Screen, (*on_h)->pin()), (Point{PointTag::Screen, 3, 1}));
 }
 
-TEST(PageListReflow, ACursorPastTheContentIsClampedToTheRoomLeft) {
-  PageList list{Allocator()};
-  ASSERT_TRUE(list.init(40, 3, 0).has_value());
-  putRows(list, 0, {std::string(40, 'x') + "|", std::string(35, 'y')});  // 75 cells
-  const Expected<TrackedPin*, PageListError> cursor = list.trackPin(screenPin(list, 2, 10));
-  ASSERT_TRUE(cursor.has_value());
-  ASSERT_TRUE(reflowTo(list, 80, ResizeCursor{10, 2}).has_value());
-  EXPECT_EQ(verifyText(list), "ok");
-  const std::optional<Point> at = list.pointFromPin(PointTag::Screen, (*cursor)->pin());
-  ASSERT_TRUE(at.has_value());
-  EXPECT_EQ(at->x, 4) << "min(10, 80 - 1 - 75)";
-  EXPECT_EQ(at->y, 1u);
+// A cursor past the content of its row keeps its column, clamped to the new
+// width, on the row of its own line; where the line above ended does not
+// matter.
+TEST(PageListReflow, ACursorPastTheContentKeepsItsColumnOnItsOwnRow) {
+  struct Case {
+    const char* name;
+    uint16_t cols_before;
+    std::vector<std::string> before;
+    Point cursor;  // screen
+    uint16_t cols_after;
+    Point expected;  // screen
+  };
+  const Case cases[] = {
+      {"blank row after a long line, widening", 40, {std::string(40, 'x') + "|", std::string(35, 'y'), ""},
+       Point{PointTag::Screen, 10, 2}, 80, Point{PointTag::Screen, 10, 1}},
+      {"after the prompt, narrowing", 20, {"abcdefghijklmnopq", "$"}, Point{PointTag::Screen, 2, 1}, 18,
+       Point{PointTag::Screen, 2, 1}},
+      {"past the new width", 40, {"abcdefghijklmnopq", ""}, Point{PointTag::Screen, 30, 1}, 20,
+       Point{PointTag::Screen, 19, 1}},
+      {"continuation after a row that filled its last column", 8, {"abcdefgh|", "ab"},
+       Point{PointTag::Screen, 5, 1}, 4, Point{PointTag::Screen, 3, 2}},
+  };
+  for (const Case& c : cases) {
+    PageList list{Allocator()};
+    ASSERT_TRUE(list.init(c.cols_before, 4, 0).has_value());
+    putRows(list, 0, c.before);
+    const Expected<TrackedPin*, PageListError> cursor =
+        list.trackPin(screenPin(list, c.cursor.y, c.cursor.x));
+    ASSERT_TRUE(cursor.has_value());
+    ASSERT_TRUE(reflowTo(list, c.cols_after, ResizeCursor{c.cursor.x, static_cast<uint16_t>(c.cursor.y)})
+                    .has_value())
+        << c.name;
+    EXPECT_EQ(verifyText(list), "ok") << c.name;
+    EXPECT_EQ(list.pointFromPin(PointTag::Screen, (*cursor)->pin()), c.expected) << c.name;
+  }
 }
 
 TEST(PageListReflow, WideningKeepsTheBlankRowsBelowAMidScreenCursor) {

@@ -8,6 +8,7 @@
 
 #include "config/config.h"
 #include "config/config_json.h"
+#include "config/shared_config.h"
 #include "lib/tests/test_env.h"
 
 namespace fs = std::filesystem;
@@ -195,13 +196,70 @@ TEST_F(ConfigFileTest, WrongTypesFailTheWholeFileAndLeaveItAlone) {
 TEST_F(ConfigFileTest, StartUpFallsBackToDefaultsWithOneLine) {
   const std::string broken = "scrollback_lines = -1\n";
   write_text(file(), broken);
+  config::SharedConfig shared;
   ::testing::internal::CaptureStderr();
-  const Config loaded = config::load_or_defaults();
+  config::load_or_defaults(shared);
   const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(loaded, Config::defaults());
+  EXPECT_EQ(shared.config, Config::defaults());
   EXPECT_EQ(log.rfind("[config] load failed: config error: parse " + file().string() + ": ", 0), 0u) << log;
   EXPECT_EQ(log.find("; using defaults\n"), log.size() - 17);
   EXPECT_EQ(read_text(file()), broken);
+}
+
+// The user's settings in a file that failed to load survive the first
+// change made in the program.
+TEST_F(ConfigFileTest, TheFirstSaveKeepsAFileThatFailedToLoad) {
+  const std::string broken = "font_size = 15\nline_height = = 2\n";
+  write_text(file(), broken);
+  config::SharedConfig shared;
+  ::testing::internal::CaptureStderr();
+  config::load_or_defaults(shared);
+  ::testing::internal::GetCapturedStderr();
+  const auto at = std::chrono::system_clock::time_point(std::chrono::seconds(1700000000));
+  const fs::path kept = data() / "config.toml.broken-1700000000";
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(config::save_shared(shared, at).ok());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[config] " + file().string() + " failed to load at start; kept as " + kept.string() + "\n");
+  EXPECT_EQ(read_text(kept), broken);
+  EXPECT_EQ(read_text(file()), kDefaultToml);
+
+  // Only the file that failed is set aside; later saves just write.
+  shared.config.font_size = 20;
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(config::save_shared(shared, at + std::chrono::seconds(1)).ok());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(fs::exists(data() / "config.toml.broken-1700000001"));
+  EXPECT_EQ(load_quietly().value().font_size, 20);
+}
+
+TEST_F(ConfigFileTest, ASaveThatCannotKeepTheFailedFileWritesNothing) {
+  const std::string broken = "[ui\n";
+  write_text(file(), broken);
+  const fs::path earlier = data() / "config.toml.broken-1700000000";
+  write_text(earlier, "earlier copy");
+  config::SharedConfig shared;
+  ::testing::internal::CaptureStderr();
+  config::load_or_defaults(shared);
+  ::testing::internal::GetCapturedStderr();
+  const auto saved = config::save_shared(shared, std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)));
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(lib::to_string(saved.error()), "io error: keep " + file().string() + " that failed to load as " +
+                                               earlier.string() + ": File exists");
+  EXPECT_EQ(read_text(file()), broken);
+  EXPECT_EQ(read_text(earlier), "earlier copy");
+}
+
+TEST_F(ConfigFileTest, AGoodFileIsSavedWithoutACopy) {
+  write_text(file(), "font_size = 15\n");
+  config::SharedConfig shared;
+  config::load_or_defaults(shared);
+  EXPECT_EQ(shared.config.font_size, 15);
+  ASSERT_TRUE(config::save_shared(shared).ok());
+  for (const auto& entry : fs::directory_iterator(data())) {
+    EXPECT_EQ(entry.path(), file()) << "unexpected file: " << entry.path();
+  }
 }
 
 TEST_F(ConfigFileTest, CountBeyondTomlIntegersIsSerializeError) {

@@ -275,3 +275,70 @@ TEST(SqlSession, ConcurrentInsertsEachSeeTheirOwnRowId) {
 }
 
 }  // namespace
+
+TEST(SqlSession, RefusesWhatReachesBeyondTheAppsTables) {
+  TempDir dir;
+  auto session = open_or_fail(dir);
+  ASSERT_TRUE(session);
+  const std::string elsewhere = (dir.path() / "elsewhere.db").string();
+  struct Case {
+    std::string query;
+    std::string refused;
+  };
+  const Case cases[] = {
+      {"ATTACH '" + elsewhere + "' AS x", "ATTACH"},
+      {"DETACH main", "DETACH"},
+      {"VACUUM", "VACUUM"},
+      {"VACUUM INTO '" + elsewhere + "'", "VACUUM"},
+      {"SELECT hex(fts3_tokenizer('simple'))", "fts3_tokenizer()"},
+      {"SELECT FTS3_TOKENIZER('mine', x'0100000000000000')", "fts3_tokenizer()"},
+      {"PRAGMA writable_schema = 1", "PRAGMA writable_schema"},
+      {"PRAGMA journal_mode = DELETE", "PRAGMA journal_mode"},
+      {"PRAGMA user_version = 7", "PRAGMA user_version"},
+      {"SELECT * FROM pragma_database_list", "PRAGMA database_list"},
+      {"CREATE VIRTUAL TABLE notes USING fts4(body)", "CREATE VIRTUAL TABLE"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(error_text(session->execute(c.query, json::array())),
+              c.refused + " is not allowed in statements from the page")
+        << c.query;
+  }
+  EXPECT_FALSE(std::filesystem::exists(elsewhere));
+  EXPECT_EQ(sqlite3_cli(dir.db_file(), "PRAGMA user_version; PRAGMA journal_mode;"), "0\nwal\n");
+  EXPECT_EQ(sqlite3_cli(dir.db_file(), "SELECT count(*) FROM sqlite_master WHERE name = 'notes';"), "0\n");
+  // The connection still serves plain statements after refusing.
+  EXPECT_TRUE(session->execute("INSERT INTO sync_meta (key, value) VALUES ('k', 'v')", json::array()).ok());
+}
+
+TEST(SqlSession, AllowsPlainStatementsTransactionsAndSchemaReads) {
+  TempDir dir;
+  auto session = open_or_fail(dir);
+  ASSERT_TRUE(session);
+  const char* statements[] = {
+      "BEGIN",
+      "INSERT INTO sync_meta (key, value) VALUES ('a', '1')",
+      "SAVEPOINT inner_change",
+      "UPDATE sync_meta SET value = '2' WHERE key = 'a'",
+      "RELEASE inner_change",
+      "COMMIT",
+      "DELETE FROM sync_meta WHERE key = 'b'",
+      "CREATE TABLE scratch (a)",
+      "DROP TABLE scratch",
+  };
+  for (const char* sql : statements) {
+    EXPECT_EQ(error_text(session->execute(sql, json::array())), "") << sql;
+  }
+  const char* reads[] = {
+      "SELECT value FROM sync_meta",
+      "PRAGMA table_info(ssh_hosts)",
+      "SELECT name FROM pragma_table_info('ssh_hosts')",
+      "PRAGMA index_list(ssh_hosts)",
+      "PRAGMA user_version",
+      "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3) SELECT x FROM n",
+      "SELECT name FROM sqlite_master WHERE type = 'table'",
+  };
+  for (const char* sql : reads) {
+    EXPECT_EQ(error_text(session->select(sql, json::array())), "") << sql;
+  }
+  EXPECT_EQ(session->select("SELECT value FROM sync_meta", json::array()).value().dump(), R"([{"value":"2"}])");
+}

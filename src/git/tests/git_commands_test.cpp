@@ -250,6 +250,35 @@ TEST_F(GitCommandsTest, Diffs) {
   EXPECT_NE(untracked.value.get<std::string>().find("+hello\n"), std::string::npos);
 }
 
+// An untracked diff reads the file itself, so only entries inside the
+// repository are shown; a link inside it shows where it points, not what.
+TEST_F(GitCommandsTest, AnUntrackedDiffStaysInsideTheRepository) {
+  const fs::path repo = new_repo("inside");
+  const fs::path outside = tmp.path() / "outside";
+  write_text(outside / "secret.txt", "do not show\n");
+  write_text(repo / "sub" / "fresh.txt", "hello\n");
+  fs::create_directory_symlink(outside, repo / "linked-dir");
+  fs::create_symlink(outside / "secret.txt", repo / "linked-file");
+  const std::string r = repo.string();
+  const std::string refused[] = {
+      (outside / "secret.txt").string(),
+      "../outside/secret.txt",
+      "sub/../../outside/secret.txt",
+      "linked-dir/secret.txt",
+      "",
+      ".",
+  };
+  for (const std::string& path : refused) {
+    const Answer answer = call("git_diff_file", {{"repo", r}, {"path", path}, {"staged", false}, {"untracked", true}});
+    EXPECT_EQ(answer.error(), "cannot diff " + path + ": it is not inside the repository " + r) << path;
+  }
+  for (const std::string& path : {std::string("sub/fresh.txt"), (repo / "sub" / "fresh.txt").string(), std::string("linked-file")}) {
+    const Answer answer = call("git_diff_file", {{"repo", r}, {"path", path}, {"staged", false}, {"untracked", true}});
+    ASSERT_TRUE(answer.ok) << path << ": " << answer.value;
+    EXPECT_EQ(answer.value.get<std::string>().find("do not show"), std::string::npos) << path;
+  }
+}
+
 TEST_F(GitCommandsTest, RepositoryConfigurationRunsNoPrograms) {
   const fs::path repo = new_repo("hostile");
   const fs::path marker = tmp.path() / "ran";

@@ -68,10 +68,25 @@ TEST_F(LocalFileOpsTest, RemoveTreeNeverFollowsLinks) {
 
 TEST_F(LocalFileOpsTest, RemoveOfALinkToAFolderRemovesTheLinkOnly) {
   write_text(at("target") / "keep.txt", "x");
-  fs::create_directory_symlink(at("target"), at("link"));
-  EXPECT_TRUE(call("local_remove", {{"path", at("link").string()}, {"isDir", true}}).ok);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(at("link"))));
-  EXPECT_TRUE(fs::exists(at("target") / "keep.txt"));
+  struct Case {
+    const char* suffix;
+    bool is_dir;
+  };
+  const Case cases[] = {{"", true}, {"/", true}, {"//", true}, {"/", false}};
+  for (const Case& c : cases) {
+    fs::create_directory_symlink(at("target"), at("link"));
+    const Answer removed = call("local_remove", {{"path", at("link").string() + c.suffix}, {"isDir", c.is_dir}});
+    EXPECT_TRUE(removed.ok) << "link" << c.suffix << " " << c.is_dir << ": " << removed.value;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(at("link")))) << "link" << c.suffix;
+    EXPECT_EQ(read_text(at("target") / "keep.txt"), "x") << "link" << c.suffix;
+    fs::remove(at("link"));
+  }
+}
+
+TEST_F(LocalFileOpsTest, RemoveOfAFolderWrittenWithTrailingSlashes) {
+  write_text(at("folder") / "inner" / "file", "x");
+  EXPECT_TRUE(call("local_remove", {{"path", at("folder").string() + "//"}, {"isDir", true}}).ok);
+  EXPECT_FALSE(fs::exists(at("folder")));
 }
 
 TEST_F(LocalFileOpsTest, RemoveMismatchesAndMissingPathsFail) {

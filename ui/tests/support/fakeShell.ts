@@ -18,6 +18,8 @@ export class FakeShell {
   label: string;
   closed = 0;
   destroyed = 0;
+  /** Replaces the recording SQL stand-in, e.g. with a real SQLite bridge. */
+  sql: Shell["sql"] | null = null;
 
   constructor(label = "main") {
     this.label = label;
@@ -94,7 +96,7 @@ export class FakeShell {
         onFocusChanged: (h) => this.listen("window:focus", (p) => h(Boolean((p as { focused: boolean }).focused))),
         onCloseRequested: (h) => this.listen("window:close_requested", () => void h({ preventDefault() {} })),
       },
-      sql: {
+      sql: this.sql ?? {
         load: (db) => this.invoke("plugin:sql|load", { db }) as Promise<string>,
         execute: async (db, query, values) => {
           await this.invoke("plugin:sql|execute", { db, query, values });

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "age/age_format.h"
+#include "age/age_header.h"
+#include "age/output_sink.h"
+#include "age/payload_chunks.h"
+#include "age/secret_bytes.h"
+#include "lib/result.h"
+
+namespace age {
+
+// Reads an age file for one passphrase as its bytes arrive and hands each
+// chunk's plaintext to a sink once it authenticates. Holds the header (at
+// most kMaxHeaderSize) and one sealed chunk, whatever the file's size; a
+// full chunk is held until the next byte or the end shows whether it is the
+// last. Errors are AppError::Crypto: "age open: ..." for the header,
+// "unexpected age recipient type", "incorrect passphrase" for anything in
+// unwrapping the file key or checking the header MAC, "age read: ..." for
+// the payload. After an error every call returns that error again.
+class Decryptor {
+ public:
+  Decryptor(std::string_view passphrase, OutputSink sink);
+
+  lib::Result<void> write(std::span<const std::uint8_t> ciphertext);
+  // The end of the file: opens the held chunk as the last one.
+  lib::Result<void> finish();
+
+ private:
+  enum class Stage { Header, Nonce, Chunks, Finished };
+
+  lib::Result<void> write_header(std::span<const std::uint8_t>& input);
+  lib::Result<void> unlock(const Header& header);
+  lib::Result<void> write_payload(std::span<const std::uint8_t> input);
+  lib::Result<void> open_full_chunk(std::span<const std::uint8_t> sealed);
+  lib::Result<void> open_last_chunk();
+  lib::Result<void> fail(lib::AppError error);
+
+  SecretBytes passphrase_;
+  OutputSink sink_;
+  Stage stage_ = Stage::Header;
+  std::optional<lib::AppError> failure_;
+  std::vector<std::uint8_t> header_;
+  std::array<std::uint8_t, kPayloadNonceSize> nonce_{};
+  std::size_t nonce_size_ = 0;
+  std::optional<SecretKey<kFileKeySize>> file_key_;
+  std::optional<PayloadChunks> chunks_;
+  std::vector<std::uint8_t> pending_;
+  std::vector<std::uint8_t> opened_;
+};
+
+}  // namespace age

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "age/age_format.h"
+#include "age/output_sink.h"
+#include "age/payload_chunks.h"
+#include "lib/result.h"
+
+namespace age {
+
+struct EncryptOptions {
+  // log2 of scrypt's N, from 1 to kMaxWorkFactor. Tests lower it for speed.
+  int work_factor = kDefaultWorkFactor;
+};
+
+// Writes an age file for one passphrase into a sink as plaintext arrives,
+// holding at most one chunk: the header and payload nonce on open, each
+// full chunk once the next byte shows it is not the last, the last chunk
+// on finish. Errors are AppError::Crypto "age init: ...", "age write: ..."
+// and "age finish: ...".
+class Encryptor {
+ public:
+  static lib::Result<Encryptor> open(std::string_view passphrase, OutputSink sink,
+                                     const EncryptOptions& options = {});
+
+  lib::Result<void> write(std::span<const std::uint8_t> plaintext);
+  lib::Result<void> finish();
+
+ private:
+  Encryptor(OutputSink sink, PayloadChunks chunks);
+
+  lib::Result<void> seal(std::span<const std::uint8_t> plaintext, bool last, std::string_view step);
+
+  OutputSink sink_;
+  PayloadChunks chunks_;
+  std::vector<std::uint8_t> pending_;
+  std::vector<std::uint8_t> sealed_;
+  bool finished_ = false;
+};
+
+}  // namespace age

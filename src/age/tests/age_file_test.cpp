@@ -1,0 +1,152 @@
+#include "age/age_file.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "age/age_format.h"
+#include "age/decryptor.h"
+#include "age/tests/age_test_support.h"
+
+namespace {
+
+using age::testing::Bytes;
+using age::testing::bytes_of;
+using age::testing::kFast;
+using age::testing::outcome;
+using age::testing::pattern;
+using age::testing::text_of;
+
+constexpr std::string_view kPass = "correct horse battery staple";
+
+TEST(AgeFile, RoundTripsAcrossChunkBoundaries) {
+  for (const std::size_t size : {0u, 1u, 65535u, 65536u, 65537u, 131072u, 1u << 20}) {
+    SCOPED_TRACE(size);
+    const Bytes plain = pattern(size);
+    auto sealed = age::age_encrypt(plain, kPass, kFast);
+    ASSERT_TRUE(sealed) << outcome(sealed);
+    const std::string head = text_of(sealed.value()).substr(0, 22);
+    EXPECT_EQ(head, "age-encryption.org/v1\n");
+    EXPECT_TRUE(age::is_age_file(sealed.value()));
+    auto opened = age::age_decrypt(sealed.value(), kPass);
+    ASSERT_TRUE(opened) << outcome(opened);
+    EXPECT_EQ(opened.value(), plain);
+  }
+}
+
+TEST(AgeFile, NewFilesUseWorkFactor18AndFreshKeys) {
+  auto first = age::age_encrypt(bytes_of("same"), kPass);
+  auto second = age::age_encrypt(bytes_of("same"), kPass, kFast);
+  auto third = age::age_encrypt(bytes_of("same"), kPass, kFast);
+  ASSERT_TRUE(first && second && third);
+  const std::string header = text_of(first.value());
+  const std::size_t stanza = header.find("\n-> scrypt ");
+  ASSERT_NE(stanza, std::string::npos);
+  EXPECT_EQ(header.substr(stanza + 11 + 22, 4), " 18\n");
+  EXPECT_NE(second.value(), third.value());
+  auto opened = age::age_decrypt(first.value(), kPass);
+  ASSERT_TRUE(opened) << outcome(opened);
+  EXPECT_EQ(text_of(opened.value()), "same");
+}
+
+TEST(AgeFile, WrongPassphraseIsIncorrectPassphrase) {
+  auto sealed = age::age_encrypt(bytes_of("secret"), kPass, kFast);
+  ASSERT_TRUE(sealed);
+  for (const std::string_view wrong : {"", "correct horse battery stapler", "Correct horse battery staple"}) {
+    EXPECT_EQ(outcome(age::age_decrypt(sealed.value(), wrong)), "crypto error: incorrect passphrase");
+  }
+}
+
+TEST(AgeFile, EmptyPassphraseIsAPassphraseLikeAnyOther) {
+  auto sealed = age::age_encrypt(bytes_of("x"), "", kFast);
+  ASSERT_TRUE(sealed);
+  EXPECT_EQ(outcome(age::age_decrypt(sealed.value(), "")), "ok");
+  EXPECT_EQ(outcome(age::age_decrypt(sealed.value(), " ")), "crypto error: incorrect passphrase");
+}
+
+TEST(AgeFile, RecognisesOnlyTheBinaryVersionLine) {
+  const struct {
+    std::string_view bytes;
+    bool encrypted;
+  } cases[] = {
+      {"age-encryption.org/v1", true},
+      {"age-encryption.org/v1\n-> scrypt", true},
+      {"age-encryption.org/v", false},
+      {"", false},
+      {"-----BEGIN AGE ENCRYPTED FILE-----\n", false},
+      {"PK\x03\x04 zip archive bytes", false},
+      {"Age-encryption.org/v1\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(age::is_age_file(bytes_of(c.bytes)), c.encrypted) << c.bytes;
+}
+
+TEST(AgeFile, WorkFactorOfNewFilesIsBounded) {
+  for (const int factor : {0, 23}) {
+    EXPECT_EQ(outcome(age::age_encrypt(bytes_of("x"), kPass, {factor})),
+              "crypto error: age init: work factor must be from 1 to 22");
+  }
+}
+
+// Streams split at random places give the same bytes as whole buffers.
+TEST(AgeStream, AnySplitOfTheInputGivesTheSamePlaintext) {
+  const Bytes plain = pattern(3 * 65536 + 17);
+  auto sealed = age::age_encrypt(plain, kPass, kFast);
+  ASSERT_TRUE(sealed);
+  std::mt19937 random(7);
+  for (const std::size_t largest : {1u, 7u, 200u, 65551u, 65553u, 300000u}) {
+    SCOPED_TRACE(largest);
+    Bytes opened;
+    age::Decryptor decryptor(kPass, [&](std::span<const std::uint8_t> piece) -> lib::Result<void> {
+      opened.insert(opened.end(), piece.begin(), piece.end());
+      return {};
+    });
+    std::span<const std::uint8_t> rest(sealed.value());
+    while (!rest.empty()) {
+      const std::size_t take = std::min<std::size_t>(rest.size(), 1 + random() % largest);
+      ASSERT_EQ(outcome(decryptor.write(rest.first(take))), "ok");
+      rest = rest.subspan(take);
+    }
+    ASSERT_EQ(outcome(decryptor.finish()), "ok");
+    EXPECT_EQ(opened, plain);
+  }
+}
+
+TEST(AgeStream, EncryptorFedInPiecesWritesAFileThatOpens) {
+  const Bytes plain = pattern(2 * 65536 + 5);
+  for (const std::size_t piece : {1u, 4096u, 65536u, 70000u}) {
+    SCOPED_TRACE(piece);
+    Bytes sealed;
+    auto encryptor = age::Encryptor::open(
+        kPass,
+        [&](std::span<const std::uint8_t> bytes) -> lib::Result<void> {
+          sealed.insert(sealed.end(), bytes.begin(), bytes.end());
+          return {};
+        },
+        kFast);
+    ASSERT_TRUE(encryptor);
+    for (std::size_t at = 0; at < plain.size(); at += piece) {
+      ASSERT_TRUE(encryptor.value().write(std::span(plain).subspan(at, std::min(piece, plain.size() - at))));
+    }
+    ASSERT_TRUE(encryptor.value().finish());
+    EXPECT_EQ(outcome(encryptor.value().write(plain)), "crypto error: age write: the file is already finished");
+    auto opened = age::age_decrypt(sealed, kPass);
+    ASSERT_TRUE(opened) << outcome(opened);
+    EXPECT_EQ(opened.value(), plain);
+  }
+}
+
+TEST(AgeStream, SinkFailuresNameTheStep) {
+  int calls_until_failure = 0;
+  const age::OutputSink failing = [&](std::span<const std::uint8_t>) -> lib::Result<void> {
+    if (calls_until_failure-- == 0) return lib::AppError::Other{"disk full"};
+    return {};
+  };
+  calls_until_failure = 0;
+  EXPECT_EQ(outcome(age::Encryptor::open(kPass, failing, kFast)), "crypto error: age init: disk full");
+  calls_until_failure = 2;
+  auto encryptor = age::Encryptor::open(kPass, failing, kFast);
+  ASSERT_TRUE(encryptor);
+  EXPECT_EQ(outcome(encryptor.value().write(pattern(65537))), "crypto error: age write: disk full");
+}
+
+}  // namespace
