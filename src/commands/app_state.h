@@ -4,6 +4,7 @@
 
 #include "config/shared_config.h"
 #include "lib/data_dir.h"
+#include "secret_store/secret_store.h"
 #include "ssh/host_key_prompts.h"
 #include "tab/tab_registry.h"
 #include "tab/tab_services.h"
@@ -31,6 +32,7 @@ struct AppState {
   std::shared_ptr<const lib::DbUrl> url;
   std::shared_ptr<ssh::HostKeyPrompts> prompts;
   std::shared_ptr<WindowServices> windows;
+  std::shared_ptr<secret_store::SecretStore> secrets;
 };
 
 }  // namespace commands

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,5 +22,13 @@ struct CommandCall {
 };
 
 using CommandHandler = Reply (*)(const CommandCall& call);
+
+// The answer of an asynchronous command, sent exactly once, from any thread.
+using ReplySender = std::function<void(Reply)>;
+
+// An asynchronous command binds its arguments from `call` before it
+// returns (the call's references end with it) and answers through `reply`
+// when its work is done.
+using AsyncCommandHandler = void (*)(const CommandCall& call, ReplySender reply);
 
 }  // namespace commands

@@ -2,7 +2,9 @@
 
 // Every command the dispatcher knows, with how it runs:
 //   Sync      inline, on the thread that delivers the request;
-//   Async     as a task of its own on the executor;
+//   Async     as a task of its own on the executor, answering when its work
+//             is done, which may be later (the secret commands wait for the
+//             vault without holding a thread);
 //   Blocking  a sync body that may take long (git, file system): run on the
 //             calling window's lane, one at a time in arrival order, so the
 //             event loop keeps serving every window meanwhile. The input
@@ -46,6 +48,10 @@
   X(open_full_disk_access_settings, Sync) \
   X(inspect_ssh_key, Sync)                \
   X(ssh_confirm_host_key, Sync)           \
+  X(get_vault_unlock, Blocking)           \
+  X(secret_get, Async)                    \
+  X(secret_set, Async)                    \
+  X(secret_remove, Async)                 \
   X(git_status, Blocking)                 \
   X(git_stage, Blocking)                  \
   X(git_unstage, Blocking)                \

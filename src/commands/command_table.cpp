@@ -9,8 +9,16 @@
 namespace commands {
 namespace {
 
+constexpr CommandEntry entry(std::string_view name, CommandMode mode, CommandHandler handler) {
+  return {name, mode, handler, nullptr};
+}
+
+constexpr CommandEntry entry(std::string_view name, CommandMode mode, AsyncCommandHandler handler) {
+  return {name, mode, nullptr, handler};
+}
+
 constexpr std::array kCommands = {
-#define TOLMO_COMMAND_ENTRY(name, mode) CommandEntry{#name, CommandMode::mode, &handle_##name},
+#define TOLMO_COMMAND_ENTRY(name, mode) entry(#name, CommandMode::mode, &handle_##name),
     TOLMO_COMMANDS(TOLMO_COMMAND_ENTRY)
 #undef TOLMO_COMMAND_ENTRY
 };

@@ -9,10 +9,12 @@ namespace commands {
 
 enum class CommandMode { Sync, Async, Blocking, Waiting };
 
+// Sync and Blocking commands have a `handler`, Async ones an `async_handler`.
 struct CommandEntry {
   std::string_view name;
   CommandMode mode;
-  CommandHandler handler;
+  CommandHandler handler = nullptr;
+  AsyncCommandHandler async_handler = nullptr;
 };
 
 // The command of exactly this name (bytes compared whole, case-sensitive),

@@ -14,6 +14,11 @@ void run(const CommandEntry& entry, const AppState& state, const InvokeRequest& 
   request.reply(entry.handler(call));
 }
 
+void start(const CommandEntry& entry, const AppState& state, const InvokeRequest& request) {
+  const CommandCall call{entry.name, request.body, request.window, state};
+  entry.async_handler(call, request.reply);
+}
+
 }  // namespace
 
 Dispatcher::Dispatcher(AppState state, asio::any_io_executor executor)
@@ -25,7 +30,7 @@ bool Dispatcher::invoke_handler(InvokeRequest& request) {
   switch (entry->mode) {
     case CommandMode::Sync: run(*entry, state_, request); break;
     case CommandMode::Async:
-      asio::post(executor_, [entry, state = state_, request = std::move(request)] { run(*entry, state, request); });
+      asio::post(executor_, [entry, state = state_, request = std::move(request)] { start(*entry, state, request); });
       break;
     case CommandMode::Blocking: run_on_lane(*entry, request); break;
     case CommandMode::Waiting: run_waiting(*entry, request); break;

@@ -9,11 +9,16 @@
 
 namespace lib {
 
-Result<std::filesystem::path> data_dir() {
+std::optional<std::filesystem::path> data_dir_override() {
   if (const char* env = std::getenv("TOLMO_DATA_DIR"); env != nullptr && is_valid_utf8(env)) {
     const std::string_view trimmed = trim_whitespace(env);
     if (!trimmed.empty()) return std::filesystem::path(trimmed);
   }
+  return std::nullopt;
+}
+
+Result<std::filesystem::path> data_dir() {
+  if (auto chosen = data_dir_override()) return *chosen;
   auto base = config_base_dir();
   if (!base) return AppError::Config{"cannot resolve base dirs"};
   return *base / "Tolmo";

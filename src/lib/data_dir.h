@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "lib/result.h"
@@ -11,6 +12,10 @@ namespace lib {
 struct DbUrl {
   std::string text;
 };
+
+// The data directory TOLMO_DATA_DIR names, trimmed of white space; none when
+// it is unset, empty or not UTF-8 and the default directory applies.
+std::optional<std::filesystem::path> data_dir_override();
 
 // The data directory, resolved afresh on every call: TOLMO_DATA_DIR trimmed of
 // white space when that is not empty, else the XDG configuration base

@@ -9,6 +9,7 @@
 #include "db_compat/startup_migrations.h"
 #include "lib/data_migration.h"
 #include "lib/diagnostic_log.h"
+#include "secure_store/vault_unlock.h"
 
 namespace lib {
 
@@ -32,6 +33,15 @@ std::shared_ptr<AsyncRuntime> build_runtime() {
   }
 }
 
+// Asked once here, on the main thread before any window exists, so that a
+// keyring prompt comes at start-up; a refusal leaves the secrets locked
+// until a secret command asks again.
+void resolve_boot_key_at_startup() {
+  if (auto unlocked = secure_store::vault_unlock(); !unlocked) {
+    log_line("[vault] startup unlock failed: " + to_string(unlocked.error()) + "; continuing with secrets locked");
+  }
+}
+
 }  // namespace
 
 SharedState prepare_shared_state() {
@@ -46,6 +56,8 @@ SharedState prepare_shared_state() {
   state.db_url = std::make_shared<const DbUrl>(std::move(url).value());
   state.migrations = db_compat::startup_migrations(data_dir(), log_line);
   state.runtime = build_runtime();
+  state.secrets = std::make_shared<secret_store::SecretStore>(state.runtime->executor());
+  resolve_boot_key_at_startup();
   state.prompts = std::make_shared<ssh::HostKeyPrompts>();
   return state;
 }

@@ -7,6 +7,7 @@
 #include "db/sql_migration.h"
 #include "lib/async_runtime.h"
 #include "lib/data_dir.h"
+#include "secret_store/secret_store.h"
 #include "ssh/host_key_prompts.h"
 #include "tab/tab_registry.h"
 #include "window_pool/window_counter.h"
@@ -22,11 +23,14 @@ struct SharedState {
   std::shared_ptr<AsyncRuntime> runtime;
   std::shared_ptr<const DbUrl> db_url;
   std::shared_ptr<ssh::HostKeyPrompts> prompts;
+  // Created closed; the first secret command opens it.
+  std::shared_ptr<secret_store::SecretStore> secrets;
   std::vector<db::SqlMigration> migrations;
 };
 
 // Prepares the data directory, loads the configuration, resolves the
-// database and its migrations and builds the runtime, in that order. Stops
+// database and its migrations, builds the runtime and resolves the vault's
+// boot key, in that order. Stops
 // the process where running is impossible (no data directory, no runtime).
 SharedState prepare_shared_state();
 

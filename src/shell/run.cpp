@@ -105,6 +105,7 @@ int run(char** argv) {
   app_state.url = state.db_url;
   app_state.prompts = state.prompts;
   app_state.windows = services;
+  app_state.secrets = state.secrets;
   auto dispatcher = std::make_shared<commands::Dispatcher>(app_state, state.runtime->executor());
   auto backend = shell::make_backend_dispatcher(dispatcher);
   app.router().set_dispatcher(app.automation() ? shell::make_automation_dispatcher(std::move(backend))

@@ -33,6 +33,7 @@ class DispatchHarness {
     state_.prompts = ssh::new_host_key_prompts();
     state_.registry = tabs_.registry;
     state_.tabs = std::make_shared<const tab::TabServices>(tabs_.services());
+    state_.secrets = std::make_shared<secret_store::SecretStore>(pool_.get_executor());
     dispatcher_ = std::make_unique<Dispatcher>(state_, pool_.get_executor());
   }
   ~DispatchHarness() { pool_.join(); }

@@ -352,8 +352,26 @@ export async function deletePortForward(id: number): Promise<void> {
  * Marks the rows whose vault secret is gone: password hosts with a saved
  * password, and every key. Not a user change: no timestamp, no sync.
  */
-export async function markQuarantined(): Promise<void> {
+/** The rows whose secrets are lost; see markQuarantined. */
+export interface LostSecretRows {
+  hostIds: number[];
+  keyIds: number[];
+}
+
+/**
+ * Flags the rows whose secrets were lost with the vault: password hosts with
+ * a saved password, and keys; `only` narrows it to the given rows (of those
+ * kinds). Neither updated_at nor the change listener is touched, so the
+ * marking starts no sync.
+ */
+export async function markQuarantined(only?: LostSecretRows): Promise<void> {
   const db = getDb();
-  await db.execute("UPDATE ssh_hosts SET broken = 1 WHERE auth_method = 'password' AND has_password = 1");
-  await db.execute("UPDATE ssh_keys SET broken = 1");
+  const lostHost = "UPDATE ssh_hosts SET broken = 1 WHERE auth_method = 'password' AND has_password = 1";
+  if (!only) {
+    await db.execute(lostHost);
+    await db.execute("UPDATE ssh_keys SET broken = 1");
+    return;
+  }
+  for (const id of only.hostIds) await db.execute(`${lostHost} AND id = $1`, [id]);
+  for (const id of only.keyIds) await db.execute("UPDATE ssh_keys SET broken = 1 WHERE id = $1", [id]);
 }
