@@ -11,6 +11,12 @@ namespace {
 
 using Text = Arg<std::string>;
 
+// The opener's reply for a checked target, or the reason it was refused.
+Reply opened(const lib::Result<std::string>& target, lib::Result<void> (*open)(const std::string&)) {
+  if (!target) return make_reply(lib::Result<void>(target.error()));
+  return make_reply(open(target.value()));
+}
+
 }  // namespace
 
 Reply handle_local_home_dir(const CommandCall&) { return make_reply(local_home_dir()); }
@@ -41,24 +47,12 @@ Reply handle_local_remove(const CommandCall& call) {
 
 Reply handle_local_open(const CommandCall& call) {
   return with_params(
-      call,
-      [](const std::string& path) {
-        auto target = open_target(path);
-        if (!target) return make_reply(lib::Result<void>(target.error()));
-        return make_reply(open_with_system(target.value()));
-      },
-      Text{"path"});
+      call, [](const std::string& path) { return opened(open_target(path), open_with_system); }, Text{"path"});
 }
 
 Reply handle_local_reveal(const CommandCall& call) {
   return with_params(
-      call,
-      [](const std::string& path) {
-        auto target = local_target(path);
-        if (!target) return make_reply(lib::Result<void>(target.error()));
-        return make_reply(reveal_with_system(target.value()));
-      },
-      Text{"path"});
+      call, [](const std::string& path) { return opened(local_target(path), reveal_with_system); }, Text{"path"});
 }
 
 }  // namespace commands

@@ -90,16 +90,24 @@ void SecretStore::start(Operation operation) {
 // The boot key may need the keyring and its prompt, so it is asked for on a
 // thread that may wait, never on one of the executor's.
 void SecretStore::open_then_run(Operation operation) {
-  std::thread([self = shared_from_this(), operation = std::move(operation)]() mutable {
-    auto unlock = secure_store::vault_unlock_retry();
-    lib::Result<std::string> hex = unlock ? lib::Result<std::string>(unlock.value().password)
-                                          : lib::Result<std::string>(unlock.error());
-    std::string snapshot = unlock ? unlock.value().snapshot_path : std::string();
-    asio::post(self->executor_, [self, hex = std::move(hex), snapshot = std::move(snapshot),
-                                 operation = std::move(operation)]() mutable {
-      self->finish_open(std::move(hex), std::move(snapshot), std::move(operation));
-    });
-  }).detach();
+  auto shared = std::make_shared<Operation>(std::move(operation));
+  try {
+    std::thread([self = shared_from_this(), shared] { self->unlock_then_finish(std::move(*shared)); }).detach();
+  } catch (const std::system_error& error) {
+    run_and_release(*shared, lib::AppError::Other{std::string("start the keyring thread: ") + error.what()});
+  }
+}
+
+// On the keyring thread; the rest of the open is a task on the executor.
+void SecretStore::unlock_then_finish(Operation operation) {
+  auto unlock = secure_store::vault_unlock_retry();
+  lib::Result<std::string> hex =
+      unlock ? lib::Result<std::string>(unlock.value().password) : lib::Result<std::string>(unlock.error());
+  std::string snapshot = unlock ? unlock.value().snapshot_path : std::string();
+  asio::post(executor_, [self = shared_from_this(), hex = std::move(hex), snapshot = std::move(snapshot),
+                         operation = std::move(operation)]() mutable {
+    self->finish_open(std::move(hex), std::move(snapshot), std::move(operation));
+  });
 }
 
 void SecretStore::finish_open(lib::Result<std::string> boot_key_hex, std::string snapshot, Operation operation) {

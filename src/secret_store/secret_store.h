@@ -58,6 +58,7 @@ class SecretStore : public std::enable_shared_from_this<SecretStore> {
  private:
   void start(Operation operation);
   void open_then_run(Operation operation);
+  void unlock_then_finish(Operation operation);
   void finish_open(lib::Result<std::string> boot_key_hex, std::string snapshot, Operation operation);
   void run_and_release(const Operation& operation, lib::Result<OpenVault*> vault);
   void release();

@@ -100,23 +100,26 @@ TEST_F(SecretCommandsTest, BadArgumentsAreRefusedByTheBindingWithoutEchoingValue
   EXPECT_FALSE(std::filesystem::exists(snapshot())) << "a refused call opened the vault";
 }
 
-// Many commands on a closed vault: one open, every command answered, in
-// the order they arrived.
+// Many commands on a closed vault: one open, every command answered. They
+// run in the order they reach the vault's lock, which tasks on several
+// threads reach in any order, so the reads come after the writes' answers.
 TEST_F(SecretCommandsTest, ConcurrentFirstCommandsOpenTheVaultOnce) {
   ::testing::internal::CaptureStderr();
-  std::vector<std::future<commands::Reply>> replies;
+  auto name = [](int i) { return "host:" + std::to_string(i) + ":password"; };
+  std::vector<std::future<commands::Reply>> writes;
   for (int i = 0; i < 16; ++i) {
-    const std::string key = "host:" + std::to_string(i) + ":password";
-    replies.push_back(harness_.send("secret_set", nlohmann::json{{"key", key}, {"value", bytes_json(key)}}));
-    replies.push_back(harness_.send("secret_get", nlohmann::json{{"key", key}}));
+    writes.push_back(harness_.send("secret_set", nlohmann::json{{"key", name(i)}, {"value", bytes_json(name(i))}}));
   }
-  for (std::size_t i = 0; i < replies.size(); ++i) {
-    const Answer answer = DispatchHarness::wait(std::move(replies[i]));
+  for (auto& write : writes) {
+    const Answer answer = DispatchHarness::wait(std::move(write));
     ASSERT_TRUE(answer.ok) << answer.error();
-    if (i % 2 == 1) {
-      const std::string key = "host:" + std::to_string(i / 2) + ":password";
-      EXPECT_TRUE(answer.value == bytes_json(key)) << "a read did not see the write queued before it";
-    }
+  }
+  std::vector<std::future<commands::Reply>> reads;
+  for (int i = 0; i < 16; ++i) reads.push_back(harness_.send("secret_get", nlohmann::json{{"key", name(i)}}));
+  for (int i = 0; i < 16; ++i) {
+    const Answer answer = DispatchHarness::wait(std::move(reads[static_cast<std::size_t>(i)]));
+    ASSERT_TRUE(answer.ok) << answer.error();
+    EXPECT_TRUE(answer.value == bytes_json(name(i))) << "a read did not see its write";
   }
   const std::string log = ::testing::internal::GetCapturedStderr();
   std::size_t generated = 0;
