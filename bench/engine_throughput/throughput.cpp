@@ -2,7 +2,10 @@
 // tvt_terminal_vt_write in 64 KiB pieces, as a pseudo-terminal read hands
 // them over, into a 120x40 terminal with scrollback. It prints MB/s (best
 // of the repeats), the allocations made per MB once the terminal is warm,
-// and the resident memory 10,000 lines of 80-column scrollback take.
+// the peak resident memory the terminal added, and the resident memory
+// 10,000 lines of 80-column scrollback take. A cold workload is fed once
+// into a fresh terminal with 20 MB of scrollback per repeat, so the first
+// fill of the scrollback is what it measures.
 //
 //   bench_engine_throughput                       all workloads, a table
 //   bench_engine_throughput --workload ascii --mib 1 --repeat 1 --quiet
@@ -29,6 +32,7 @@ namespace {
 
 constexpr size_t kPiece = 64 * 1024;
 constexpr uint64_t kScrollbackBytes = 10'000'000;
+constexpr uint64_t kColdScrollbackBytes = 20'000'000;
 
 struct Options {
   std::string_view workload;  // empty: all
@@ -37,9 +41,10 @@ struct Options {
   bool quiet = false;
 };
 
-TvtTerminal* newTerminal(const TvtAllocator* allocator, uint16_t cols, uint16_t rows) {
+TvtTerminal* newTerminal(const TvtAllocator* allocator, uint16_t cols, uint16_t rows,
+                         uint64_t scrollback = kScrollbackBytes) {
   TvtTerminal* terminal = nullptr;
-  if (tvt_terminal_new(allocator, &terminal, TvtTerminalOptions{cols, rows, kScrollbackBytes}) != TVT_SUCCESS) {
+  if (tvt_terminal_new(allocator, &terminal, TvtTerminalOptions{cols, rows, scrollback}) != TVT_SUCCESS) {
     std::fprintf(stderr, "bench: the terminal could not be created\n");
     std::exit(1);
   }
@@ -56,28 +61,78 @@ void feed(TvtTerminal* terminal, const std::string& input) {
 struct Figures {
   double mb_per_s = 0;
   double allocations_per_mb = 0;
+  double peak_resident_mb = 0;
   size_t bytes_measured = 0;
+};
+
+long statusKilobytes(const char* key) {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) {
+    std::fprintf(stderr, "bench: /proc/self/status could not be read\n");
+    std::exit(1);
+  }
+  char line[256];
+  long value = -1;
+  const size_t key_len = std::strlen(key);
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::strncmp(line, key, key_len) == 0) value = std::strtol(line + key_len, nullptr, 10);
+  }
+  std::fclose(status);
+  return value;
+}
+
+// Starts a new peak: the kernel's high-water mark drops to what is resident.
+void resetPeakResident() {
+  FILE* clear_refs = std::fopen("/proc/self/clear_refs", "w");
+  if (clear_refs != nullptr) {
+    std::fputs("5", clear_refs);
+    std::fclose(clear_refs);
+  }
+}
+
+class Run {
+ public:
+  Run(const std::string& input, Figures& figures) : input_(input), figures_(figures) {}
+
+  void measuredFeed(TvtTerminal* terminal, const tvt::testing::CountingAllocator& allocator) {
+    const size_t before = allocator.allocations();
+    const auto start = std::chrono::steady_clock::now();
+    CALLGRIND_TOGGLE_COLLECT;
+    feed(terminal, input_);
+    CALLGRIND_TOGGLE_COLLECT;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    figures_.bytes_measured += input_.size();
+    const double mb = static_cast<double>(input_.size()) / 1e6;
+    figures_.mb_per_s = std::max(figures_.mb_per_s, mb / took.count());
+    figures_.allocations_per_mb = static_cast<double>(allocator.allocations() - before) / mb;
+  }
+
+ private:
+  const std::string& input_;
+  Figures& figures_;
 };
 
 Figures measure(const bench::Workload& workload, const Options& options) {
   const std::string input = workload.make(options.mib << 20);
-  tvt::testing::CountingAllocator allocator;
-  TvtTerminal* terminal = newTerminal(allocator.get(), 120, 40);
-  feed(terminal, input);  // warm: scrollback full, pages and styles in place
   Figures figures;
-  for (int i = 0; i < options.repeat; ++i) {
-    const size_t before = allocator.allocations();
-    const auto start = std::chrono::steady_clock::now();
-    CALLGRIND_TOGGLE_COLLECT;
-    feed(terminal, input);
-    CALLGRIND_TOGGLE_COLLECT;
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    figures.bytes_measured += input.size();
-    const double mb = static_cast<double>(input.size()) / 1e6;
-    if (mb / took.count() > figures.mb_per_s) figures.mb_per_s = mb / took.count();
-    figures.allocations_per_mb = static_cast<double>(allocator.allocations() - before) / mb;
+  Run run(input, figures);
+  const long resident_before = statusKilobytes("VmRSS:");
+  resetPeakResident();
+  if (workload.cold) {
+    for (int i = 0; i < options.repeat; ++i) {
+      tvt::testing::CountingAllocator allocator;
+      TvtTerminal* terminal = newTerminal(allocator.get(), 120, 40, kColdScrollbackBytes);
+      run.measuredFeed(terminal, allocator);
+      tvt_terminal_free(terminal);
+    }
+  } else {
+    tvt::testing::CountingAllocator allocator;
+    TvtTerminal* terminal = newTerminal(allocator.get(), 120, 40);
+    feed(terminal, input);  // warm: scrollback full, pages and styles in place
+    for (int i = 0; i < options.repeat; ++i) run.measuredFeed(terminal, allocator);
+    tvt_terminal_free(terminal);
   }
-  tvt_terminal_free(terminal);
+  figures.peak_resident_mb = static_cast<double>(statusKilobytes("VmHWM:") - resident_before) / 1e3;
   return figures;
 }
 
@@ -142,12 +197,12 @@ int main(int argc, char** argv) {
     if (options.quiet) {
       std::printf("%zu bytes measured\n", figures.bytes_measured);
     } else {
-      std::printf("%-20s %10.1f MB/s %10.3f allocations/MB\n", std::string(workload.name).c_str(),
-                  figures.mb_per_s, figures.allocations_per_mb);
+      std::printf("%-24s %10.1f MB/s %10.3f allocations/MB %8.1f MB-peak\n", std::string(workload.name).c_str(),
+                  figures.mb_per_s, figures.allocations_per_mb, figures.peak_resident_mb);
     }
   }
   if (!options.quiet && options.workload.empty()) {
-    std::printf("%-20s %10.2f MB\n", "scrollback_10k_lines", scrollbackMegabytes());
+    std::printf("%-24s %10.2f MB\n", "scrollback_10k_lines", scrollbackMegabytes());
   }
   return 0;
 }

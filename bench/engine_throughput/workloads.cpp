@@ -94,6 +94,49 @@ std::string combiningMarks(size_t bytes) {
   return repeatTo(frames, bytes);
 }
 
+// Whole 120x40 frames where every cell has its own foreground and
+// background and every frame brings colours the previous ones did not have
+// (an image viewer or an animated gradient): each frame retires the styles
+// of the last and registers thousands of new ones.
+std::string truecolourFrames(size_t bytes) {
+  std::string frames;
+  frames.reserve(bytes + 256 * 1024);
+  char cell[64];
+  for (int frame = 0; frames.size() < bytes; ++frame) {
+    frames += "\x1b[H";
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 120; ++x) {
+        std::snprintf(cell, sizeof cell, "\x1b[38;2;%d;%d;%dm\x1b[48;2;%d;%d;%dm%c", (x * 2 + frame) & 255,
+                      (y * 6 + frame * 5) & 255, (255 - x + frame * 11) & 255, (y * 3 + frame * 7) & 255,
+                      (x + frame * 3) & 255, (128 + frame) & 255, 'A' + (x + y + frame) % 26);
+        frames += cell;
+      }
+    }
+  }
+  frames += "\x1b[0m";
+  return frames;
+}
+
+// Lines rich in grapheme clusters scrolling into the history: combining
+// marks, ZWJ emoji families, flags and skin tones mixed with CJK, so every
+// page of the scrollback holds hundreds of clusters.
+std::string graphemeScrollback(size_t bytes) {
+  static const char* const kClusters[] = {
+      "e\xcc\x81",                                                          // e + acute
+      "a\xcc\x88\xcc\xa3",                                                  // a + diaeresis + dot below
+      "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7",  // family
+      "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa",                                  // flag DE
+      "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd",                                  // thumbs up + tone
+      "\xe4\xb8\xad",                                                      // CJK
+      "n\xcc\x83",                                                          // n + tilde
+      "\xe2\x9d\xa4\xef\xb8\x8f",                                            // heart + VS16
+  };
+  std::string line;
+  for (int i = 0; i < 40; ++i) line += std::string(kClusters[i % 8]) + (i % 3 == 0 ? " " : "");
+  line += "\r\n";
+  return repeatTo(line, bytes);
+}
+
 const std::vector<Workload> kWorkloads = {
     {"ascii", asciiText},
     {"colour_listing", colourListing},
@@ -102,6 +145,12 @@ const std::vector<Workload> kWorkloads = {
     {"scroll_region", scrollRegion},
     {"hyperlinks", hyperlinks},
     {"combining_marks", combiningMarks},
+    {"truecolour_frames", truecolourFrames},
+    {"grapheme_scrollback", graphemeScrollback},
+    {"ascii_cold", asciiText, true},
+    {"colour_listing_cold", colourListing, true},
+    {"truecolour_frames_cold", truecolourFrames, true},
+    {"grapheme_scrollback_cold", graphemeScrollback, true},
 };
 
 }  // namespace

@@ -12,6 +12,9 @@ namespace bench {
 struct Workload {
   std::string_view name;
   std::string (*make)(size_t bytes);
+  // Measured as a new user's output arrives: a fresh terminal per run whose
+  // scrollback fills for the first time, instead of a warm one.
+  bool cold = false;
 };
 
 const std::vector<Workload>& workloads();

@@ -21,9 +21,10 @@ export async function bundleBenchPage() {
   return (Array.isArray(result) ? result[0] : result).output.find((c) => c.type === "chunk").code;
 }
 
-export function formatDraw(engine, kind, r) {
+export function formatDraw(engine, kind, change, r) {
+  const what = change === "row" ? "one changed row" : "full redraw";
   return (
-    `${engine}: draw 200x50 ${kind} on ${r.device.join("x")} device px: ${r.total.toFixed(2)} ms until finished` +
+    `${engine}: draw 200x50 ${kind}, ${what}, on ${r.device.join("x")} device px: ${r.total.toFixed(2)} ms until finished` +
     (r.fill ? `, of which ${r.fill.toFixed(2)} ms laying out the cells` : "") +
     " (mean of 50)"
   );

@@ -21,7 +21,10 @@ try {
   await page.goto("http://bench.tolmo.invalid/");
   await page.addScriptTag({ content: script });
   for (const kind of ["webgl2", "2d"]) {
-    console.log(formatDraw("chromium", kind, await page.evaluate((k) => window.tolmoBench.benchDraw(k, 50), kind)));
+    for (const change of ["full", "row"]) {
+      const r = await page.evaluate(([k, c]) => window.tolmoBench.benchDraw(k, 50, c), [kind, change]);
+      console.log(formatDraw("chromium", kind, change, r));
+    }
   }
   console.log(formatIntake("chromium", await page.evaluate(() => window.tolmoBench.benchIntake(50))));
 } finally {

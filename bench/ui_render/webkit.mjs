@@ -73,11 +73,13 @@ async function main() {
     await webdriver(driverPort, "POST", `${base}/window/rect`, { width: 1800, height: 1000 });
     await webdriver(driverPort, "POST", `${base}/url`, { url: `http://127.0.0.1:${pagePort}/` });
     for (const kind of ["webgl2", "2d"]) {
-      const r = await webdriver(driverPort, "POST", `${base}/execute/sync`, {
-        script: "return window.tolmoBench.benchDraw(arguments[0], 50);",
-        args: [kind],
-      });
-      console.log(formatDraw("webkitgtk", kind, r));
+      for (const change of ["full", "row"]) {
+        const r = await webdriver(driverPort, "POST", `${base}/execute/sync`, {
+          script: "return window.tolmoBench.benchDraw(arguments[0], 50, arguments[1]);",
+          args: [kind, change],
+        });
+        console.log(formatDraw("webkitgtk", kind, change, r));
+      }
     }
     const intake = await webdriver(driverPort, "POST", `${base}/execute/async`, {
       script: "const done = arguments[arguments.length - 1]; window.tolmoBench.benchIntake(50).then(done);",

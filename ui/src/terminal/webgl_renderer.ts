@@ -1,5 +1,7 @@
-// The default renderer: one instanced draw of every cell of a pane, glyphs
-// from the glyph atlas, plain rectangles through the overlay program.
+// The default renderer: one instanced draw of the cells of a pane, glyphs
+// from the glyph atlas, plain rectangles through the overlay program. The
+// drawing buffer is kept between frames, so a pane whose layout, overlays and
+// atlas are unchanged redraws only the rows whose cells (or cursor) changed.
 
 import type { RenderCell, RenderFrame, Theme } from "../backend/wireTypes";
 import { measureCellMetrics, devicePixelRatioOf, type CellMetrics } from "./cell_metrics";
@@ -35,6 +37,58 @@ const CELL_UNIFORMS = [
 const OVERLAY_UNIFORMS = ["uViewportPx", "uOriginPx", "uSizePx", "uColor", "uStyle", "uMaskRect", "uMaskRadius"] as const;
 
 type Uniforms<K extends string> = Record<K, WebGLUniformLocation | null>;
+
+/** A pane's draw, collected by renderInto and made in endFrame once the frame's layout is known. */
+interface PaneDraw {
+  frame: RenderFrame;
+  selection: ViewportSelection | null;
+  rect: PaneRect;
+  options: PaneDrawOptions;
+}
+
+/** What a pane's pixels on the canvas show since its last draw. */
+interface DrawnPane {
+  /** Everything but the cells and the cursor: a change redraws the whole pane. */
+  key: string;
+  cursorRow: number;
+  instances: Float32Array;
+}
+
+const CELL_ATTRIBUTES: [number, number, number][] = [[1, 2, 0], [2, 4, 8], [3, 4, 24], [4, 4, 40], [5, 1, 56]];
+
+function rectKey(rect: PaneRect): string {
+  return `${rect.x}|${rect.y}|${rect.w}|${rect.h}`;
+}
+
+function paneKey(d: PaneDraw, epoch: number): string {
+  const { frame, selection, rect, options } = d;
+  const sel = selection ? `${selection.start.col},${selection.start.row},${selection.end.col},${selection.end.row}` : "";
+  return [
+    rectKey(rect), frame.cols, frame.rows, frame.default_bg, options.cursor, options.cornerRadius, options.padding, sel, epoch,
+  ].join("|");
+}
+
+/** The row the cursor overlay covers, or -1. */
+function cursorRowOf(d: PaneDraw): number {
+  const cursor = d.frame.cursor;
+  if (!cursor || !cursor.visible || d.options.cursor === "none") return -1;
+  return cursor.y;
+}
+
+/** Runs of rows whose instance records differ from the previous draw (or that are listed in `also`), as [first, end) pairs. */
+function changedBands(now: Float32Array, before: Float32Array, cols: number, rows: number, also: number[]): [number, number][] {
+  const rowFloats = cols * FLOATS_PER_CELL;
+  const bands: [number, number][] = [];
+  for (let row = 0; row < rows; row++) {
+    let changed = also.includes(row);
+    for (let i = row * rowFloats, end = i + rowFloats; !changed && i < end; i++) changed = now[i] !== before[i];
+    if (!changed) continue;
+    const last = bands[bands.length - 1];
+    if (last && last[1] === row) last[1] = row + 1;
+    else bands.push([row, row + 1]);
+  }
+  return bands;
+}
 
 function compile(gl: WebGL2RenderingContext, type: number, source: string): WebGLShader {
   const shader = gl.createShader(type);
@@ -92,6 +146,9 @@ export class WebGl2Renderer implements TerminalRenderer {
   private maskRadiusPx = 0;
   private cursorColor: Rgba;
   private bgColor: Rgba;
+  private pending: PaneDraw[] = [];
+  /** Panes as last drawn, by position on the canvas; empty when the canvas must be drawn whole. */
+  private drawn = new Map<string, DrawnPane>();
 
   constructor(private readonly canvas: HTMLCanvasElement, config: TerminalConfig) {
     // Every draw clears the whole canvas, so a kept drawing buffer changes no
@@ -131,8 +188,7 @@ export class WebGl2Renderer implements TerminalRenderer {
     gl.enableVertexAttribArray(0);
     gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
     gl.bindBuffer(gl.ARRAY_BUFFER, this.instanceVBO);
-    const layout: [number, number, number][] = [[1, 2, 0], [2, 4, 8], [3, 4, 24], [4, 4, 40], [5, 1, 56]];
-    for (const [loc, size, offset] of layout) {
+    for (const [loc, size, offset] of CELL_ATTRIBUTES) {
       gl.enableVertexAttribArray(loc);
       gl.vertexAttribPointer(loc, size, gl.FLOAT, false, STRIDE, offset);
       gl.vertexAttribDivisor(loc, 1);
@@ -171,6 +227,7 @@ export class WebGl2Renderer implements TerminalRenderer {
       this.canvas.width = width;
       this.canvas.height = height;
       this.gl.viewport(0, 0, width, height);
+      this.drawn.clear();
     }
     this.canvas.style.width = `${cssWidth}px`;
     this.canvas.style.height = `${cssHeight}px`;
@@ -187,36 +244,35 @@ export class WebGl2Renderer implements TerminalRenderer {
   }
 
   beginFrame(): void {
-    const gl = this.gl;
-    gl.disable(gl.SCISSOR_TEST);
-    gl.viewport(0, 0, this.canvas.width, this.canvas.height);
-    const [r, g, b] = this.bgColor;
-    gl.clearColor(r, g, b, 1);
-    gl.clear(gl.COLOR_BUFFER_BIT);
+    this.pending = [];
+  }
+
+  renderInto(frame: RenderFrame, selection: ViewportSelection | null, rect: PaneRect, options: PaneDrawOptions): void {
+    this.pending.push({ frame, selection, rect, options });
   }
 
   endFrame(): void {
     const gl = this.gl;
+    const draws = this.pending;
+    this.pending = [];
+    const sameLayout = draws.length === this.drawn.size && draws.every((d) => this.drawn.has(rectKey(d.rect)));
+    if (!sameLayout) {
+      this.drawn.clear();
+      gl.disable(gl.SCISSOR_TEST);
+      gl.viewport(0, 0, this.canvas.width, this.canvas.height);
+      const [r, g, b] = this.bgColor;
+      gl.clearColor(r, g, b, 1);
+      gl.clear(gl.COLOR_BUFFER_BIT);
+    }
+    for (const d of draws) this.drawPane(d);
     gl.disable(gl.SCISSOR_TEST);
     gl.viewport(0, 0, this.canvas.width, this.canvas.height);
-  }
-
-  renderInto(frame: RenderFrame, selection: ViewportSelection | null, rect: PaneRect, options: PaneDrawOptions): void {
-    const gl = this.gl;
-    const pane = devicePaneRect(rect, this.m.dpr);
-    const bottom = this.canvas.height - pane.y - pane.h;
-    gl.enable(gl.SCISSOR_TEST);
-    gl.viewport(pane.x, bottom, pane.w, pane.h);
-    gl.scissor(pane.x, bottom, pane.w, pane.h);
-    this.maskRect = [pane.x, bottom, pane.w, pane.h];
-    const radius = Math.round((options.cornerRadius ?? 0) * this.m.dpr);
-    this.maskRadiusPx = Math.max(0, Math.min(radius, Math.floor(Math.min(pane.w, pane.h) / 2)));
-    this.paintGrid(frame, selection, options.cursor, pane.w, pane.h, devicePadding(options.padding, this.m.dpr));
   }
 
   updateTheme(theme: Theme): void {
     this.cursorColor = parseHexColor(theme.cursor);
     this.bgColor = parseHexColor(theme.background);
+    this.drawn.clear();
   }
 
   dispose(): void {
@@ -231,17 +287,44 @@ export class WebGl2Renderer implements TerminalRenderer {
     gl.getExtension("WEBGL_lose_context")?.loseContext();
   }
 
-  private paintGrid(
-    frame: RenderFrame,
-    selection: ViewportSelection | null,
-    cursorMode: PaneDrawOptions["cursor"],
-    w: number,
-    h: number,
-    p: number,
-  ): void {
+  private drawPane(d: PaneDraw): void {
     const gl = this.gl;
-    const n = frame.cols * frame.rows;
-    this.ensureCapacity(n);
+    const pane = devicePaneRect(d.rect, this.m.dpr);
+    const bottom = this.canvas.height - pane.y - pane.h;
+    gl.enable(gl.SCISSOR_TEST);
+    gl.viewport(pane.x, bottom, pane.w, pane.h);
+    gl.scissor(pane.x, bottom, pane.w, pane.h);
+    this.maskRect = [pane.x, bottom, pane.w, pane.h];
+    const radius = Math.round((d.options.cornerRadius ?? 0) * this.m.dpr);
+    this.maskRadiusPx = Math.max(0, Math.min(radius, Math.floor(Math.min(pane.w, pane.h) / 2)));
+    const floats = d.frame.cols * d.frame.rows * FLOATS_PER_CELL;
+    const epoch = this.atlas.epoch;
+    this.layOut(d.frame);
+    const id = rectKey(d.rect);
+    // The epoch moves when the atlas put other glyphs under unchanged coordinates.
+    const key = paneKey(d, this.atlas.epoch);
+    const before = this.drawn.get(id);
+    const cursorRow = cursorRowOf(d);
+    const whole = !before || before.key !== key || this.atlas.epoch !== epoch;
+    const bands: [number, number][] = whole
+      ? [[0, d.frame.rows]]
+      : changedBands(this.instanceBuf, before.instances, d.frame.cols, d.frame.rows, [before.cursorRow, cursorRow]);
+    if (whole) {
+      // What the pane's mask leaves out (rounded corners) shows the canvas background.
+      const [r, g, b] = this.bgColor;
+      gl.clearColor(r, g, b, 1);
+      gl.clear(gl.COLOR_BUFFER_BIT);
+    }
+    const p = devicePadding(d.options.padding, this.m.dpr);
+    for (const [first, end] of bands) this.paintRows(d, first, end, whole, pane, bottom, p);
+    const instances = before && before.instances.length === floats ? before.instances : new Float32Array(floats);
+    instances.set(this.instanceBuf.subarray(0, floats));
+    this.drawn.set(id, { key, cursorRow, instances });
+  }
+
+  /** Instance records of every cell of the frame, laid out again while the atlas moves glyphs. */
+  private layOut(frame: RenderFrame): void {
+    this.ensureCapacity(frame.cols * frame.rows);
     this.atlas.beginFrame();
     for (let pass = 0; pass < MAX_LAYOUT_PASSES; pass++) {
       const epoch = this.atlas.epoch;
@@ -249,17 +332,34 @@ export class WebGl2Renderer implements TerminalRenderer {
       if (this.atlas.epoch === epoch) break;
     }
     this.uploadAtlas();
+  }
+
+  /** Paints rows [first, end) of the pane: background, cells, then the overlays that cross them. */
+  private paintRows(d: PaneDraw, first: number, end: number, whole: boolean, pane: PaneRect, bottom: number, p: number): void {
+    const gl = this.gl;
+    const { frame } = d;
+    const { cellWidth, cellHeight } = this.m;
+    const w = pane.w;
+    const h = pane.h;
+    if (!whole) {
+      // Only this band of rows: everything below is clipped to it.
+      const top = Math.max(0, p + first * cellHeight);
+      const low = Math.min(h, p + end * cellHeight);
+      gl.scissor(pane.x, bottom + h - low, pane.w, Math.max(0, low - top));
+    }
+    const offset = first * frame.cols;
+    const count = (end - first) * frame.cols;
     gl.bindBuffer(gl.ARRAY_BUFFER, this.instanceVBO);
-    gl.bufferSubData(gl.ARRAY_BUFFER, 0, this.instanceBuf, 0, n * FLOATS_PER_CELL);
+    gl.bufferSubData(gl.ARRAY_BUFFER, offset * STRIDE, this.instanceBuf, offset * FLOATS_PER_CELL, count * FLOATS_PER_CELL);
 
     gl.disable(gl.BLEND);
     const bg = frame.default_bg;
     this.fillRect(0, 0, w, h, w, h, [((bg >> 16) & 255) / 255, ((bg >> 8) & 255) / 255, (bg & 255) / 255, 1], 0);
 
     const u = this.uniforms;
-    const { cellWidth, cellHeight } = this.m;
     gl.useProgram(this.program);
     gl.bindVertexArray(this.cellVAO);
+    this.pointCellAttributes(offset);
     gl.activeTexture(gl.TEXTURE0);
     gl.bindTexture(gl.TEXTURE_2D, this.atlasTex);
     gl.uniform1i(u.uAtlas, 0);
@@ -271,12 +371,24 @@ export class WebGl2Renderer implements TerminalRenderer {
     gl.uniform1f(u.uStrikethroughY, 0.5 - 0.5 / cellHeight);
     gl.uniform1f(u.uStrikethroughH, 1 / cellHeight);
     this.pushMask(u);
-    gl.drawArraysInstanced(gl.TRIANGLE_STRIP, 0, 4, n);
+    gl.drawArraysInstanced(gl.TRIANGLE_STRIP, 0, 4, count);
+    this.pointCellAttributes(0);
 
-    if (selection) this.drawSelection(frame, selection, w, h, p);
+    if (d.selection) this.drawSelection(frame, d.selection, w, h, p);
     const cursor = frame.cursor;
-    if (cursor && cursor.visible && cursorMode !== "none") this.drawCursor(cursor.x, cursor.y, cursor.style, w, h, p);
+    const row = cursorRowOf(d);
+    if (cursor && row >= first && row < end) this.drawCursor(cursor.x, cursor.y, cursor.style, w, h, p);
     gl.bindVertexArray(null);
+    gl.scissor(pane.x, bottom, pane.w, pane.h);
+  }
+
+  /** Points the cell VAO's instance attributes at the record of instance `first`. */
+  private pointCellAttributes(first: number): void {
+    const gl = this.gl;
+    gl.bindBuffer(gl.ARRAY_BUFFER, this.instanceVBO);
+    for (const [loc, size, offset] of CELL_ATTRIBUTES) {
+      gl.vertexAttribPointer(loc, size, gl.FLOAT, false, STRIDE, offset + first * STRIDE);
+    }
   }
 
   /** One instance record per cell, rows top to bottom; missing entries are empty default cells. */

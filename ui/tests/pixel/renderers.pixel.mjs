@@ -108,6 +108,21 @@ async function checkRenderer(context, script, kind, fillAtlasPage = false) {
     probes.forEach(([where], i) => check.expect(`${shape} cursor, ${where}`, samples[i], probes[i][2]));
   }
 
+  // A frame that changes one row and moves the cursor: the changed cell and
+  // both cursor cells show the new frame, the rows in between stay as drawn.
+  const before = canned.cannedFrame(CURSOR_STYLES.block);
+  const [blockCursor] = await drawAndSample(page, before, square, [centre(canned.CURSOR_CELL.x, canned.CURSOR_CELL.y)]);
+  const after = canned.cannedFrame(CURSOR_STYLES.block);
+  after.cells[3] = { ...after.cells[3], bg: 0x00ff00 };
+  after.cursor = { ...after.cursor, x: 12 };
+  const [changed, kept, oldCursor, newCursor] = await drawAndSample(page, after, square, [
+    centre(3, 0), centre(0, 0), centre(canned.CURSOR_CELL.x, canned.CURSOR_CELL.y), centre(12, canned.CURSOR_CELL.y),
+  ]);
+  check.expect("changed cell after a one-row change", changed, rgb(0x00ff00));
+  check.expect("unchanged cell after a one-row change", kept, rgb(canned.BG_CELLS[0][1]));
+  check.expect("cell the cursor left", oldCursor, black);
+  check.expect("cell the cursor moved to", newCursor, blockCursor);
+
   // Rounded corners show what the frame was cleared to: the theme background with WebGL2, black with Canvas 2D.
   const rounded = { ...square, cornerRadius: 12 };
   const [corner, inside] = await drawAndSample(page, canned.cannedFrame(0), rounded, [[0, 0], centre(0, 0)]);
