@@ -9,7 +9,8 @@ namespace commands {
 
 enum class CommandMode { Sync, Async, Blocking, Waiting };
 
-// Sync and Blocking commands have a `handler`, Async ones an `async_handler`.
+// Sync, Blocking and Waiting commands have a `handler`, Async ones an
+// `async_handler`.
 struct CommandEntry {
   std::string_view name;
   CommandMode mode;

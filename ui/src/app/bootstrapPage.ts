@@ -4,9 +4,8 @@
 import { createApp } from "vue";
 import { getConfig } from "../backend/commandClient";
 import type { Config } from "../backend/wireTypes";
-import { markQuarantined } from "../data/addressBookStore";
 import { openDb } from "../data/db";
-import { openSecrets } from "../data/secrets";
+import { markLostSecrets, openSecrets } from "../data/secrets";
 import { startSyncEngine } from "../data/syncStart";
 import { shell } from "../shell";
 import { keybindings } from "../keybindings/keybinding_store";
@@ -64,7 +63,7 @@ export async function openSecretsAtStart(dbOpened: Promise<unknown>): Promise<vo
     const quarantined = await openSecrets();
     if (!quarantined || shell().currentWindow.label !== "main") return;
     await dbOpened;
-    await markQuarantined();
+    await markLostSecrets();
   } catch (err) {
     console.error("openSecrets failed — continuing without secrets", err);
   }
