@@ -56,6 +56,16 @@ def best(runs):
     return min(r[0] for r in runs), min(r[1] for r in runs), max(r[2] for r in runs)
 
 
+def check(name, encrypt, decrypt, prompts, sealed, plain):
+    """One untimed round trip through files, which also leaves `sealed`."""
+    opened = sealed + ".out"
+    if timed(encrypt(sealed), prompts)[3] != 0 or timed(decrypt(sealed, opened), prompts)[3] != 0:
+        raise SystemExit(name + " failed")
+    with open(opened, "rb") as a, open(plain, "rb") as b:
+        if a.read() != b.read():
+            raise SystemExit(name + " did not round-trip")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mib", type=int, default=256)
@@ -76,17 +86,17 @@ def main():
         ]
         runs = {name: ([], []) for name, _, _, _ in tools}
         # Interleaved, so a change in the machine's load hits both alike.
+        # Timed runs write to /dev/null: the cost of a 256 MiB output file
+        # is the disk's, not the cipher's.
         for _ in range(args.repeat):
             for name, encrypt, decrypt, prompts in tools:
                 sealed = os.path.join(work, name.replace(" ", "_") + ".age")
-                opened = os.path.join(work, name.replace(" ", "_") + ".out")
-                runs[name][0].append(timed(encrypt(sealed), prompts))
-                runs[name][1].append(timed(decrypt(sealed, opened), prompts))
+                if not os.path.exists(sealed):
+                    check(name, encrypt, decrypt, prompts, sealed, plain)
+                runs[name][0].append(timed(encrypt(os.devnull), prompts))
+                runs[name][1].append(timed(decrypt(sealed, os.devnull), prompts))
                 if any(r[3] != 0 for r in runs[name][0] + runs[name][1]):
                     raise SystemExit(name + " failed")
-                with open(opened, "rb") as a, open(plain, "rb") as b:
-                    if a.read() != b.read():
-                        raise SystemExit(name + " did not round-trip")
         rows = [(name,) + best(runs[name][0]) + best(runs[name][1]) for name, _, _, _ in tools]
         print(f"{args.mib} MiB, best of {args.repeat} (the scrypt derivation at work factor 18 included)")
         print(f"{'':10} {'enc wall s':>10} {'enc cpu s':>10} {'peak MiB':>9} {'dec wall s':>10} {'dec cpu s':>10} {'peak MiB':>9}")

@@ -1,9 +1,6 @@
 #include "age/age_file.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <new>
 #include <string>
 
@@ -23,18 +20,6 @@ OutputSink append_to(std::vector<std::uint8_t>& out) {
   };
 }
 
-// Asks for huge pages under a large buffer before it is first written: a
-// 256 MiB output is 65,536 page faults in small pages and 128 in huge ones,
-// and the faults, not the cipher, were most of the time on such buffers.
-void prefer_huge_pages(std::vector<std::uint8_t>& out) {
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  const auto start = reinterpret_cast<std::uintptr_t>(out.data());
-  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t last = (start + out.capacity()) & ~(kHugePage - 1);
-  // Only advice: a kernel without huge pages just says no.
-  if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
 // Room for the whole output at once, so a large buffer is never doubled
 // while it grows; a refused allocation is an error, not an abort.
 lib::Result<void> reserve(std::vector<std::uint8_t>& out, std::size_t size, std::string_view step) {
@@ -45,7 +30,6 @@ lib::Result<void> reserve(std::vector<std::uint8_t>& out, std::size_t size, std:
   } catch (const std::length_error&) {
     return lib::AppError::Crypto{std::string(step) + ": not enough memory for " + std::to_string(size) + " bytes"};
   }
-  prefer_huge_pages(out);
   return {};
 }
 
