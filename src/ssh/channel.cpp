@@ -24,6 +24,7 @@ void Channel::taken() {
 
 std::optional<ChannelEvent> Channel::take() {
   auto got = shared_->events_rx.try_recv();
+  ended_ = got.status == tab::TryRecvStatus::Disconnected;
   if (got.status != tab::TryRecvStatus::Value) return std::nullopt;
   taken();
   return std::move(got.value);
@@ -31,8 +32,12 @@ std::optional<ChannelEvent> Channel::take() {
 
 std::optional<ChannelEvent> Channel::next(std::optional<tab::Clock::time_point> deadline) {
   auto got = deadline ? shared_->events_rx.recv_until(*deadline) : shared_->events_rx.recv();
-  if (got) taken();
-  return got;
+  if (got) {
+    taken();
+    return got;
+  }
+  // Timed out or ended: tell the two apart without losing a late event.
+  return take();
 }
 
 bool Channel::writable() const {

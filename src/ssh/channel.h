@@ -128,6 +128,9 @@ class Channel {
   // none once the channel is closed and every event is taken.
   std::optional<ChannelEvent> next(std::optional<tab::Clock::time_point> deadline = std::nullopt);
 
+  // True once the channel is closed and its last event was taken.
+  bool ended() const { return ended_; }
+
   bool writable() const;
   // Queues bytes for the peer; false once the channel is closed.
   bool write(Bytes bytes);
@@ -140,6 +143,7 @@ class Channel {
   void taken();
 
   std::shared_ptr<detail::ChannelShared> shared_;
+  bool ended_ = false;
 };
 
 namespace detail {

@@ -7,7 +7,7 @@
 namespace ssh {
 
 struct SessionDeleter {
-  void operator()(ssh_session session) const { ssh_free(session); }
+  void operator()(ssh_session session) const;
 };
 // A libssh session; only its connection's actor thread ever touches it.
 using UniqueSession = std::unique_ptr<ssh_session_struct, SessionDeleter>;

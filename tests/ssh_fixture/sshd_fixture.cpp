@@ -211,6 +211,7 @@ Sshd::Sshd(SshdOptions options)
     : options_(std::move(options)), dir_(make_temp_dir("tolmo-sshd")), user_(current_user()), port_(free_port()) {
   const KeyStore& keys = KeyStore::get();
   write_file(dir_ / "authorized_keys", keys.authorized_keys());
+  fs::create_directories(dir_ / "home");
   if (options_.password || options_.keyboard_interactive) {
     const std::string matrix = pam_matrix_path();
     fs::create_directories(dir_ / "pam.d");
@@ -248,7 +249,10 @@ void Sshd::write_config() const {
     << "KbdInteractiveAuthentication " << (options_.keyboard_interactive ? "yes" : "no") << "\n"
     << "PubkeyAuthentication yes\n"
     << "PermitRootLogin yes\n"
-    << "LogLevel VERBOSE\n";
+    << "LogLevel VERBOSE\n"
+    // Sessions start in a home of their own, so the test user's shell
+    // start-up files (slow or odd on a developer machine) play no part.
+    << "SetEnv HOME=" << (dir_ / "home").string() << "\n";
   if (!options_.sftp_subsystem.empty()) c << "Subsystem sftp " << options_.sftp_subsystem << "\n";
   bool forwarding_set = false;
   for (const std::string& line : options_.config_lines) {
