@@ -17,6 +17,7 @@
 #include "shell/restart.h"
 #include "shell/shell_window_system.h"
 #include "shell/tab_event_emitter.h"
+#include "ssh/connection_pool.h"
 #include "tab/binding_tab_engine.h"
 #include "window_pool/menu_events.h"
 #include "window_pool/window_events.h"
@@ -104,6 +105,8 @@ int run(char** argv) {
   app_state.config = state.config;
   app_state.url = state.db_url;
   app_state.prompts = state.prompts;
+  app_state.pool =
+      std::make_shared<ssh::ConnectionPool>(ssh::ConnectionServices{tab_emitter, state.prompts, ssh::steady_clock()});
   app_state.windows = services;
   app_state.secrets = state.secrets;
   auto dispatcher = std::make_shared<commands::Dispatcher>(app_state, state.runtime->executor());

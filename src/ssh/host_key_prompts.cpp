@@ -4,29 +4,41 @@
 
 namespace ssh {
 
-std::future<bool> HostKeyPrompts::ask(std::int64_t host_id) {
-  std::promise<bool> question;
-  auto verdict = question.get_future();
-  std::promise<bool> dropped;
+std::uint64_t HostKeyPrompts::ask(std::int64_t host_id, std::string fingerprint, Answer answer) {
+  Question replaced;
+  std::uint64_t ticket = 0;
   {
     std::lock_guard lock(mutex_);
+    ticket = next_ticket_++;
     auto& slot = pending_[host_id];
-    dropped = std::exchange(slot, std::move(question));
+    replaced = std::exchange(slot, Question{ticket, std::move(fingerprint), std::move(answer)});
   }
-  return verdict;
+  if (replaced.answer) replaced.answer(false);
+  return ticket;
 }
 
-bool HostKeyPrompts::answer(std::int64_t host_id, bool accept) {
-  std::promise<bool> question;
+HostKeyPrompts::Delivery HostKeyPrompts::answer(std::int64_t host_id, bool accept,
+                                                const std::optional<std::string>& fingerprint) {
+  Question question;
   {
     std::lock_guard lock(mutex_);
     auto it = pending_.find(host_id);
-    if (it == pending_.end()) return false;
+    if (it == pending_.end()) return Delivery::NoQuestion;
+    if (fingerprint && *fingerprint != it->second.fingerprint) return Delivery::OtherKey;
     question = std::move(it->second);
     pending_.erase(it);
   }
-  question.set_value(accept);
-  return true;
+  question.answer(accept);
+  return Delivery::Delivered;
+}
+
+void HostKeyPrompts::withdraw(std::int64_t host_id, std::uint64_t ticket) {
+  Question withdrawn;
+  std::lock_guard lock(mutex_);
+  auto it = pending_.find(host_id);
+  if (it == pending_.end() || it->second.ticket != ticket) return;
+  withdrawn = std::move(it->second);
+  pending_.erase(it);
 }
 
 std::shared_ptr<HostKeyPrompts> new_host_key_prompts() { return std::make_shared<HostKeyPrompts>(); }

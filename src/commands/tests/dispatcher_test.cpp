@@ -135,26 +135,32 @@ TEST(DispatcherTest, EscapeControlsLeavesOtherTextAlone) {
 
 TEST(DispatcherTest, HostKeyAnswerReachesTheWaitingQuestionOnce) {
   DispatchHarness harness;
-  auto verdict = harness.state().prompts->ask(7);
+  std::vector<bool> verdicts;
+  harness.state().prompts->ask(7, "SHA256:k", [&](bool accept) { verdicts.push_back(accept); });
   const Answer first = harness.call("ssh_confirm_host_key", R"({"hostId":7,"accept":true})");
   EXPECT_TRUE(first.ok);
   EXPECT_EQ(first.value, json(nullptr));
-  EXPECT_TRUE(verdict.get());
+  EXPECT_EQ(verdicts, std::vector<bool>{true});
 
   for (const char* args : {R"({"hostId":7,"accept":false})", R"({"hostId":-3,"accept":true})"}) {
     const Answer again = harness.call("ssh_confirm_host_key", args);
     EXPECT_TRUE(again.ok);
     EXPECT_EQ(again.value, json(nullptr));
   }
+  EXPECT_EQ(verdicts.size(), 1u);
 }
 
-TEST(DispatcherTest, HostKeyQuestionLeftForANewerOneIsRefused) {
+TEST(DispatcherTest, HostKeyAnswerNamingAnotherKeyIsRefused) {
   DispatchHarness harness;
-  auto older = harness.state().prompts->ask(1);
-  auto newer = harness.state().prompts->ask(1);
-  EXPECT_THROW(older.get(), std::future_error);
-  EXPECT_TRUE(harness.call("ssh_confirm_host_key", R"({"hostId":1,"accept":false})").ok);
-  EXPECT_FALSE(newer.get());
+  std::vector<bool> verdicts;
+  harness.state().prompts->ask(1, "SHA256:old", [&](bool accept) { verdicts.push_back(accept); });
+  harness.state().prompts->ask(1, "SHA256:new", [&](bool accept) { verdicts.push_back(accept); });
+  EXPECT_EQ(verdicts, std::vector<bool>{false}) << "the older question ends as a refusal";
+  const Answer wrong = harness.call("ssh_confirm_host_key", R"({"hostId":1,"accept":true,"fingerprint":"SHA256:old"})");
+  EXPECT_FALSE(wrong.ok);
+  EXPECT_EQ(wrong.value, json("ssh error: host key SHA256:old is not the one in question"));
+  EXPECT_TRUE(harness.call("ssh_confirm_host_key", R"({"hostId":1,"accept":false,"fingerprint":"SHA256:new"})").ok);
+  EXPECT_EQ(verdicts, (std::vector<bool>{false, false}));
 }
 
 TEST(DispatcherTest, SyncCommandsAnswerInlineAndLongRunningOnesElsewhere) {

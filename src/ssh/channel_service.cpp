@@ -1,0 +1,260 @@
+#include <cstdio>
+
+#include "ssh/connection_actor.h"
+
+// The actor's side of the channels: opening them step by step, moving the
+// consumers' bytes out and the peer's bytes in, and ending them.
+namespace ssh {
+namespace {
+
+using Kind = ChannelEvent::Kind;
+
+ChannelRecord& record_of(void* userdata) { return *static_cast<ChannelRecord*>(userdata); }
+
+ChannelEvent note(Kind kind) {
+  ChannelEvent event;
+  event.kind = kind;
+  return event;
+}
+
+}  // namespace
+
+void ConnectionActor::install_callbacks(ChannelRecord& record) {
+  ssh_callbacks_init(&record.callbacks);
+  record.callbacks.userdata = &record;
+  record.callbacks.channel_eof_function = [](ssh_session, ssh_channel, void* userdata) {
+    record_of(userdata).notes.push_back(note(Kind::Eof));
+  };
+  record.callbacks.channel_close_function = [](ssh_session, ssh_channel, void* userdata) {
+    record_of(userdata).remote_closed = true;
+  };
+  record.callbacks.channel_exit_status_function = [](ssh_session, ssh_channel, int status, void* userdata) {
+    ChannelEvent event = note(Kind::ExitStatus);
+    event.exit_status = status;
+    record_of(userdata).notes.push_back(std::move(event));
+  };
+  record.callbacks.channel_exit_signal_function = [](ssh_session, ssh_channel, const char* signal, int,
+                                                      const char*, const char*, void* userdata) {
+    ChannelEvent event = note(Kind::ExitSignal);
+    event.signal = signal != nullptr ? signal : "";
+    record_of(userdata).notes.push_back(std::move(event));
+  };
+  ssh_set_channel_callbacks(record.channel, &record.callbacks);
+}
+
+void ConnectionActor::service_channels() {
+  for (auto it = channels_.begin(); it != channels_.end();) {
+    ChannelRecord& record = *it;
+    if (record.step == ChannelRecord::Step::Open) {
+      pump(record);
+    } else if (record.step != ChannelRecord::Step::Ending) {
+      open_step(record);
+    }
+    if (record.step == ChannelRecord::Step::Ending && record.closed_pending &&
+        deliver(record, note(Kind::Closed))) {
+      record.closed_pending = false;
+    }
+    if (finished(record)) {
+      free_channel(record);
+      // Nothing more comes: the consumer's queue ends after what it holds.
+      record.shared->events_tx.reset();
+      it = channels_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void ConnectionActor::fail_open(ChannelRecord& record, const std::string& what) {
+  const bool lost = !session_ || !ssh_is_connected(session_.get());
+  auto opened = std::move(record.opened);
+  record.opened = nullptr;
+  record.step = ChannelRecord::Step::Ending;
+  {
+    std::lock_guard lock(record.shared->mutex);
+    record.shared->closed = true;
+  }
+  if (opened) opened(ChannelOpened{nullptr, what, lost});
+}
+
+void ConnectionActor::open_step(ChannelRecord& record) {
+  using Step = ChannelRecord::Step;
+  ssh_channel channel = record.channel;
+  auto error = [&] { return std::string(ssh_get_error(session_.get())); };
+  for (;;) {
+    int rc = SSH_ERROR;
+    switch (record.step) {
+      case Step::OpenSession:
+        rc = ssh_channel_open_session(channel);
+        if (rc == SSH_ERROR) return fail_open(record, "channel open: " + error());
+        if (rc == SSH_OK) {
+          record.step = std::holds_alternative<ChannelRequest::Shell>(record.request.kind) ? Step::Pty : Step::Subsystem;
+        }
+        break;
+      case Step::OpenForward: {
+        const auto& target = std::get<ChannelRequest::DirectTcpip>(record.request.kind);
+        rc = ssh_channel_open_forward(channel, target.host.c_str(), target.port, target.originator_host.c_str(),
+                                      target.originator_port);
+        if (rc == SSH_ERROR) return fail_open(record, "channel open: " + error());
+        if (rc == SSH_OK) record.step = Step::Open;
+        break;
+      }
+      case Step::Pty: {
+        const auto& shell = std::get<ChannelRequest::Shell>(record.request.kind);
+        rc = ssh_channel_request_pty_size(channel, shell.term.c_str(), shell.cols, shell.rows);
+        if (rc == SSH_ERROR) return fail_open(record, "request pty: " + error());
+        if (rc == SSH_OK) record.step = Step::Shell;
+        break;
+      }
+      case Step::Shell:
+        rc = ssh_channel_request_shell(channel);
+        if (rc == SSH_ERROR) return fail_open(record, "request shell: " + error());
+        if (rc == SSH_OK) record.step = Step::Open;
+        break;
+      case Step::Subsystem: {
+        const auto& subsystem = std::get<ChannelRequest::Subsystem>(record.request.kind);
+        rc = ssh_channel_request_subsystem(channel, subsystem.name.c_str());
+        if (rc == SSH_ERROR) return fail_open(record, "request subsystem: " + error());
+        if (rc == SSH_OK) record.step = Step::Open;
+        break;
+      }
+      case Step::Open:
+      case Step::Ending:
+        return;
+    }
+    if (rc == SSH_AGAIN) return;
+    if (record.step == Step::Open) {
+      auto opened = std::move(record.opened);
+      record.opened = nullptr;
+      opened(ChannelOpened{std::make_shared<Channel>(record.shared), "", false});
+      return pump(record);
+    }
+  }
+}
+
+void ConnectionActor::pump(ChannelRecord& record) {
+  detail::ChannelShared& shared = *record.shared;
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> resize;
+  bool eof_requested = false;
+  {
+    std::lock_guard lock(shared.mutex);
+    if (shared.close_requested) {
+      // The consumer is gone: end-of-file, then CHANNEL_CLOSE, and no more
+      // events for it.
+      shared.closed = true;
+      record.step = ChannelRecord::Step::Ending;
+      record.closed_pending = false;
+      return;
+    }
+    for (Bytes& bytes : shared.outgoing) record.pending.push_back(std::move(bytes));
+    shared.outgoing.clear();
+    resize = std::exchange(shared.resize, std::nullopt);
+    eof_requested = shared.eof_requested;
+  }
+  if (resize) ssh_channel_change_pty_size(record.channel, resize->first, resize->second);
+  write_pending(record);
+  if (eof_requested && record.pending.empty() && !record.eof_sent) {
+    ssh_channel_send_eof(record.channel);
+    record.eof_sent = true;
+  }
+  if (!read_into_queue(record)) return;
+  while (!record.notes.empty()) {
+    if (!deliver(record, record.notes.front())) return;
+    record.notes.pop_front();
+  }
+  if (record.remote_closed || ssh_channel_is_closed(record.channel)) end_channel(record, false);
+}
+
+void ConnectionActor::write_pending(ChannelRecord& record) {
+  std::size_t written = 0;
+  while (!record.pending.empty()) {
+    const Bytes& front = record.pending.front();
+    const std::uint32_t window = ssh_channel_window_size(record.channel);
+    if (window == 0) break;
+    const std::size_t left = front.size() - record.pending_offset;
+    const auto chunk = static_cast<std::uint32_t>(std::min<std::size_t>(left, window));
+    const int n = ssh_channel_write(record.channel, front.data() + record.pending_offset, chunk);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+    record.pending_offset += static_cast<std::size_t>(n);
+    if (record.pending_offset == front.size()) {
+      record.pending.pop_front();
+      record.pending_offset = 0;
+    }
+  }
+  if (written == 0) return;
+  bool announce = false;
+  {
+    std::lock_guard lock(record.shared->mutex);
+    record.shared->outgoing_bytes -= written;
+    if (record.shared->writable_wanted && record.shared->outgoing_bytes < Channel::WRITE_LIMIT) {
+      record.shared->writable_wanted = false;
+      announce = true;
+    }
+  }
+  if (announce) deliver(record, note(Kind::Writable));
+}
+
+bool ConnectionActor::deliver(ChannelRecord& record, ChannelEvent event) {
+  detail::ChannelShared& shared = *record.shared;
+  if (shared.events_rx.len() >= Channel::EVENT_CAPACITY) {
+    shared.paused.store(true);
+    // The consumer may have taken one between the look and the flag.
+    if (shared.events_rx.len() >= Channel::EVENT_CAPACITY) return false;
+    shared.paused.store(false);
+  }
+  return shared.events_tx.try_send(std::move(event)) == tab::TrySendStatus::Sent;
+}
+
+bool ConnectionActor::read_into_queue(ChannelRecord& record) {
+  for (int stderr_stream = 0; stderr_stream < 2; ++stderr_stream) {
+    for (;;) {
+      if (record.shared->events_rx.len() >= Channel::EVENT_CAPACITY) {
+        record.shared->paused.store(true);
+        if (record.shared->events_rx.len() >= Channel::EVENT_CAPACITY) return false;
+        record.shared->paused.store(false);
+      }
+      const int n = ssh_channel_read_nonblocking(record.channel, read_buffer_.data(),
+                                                 static_cast<std::uint32_t>(read_buffer_.size()), stderr_stream);
+      if (n <= 0) break;
+      ChannelEvent event = note(Kind::Data);
+      event.bytes.assign(read_buffer_.begin(), read_buffer_.begin() + n);
+      event.extended = stderr_stream == 1;
+      deliver(record, std::move(event));
+    }
+  }
+  return true;
+}
+
+void ConnectionActor::end_channel(ChannelRecord& record, bool lost) {
+  if (record.opened) return fail_open(record, "connection lost");
+  if (record.step == ChannelRecord::Step::Ending) return;
+  record.step = ChannelRecord::Step::Ending;
+  record.notes.clear();
+  bool consumer_gone = false;
+  {
+    std::lock_guard lock(record.shared->mutex);
+    record.shared->closed = true;
+    consumer_gone = record.shared->close_requested;
+  }
+  if (consumer_gone) return;
+  ChannelEvent closed = note(Kind::Closed);
+  closed.lost = lost;
+  record.closed_pending = !deliver(record, std::move(closed));
+}
+
+bool ConnectionActor::finished(const ChannelRecord& record) const {
+  return record.step == ChannelRecord::Step::Ending && !record.closed_pending;
+}
+
+void ConnectionActor::free_channel(ChannelRecord& record) {
+  if (record.channel == nullptr) return;
+  if (session_ && ssh_is_connected(session_.get()) && !ssh_channel_is_closed(record.channel)) {
+    ssh_channel_close(record.channel);
+  }
+  ssh_remove_channel_callbacks(record.channel, &record.callbacks);
+  ssh_channel_free(record.channel);
+  record.channel = nullptr;
+}
+
+}  // namespace ssh

@@ -1,0 +1,261 @@
+#include "ssh/connect_attempt.h"
+
+#include <libssh/callbacks.h>
+#include <libssh/server.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <variant>
+
+#include "commands/payloads/event_names.h"
+#include "ssh/agent_socket.h"
+#include "ssh/emit_event.h"
+#include "ssh/host_key_identity.h"
+#include "ssh/tcp_connect.h"
+
+namespace ssh {
+namespace {
+
+using Outcome = IoWaiter::Outcome;
+
+std::string last_error(ssh_session session) { return ssh_get_error(session); }
+
+// The server may offer channels (agent, X11, forwarded-tcpip) and other
+// requests; none was asked for, so every one is refused instead of queued.
+int refuse_server_message(ssh_session, ssh_message message, void*) {
+  ssh_message_reply_default(message);
+  return 0;
+}
+
+bool configure(ssh_session session, const commands::SshConnectConfig& config, int fd) {
+  const int off = 0;
+  const std::uint64_t rekey_bytes = REKEY_BYTES;
+  const std::uint32_t rekey_seconds = REKEY_SECONDS;
+  const unsigned port = config.port;
+  // No ~/.ssh/config, no known_hosts files: this host's settings alone.
+  return ssh_options_set(session, SSH_OPTIONS_PROCESS_CONFIG, &off) == SSH_OK &&
+         ssh_options_set(session, SSH_OPTIONS_HOST, config.hostname.c_str()) == SSH_OK &&
+         ssh_options_set(session, SSH_OPTIONS_PORT, &port) == SSH_OK &&
+         ssh_options_set(session, SSH_OPTIONS_USER, config.username.c_str()) == SSH_OK &&
+         ssh_options_set(session, SSH_OPTIONS_KNOWNHOSTS, "/dev/null") == SSH_OK &&
+         ssh_options_set(session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") == SSH_OK &&
+         ssh_options_set(session, SSH_OPTIONS_REKEY_DATA, &rekey_bytes) == SSH_OK &&
+         ssh_options_set(session, SSH_OPTIONS_REKEY_TIME, &rekey_seconds) == SSH_OK &&
+         ssh_options_set(session, SSH_OPTIONS_FD, &fd) == SSH_OK;
+}
+
+// Runs a non-blocking libssh step until it stops asking to be called again.
+// `again` is the step's "call me again" code.
+template <class Step>
+std::variant<int, Outcome> drive(ssh_session session, IoWaiter& waiter, std::optional<TimePoint> deadline, int again,
+                                 Step step) {
+  for (;;) {
+    const int rc = step();
+    if (rc != again) return rc;
+    const Outcome waited = waiter.wait(ssh_get_fd(session), session_poll_events(session), deadline);
+    if (waited == Outcome::TimedOut || waited == Outcome::Cancelled) return waited;
+  }
+}
+
+struct Failure {
+  std::string text;
+  bool cancelled = false;
+};
+
+Failure failure_of(Outcome waited, const std::string& prefix) {
+  if (waited == Outcome::Cancelled) return {"connection closed", true};
+  return {prefix + "timed out"};
+}
+
+// The user's verdict on an unknown key, shared with the answer callback.
+struct Verdict {
+  std::atomic<int> value{-1};  // -1 none yet, 0 refuse, 1 trust
+};
+
+enum class Trust { Trusted, Refused, Cancelled };
+
+Trust ask_the_user(const AttemptSettings& settings, const AttemptServices& services, const HostKeyIdentity& key) {
+  auto verdict = std::make_shared<Verdict>();
+  auto wake = services.wake;
+  const std::uint64_t ticket = services.prompts->ask(settings.host_id, key.fingerprint, [verdict, wake](bool accept) {
+    verdict->value.store(accept ? 1 : 0);
+    wake();
+  });
+  emit_to_all(services.emitter, commands::events::SSH_HOST_KEY_FIRST_CONNECT,
+              commands::HostKeyFirstConnectEvent{settings.host_id, key.fingerprint, key.algorithm});
+  const TimePoint deadline = services.waiter->now() + HOST_KEY_QUESTION_LIMIT;
+  Trust trust = Trust::Refused;
+  for (;;) {
+    if (const int v = verdict->value.load(); v >= 0) {
+      trust = v == 1 ? Trust::Trusted : Trust::Refused;
+      break;
+    }
+    const Outcome waited = services.waiter->wait(-1, 0, deadline);
+    if (waited == Outcome::TimedOut) break;
+    if (waited == Outcome::Cancelled) {
+      trust = Trust::Cancelled;
+      break;
+    }
+  }
+  services.prompts->withdraw(settings.host_id, ticket);
+  return trust;
+}
+
+enum class Login { Accepted, Refused, Failed };
+struct LoginResult {
+  Login login = Login::Failed;
+  Failure failure;
+};
+
+LoginResult login_step(ssh_session session, IoWaiter& waiter, const std::string& prefix,
+                       const std::function<int()>& step) {
+  auto done = drive(session, waiter, std::nullopt, SSH_AUTH_AGAIN, step);
+  if (auto* waited = std::get_if<Outcome>(&done)) return {Login::Failed, failure_of(*waited, prefix)};
+  switch (std::get<int>(done)) {
+    case SSH_AUTH_SUCCESS:
+      return {Login::Accepted, {}};
+    case SSH_AUTH_DENIED:
+    case SSH_AUTH_PARTIAL:
+      return {Login::Refused, {}};
+    default:
+      return {Login::Failed, {prefix + last_error(session)}};
+  }
+}
+
+int note_passphrase_asked(const char*, char*, size_t, int, int, void* asked) {
+  *static_cast<bool*>(asked) = true;
+  return -1;
+}
+
+LoginResult login_with_key(ssh_session session, IoWaiter& waiter, const commands::SshAuthConfig::Key& method) {
+  ssh_key raw = nullptr;
+  bool asked = false;
+  const char* passphrase = method.passphrase ? method.passphrase->c_str() : nullptr;
+  if (ssh_pki_import_privkey_base64(method.private_key.c_str(), passphrase, note_passphrase_asked, &asked, &raw) !=
+      SSH_OK) {
+    std::string why = asked ? "the key is encrypted and no passphrase was given"
+                      : passphrase ? "the passphrase is wrong or the key text is malformed"
+                                   : "the key text is malformed or of an unsupported type";
+    return {Login::Failed, {"parse private key: " + why}};
+  }
+  UniqueKey key(raw);
+  // libssh picks rsa-sha2-512/256 for RSA keys from the server's list, so
+  // OpenSSH servers that refuse SHA-1 signatures accept them.
+  return login_step(session, waiter, "publickey auth: ",
+                    [&] { return ssh_userauth_publickey(session, nullptr, key.get()); });
+}
+
+LoginResult login_with_agent(ssh_session session, IoWaiter& waiter) {
+  auto agent = connect_agent();
+  if (auto* error = std::get_if<AgentError>(&agent)) {
+    return {Login::Failed, {"connect ssh-agent: " + error->description}};
+  }
+  const int fd = std::get<AgentSocket>(agent).fd;
+  auto count = agent_identity_count(fd);
+  if (auto* error = std::get_if<AgentError>(&count)) {
+    ::close(fd);
+    return {Login::Failed, {"agent identities: " + error->description}};
+  }
+  if (std::get<std::size_t>(count) == 0) {
+    ::close(fd);
+    return {Login::Failed, {NO_AGENT_IDENTITIES}};
+  }
+  // The session closes the agent socket when it ends.
+  ssh_set_agent_socket(session, fd);
+  return login_step(session, waiter, "agent auth: ", [&] { return ssh_userauth_agent(session, nullptr); });
+}
+
+LoginResult log_in(ssh_session session, IoWaiter& waiter, const commands::SshAuthConfig& auth) {
+  return std::visit(
+      [&](const auto& method) -> LoginResult {
+        using M = std::decay_t<decltype(method)>;
+        if constexpr (std::is_same_v<M, commands::SshAuthConfig::Password>) {
+          return login_step(session, waiter, "password auth: ",
+                            [&] { return ssh_userauth_password(session, nullptr, method.password.c_str()); });
+        } else if constexpr (std::is_same_v<M, commands::SshAuthConfig::Key>) {
+          return login_with_key(session, waiter, method);
+        } else {
+          return login_with_agent(session, waiter);
+        }
+      },
+      auth.method);
+}
+
+AttemptOutcome failed(Failure failure) {
+  AttemptOutcome outcome;
+  outcome.error = std::move(failure.text);
+  outcome.cancelled = failure.cancelled;
+  return outcome;
+}
+
+}  // namespace
+
+AttemptOutcome connect_and_authenticate(const AttemptSettings& settings, const AttemptServices& services) {
+  IoWaiter& waiter = *services.waiter;
+  const commands::SshConnectConfig& config = *settings.config;
+  const TimePoint deadline = waiter.now() + CONNECT_LIMIT;
+
+  auto tcp = tcp_connect(config.hostname, config.port, deadline, waiter);
+  if (auto* error = std::get_if<TcpFailed>(&tcp)) {
+    if (error->cancelled) return failed({"connection closed", true});
+    return failed({"connect: " + error->description});
+  }
+  const int fd = std::get<TcpConnected>(tcp).fd;
+  UniqueSession session(ssh_new());
+  if (!session || !configure(session.get(), config, fd)) {
+    ::close(fd);
+    return failed({"connect: cannot set up the SSH session"});
+  }
+  ssh_set_blocking(session.get(), 0);
+  ssh_set_message_callback(session.get(), refuse_server_message, nullptr);
+
+  auto connected = drive(session.get(), waiter, deadline, SSH_AGAIN, [&] { return ssh_connect(session.get()); });
+  if (auto* waited = std::get_if<Outcome>(&connected)) return failed(failure_of(*waited, "connect: "));
+  if (std::get<int>(connected) != SSH_OK) return failed({"connect: " + last_error(session.get())});
+
+  ssh_key raw_key = nullptr;
+  if (ssh_get_server_publickey(session.get(), &raw_key) != SSH_OK) {
+    return failed({"connect: " + last_error(session.get())});
+  }
+  const HostKeyIdentity key = host_key_identity(raw_key);
+  ssh_key_free(raw_key);
+
+  AttemptOutcome outcome;
+  outcome.fingerprint = key.fingerprint;
+  if (settings.known_fingerprint) {
+    if (*settings.known_fingerprint != key.fingerprint) {
+      emit_to_all(services.emitter, commands::events::SSH_HOST_KEY_MISMATCH,
+                  commands::HostKeyMismatchEvent{settings.host_id, *settings.known_fingerprint, key.fingerprint,
+                                                 key.algorithm});
+      return failed({std::string("connect: ") + HOST_KEY_REFUSED});
+    }
+  } else {
+    switch (ask_the_user(settings, services, key)) {
+      case Trust::Trusted:
+        outcome.accepted_now = true;
+        break;
+      case Trust::Refused:
+        return failed({std::string("connect: ") + HOST_KEY_REFUSED});
+      case Trust::Cancelled:
+        return failed({"connection closed", true});
+    }
+  }
+
+  LoginResult login = log_in(session.get(), waiter, config.auth);
+  switch (login.login) {
+    case Login::Accepted:
+      outcome.session = std::move(session);
+      return outcome;
+    case Login::Refused:
+      return failed({AUTH_REFUSED});
+    case Login::Failed:
+      break;
+  }
+  AttemptOutcome failure = failed(std::move(login.failure));
+  failure.retry_trusted = outcome.accepted_now && !failure.cancelled && !ssh_is_connected(session.get());
+  failure.fingerprint = outcome.fingerprint;
+  return failure;
+}
+
+}  // namespace ssh

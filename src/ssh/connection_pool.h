@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "commands/ssh_shell_pool.h"
+#include "ssh/pooled_connection.h"
+
+namespace ssh {
+
+// At most one live connection per saved host, shared by that host's shell
+// tabs (and, later, its file panels and forwards). It counts each
+// connection's users and disconnects it when the last one is released.
+// Nothing here waits: connecting happens in the connection's actor.
+class ConnectionPool final : public commands::SshShellPool, public std::enable_shared_from_this<ConnectionPool> {
+ public:
+  explicit ConnectionPool(ConnectionServices services) : services_(std::move(services)) {}
+
+  // The host's live connection, counted as one more user; a new one when
+  // there is none or the old one is closed. A reused connection keeps the
+  // settings of its first user.
+  std::shared_ptr<PooledConnection> get_or_create(const commands::SshConnectConfig& config);
+  // A new user id (shell users and, later, SFTP consumers share the count).
+  std::uint64_t take_id() { return next_id_.fetch_add(1); }
+  // Gives up one user's hold; the last one ends the connection.
+  void release(const std::shared_ptr<PooledConnection>& conn, std::uint64_t user_id);
+
+  // Starts the tab's shell task on the host's connection.
+  tab::Sender<tab::ShellInput> open_shell(const commands::SshConnectConfig& config,
+                                          tab::Sender<tab::TerminalOutput> output, std::uint16_t cols,
+                                          std::uint16_t rows) override;
+
+ private:
+  ConnectionServices services_;
+  std::mutex mutex_;
+  std::map<std::int64_t, std::shared_ptr<PooledConnection>> connections_;
+  std::atomic<std::uint64_t> next_id_{1};
+};
+
+}  // namespace ssh

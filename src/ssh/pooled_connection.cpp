@@ -1,0 +1,27 @@
+#include "ssh/pooled_connection.h"
+
+#include "ssh/connection_actor.h"
+
+namespace ssh {
+
+PooledConnection::PooledConnection(commands::SshConnectConfig config, ConnectionServices services)
+    : host_id_(config.host_id),
+      actor_(std::make_shared<ConnectionActor>(std::move(config), std::move(services), closed_)) {
+  actor_->start();
+}
+
+PooledConnection::~PooledConnection() { actor_->request_close(); }
+
+commands::SshConnectConfig PooledConnection::config() const { return actor_->config_copy(); }
+
+void PooledConnection::ensure_connected(Connected done) { actor_->post(command::EnsureConnected{std::move(done)}); }
+
+void PooledConnection::mark_lost(std::uint64_t generation) { actor_->post(command::MarkLost{generation}); }
+
+void PooledConnection::open_channel(std::uint64_t generation, ChannelRequest request, Opened done) {
+  actor_->post(command::OpenChannel{generation, std::move(request), std::move(done)});
+}
+
+void PooledConnection::disconnect() { actor_->request_close(); }
+
+}  // namespace ssh

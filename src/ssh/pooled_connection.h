@@ -1,0 +1,81 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "commands/wire/ssh_connect_config.h"
+#include "lib/result.h"
+#include "ssh/channel.h"
+#include "ssh/clock.h"
+#include "ssh/host_key_prompts.h"
+#include "tab/event_emitter.h"
+
+namespace ssh {
+
+// What every connection is given of the application.
+struct ConnectionServices {
+  std::shared_ptr<tab::EventEmitter> emitter;
+  std::shared_ptr<HostKeyPrompts> prompts;
+  std::shared_ptr<Clock> clock;
+};
+
+inline constexpr std::chrono::seconds MONITOR_INTERVAL{2};
+inline constexpr std::chrono::seconds KEEPALIVE_INTERVAL{15};
+// Keepalives in a row that the server left unanswered before its session
+// counts as lost.
+inline constexpr int KEEPALIVE_MISSES = 3;
+inline constexpr std::uint64_t BACKOFF_CAP_SECONDS = 30;
+
+class ConnectionActor;
+
+// One saved host's shared SSH connection. Its own thread (the actor) owns
+// the libssh session and every channel on it; the methods here only queue a
+// command for the actor and never wait for the network. Callbacks run on
+// the actor thread and must not block.
+//
+// Lifecycle: idle until the first ensure_connected; one connect attempt at
+// a time for all callers; a lost session (mark_lost, the 2 s check, three
+// unanswered keepalives, a server key that changed at a re-key) is retried
+// at once and then after 1, 2, 4, 8, 16, 30, 30… s. A failed first connect,
+// a refused login on a reconnect and disconnect() end it for good.
+class PooledConnection {
+ public:
+  // The answer of ensure_connected: the live session's generation.
+  using Connected = std::function<void(lib::Result<std::uint64_t> generation)>;
+  using Opened = std::function<void(ChannelOpened opened)>;
+
+  PooledConnection(commands::SshConnectConfig config, ConnectionServices services);
+  ~PooledConnection();
+  PooledConnection(const PooledConnection&) = delete;
+  PooledConnection& operator=(const PooledConnection&) = delete;
+
+  std::int64_t host_id() const { return host_id_; }
+  // A copy of the settings of the user that made the connection.
+  commands::SshConnectConfig config() const;
+
+  void ensure_connected(Connected done);
+  // The session of `generation` is gone; a stale generation changes nothing.
+  void mark_lost(std::uint64_t generation);
+  void open_channel(std::uint64_t generation, ChannelRequest request, Opened done);
+  // Ends the connection: pending callers get "connection closed", a
+  // connect in progress is abandoned (with its host-key question), the
+  // session is disconnected. Never waits.
+  void disconnect();
+
+  // The pool's accounting (guarded by the pool's lock).
+  std::uint64_t user_count = 1;
+  // Once true the pool hands this connection out no more; set by the pool
+  // on the last release and by the actor when connecting ends it.
+  bool is_closed() const { return closed_->load(); }
+  bool mark_closed() { return closed_->exchange(true); }
+
+ private:
+  std::int64_t host_id_;
+  std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<ConnectionActor> actor_;
+};
+
+}  // namespace ssh

@@ -1,0 +1,363 @@
+#include "tests/ssh_fixture/sshd_fixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace ssh_fixture {
+namespace fs = std::filesystem;
+namespace {
+
+using namespace std::chrono_literals;
+
+// A new folder named after `stem` (a path, or a name under the temporary
+// folder).
+fs::path make_temp_dir(const char* stem) {
+  const fs::path base = fs::path(stem).is_absolute() ? fs::path(stem) : fs::temp_directory_path() / stem;
+  std::string pattern = base.string() + "-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern);
+  return pattern;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& p, const std::string& text, fs::perms perms = fs::perms::owner_read |
+                                                                             fs::perms::owner_write) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+  fs::permissions(p, perms);
+}
+
+std::string current_user() {
+  const passwd* pw = ::getpwuid(::geteuid());
+  if (pw == nullptr) throw std::runtime_error("no passwd entry for the test user");
+  return pw->pw_name;
+}
+
+// Keys take a while to make (RSA 3072 most of all), so one set serves every
+// server and agent of every test process: made once into a folder beside
+// the build, published by one atomic rename.
+class KeyStore {
+ public:
+  static const KeyStore& get() {
+    static KeyStore store;
+    return store;
+  }
+  fs::path host(const std::string& type) const { return dir_ / ("host_" + type); }
+  fs::path client(const std::string& type, bool encrypted) const {
+    return dir_ / ("client_" + type + (encrypted ? "_enc" : ""));
+  }
+  fs::path stranger() const { return dir_ / "stranger_ed25519"; }
+  const std::string& authorized_keys() const { return authorized_; }
+
+ private:
+  KeyStore() : dir_(TOLMO_SSH_FIXTURE_KEY_DIR) {
+    if (!fs::exists(dir_ / "complete")) make();
+    for (const std::string& type : HOST_KEY_TYPES) {
+      authorized_ += read_file(client(type, false).string() + ".pub");
+      authorized_ += read_file(client(type, true).string() + ".pub");
+    }
+  }
+  void make() const {
+    fs::create_directories(dir_.parent_path());
+    const fs::path draft = make_temp_dir((dir_.string() + ".draft").c_str());
+    auto in_draft = [&](const fs::path& p) { return draft / p.filename(); };
+    for (const std::string& type : HOST_KEY_TYPES) {
+      generate(in_draft(host(type)), type, "");
+      generate(in_draft(client(type, false)), type, "");
+      generate(in_draft(client(type, true)), type, Sshd::KEY_PASSPHRASE);
+    }
+    generate(in_draft(stranger()), "ed25519", "");
+    write_file(draft / "complete", "");
+    std::error_code lost_the_race;
+    fs::rename(draft, dir_, lost_the_race);
+    if (lost_the_race) fs::remove_all(draft, lost_the_race);
+  }
+  static void generate(const fs::path& path, const std::string& type, const std::string& passphrase) {
+    const std::string bits = type == "rsa" ? " -b 3072" : "";
+    run("ssh-keygen -q -t " + type + bits + " -N " + shell_quote(passphrase) + " -C tolmo-test -f " +
+        shell_quote(path.string()));
+  }
+
+  fs::path dir_;
+  std::string authorized_;
+};
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
+            const fs::path& log_path) {
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+  for (const std::string& e : extra_env) env_text.push_back(e);
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  std::vector<std::string> args = argv;
+  std::vector<char*> arg_ptrs;
+  for (std::string& a : args) arg_ptrs.push_back(a.data());
+  arg_ptrs.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                   0600);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, arg_ptrs[0], &actions, nullptr, arg_ptrs.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("spawn " + argv[0] + ": " + std::strerror(rc));
+  return pid;
+}
+
+void stop_process(pid_t& pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 200; ++i) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+      pid = -1;
+      return;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+bool port_accepts(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
+}
+
+std::string sshd_path() {
+  for (const char* p : {"/usr/sbin/sshd", "/usr/bin/sshd"}) {
+    if (::access(p, X_OK) == 0) return p;
+  }
+  throw std::runtime_error("sshd not found (package openssh-server)");
+}
+
+std::string pam_matrix_path() {
+  const std::string out = run("dpkg -L libpam-wrapper | grep '/pam_matrix.so$' | head -n 1");
+  if (out.empty()) throw std::runtime_error("pam_matrix.so not found (package libpam-wrapper)");
+  return out.substr(0, out.find('\n'));
+}
+
+}  // namespace
+
+std::string shell_quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+std::string run(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("popen " + command);
+  std::string out;
+  std::array<char, 4096> buf{};
+  std::size_t n = 0;
+  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
+  const int status = ::pclose(pipe);
+  if (status != 0) throw std::runtime_error("command failed (" + std::to_string(status) + "): " + command);
+  return out;
+}
+
+std::uint16_t free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("bind port 0");
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+Sshd::Sshd(SshdOptions options)
+    : options_(std::move(options)), dir_(make_temp_dir("tolmo-sshd")), user_(current_user()), port_(free_port()) {
+  const KeyStore& keys = KeyStore::get();
+  write_file(dir_ / "authorized_keys", keys.authorized_keys());
+  fs::create_directories(dir_ / "home");
+  if (options_.password || options_.keyboard_interactive) {
+    const std::string matrix = pam_matrix_path();
+    fs::create_directories(dir_ / "pam.d");
+    std::string service;
+    for (const char* t : {"auth", "account", "password", "session"}) {
+      service += std::string(t) + " required " + matrix + " passdb=" + (dir_ / "passdb").string() + "\n";
+    }
+    write_file(dir_ / "pam.d" / "sshd", service);
+    write_file(dir_ / "passdb", user_ + ":" + PASSWORD + ":sshd\n");
+  }
+  // The privilege-separation folder sshd needs when it runs as root.
+  if (::geteuid() == 0) fs::create_directories("/run/sshd");
+  write_config();
+  run(shell_quote(sshd_path()) + " -t -f " + shell_quote((dir_ / "sshd_config").string()));
+  start();
+}
+
+Sshd::~Sshd() {
+  stop();
+  std::error_code ignored;
+  fs::remove_all(dir_, ignored);
+}
+
+void Sshd::write_config() const {
+  const KeyStore& keys = KeyStore::get();
+  const bool pam = options_.password || options_.keyboard_interactive;
+  std::ostringstream c;
+  c << "Port " << port_ << "\nListenAddress 127.0.0.1\n";
+  for (const std::string& type : options_.host_keys) c << "HostKey " << keys.host(type).string() << "\n";
+  c << "PidFile " << (dir_ / "sshd.pid").string() << "\n"
+    << "AuthorizedKeysFile " << (dir_ / "authorized_keys").string() << "\n"
+    << "StrictModes no\n"
+    << "UsePAM " << (pam ? "yes" : "no") << "\n"
+    << "PasswordAuthentication " << (options_.password ? "yes" : "no") << "\n"
+    << "KbdInteractiveAuthentication " << (options_.keyboard_interactive ? "yes" : "no") << "\n"
+    << "PubkeyAuthentication yes\n"
+    << "PermitRootLogin yes\n"
+    << "LogLevel VERBOSE\n"
+    // Sessions start in a home of their own, so the test user's shell
+    // start-up files (slow or odd on a developer machine) play no part.
+    << "SetEnv HOME=" << (dir_ / "home").string() << "\n";
+  if (!options_.sftp_subsystem.empty()) c << "Subsystem sftp " << options_.sftp_subsystem << "\n";
+  bool forwarding_set = false;
+  for (const std::string& line : options_.config_lines) {
+    c << line << "\n";
+    forwarding_set = forwarding_set || line.rfind("AllowTcpForwarding", 0) == 0;
+  }
+  if (!forwarding_set) c << "AllowTcpForwarding yes\n";
+  write_file(dir_ / "sshd_config", c.str());
+}
+
+void Sshd::start() {
+  if (pid_ > 0) return;
+  std::vector<std::string> env;
+  if (options_.password || options_.keyboard_interactive) {
+    env = {"LD_PRELOAD=libpam_wrapper.so", "PAM_WRAPPER=1", "PAM_WRAPPER_SERVICE_DIR=" + (dir_ / "pam.d").string()};
+  }
+  pid_ = spawn({sshd_path(), "-D", "-e", "-f", (dir_ / "sshd_config").string()}, env, dir_ / "log");
+  for (int i = 0; i < 500; ++i) {
+    if (port_accepts(port_)) return;
+    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;
+      throw std::runtime_error("sshd ended at start: " + log());
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  throw std::runtime_error("sshd did not listen on port " + std::to_string(port_));
+}
+
+void Sshd::stop() {
+  if (pid_ <= 0) return;
+  kill_sessions();
+  stop_process(pid_);
+}
+
+std::vector<pid_t> Sshd::session_processes() const {
+  std::vector<pid_t> out;
+  if (pid_ <= 0) return out;
+  std::string listing;
+  try {
+    listing = run("pgrep -P " + std::to_string(pid_));
+  } catch (const std::runtime_error&) {
+    return out;  // pgrep fails when there is none
+  }
+  std::istringstream in(listing);
+  for (pid_t p = 0; in >> p;) out.push_back(p);
+  return out;
+}
+
+void Sshd::kill_sessions() {
+  for (pid_t child : session_processes()) ::kill(child, SIGKILL);
+}
+
+std::string Sshd::host_fingerprint(const std::string& type) const {
+  const std::string out =
+      run("ssh-keygen -l -E sha256 -f " + shell_quote(KeyStore::get().host(type).string() + ".pub"));
+  // "<bits> SHA256:<base64> <comment> (<TYPE>)"
+  std::istringstream in(out);
+  std::string bits, fingerprint;
+  in >> bits >> fingerprint;
+  return fingerprint;
+}
+
+std::string Sshd::client_key_text(const std::string& type, bool encrypted) {
+  return read_file(client_key_path(type, encrypted));
+}
+
+fs::path Sshd::client_key_path(const std::string& type, bool encrypted) {
+  return KeyStore::get().client(type, encrypted);
+}
+
+fs::path Sshd::stranger_key_path() { return KeyStore::get().stranger(); }
+
+std::string Sshd::log() const { return read_file(dir_ / "log"); }
+
+std::size_t Sshd::log_count(const std::string& text) const {
+  const std::string all = log();
+  std::size_t count = 0;
+  for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) ++count;
+  return count;
+}
+
+bool Sshd::wait_for_log(const std::string& text, std::chrono::milliseconds limit, std::size_t count) const {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (log_count(text) < count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+Agent::Agent() : dir_(make_temp_dir("tolmo-agent")), socket_(dir_ / "agent.sock") {
+  pid_ = spawn({"/usr/bin/ssh-agent", "-D", "-a", socket_.string()}, {}, dir_ / "log");
+  for (int i = 0; i < 500 && !fs::exists(socket_); ++i) std::this_thread::sleep_for(10ms);
+  if (!fs::exists(socket_)) throw std::runtime_error("ssh-agent did not create its socket");
+}
+
+Agent::~Agent() {
+  stop_process(pid_);
+  std::error_code ignored;
+  fs::remove_all(dir_, ignored);
+}
+
+void Agent::add(const fs::path& private_key) const {
+  run("SSH_AUTH_SOCK=" + shell_quote(socket_.string()) + " ssh-add -q " + shell_quote(private_key.string()) +
+      " 2>&1");
+}
+
+}  // namespace ssh_fixture
