@@ -149,12 +149,6 @@ class AppTest(unittest.TestCase):
         wait_until("the shell's answer in a frame", lambda: self.frame_shows(tab_id, "cols=80"))
         self.assertEqual(self.driver.invoke("write_input", {"tabId": 9999, "bytes": [65]}),
                          {"err": "tab 9999 not found"})
-        self.assertEqual(self.driver.invoke("connect_ssh_host", {"args": {
-            "config": {"host_id": 1, "label": "box", "hostname": "127.0.0.1", "port": 22, "username": "me",
-                       "auth": {"kind": "agent"}, "stored_fingerprint": None, "forwards": [],
-                       "disable_sftp": False, "disable_ssh": False},
-            "cols": 80, "rows": 24, "cell_width_px": 8, "cell_height_px": 16}}),
-            {"err": "state `pool` of command `connect_ssh_host` is not managed"})
 
     def first_tab_of_main(self):
         self.switch_to_label("main")

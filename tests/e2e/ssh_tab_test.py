@@ -1,0 +1,163 @@
+"""End-to-end test of an SSH shell tab: the real program with the real page
+connects to OpenSSH's sshd on 127.0.0.1 (key login) and the tab's frames
+carry the remote shell."""
+
+import os
+import pwd
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from app_test import RECORD_EVENTS, frame_text
+from tolmo_e2e import Desktop, E2EError, WebDriver, free_port, wait_until
+
+BINARY = os.environ.get("TOLMO_BINARY", "")
+ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
+
+
+def sshd_path():
+    for path in ("/usr/sbin/sshd", "/usr/bin/sshd"):
+        if os.access(path, os.X_OK):
+            return path
+    raise E2EError("sshd not found (package openssh-server)")
+
+
+class Sshd:
+    """A key-only sshd on a free port of 127.0.0.1, in a folder of its own."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="tolmo-e2e-sshd-")
+        self.port = free_port()
+        self.log_path = os.path.join(self.dir, "log")
+        self.proc = None
+        for name in ("host_ed25519", "client_ed25519"):
+            subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "tolmo-e2e",
+                            "-f", os.path.join(self.dir, name)], check=True)
+        shutil.copyfile(self.file("client_ed25519.pub"), self.file("authorized_keys"))
+        os.chmod(self.file("authorized_keys"), 0o600)
+        os.makedirs(self.file("home"))
+        # As root sshd needs its privilege-separation folder.
+        if os.geteuid() == 0:
+            os.makedirs("/run/sshd", exist_ok=True)
+        with open(self.file("sshd_config"), "w") as c:
+            c.write("\n".join([
+                f"Port {self.port}", "ListenAddress 127.0.0.1",
+                f"HostKey {self.file('host_ed25519')}", f"PidFile {self.file('sshd.pid')}",
+                f"AuthorizedKeysFile {self.file('authorized_keys')}", "StrictModes no", "UsePAM no",
+                "PasswordAuthentication no", "KbdInteractiveAuthentication no", "PubkeyAuthentication yes",
+                "PermitRootLogin yes", "LogLevel VERBOSE",
+                # A home of its own keeps the test user's shell start-up files out of the session.
+                f"SetEnv HOME={self.file('home')}", ""]))
+
+    def file(self, name):
+        return os.path.join(self.dir, name)
+
+    def start(self):
+        config = self.file("sshd_config")
+        subprocess.run([sshd_path(), "-t", "-f", config], check=True)
+        with open(self.log_path, "ab") as log:
+            self.proc = subprocess.Popen([sshd_path(), "-D", "-e", "-f", config], stdin=subprocess.DEVNULL,
+                                         stdout=log, stderr=subprocess.STDOUT)
+        wait_until("sshd to listen", self._listening)
+        return self
+
+    def _listening(self):
+        if self.proc.poll() is not None:
+            raise AssertionError(f"sshd ended at start: {self.log()}")
+        with open(self.log_path, errors="replace") as f:
+            return f"Server listening on 127.0.0.1 port {self.port}" in f.read()
+
+    def log(self):
+        with open(self.log_path, errors="replace") as f:
+            return f.read()
+
+    def host_fingerprint(self):
+        out = subprocess.run(["ssh-keygen", "-l", "-E", "sha256", "-f", self.file("host_ed25519.pub")],
+                             check=True, capture_output=True, text=True).stdout
+        return out.split()[1]  # "<bits> SHA256:<base64> <comment> (<TYPE>)"
+
+    def client_key_text(self):
+        with open(self.file("client_ed25519")) as f:
+            return f.read()
+
+    def stop(self):
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(timeout=10)
+        shutil.copyfile(self.log_path, os.path.join(ARTIFACTS, "sshd.log"))
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def frame_rows(frame):
+    text = frame_text(frame)
+    cols = frame.get("cols") or 1
+    return [text[i:i + cols].rstrip() for i in range(0, len(text), cols)]
+
+
+class SshTabTest(unittest.TestCase):
+    def setUp(self):
+        if not os.access(BINARY, os.X_OK):
+            self.fail(f"TOLMO_BINARY does not name the built program: {BINARY!r}")
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        self.sshd = Sshd()
+        self.addCleanup(self.sshd.stop)
+        self.sshd.start()
+        self.desktop = Desktop(ARTIFACTS).start()
+        self.addCleanup(self.desktop.stop)
+        self.driver = WebDriver(self.desktop, BINARY)
+        self.addCleanup(self.driver.quit)
+        wait_until("the page to load", lambda: self.driver.execute(
+            "return document.readyState === 'complete' && !!window.__TOLMO__"
+            " && window.__TOLMO__.label === 'main';"))
+
+    def frames_of(self, tab_id):
+        events = self.driver.execute("return window.__e2eEvents || [];")
+        return [payload for name, payload in events if name == "terminal:render" and payload.get("tab_id") == tab_id]
+
+    def last_frame_rows(self, tab_id):
+        frames = self.frames_of(tab_id)
+        return frame_rows(frames[-1]) if frames else []
+
+    def rows_after(self, tab_id, marker):
+        """The last frame's rows below the last row holding marker, or None before it shows."""
+        rows = self.last_frame_rows(tab_id)
+        at = [i for i, row in enumerate(rows) if marker in row]
+        return rows[at[-1] + 1:] if at else None
+
+    def type(self, tab_id, text):
+        self.assertEqual(self.driver.invoke("write_input", {"tabId": tab_id, "bytes": list(text.encode())}),
+                         {"ok": None})
+
+    def test_connect_ssh_host_opens_a_tab_on_the_remote_shell(self):
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        connected = self.driver.invoke("connect_ssh_host", {"args": {
+            "config": {"host_id": 1, "label": "fixture", "hostname": "127.0.0.1", "port": self.sshd.port,
+                       "username": pwd.getpwuid(os.geteuid()).pw_name,
+                       "auth": {"kind": "key", "private_key": self.sshd.client_key_text(), "passphrase": None},
+                       "stored_fingerprint": self.sshd.host_fingerprint(), "forwards": [],
+                       "disable_sftp": False, "disable_ssh": False},
+            "cols": 80, "rows": 24, "cell_width_px": 8, "cell_height_px": 16}})
+        self.assertIn("ok", connected, connected)
+        tab_id = connected["ok"]
+        self.assertIn(tab_id, [t["id"] for t in self.driver.invoke("list_tabs", {})["ok"]])
+
+        prompt = wait_until("the remote prompt below the connected line", lambda: any(
+            re.search(r"[$#] ?$", row) for row in self.rows_after(tab_id, "✓ connected.") or []))
+        self.assertTrue(prompt)
+        self.assertIn("Accepted publickey", self.sshd.log())
+
+        self.type(tab_id, "echo hi\r")
+        wait_until("the remote echo in a frame", lambda: "hi" in (self.rows_after(tab_id, "echo hi") or []))
+
+        self.assertEqual(self.driver.invoke("resize_tab", {"tabId": tab_id, "cols": 100, "rows": 30,
+                                                           "cellWidthPx": 8, "cellHeightPx": 16}), {"ok": None})
+        wait_until("a frame of the new size", lambda: any(
+            f.get("cols") == 100 and f.get("rows") == 30 for f in self.frames_of(tab_id)))
+        self.type(tab_id, "stty size\r")
+        wait_until("the remote terminal's new size", lambda: "30 100" in (self.rows_after(tab_id, "stty size") or []))
+
+
+if __name__ == "__main__":
+    unittest.main()
