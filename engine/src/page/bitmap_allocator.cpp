@@ -1,5 +1,6 @@
 #include "page/bitmap_allocator.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -39,6 +40,7 @@ template <uint32_t ChunkSize>
 std::optional<uint32_t> BitmapAllocator<ChunkSize>::alloc(uint8_t* base, uint64_t n) {
   if (n == 0) return chunks_offset_;
   uint64_t* bitmap = words(base);
+  while (full_words_ < word_count_ && bitmap[full_words_] == 0) ++full_words_;
   const std::optional<uint64_t> first = findRun(bitmap, n);
   if (!first) return std::nullopt;
   markRun(bitmap, *first, n, false);
@@ -49,6 +51,7 @@ template <uint32_t ChunkSize>
 void BitmapAllocator<ChunkSize>::free(uint8_t* base, uint32_t offset, uint64_t n) {
   if (n == 0) return;
   markRun(words(base), chunkIndex(offset), n, true);
+  full_words_ = std::min(full_words_, chunkIndex(offset) / 64);
 }
 
 template <uint32_t ChunkSize>
@@ -61,7 +64,7 @@ uint64_t BitmapAllocator<ChunkSize>::freeChunks(const uint8_t* base) const {
 template <uint32_t ChunkSize>
 std::optional<uint64_t> BitmapAllocator<ChunkSize>::findRun(const uint64_t* bitmap, uint64_t n) const {
   if (n > 64) return findLongRun(bitmap, n);
-  for (uint64_t w = 0; w < word_count_; ++w) {
+  for (uint64_t w = full_words_; w < word_count_; ++w) {
     const uint64_t starts = runStarts(bitmap[w], n);
     if (starts != 0) return w * 64 + std::countr_zero(starts);
   }
@@ -73,7 +76,7 @@ std::optional<uint64_t> BitmapAllocator<ChunkSize>::findRun(const uint64_t* bitm
 template <uint32_t ChunkSize>
 std::optional<uint64_t> BitmapAllocator<ChunkSize>::findLongRun(const uint64_t* bitmap,
                                                                uint64_t n) const {
-  uint64_t w = 0;
+  uint64_t w = full_words_;
   while (w < word_count_) {
     const uint64_t top = std::countl_one(bitmap[w]);
     if (top == 0) {

@@ -63,6 +63,8 @@ class BitmapAllocator {
   void markRun(uint64_t* bitmap, uint64_t first, uint64_t n, bool free) const;
 
   uint64_t word_count_ = 0;
+  // Words below this one have no free chunk: first-fit searches start here.
+  uint64_t full_words_ = 0;
   uint32_t bitmap_offset_ = 0;
   uint32_t chunks_offset_ = 0;
 };

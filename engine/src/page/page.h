@@ -85,6 +85,10 @@ class Page {
   // this page that ran out; the cells copied before it stay.
   Expected<void, CloneError> cloneRowFrom(const Page& source, Row& dst_row, const Row& src_row, uint16_t x0,
                                           uint16_t x1);
+  // Drops dead styles and renumbers the living ones densely, rewriting the
+  // ids of the cells and of held_ids (style ids kept outside the page that
+  // hold a reference, such as the cursor's).
+  void compactStyles(std::span<uint16_t* const> held_ids);
   // The capacity that holds exactly rows [y0, y1) of this page.
   Capacity exactRowCapacity(uint16_t y0, uint16_t y1) const;
 

@@ -16,7 +16,11 @@ constexpr uint16_t kFallbackRows = 215;
 }  // namespace
 
 PageList::PageList(const Allocator& allocator)
-    : allocator_(allocator), node_pool_(allocator), page_pool_(kStandardPageSize), pin_pool_(allocator) {}
+    : allocator_(allocator),
+      node_pool_(allocator),
+      page_pool_(kStandardPageSize),
+      large_pages_(allocator),
+      pin_pool_(allocator) {}
 
 Capacity PageList::standardCapacityFor(uint16_t cols) {
   const Expected<Capacity, PageError> adjusted = kStandardCapacity.adjust(cols);
@@ -42,6 +46,25 @@ uint64_t PageList::minMaxSizeFor(uint16_t cols, uint16_t rows) {
   if (rows_per_page == 0) return 0;
   if (rows_per_page >= rows) return 2 * kStandardPageSize;
   return (uint64_t{rows} - 1) / rows_per_page * kStandardPageSize + 2 * kStandardPageSize;
+}
+
+Capacity PageList::nextPageCapacity() const {
+  Capacity next = standardCapacityFor(cols_);
+  const Page& last = last_->page;
+  if (last.capacity.cols != cols_) return next;
+  // A budget is carried over only while the last page holds more than a
+  // standard page could, so plain output after a burst goes back to the
+  // standard size.
+  static constexpr PageLayout kStandard = PageLayout::of(kStandardCapacity);
+  if (last.styles.living() >= kStandard.styles.items_capacity) next.styles = std::max(next.styles, last.capacity.styles);
+  if (last.grapheme_map.count(last.memory) >= kStandard.grapheme_map.slot_count / 2) {
+    next.grapheme_bytes = std::max(next.grapheme_bytes, last.capacity.grapheme_bytes);
+  }
+  if (last.hyperlink_set.living() >= kStandard.hyperlink_set.items_capacity) {
+    next.hyperlink_bytes = std::max(next.hyperlink_bytes, last.capacity.hyperlink_bytes);
+    next.string_bytes = std::max(next.string_bytes, last.capacity.string_bytes);
+  }
+  return next;
 }
 
 Expected<void, PageListError> PageList::init(uint16_t cols, uint16_t rows, uint64_t max_size) {
@@ -74,7 +97,7 @@ Expected<void, PageListError> PageList::init(uint16_t cols, uint16_t rows, uint6
 
 void PageList::deinit() {
   for (PageNode* node = first_; node; node = node->next) {
-    if (!isPooled(node->page.memory_len)) freePageMemory(node->page.memory, node->page.memory_len);
+    if (!isPooled(node->page.memory_len)) allocator_.free(node->page.memory, node->page.memory_len, alignLog2(kPageAlignment));
   }
   first_ = last_ = nullptr;
   viewport_pin_ = nullptr;
@@ -85,6 +108,7 @@ void PageList::deinit() {
   page_serial_min_ = 0;
   node_pool_.release();
   page_pool_.release();
+  large_pages_.release();
   pin_pool_.release();
 }
 
@@ -95,19 +119,30 @@ Expected<PageList::PageMemory, PageListError> PageList::allocPageMemory(const Ca
     if (!memory) return fail(PageListError::OutOfMemory);
     return PageMemory{memory, page_pool_.bufferSize()};
   }
+  if (uint8_t* kept = large_pages_.take(len)) return PageMemory{kept, len};
   void* memory = allocator_.alloc(len, alignLog2(kPageAlignment));
   if (!memory) return fail(PageListError::OutOfMemory);
   std::memset(memory, 0, len);
   return PageMemory{static_cast<uint8_t*>(memory), len};
 }
 
-void PageList::freePageMemory(uint8_t* memory, size_t len) {
-  if (isPooled(len)) {
-    std::memset(memory, 0, len);
-    page_pool_.give(memory);
-  } else {
-    allocator_.free(memory, len, alignLog2(kPageAlignment));
+void PageList::releasePageMemory(Page& page) {
+  const uint64_t limit = effectiveMaxSize();
+  if (isPooled(page.memory_len)) {
+    // Idle buffers stay resident only while the list, the kept large
+    // buffers and the idle ones together fit the scrollback limit.
+    const uint64_t held = page_size_ + large_pages_.keptBytes() + page_pool_.idleBytes() + page.memory_len;
+    if (held > limit) {
+      page_pool_.giveUnbacked(page.memory);
+      return;
+    }
+    page.zeroWrittenMemory();
+    page_pool_.give(page.memory);
+    return;
   }
+  // The page knows what it wrote: clearing that is far less than the block.
+  page.zeroWrittenMemory();
+  large_pages_.give(page.memory, page.memory_len, limit > page_size_ ? limit - page_size_ : 0);
 }
 
 Expected<PageNode*, PageListError> PageList::makeNode(const Capacity& capacity) {
@@ -121,6 +156,8 @@ Expected<PageNode*, PageListError> PageList::makeNode(const Capacity& capacity) 
   node->page = Page::init(memory->memory, memory->len, capacity);
   node->serial = page_serial_++;
   page_size_ += memory->len;
+  const uint64_t limit = effectiveMaxSize();
+  large_pages_.trim(limit > page_size_ ? limit - page_size_ : 0);
   return node;
 }
 
@@ -165,7 +202,7 @@ void PageList::unlink(PageNode* node) {
 
 void PageList::destroyNode(PageNode* node) {
   page_size_ -= node->page.memory_len;
-  freePageMemory(node->page.memory, node->page.memory_len);
+  releasePageMemory(node->page);
   node_pool_.give(node);
 }
 

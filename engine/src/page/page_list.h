@@ -5,12 +5,14 @@
 // tracked pins, and keeps every tracked pin valid across its changes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
 #include "page/capacity_adjustment.h"
 #include "page/expected.h"
+#include "page/large_page_cache.h"
 #include "page/object_pool.h"
 #include "page/page_error.h"
 #include "page/page_iterator.h"
@@ -130,9 +132,17 @@ class PageList {
   };
 
   static Capacity standardCapacityFor(uint16_t cols);
+  // The capacity of a page added at the bottom: the standard one, with the
+  // budgets the last page needed beyond it, so a stream rich in styles,
+  // graphemes or hyperlinks does not grow every new page again.
+  Capacity nextPageCapacity() const;
+  uint64_t effectiveMaxSize() const { return std::max(max_size_, min_max_size_); }
   bool isPooled(size_t len) const { return len <= page_pool_.bufferSize(); }
   Expected<PageMemory, PageListError> allocPageMemory(const Capacity& capacity);
-  void freePageMemory(uint8_t* memory, size_t len);
+  // Takes back an unlinked page's memory, zeroed: standard buffers into the
+  // pool, larger ones into the cache while the list and the cache fit the
+  // limit.
+  void releasePageMemory(Page& page);
   // A detached node holding an initialised page with no used rows.
   Expected<PageNode*, PageListError> makeNode(const Capacity& capacity);
   Expected<void, PageListError> initPages(uint16_t cols, uint16_t rows);
@@ -143,6 +153,7 @@ class PageList {
   void movePin(TrackedPin* tracked, PageNode* node, uint16_t y, uint16_t x);
   void movePinsTo(PageNode* from, PageNode* to, bool to_origin, bool garbage);
 
+  std::optional<Capacity> reusedCapacity(const Page& page, const Capacity& wanted) const;
   std::optional<PageNode*> recycleFirstPage(const Capacity& capacity);
   void shiftPinsUp(PageNode* node, uint16_t first, uint16_t last, PageNode* into);
   Expected<PageNode*, CloneError> cloneRowAcross(PageNode* dst, PageNode* src);
@@ -177,6 +188,7 @@ class PageList {
   Allocator allocator_;
   ObjectPool<PageNode> node_pool_;
   PagePool page_pool_;
+  LargePageCache large_pages_;
   ObjectPool<TrackedPin> pin_pool_;
   PageNode* first_ = nullptr;
   PageNode* last_ = nullptr;

@@ -6,6 +6,23 @@
 
 namespace tvt {
 
+// The capacity the oldest page's memory is laid out again with to take a
+// page of wanted's capacity: a page that grew keeps what it grew to as long
+// as that covers every wanted budget, a standard buffer takes wanted when it
+// fits. None: the memory cannot serve.
+std::optional<Capacity> PageList::reusedCapacity(const Page& page, const Capacity& wanted) const {
+  const Capacity& own = page.capacity;
+  if (!isPooled(page.memory_len)) {
+    const bool covers = own.cols == wanted.cols && own.rows >= wanted.rows && own.styles >= wanted.styles &&
+                        own.hyperlink_bytes >= wanted.hyperlink_bytes &&
+                        own.grapheme_bytes >= wanted.grapheme_bytes && own.string_bytes >= wanted.string_bytes;
+    if (covers && Page::layout(own).total_size == page.memory_len) return own;
+    return std::nullopt;
+  }
+  if (Page::layout(wanted).total_size <= page.memory_len) return wanted;
+  return std::nullopt;
+}
+
 // Reuses the first page as the new last page. None when the page must stay
 // (the active area needs its rows) or was too large to reuse; then the caller
 // allocates a new page.
@@ -25,13 +42,14 @@ std::optional<PageNode*> PageList::recycleFirstPage(const Capacity& capacity) {
   }
   movePinsTo(oldest, first_, true, true);
   viewport_pin_->pin_.garbage = false;
-  if (!isPooled(oldest->page.memory_len)) {
+  const std::optional<Capacity> reused = reusedCapacity(oldest->page, capacity);
+  if (!reused) {
     raiseSerialMin(first_->serial);
     destroyNode(oldest);
     return std::nullopt;
   }
   oldest->page.zeroWrittenMemory();
-  oldest->page = Page::init(oldest->page.memory, oldest->page.memory_len, capacity);
+  oldest->page = Page::init(oldest->page.memory, oldest->page.memory_len, *reused);
   oldest->page.size.rows = 1;
   const uint64_t old_serial = oldest->serial;
   oldest->serial = page_serial_++;
@@ -48,8 +66,8 @@ Expected<PageNode*, PageListError> PageList::grow() {
     ++total_rows_;
     return static_cast<PageNode*>(nullptr);
   }
-  const Capacity capacity = standardCapacityFor(cols_);
-  if (first_ != last_ && page_size_ + kStandardPageSize > std::max(max_size_, min_max_size_)) {
+  const Capacity capacity = nextPageCapacity();
+  if (first_ != last_ && page_size_ + kStandardPageSize > effectiveMaxSize()) {
     if (const std::optional<PageNode*> recycled = recycleFirstPage(capacity)) return *recycled;
   }
   const Expected<PageNode*, PageListError> node = makeNode(capacity);

@@ -59,6 +59,11 @@ void PagePool::give(uint8_t* memory) {
   ++free_count_;
 }
 
+void PagePool::giveUnbacked(uint8_t* memory) {
+  madvise(memory, buffer_size_, MADV_DONTNEED);
+  give(memory);
+}
+
 void PagePool::release() {
   while (chunks_) {
     Chunk* chunk = chunks_;

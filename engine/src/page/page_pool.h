@@ -23,6 +23,12 @@ class PagePool {
   uint8_t* take();
   // buffer must be zeroed whole.
   void give(uint8_t* buffer);
+  // Takes back a buffer whatever it holds, handing its memory back to the
+  // operating system: it reads as zeroes and is resident again only once
+  // written.
+  void giveUnbacked(uint8_t* buffer);
+  // Bytes of the buffers on the free list.
+  uint64_t idleBytes() const { return uint64_t{free_count_} * buffer_size_; }
   void release();
 
   // Mappings made so far (they are never given back before release).

@@ -2,8 +2,8 @@
 // under small ids (1 .. next id - 1) and cells hold those ids. Robin-hood
 // linear probing over a power-of-two bucket table of 16-bit ids; items are
 // indexed by id. Items whose count dropped to 0 ("dead") stay in the table
-// until trimmed from the end of the id range, taken over by an insertion, or
-// dropped when the page is cloned.
+// until trimmed from the end of the id range, taken over by an insertion,
+// dropped when the page is cloned, or dropped by compaction in place.
 //
 // Traits supply:
 //   Value, Context, kItemSize
@@ -135,6 +135,50 @@ class RefCountedSet {
     if (--meta.refs == 0) --living_;
   }
 
+  // Compaction in place, in two steps so the owner can rewrite the ids it
+  // holds in between: planCompaction gives every living item its new id
+  // (1 .. living, in the order of the old ids), compactedId reads it for an
+  // old id, and finishCompaction moves the living items to their new ids,
+  // drops the dead ones and rebuilds the table. Nothing else may touch the
+  // set between the two.
+  void planCompaction(uint8_t* base) {
+    uint16_t next = 1;
+    for (uint16_t id = 1; id < next_id_; ++id) {
+      Item& it = mutableItem(base, id);
+      setPlannedId(it, it.meta.refs == 0 ? 0 : next++);
+    }
+  }
+  uint16_t compactedId(const uint8_t* base, uint16_t id) const {
+    uint16_t planned;
+    std::memcpy(&planned, item(base, id).reserved, sizeof planned);
+    return planned;
+  }
+  void finishCompaction(uint8_t* base, const Context& ctx) {
+    uint16_t kept = 0;
+    for (uint16_t id = 1; id < next_id_; ++id) {
+      Item& it = mutableItem(base, id);
+      if (it.meta.refs == 0) {
+        if (it.meta.bucket != kNoBucket) Traits::release(base, it.value, ctx);
+        continue;
+      }
+      ++kept;
+      if (kept != id) std::memcpy(static_cast<void*>(&mutableItem(base, kept)), &it, sizeof(Item));
+    }
+    for (uint64_t id = kept + 1u; id < next_id_; ++id) clearItem(mutableItem(base, id));
+    std::memset(table(base), 0, 2 * bucket_count_);
+    std::fill(std::begin(probe_counts_), std::end(probe_counts_), uint16_t{0});
+    longest_probe_ = 0;
+    for (uint16_t id = 1; id <= kept; ++id) {
+      Item& it = mutableItem(base, id);
+      const Value value = it.value;
+      const uint16_t refs = it.meta.refs;
+      insert(base, value, Traits::hash(value, ctx), id, ctx);
+      it.meta.refs = refs;
+      setPlannedId(it, 0);
+    }
+    next_id_ = static_cast<uint16_t>(kept + 1);
+  }
+
   uint16_t refCount(const uint8_t* base, uint16_t id) const { return item(base, id).meta.refs; }
   const Item& item(const uint8_t* base, uint64_t id) const {
     return reinterpret_cast<const Item*>(base + items_offset_)[id];
@@ -174,6 +218,11 @@ class RefCountedSet {
   uint16_t* table(uint8_t* base) { return reinterpret_cast<uint16_t*>(base + table_offset_); }
   const uint16_t* table(const uint8_t* base) const {
     return reinterpret_cast<const uint16_t*>(base + table_offset_);
+  }
+
+  static void setPlannedId(Item& it, uint16_t id) {
+    static_assert(sizeof(it.reserved) >= sizeof(uint16_t), "compaction keeps the new id in the padding");
+    std::memcpy(it.reserved, &id, sizeof id);
   }
 
   static void clearItem(Item& it) {

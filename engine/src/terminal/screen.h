@@ -140,6 +140,8 @@ class Screen {
   Expected<void, ScreenError> registerHyperlink(const CursorHyperlink& link);
   void reregisterHyperlink(CursorHyperlink* link, std::string_view failure);
   Expected<void, ScreenError> splitCursorPage();
+  Expected<void, ScreenError> growStyles();
+  Expected<uint16_t, SetError> addCursorPageStyle();
 
   Expected<void, ScreenError> addCursorStyle();
   void fillBlank(Page& page, Row& row, uint16_t first, uint16_t count);

@@ -20,8 +20,22 @@ struct CellPlace {
   uint16_t x;
 };
 
+std::optional<CellPlace> inRow(PageNode* node, uint16_t y, const Cell& cell) {
+  Page& page = node->page;
+  const std::span<Cell> cells = page.getCells(page.getRow(y));
+  if (&cell < cells.data() || &cell >= cells.data() + cells.size()) return std::nullopt;
+  return CellPlace{node, y, static_cast<uint16_t>(&cell - cells.data())};
+}
+
 // The node, row and column of a cell in the cursor's page or the page above.
-std::optional<CellPlace> locate(PageNode* cursor_node, const Cell& cell) {
+// The cell is nearly always on the cursor's row or the one above it (a
+// cluster continued after a wrap), so those are tried before the scan.
+std::optional<CellPlace> locate(Pin cursor, const Cell& cell) {
+  if (const auto here = inRow(cursor.node, cursor.y, cell)) return here;
+  if (cursor.y > 0) {
+    if (const auto above = inRow(cursor.node, static_cast<uint16_t>(cursor.y - 1), cell)) return above;
+  }
+  PageNode* const cursor_node = cursor.node;
   for (PageNode* node : {cursor_node, cursor_node->prev}) {
     if (!node) continue;
     Page& page = node->page;
@@ -37,7 +51,7 @@ std::optional<CellPlace> locate(PageNode* cursor_node, const Cell& cell) {
 }  // namespace
 
 Expected<void, ScreenError> Screen::appendGrapheme(Cell& cell, uint32_t cp) {
-  const std::optional<CellPlace> place = locate(cursor_.page_pin->pin().node, cell);
+  const std::optional<CellPlace> place = locate(cursor_.page_pin->pin(), cell);
   if (!place) return fail(ScreenError::OutOfMemory);
   Page& page = place->node->page;
   if (const auto existing = page.lookupGrapheme(cell); existing && existing->size() >= kMaxGraphemeCodepoints) {

@@ -15,28 +15,33 @@ ScreenError screenError(PageListError error) {
 }  // namespace
 
 Expected<void, ScreenError> Screen::manualStyleUpdate() {
-  {
-    Page& page = cursorPage();
-    if (cursor_.style_id != 0) {
-      page.styles.release(page.memory, cursor_.style_id);
-      cursor_.style_id = 0;
-    }
-    if (cursor_.style.isDefault()) return {};
-    if (const auto added = page.styles.add(page.memory, cursor_.style)) {
-      cursor_.style_id = *added;
-      return {};
-    } else {
-      const std::optional<CapacityField> field =
-          added.error() == SetError::OutOfMemory ? std::optional(CapacityField::Styles) : std::nullopt;
-      const auto grown = increaseCapacity(cursor_.page_pin->pin().node, field);
-      if (!grown && grown.error() == ScreenError::OutOfMemory) return fail(ScreenError::OutOfMemory);
-      if (!grown) {
-        if (auto split = splitCursorPage(); !split) return split;
-      }
-    }
-  }
   Page& page = cursorPage();
-  const auto again = page.styles.add(page.memory, cursor_.style);
+  if (cursor_.style_id != 0) {
+    page.styles.release(page.memory, cursor_.style_id);
+    cursor_.style_id = 0;
+  }
+  if (cursor_.style.isDefault()) return {};
+  const auto added = page.styles.add(page.memory, cursor_.style);
+  if (added) {
+    cursor_.style_id = *added;
+    return {};
+  }
+  // Ids held only by dead styles are freed in place when that leaves a good
+  // share of the set free; a set that is mostly living grows instead, so
+  // compaction does not come round again after a few new styles.
+  const bool compact = added.error() == SetError::NeedsRehash &&
+                       page.styles.living() <= page.styles.itemsCapacity() * 3 / 4;
+  if (compact) {
+    page.compactStyles({});
+  } else if (auto grown = growStyles(); !grown) {
+    return grown;
+  }
+  auto again = addCursorPageStyle();
+  if (!again && compact && again.error() == SetError::OutOfMemory) {
+    // A probe run too long for the compacted table: grow after all.
+    if (auto grown = growStyles(); !grown) return grown;
+    again = addCursorPageStyle();
+  }
   if (again) {
     cursor_.style_id = *again;
     return {};
@@ -47,6 +52,20 @@ Expected<void, ScreenError> Screen::manualStyleUpdate() {
   }
   log::err(kScope, "style addition failed after capacity increase");
   return fail(ScreenError::OutOfMemory);
+}
+
+Expected<uint16_t, SetError> Screen::addCursorPageStyle() {
+  Page& page = cursorPage();
+  return page.styles.add(page.memory, cursor_.style);
+}
+
+// A larger style set for the cursor's page, or, when the set is at its
+// largest, a split that leaves the cursor's row in a page with fewer styles.
+Expected<void, ScreenError> Screen::growStyles() {
+  const auto grown = increaseCapacity(cursor_.page_pin->pin().node, CapacityField::Styles);
+  if (!grown && grown.error() == ScreenError::OutOfMemory) return fail(ScreenError::OutOfMemory);
+  if (!grown) return splitCursorPage();
+  return {};
 }
 
 Expected<PageNode*, ScreenError> Screen::increaseCapacity(PageNode* node, std::optional<CapacityField> field) {

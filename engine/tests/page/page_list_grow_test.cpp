@@ -163,6 +163,54 @@ TEST(PageListGrow, SteadyStreamingNeitherAllocatesNorMaps) {
   EXPECT_EQ(verifyText(list), "ok");
 }
 
+TEST(PageListGrow, APageThatGrewForStylesKeepsThatCapacityWhenRecycled) {
+  testing::CountingAllocator counting;
+  PageList list{Allocator(counting.get())};
+  ASSERT_TRUE(list.init(80, 24, 0).has_value());
+  const Expected<PageNode*, PageListError> grown = list.increaseCapacity(list.first(), CapacityField::Styles);
+  ASSERT_TRUE(grown.has_value());
+  PageNode* grown_node = *grown;
+  const Capacity capacity = grown_node->page.capacity;
+  ASSERT_EQ(capacity.styles, 256);
+  const size_t allocations = counting.allocations();
+  PageNode* recycled = nullptr;
+  for (int i = 0; i < 573 * 3 && recycled == nullptr; ++i) {
+    const Expected<PageNode*, PageListError> added = list.grow();
+    ASSERT_TRUE(added.has_value());
+    if (*added == grown_node) recycled = *added;
+  }
+  ASSERT_NE(recycled, nullptr) << "the grown page was never recycled";
+  EXPECT_EQ(list.last(), recycled);
+  EXPECT_EQ(recycled->page.capacity, capacity);
+  EXPECT_EQ(recycled->page.memory_len, Page::layout(capacity).total_size);
+  EXPECT_EQ(counting.allocations(), allocations);
+  EXPECT_EQ(verifyText(list), "ok");
+}
+
+TEST(PageListGrow, NewPagesStartWithTheGraphemeBudgetTheLastPageNeeded) {
+  PageList list{Allocator()};
+  ASSERT_TRUE(list.init(80, 24, 100'000'000).has_value());
+  while (list.last()->page.size.rows < list.last()->page.capacity.rows) ASSERT_TRUE(list.grow().has_value());
+  const Expected<PageNode*, PageListError> grown =
+      list.increaseCapacity(list.last(), CapacityField::GraphemeBytes);
+  ASSERT_TRUE(grown.has_value());
+  Page& full = (*grown)->page;
+  // More clusters than half a standard page's grapheme map holds.
+  for (uint16_t y = 0; y < 8; ++y) {
+    Row& row = full.getRow(y);
+    for (uint16_t x = 0; x < 80; ++x) {
+      Cell& cell = full.getCells(row)[x];
+      cell.setCodepoint('e');
+      ASSERT_TRUE(full.appendGrapheme(row, cell, 0x301).has_value());
+    }
+  }
+  const Expected<PageNode*, PageListError> added = list.grow();
+  ASSERT_TRUE(added.has_value());
+  ASSERT_NE(*added, nullptr);
+  EXPECT_EQ((*added)->page.capacity.grapheme_bytes, full.capacity.grapheme_bytes);
+  EXPECT_EQ(verifyText(list), "ok");
+}
+
 // Four nodes are preallocated: the fifth page needs a new block of nodes.
 void fillFourPages(PageList& list) { testing::growTo(list, 575 * 4); }
 

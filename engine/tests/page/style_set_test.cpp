@@ -40,6 +40,39 @@ TEST_F(StyleSetTest, IdsOneTo103AndThe104thStyleFails) {
   EXPECT_EQ(testing::verifyText(page_), "ok");
 }
 
+TEST_F(StyleSetTest, CompactionRenumbersLivingStylesAndRewritesTheirCells) {
+  std::vector<uint16_t> ids;
+  for (int i = 0; i < 103; ++i) ids.push_back(add(distinct(i)));
+  // Every third style keeps one cell; the others die.
+  for (int i = 0; i < 103; ++i) {
+    if (i % 3 == 0) {
+      holdInCell(ids[i], i);
+    } else {
+      set_.release(base_, ids[i]);
+    }
+  }
+  uint16_t held = ids[99];
+  EXPECT_EQ(add(distinct(99)), held);  // a second reference, held outside the page
+  ASSERT_FALSE(set_.add(base_, distinct(500)).has_value());
+  uint16_t* held_ids[] = {&held};
+  page_.compactStyles(held_ids);
+  EXPECT_EQ(set_.living(), 35u);
+  EXPECT_EQ(set_.nextId(), 36);
+  for (int i = 0; i < 103; i += 3) {
+    const Cell& cell = page_.getCells(page_.getRow(static_cast<uint16_t>(i / 200)))[i % 200];
+    EXPECT_EQ(cell.styleId(), i / 3 + 1);
+    EXPECT_EQ(set_.get(base_, cell.styleId()), distinct(i));
+    EXPECT_EQ(set_.lookup(base_, distinct(i)), cell.styleId());
+  }
+  EXPECT_EQ(held, 34);
+  EXPECT_EQ(set_.refCount(base_, held), 2);
+  EXPECT_EQ(set_.lookup(base_, distinct(1)), std::nullopt);
+  EXPECT_EQ(add(distinct(500)), 36);
+  holdInCell(36, 150);
+  set_.release(base_, held);
+  EXPECT_EQ(testing::verifyText(page_), "ok");
+}
+
 TEST_F(StyleSetTest, EqualStyleSharesItsIdAndCount) {
   const uint16_t id = add(paletteStyle(3));
   EXPECT_EQ(add(paletteStyle(3)), id);
