@@ -38,7 +38,10 @@ TEST(PoolTest, TabsOfOneHostShareOneLoginAndTheLastCloseDisconnects) {
   EXPECT_EQ(sshd.log_count("Disconnected from"), 0u);
   second.close();
   ASSERT_TRUE(second.wait_end());
-  EXPECT_TRUE(sshd.wait_for_log("Disconnected from")) << sshd.log();
+  // The session's end shows as sshd's transfer summary. libssh's disconnect
+  // message does not reach sshd before the socket closes, so sshd logs a
+  // closed connection rather than "Disconnected from".
+  EXPECT_TRUE(sshd.wait_for_log("Transferred: sent")) << sshd.log();
 }
 
 TEST(PoolTest, ConcurrentCallersShareOneConnectAttempt) {
