@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "src/lib/tests/test_env.h"
@@ -38,10 +39,17 @@ TEST(PoolTest, TabsOfOneHostShareOneLoginAndTheLastCloseDisconnects) {
   EXPECT_EQ(sshd.log_count("Disconnected from"), 0u);
   second.close();
   ASSERT_TRUE(second.wait_end());
-  // The session's end shows as sshd's transfer summary. libssh's disconnect
-  // message does not reach sshd before the socket closes, so sshd logs a
-  // closed connection rather than "Disconnected from".
-  EXPECT_TRUE(sshd.wait_for_log("Transferred: sent")) << sshd.log();
+  // libssh's disconnect message does not always reach sshd before the socket
+  // closes: sshd then logs a dropped connection (after the one of its own
+  // start-up probe) instead of "Disconnected from". Either ends the session.
+  const auto session_ended = [&sshd] {
+    return sshd.log_count("Disconnected from") == 1 || sshd.log_count("Connection closed by 127.0.0.1 port") == 2;
+  };
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!session_ended() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(session_ended()) << sshd.log();
 }
 
 TEST(PoolTest, ConcurrentCallersShareOneConnectAttempt) {
