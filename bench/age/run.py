@@ -10,38 +10,26 @@ Build first: cmake --preset release && cmake --build build/release --target benc
 import argparse
 import os
 import pty
-import select
 import shutil
+import sys
 import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "age_peer"))
+from age_cli import answer_prompts  # noqa: E402  the pty driver the peer tests use
 PASS = "bench pass phrase"
 
 
-def timed(argv, answer_prompts):
+def timed(argv, prompts):
     """Runs argv (on a pseudo-terminal when age must be asked for the
     passphrase); returns (seconds, peak RSS in MiB, exit status)."""
     start = time.perf_counter()
-    if answer_prompts:
+    if prompts:
         pid, fd = pty.fork()
         if pid == 0:
             os.execvp(argv[0], argv)
-        seen, answered = b"", 0
-        while True:
-            ready, _, _ = select.select([fd], [], [], 600)
-            if not ready:
-                break
-            try:
-                data = os.read(fd, 4096)
-            except OSError:
-                break
-            if not data:
-                break
-            seen += data
-            while seen.lower().count(b"passphrase") > answered and seen.rstrip().endswith(b":"):
-                os.write(fd, PASS.encode() + b"\n")
-                answered += 1
+        answer_prompts(fd, PASS, 600)
     else:
         pid = os.fork()
         if pid == 0:

@@ -14,6 +14,29 @@ import select
 import sys
 
 
+def answer_prompts(fd, passphrase, idle_limit):
+    """Reads the child's terminal until it closes or stays silent for
+    idle_limit seconds, answering each passphrase prompt once; returns what
+    the child wrote and whether it went silent."""
+    seen = b""
+    answered = 0
+    while True:
+        ready, _, _ = select.select([fd], [], [], idle_limit)
+        if not ready:
+            return seen, True
+        try:
+            data = os.read(fd, 4096)
+        except OSError:  # the child closed its terminal
+            return seen, False
+        if not data:
+            return seen, False
+        seen += data
+        # Each prompt ends with ": "; answer the ones not answered yet.
+        while seen.lower().count(b"passphrase") > answered and seen.rstrip().endswith(b":"):
+            os.write(fd, passphrase.encode() + b"\n")
+            answered += 1
+
+
 def run(argv, passphrase):
     pid, fd = pty.fork()
     if pid == 0:
@@ -21,24 +44,9 @@ def run(argv, passphrase):
             os.execvp(argv[0], argv)
         finally:
             os._exit(127)
-    seen = b""
-    answered = 0
-    while True:
-        ready, _, _ = select.select([fd], [], [], 120)
-        if not ready:
-            os.kill(pid, 9)
-            break
-        try:
-            data = os.read(fd, 4096)
-        except OSError:  # the child closed its terminal
-            break
-        if not data:
-            break
-        seen += data
-        # Each prompt ends with ": "; answer the ones not answered yet.
-        while seen.lower().count(b"passphrase") > answered and seen.rstrip().endswith(b":"):
-            os.write(fd, passphrase.encode() + b"\n")
-            answered += 1
+    seen, silent = answer_prompts(fd, passphrase, 120)
+    if silent:
+        os.kill(pid, 9)
     _, status = os.waitpid(pid, 0)
     sys.stderr.write(seen.decode("utf-8", "replace"))
     return os.waitstatus_to_exitcode(status)
