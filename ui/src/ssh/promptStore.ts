@@ -12,6 +12,8 @@ export interface PromptAnswer {
 }
 
 export interface CredentialPrompt {
+  /** Tells one request from the next, so the dialog starts empty for each. */
+  id: number;
   title: string;
   hint: string | null;
   savable: boolean;
@@ -20,11 +22,14 @@ export interface CredentialPrompt {
 
 /** The pending prompt, or null. */
 export const pendingPrompt = shallowRef<CredentialPrompt | null>(null);
+let lastId = 0;
 
 export function requestSecret(title: string, hint: string | null = null, savable = true): Promise<PromptAnswer | null> {
   pendingPrompt.value?.resolve(null);
   return new Promise((settle) => {
+    lastId += 1;
     const prompt: CredentialPrompt = {
+      id: lastId,
       title,
       hint,
       savable,
