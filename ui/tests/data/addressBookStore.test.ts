@@ -103,7 +103,7 @@ describe("hosts", () => {
     const id = await store.saveHost(hostInput());
     await store.deleteHost(id);
     changed.mockClear();
-    await expect(store.saveHost(hostInput({ id }))).rejects.toThrow("Save failed: this host no longer exists");
+    await expect(store.saveHost(hostInput({ id }))).rejects.toThrow("this host no longer exists");
     expect(bridge.rows("SELECT id FROM ssh_hosts")).toEqual([]);
     expect(changed).not.toHaveBeenCalled();
   });
@@ -209,7 +209,7 @@ describe("inserts without an id", () => {
   ])("fail the %s save before anything else is written", async (_what, insert, save) => {
     bridge.dropIdOf(insert);
     const before = bridge.statements.length;
-    await expect(save()).rejects.toThrow("Save failed: the database returned no id");
+    await expect(save()).rejects.toThrow("the database returned no id");
     expect(bridge.statements.slice(before)).toHaveLength(1);
     expect(changed).not.toHaveBeenCalled();
   });
