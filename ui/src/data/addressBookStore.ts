@@ -318,8 +318,9 @@ export async function savePortForward(forward: PortForwardInput): Promise<number
     optional(forward.target_port),
     flag(forward.enabled),
   ];
+  const inserting = isNew(forward);
   let id: number;
-  if (isNew(forward)) {
+  if (inserting) {
     id = await insert(
       db,
       "INSERT INTO ssh_port_forwards (host_id, kind, bind_host, bind_port, target_host, target_port, enabled, " +
@@ -339,6 +340,7 @@ export async function savePortForward(forward: PortForwardInput): Promise<number
   if ((await touchHost(forward.host_id)) === 0) {
     // The host went away meanwhile: a forward of no host is never read again.
     await db.execute("DELETE FROM ssh_port_forwards WHERE id = $1", [id]);
+    if (inserting) forward.id = null;
     throw new Error(SAVE_HOST_GONE);
   }
   notifyDataChanged();

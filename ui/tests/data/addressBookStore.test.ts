@@ -321,6 +321,23 @@ describe("port forwards", () => {
     expect(rawHost(host).updated_at).toBe("2026-01-04T00:00:00.000Z");
     expect(changed).toHaveBeenCalledTimes(4);
   });
+
+  it("refuse a save once their row or their host is gone, and leave no forward of no host", async () => {
+    const host = await store.saveHost(hostInput());
+    const forward = { host_id: host, kind: "local" as const, bind_host: "h", bind_port: 1, target_host: "t", target_port: 2, enabled: true };
+    const id = await store.savePortForward({ ...forward });
+    await store.deletePortForward(id);
+    changed.mockClear();
+    await expect(store.savePortForward({ ...forward, id })).rejects.toThrow("this port forward no longer exists");
+
+    await store.deleteHost(host);
+    changed.mockClear();
+    const input = { ...forward, id: null };
+    await expect(store.savePortForward(input)).rejects.toThrow("this host no longer exists");
+    expect(input.id).toBeNull();
+    expect(bridge.rows("SELECT id FROM ssh_port_forwards")).toEqual([]);
+    expect(changed).not.toHaveBeenCalled();
+  });
 });
 
 describe("lost secrets", () => {
