@@ -177,7 +177,8 @@ void ConnectionActor::connect() {
     if (outcome.session) outcome.accepted_now = true;
   }
   connecting_ = false;
-  if (outcome.cancelled || closing_) {
+  // The last user went while this attempt ran: keep no session.
+  if (outcome.cancelled || closing_ || close_requested_.load()) {
     closing_ = true;
     return;
   }
@@ -292,7 +293,7 @@ void ConnectionActor::keepalive() {
   next_keepalive_ = now() + KEEPALIVE_INTERVAL;
   if (received_.in_packets != packets_at_keepalive_) {
     keepalive_misses_ = 0;
-  } else if (++keepalive_misses_ > KEEPALIVE_MISSES) {
+  } else if (++keepalive_misses_ >= KEEPALIVE_MISSES) {
     std::fprintf(stderr, "[ssh] host %lld stopped answering keepalives\n", static_cast<long long>(host_id_));
     return lose_session();
   }
