@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ssh_bench_support.h"
 #include "ssh/connection_pool.h"
 #include "ssh/shell_task.h"
 #include "tests/ssh_fixture/sshd_fixture.h"
@@ -29,18 +30,6 @@ using namespace std::chrono_literals;
 using ssh_fixture::Sshd;
 
 double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-commands::SshConnectConfig host(const Sshd& sshd) {
-  commands::SshConnectConfig config;
-  config.host_id = 1;
-  config.label = "bench";
-  config.hostname = "127.0.0.1";
-  config.port = sshd.port();
-  config.username = sshd.user();
-  config.auth = {commands::SshAuthConfig::Key{Sshd::client_key_text("ed25519"), std::nullopt}};
-  config.stored_fingerprint = sshd.host_fingerprint("ed25519");
-  return config;
-}
 
 struct Tab {
   tab::Sender<tab::ShellInput> input;
@@ -84,12 +73,7 @@ double openssh_first_byte(const Sshd& sshd) {
   if (pid == 0) {
     ::dup2(out[1], 1);
     ::close(out[0]);
-    const std::string port = std::to_string(sshd.port());
-    const std::string key = Sshd::client_key_path("ed25519").string();
-    ::execlp("ssh", "ssh", "-tt", "-F", "/dev/null", "-o", "BatchMode=yes", "-o", "StrictHostKeyChecking=no", "-o",
-             "UserKnownHostsFile=/dev/null", "-o", "LogLevel=ERROR", "-i", key.c_str(), "-p", port.c_str(),
-             ("" + sshd.user() + "@127.0.0.1").c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
+    ssh_bench::exec_openssh(sshd, {"-tt"});
   }
   ::close(out[1]);
   char byte = 0;
@@ -112,17 +96,12 @@ double cpu_seconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int repeat = 5;
-  int idle_seconds = 10;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string flag = argv[i];
-    if (flag == "--repeat") repeat = std::atoi(argv[i + 1]);
-    if (flag == "--idle-seconds") idle_seconds = std::atoi(argv[i + 1]);
-  }
+  const int repeat = ssh_bench::flag_value(argc, argv, "repeat", 5);
+  const int idle_seconds = ssh_bench::flag_value(argc, argv, "idle-seconds", 10);
   // OpenSSH allows 10 sessions per connection unless told otherwise.
   Sshd sshd(ssh_fixture::one_host_key("ed25519", {"MaxSessions 32"}));
   auto pool = std::make_shared<ssh::ConnectionPool>(ssh::ConnectionServices{nullptr, ssh::new_host_key_prompts(), ssh::steady_clock()});
-  const auto config = host(sshd);
+  const auto config = ssh_bench::key_login(sshd);
 
   double best_first = 1e30, best_openssh = 1e30, best_second = 1e30;
   for (int i = 0; i < repeat; ++i) {

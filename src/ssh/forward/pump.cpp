@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <system_error>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -71,7 +73,15 @@ void socket_to_channel(int fd, Channel& channel, PumpState& state) {
 
 void pump(int fd, std::shared_ptr<Channel> channel) {
   PumpState state;
-  std::thread upstream([&] { socket_to_channel(fd, *channel, state); });
+  std::thread upstream;
+  try {
+    upstream = std::thread([&] { socket_to_channel(fd, *channel, state); });
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "[ssh] forwarded connection dropped: cannot start its thread: %s\n", e.what());
+    ::close(fd);
+    channel->close();
+    return;
+  }
   // Channel to socket, here.
   while (auto event = channel->next()) {
     if (event->kind == ChannelEvent::Kind::Data) {
