@@ -1,4 +1,7 @@
-// Where the page starts its sync engine at start-up. No engine is built
-// yet, so there is nothing to start; the engine takes over this function.
+// Where the page starts its sync engine at start-up; the page does not wait for it.
 
-export function startSyncEngine(): void {}
+import { syncEngine } from "../sync/syncEngine";
+
+export function startSyncEngine(): void {
+  void syncEngine.initSync();
+}
