@@ -9,7 +9,7 @@ import { createInterface } from "node:readline";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import type { HostInput } from "../../src/data/addressBookRecords";
 import { canonicalJson } from "../../src/sync/canonicalJson";
-import { systemClock } from "../../src/sync/syncClock";
+import type { SyncClock, TimerId } from "../../src/sync/syncClock";
 import type { SyncEngine } from "../../src/sync/syncEngine";
 import { openSyncPage, vaultText, type SyncPage } from "../support/syncPage";
 
@@ -77,13 +77,22 @@ interface Device {
   engine: SyncEngine;
 }
 
+// Cycles run only when a step asks: the engine's own timers never fire here.
+const stillClock: SyncClock = {
+  now: () => Date.now(),
+  setTimeout: () => 0 as unknown as TimerId,
+  clearTimeout: () => {},
+  setInterval: () => 0 as unknown as TimerId,
+  clearInterval: () => {},
+};
+
 const backend = new Backend();
 let a: Device;
 let b: Device;
 
 async function device(label: string): Promise<Device> {
   const page = await openSyncPage(backend.command, label);
-  const engine = new page.engine.SyncEngine(systemClock, { label: () => label, hasFocus: () => true, events: new EventTarget() });
+  const engine = new page.engine.SyncEngine(stillClock, { label: () => label, hasFocus: () => true, events: new EventTarget() });
   page.db.setDataChangedListener(() => engine.markLocalChange());
   await page.settings.storeSyncSettings({ enabled: true, ...backend.login, passphrase: PASSPHRASE, intervalMinutes: 5 });
   return { page, engine };
@@ -94,6 +103,7 @@ function at(iso: string): void {
 }
 
 async function sync(d: Device): Promise<void> {
+  expect(d.engine.status.syncing).toBe(false);
   await d.engine.runSync();
   expect(d.engine.status.lastSyncError).toBeNull();
 }
@@ -225,6 +235,9 @@ describe.skipIf(BRIDGE === "")("two pages on one Apache", () => {
   });
 
   it("costs one unchanged pull once both agree", async () => {
+    // Apache tags a file changed within the last second weakly, and a weak
+    // tag is never kept; past that second the full pulls learn strong ones.
+    await new Promise((resolve) => setTimeout(resolve, 1_100));
     await sync(a);
     await sync(b);
     backend.calls = [];
