@@ -103,8 +103,8 @@ class Apply {
     if (local && same(local, entry)) return;
     const broken = flag(entry.private_key === null);
     const fields = [entry.label, flag(entry.has_passphrase), entry.public_key, broken];
-    let id = this.snap.keyIdBySync.get(syncId) ?? null;
-    if (id === null || !local) {
+    let id: number | null;
+    if (!local) {
       id = await this.insert(
         "INSERT OR IGNORE INTO ssh_keys (label, has_passphrase, public_key, broken, sync_id, created_at, updated_at) " +
           "VALUES ($1, $2, $3, $4, $5, $6, $7)",
@@ -113,6 +113,7 @@ class Apply {
       if (id === null) return;
       this.snap.keyIdBySync.set(syncId, id);
     } else {
+      id = this.snap.keyIdBySync.get(syncId)!;
       const updated = await this.write(
         "UPDATE ssh_keys SET label = $1, has_passphrase = $2, public_key = $3, broken = $4, created_at = $5, " +
           "updated_at = $6 WHERE id = $7 AND updated_at = $8",
@@ -128,8 +129,7 @@ class Apply {
   async applyGroup(syncId: string, entry: SyncGroupEntry, written: Set<string>): Promise<void> {
     const local = hasId(this.snap.doc.groups, syncId) ? this.snap.doc.groups[syncId] : undefined;
     if (local && same(local, entry)) return;
-    const id = this.snap.groupIdBySync.get(syncId);
-    if (id === undefined || !local) {
+    if (!local) {
       const newId = await this.insert(
         "INSERT OR IGNORE INTO ssh_groups (label, parent_id, open, hidden, sync_id, created_at, updated_at) " +
           "VALUES ($1, NULL, 0, $2, $3, $4, $5)",
@@ -140,7 +140,7 @@ class Apply {
     } else {
       const updated = await this.write(
         "UPDATE ssh_groups SET label = $1, hidden = $2, created_at = $3, updated_at = $4 WHERE id = $5 AND updated_at = $6",
-        [entry.label, flag(entry.hidden), entry.created_at, entry.updated_at, id, local.updated_at],
+        [entry.label, flag(entry.hidden), entry.created_at, entry.updated_at, this.snap.groupIdBySync.get(syncId)!, local.updated_at],
       );
       if (!updated) return;
     }
@@ -177,8 +177,8 @@ class Apply {
       flag(entry.disable_ssh),
       flag(broken),
     ];
-    let id = this.snap.hostIdBySync.get(syncId) ?? null;
-    if (id === null || !local) {
+    let id: number | null;
+    if (!local) {
       id = await this.insert(
         "INSERT OR IGNORE INTO ssh_hosts (label, hostname, port, username, auth_method, has_password, key_id, group_id, " +
           "host_fp_sha256, host_key_alg, disable_sftp, disable_ssh, broken, sync_id, created_at, updated_at) " +
@@ -188,6 +188,7 @@ class Apply {
       if (id === null) return;
       this.snap.hostIdBySync.set(syncId, id);
     } else {
+      id = this.snap.hostIdBySync.get(syncId)!;
       const updated = await this.write(
         "UPDATE ssh_hosts SET label = $1, hostname = $2, port = $3, username = $4, auth_method = $5, has_password = $6, " +
           "key_id = $7, group_id = $8, host_fp_sha256 = $9, host_key_alg = $10, disable_sftp = $11, disable_ssh = $12, " +
