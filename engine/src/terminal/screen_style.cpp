@@ -92,7 +92,7 @@ Expected<PageNode*, ScreenError> Screen::increaseCapacity(PageNode* node, std::o
       log::warn(kScope, "(Screen.increaseCapacity) Failed to add cursor hyperlink back to page, err=", "error.",
                 errorName(started.error()));
     }
-    CursorHyperlink::destroy(allocator_, link);
+    retireHyperlink(link);
   }
   reloadPosition();
   checkCursor();
