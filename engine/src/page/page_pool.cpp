@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace tvt {
 
@@ -24,7 +23,7 @@ void* mapAligned(size_t len) {
   const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
   const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
   if (aligned > start) munmap(mapped, aligned - start);
-  const uintptr_t tail = start + len + kHugePage - (aligned + len);
+  const uintptr_t tail = start + kHugePage - aligned;
   if (tail > 0) munmap(reinterpret_cast<void*>(aligned + len), tail);
   return reinterpret_cast<void*>(aligned);
 }
@@ -46,7 +45,7 @@ bool PagePool::mapChunk(size_t buffers, uint64_t room) {
   chunk->len = len;
   chunks_ = chunk;
   // Buffers are handed out in address order and never written before, so
-  // mapping a chunk makes none of it resident.
+  // mapping a chunk makes only its header resident.
   fresh_ = static_cast<uint8_t*>(memory) + kHeaderSize;
   fresh_count_ = (len - kHeaderSize) / buffer_size_;
   next_chunk_ = std::min(fresh_count_ * 2, kMaxChunkBuffers);
