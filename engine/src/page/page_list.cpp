@@ -115,7 +115,8 @@ void PageList::deinit() {
 Expected<PageList::PageMemory, PageListError> PageList::allocPageMemory(const Capacity& capacity) {
   const size_t len = Page::layout(capacity).total_size;
   if (isPooled(len)) {
-    uint8_t* memory = page_pool_.take();
+    const uint64_t limit = effectiveMaxSize();
+    uint8_t* memory = page_pool_.take(limit > page_size_ ? limit - page_size_ : 0);
     if (!memory) return fail(PageListError::OutOfMemory);
     return PageMemory{memory, page_pool_.bufferSize()};
   }

@@ -1,6 +1,9 @@
 // Standard-size page buffers mapped directly from the operating system in
 // chunks. Returned buffers (zeroed by the caller) go on a free list and are
-// unmapped only with the pool.
+// unmapped only with the pool. Chunks are whole, aligned huge pages: the
+// first write to a fresh small memory page traps into the kernel, and a
+// scrollback filling for the first time would otherwise take one trap per
+// 4 KiB.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +23,10 @@ class PagePool {
   // Makes sure count buffers can be taken without mapping memory.
   bool reserve(size_t count);
   // A zeroed buffer aligned to 4096 bytes, or null when nothing can be mapped.
-  uint8_t* take();
+  // room: bytes the caller may still add to its memory; a new chunk is
+  // backed by huge pages only within it, as one write makes a whole huge
+  // page resident.
+  uint8_t* take(uint64_t room = 0);
   // buffer must be zeroed whole.
   void give(uint8_t* buffer);
   // Takes back a buffer whatever it holds, handing its memory back to the
@@ -43,12 +49,14 @@ class PagePool {
     size_t len;
   };
 
-  bool mapChunk(size_t buffers);
+  bool mapChunk(size_t buffers, uint64_t room);
 
   size_t buffer_size_;
   Chunk* chunks_ = nullptr;
-  FreeBuffer* free_ = nullptr;
+  FreeBuffer* free_ = nullptr;  // buffers given back
   size_t free_count_ = 0;
+  uint8_t* fresh_ = nullptr;  // the newest chunk's buffers never taken
+  size_t fresh_count_ = 0;
   size_t next_chunk_ = 4;
   size_t mappings_ = 0;
 };

@@ -65,6 +65,8 @@ uint64_t finish(uint64_t seed, const uint8_t* p, size_t len, uint64_t total_len,
 }  // namespace
 
 uint64_t wyhash(std::span<const uint8_t> bytes, uint64_t seed) {
+  // Short keys (the offset maps' cell offsets) skip the builder's buffering.
+  if (bytes.size() <= 16) return finish(seedState(seed), bytes.data(), bytes.size(), bytes.size(), true);
   WyhashBuilder builder(seed);
   builder.update(bytes);
   return builder.final();

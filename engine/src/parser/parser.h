@@ -3,6 +3,7 @@
 // actions per byte (exit, transition, entry), which the stream dispatches.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -136,6 +137,9 @@ class Parser {
     param_acc_idx_ = 1;
   }
   bool paramsFull() const { return params_idx_ == kMaxParams; }
+  // In csi_param: the leading digits, ':' and ';' of bytes, stepped as the
+  // table would step them one by one; returns how many were taken.
+  size_t paramRun(const uint8_t* bytes, size_t len);
   // In sos_pm_apc_string: whether the string is an APC (SOS and PM are not).
   bool stringIsApc() const { return string_is_apc_; }
   // In osc_string: one content byte to the OSC sub-parser.
@@ -182,6 +186,28 @@ class Parser {
   std::array<uint16_t, kMaxParams> params_{};
   osc::Parser osc_parser_;
 };
+
+inline size_t Parser::paramRun(const uint8_t* bytes, size_t len) {
+  size_t i = 0;
+  uint32_t acc = param_acc_;
+  for (; i < len; ++i) {
+    const uint8_t byte = bytes[i];
+    const uint32_t digit = static_cast<uint32_t>(byte) - '0';
+    if (digit < 10) {
+      // As paramDigit; digits after the last parameter slot are dropped.
+      if (params_idx_ == kMaxParams) continue;
+      acc = std::min<uint32_t>(std::min<uint32_t>(acc * 10, 65535) + digit, 65535);
+      param_acc_idx_ = 1;
+      continue;
+    }
+    if (byte != ';' && byte != ':') break;
+    param_acc_ = static_cast<uint16_t>(acc);
+    paramSeparator(byte);
+    acc = param_acc_;
+  }
+  param_acc_ = static_cast<uint16_t>(acc);
+  return i;
+}
 
 template <typename Emit>
 void Parser::step(uint8_t byte, Emit&& emit) {

@@ -113,6 +113,9 @@ size_t Stream::feedSequence(H& handler, const uint8_t* bytes, size_t len) {
     } else if (parser_.state() == Parser::State::sos_pm_apc_string) {
       i += feedApcBody(handler, bytes + i, len - i);
       if (i == len) break;
+    } else if (parser_.state() == Parser::State::csi_param) {
+      i += parser_.paramRun(bytes + i, len - i);
+      if (i == len) break;
     }
     next(handler, bytes[i++]);
   }

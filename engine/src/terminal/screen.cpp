@@ -55,7 +55,9 @@ bool Screen::init(const ScreenOptions& options) {
 void Screen::deinit() {
   images_.deinit(pages_);
   CursorHyperlink::destroy(allocator_, cursor_.hyperlink);
+  CursorHyperlink::destroy(allocator_, spare_hyperlink_);
   cursor_.hyperlink = nullptr;
+  spare_hyperlink_ = nullptr;
   cursor_.hyperlink_id = 0;
   pages_.deinit();
   cursor_.page_pin = nullptr;

@@ -101,6 +101,8 @@ class Screen {
                                              std::optional<std::span<const uint8_t>> explicit_id);
   Expected<void, HyperlinkStartError> startHyperlinkOnce(const CursorHyperlink& link);
   void endHyperlink();
+  // A link no longer in use: kept for the next link to take over, or freed.
+  void retireHyperlink(CursorHyperlink* link);
   Expected<void, ScreenError> cursorSetHyperlink();
   // Drops code points beyond the per-cell bound.
   Expected<void, ScreenError> appendGrapheme(Cell& cell, uint32_t cp);
@@ -152,6 +154,7 @@ class Screen {
   Allocator allocator_;
   PageList pages_;
   Cursor cursor_;
+  CursorHyperlink* spare_hyperlink_ = nullptr;  // see retireHyperlink
   kitty::ImageStorage images_;
 };
 

@@ -1,6 +1,8 @@
 // Keeping the cursor's OSC 8 hyperlink registered in its page: its strings
 // in the page's string space, its entry in the page's hyperlink set, and the
 // cell-to-link map of printed cells.
+#include <utility>
+
 #include "page/hyperlink.h"
 #include "page/page_node.h"
 #include "sys/log.h"
@@ -66,8 +68,8 @@ Expected<void, ScreenError> Screen::startHyperlink(std::span<const uint8_t> uri,
 Expected<void, HyperlinkStartError> Screen::startHyperlinkOnce(const CursorHyperlink& link) {
   endHyperlink();
   const std::span<const uint8_t> id_bytes = link.id.bytes();
-  CursorHyperlink* copy =
-      CursorHyperlink::create(allocator_, link.uri.bytes(), link.explicit_id ? &id_bytes : nullptr, link.implicit_id);
+  CursorHyperlink* copy = CursorHyperlink::create(allocator_, link.uri.bytes(), link.explicit_id ? &id_bytes : nullptr,
+                                                  link.implicit_id, std::exchange(spare_hyperlink_, nullptr));
   if (!copy) return fail(HyperlinkStartError::OutOfMemory);
   Page& page = cursorPage();
   const auto uri = storeString(page.memory, page.string_alloc, copy->uri.bytes());
@@ -75,7 +77,7 @@ Expected<void, HyperlinkStartError> Screen::startHyperlinkOnce(const CursorHyper
   if (uri && copy->explicit_id) id = storeString(page.memory, page.string_alloc, copy->id.bytes());
   if (!uri || (copy->explicit_id && !id)) {
     if (uri) Hyperlink::withImplicitId(0, *uri).freeStrings(page);
-    CursorHyperlink::destroy(allocator_, copy);
+    retireHyperlink(copy);
     return fail(HyperlinkStartError::StringsOutOfMemory);
   }
   const Hyperlink stored =
@@ -83,7 +85,7 @@ Expected<void, HyperlinkStartError> Screen::startHyperlinkOnce(const CursorHyper
   const auto added = page.hyperlink_set.add(page.memory, stored, page.hyperlinkContext());
   if (!added) {
     stored.freeStrings(page);
-    CursorHyperlink::destroy(allocator_, copy);
+    retireHyperlink(copy);
     return fail(added.error() == SetError::OutOfMemory ? HyperlinkStartError::SetOutOfMemory
                                                        : HyperlinkStartError::SetNeedsRehash);
   }
@@ -98,8 +100,13 @@ void Screen::endHyperlink() {
     page.hyperlink_set.release(page.memory, cursor_.hyperlink_id);
     cursor_.hyperlink_id = 0;
   }
-  CursorHyperlink::destroy(allocator_, cursor_.hyperlink);
-  cursor_.hyperlink = nullptr;
+  retireHyperlink(std::exchange(cursor_.hyperlink, nullptr));
+}
+
+void Screen::retireHyperlink(CursorHyperlink* link) {
+  if (!link) return;
+  if (spare_hyperlink_) return CursorHyperlink::destroy(allocator_, link);
+  spare_hyperlink_ = link;
 }
 
 // A link detached from the page the cursor left goes into its new page
@@ -108,7 +115,7 @@ void Screen::reregisterHyperlink(CursorHyperlink* link, std::string_view failure
   if (auto registered = registerHyperlink(*link); !registered) {
     log::err(kScope, failure, "error.", errorName(registered.error()));
   }
-  CursorHyperlink::destroy(allocator_, link);
+  retireHyperlink(link);
 }
 
 Expected<void, ScreenError> Screen::cursorSetHyperlink() {

@@ -1,5 +1,7 @@
 // Keeping the cursor's style registered in its page: growing the page's
 // style set, and splitting the page when the set cannot grow any more.
+#include <limits>
+
 #include "page/page_node.h"
 #include "sys/log.h"
 #include "terminal/screen.h"
@@ -26,11 +28,14 @@ Expected<void, ScreenError> Screen::manualStyleUpdate() {
     cursor_.style_id = *added;
     return {};
   }
-  // Ids held only by dead styles are freed in place when that leaves a good
-  // share of the set free; a set that is mostly living grows instead, so
-  // compaction does not come round again after a few new styles.
+  // Ids held only by dead styles are freed in place when at least half the
+  // set is dead, so the next compaction is as many new styles away as there
+  // are living ones (a redraw with new colours in every cell compacts about
+  // once a frame); a set mostly living grows instead, and one at its
+  // largest compacts whatever it frees.
+  const bool largest = page.capacity.styles == std::numeric_limits<uint16_t>::max();
   const bool compact = added.error() == SetError::NeedsRehash &&
-                       page.styles.living() <= page.styles.itemsCapacity() * 3 / 4;
+                       (page.styles.living() <= page.styles.itemsCapacity() / 2 || largest);
   if (compact) {
     page.compactStyles({});
   } else if (auto grown = growStyles(); !grown) {
@@ -87,7 +92,7 @@ Expected<PageNode*, ScreenError> Screen::increaseCapacity(PageNode* node, std::o
       log::warn(kScope, "(Screen.increaseCapacity) Failed to add cursor hyperlink back to page, err=", "error.",
                 errorName(started.error()));
     }
-    CursorHyperlink::destroy(allocator_, link);
+    retireHyperlink(link);
   }
   reloadPosition();
   checkCursor();

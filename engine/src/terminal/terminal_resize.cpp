@@ -47,7 +47,7 @@ void reattachCursor(Screen& screen, DetachedCursor detached) {
     if (auto started = screen.startHyperlink(link->uri.bytes(), id); !started) {
       log::err("screen", "failed to update hyperlink on resize err=", "error.", errorName(started.error()));
     }
-    CursorHyperlink::destroy(screen.allocator(), link);
+    screen.retireHyperlink(link);
   }
   screen.cursor().style = detached.style;
   if (auto updated = screen.manualStyleUpdate(); !updated) {

@@ -38,14 +38,26 @@ std::vector<std::string> viaStream(const std::string& input) {
   return handler.events();
 }
 
+// Mixed sequences, and long parameter runs that pass the 24-parameter
+// bound and saturate values at 65535.
 TEST(StreamFastPath, DispatchesWhatTheTableDispatches) {
-  const std::string alphabet = "\x1b\x1b[[[0123456789;;::mmH?> !ax\n";
+  struct Inputs {
+    std::string prefix;
+    std::string alphabet;
+    size_t max_len;
+  };
+  const Inputs cases[] = {
+      {"", "\x1b\x1b[[[0123456789;;::mmH?> !ax\n", 40},
+      {"\x1b[", "\x1b[0123456789999999;;;;;;;;;;:m", 160},
+  };
   std::mt19937 rng(77);
-  for (int round = 0; round < 3000; ++round) {
-    std::string input;
-    const size_t len = rng() % 40;
-    for (size_t i = 0; i < len; ++i) input += alphabet[rng() % alphabet.size()];
-    ASSERT_EQ(viaStream(input), viaTable(input)) << "round " << round;
+  for (const Inputs& inputs : cases) {
+    for (int round = 0; round < 3000; ++round) {
+      std::string input = inputs.prefix;
+      const size_t len = rng() % inputs.max_len;
+      for (size_t i = 0; i < len; ++i) input += inputs.alphabet[rng() % inputs.alphabet.size()];
+      ASSERT_EQ(viaStream(input), viaTable(input)) << "round " << round;
+    }
   }
 }
 

@@ -181,6 +181,32 @@ TEST(ScreenHyperlink, ImplicitIdsCountUpAndAFailedStartUsesNone) {
   EXPECT_EQ(alloc.liveBlocks(), 0u);
 }
 
+// Output that links word after word: the retired link's buffers take the
+// next link's id and uri, so once warm nothing is allocated, whichever uri
+// is longer, and the cursor always holds the link last started.
+TEST(ScreenHyperlink, LinksStartedOneAfterAnotherAllocateNothingOnceWarm) {
+  testing::CountingAllocator counting;
+  {
+    ScreenHolder screen({80, 24, 0}, counting.get());
+    const std::span<const uint8_t> id = testing::bytes("word");
+    ASSERT_TRUE(screen->startHyperlink(testing::bytes("file:///home/user/a-long-name"), id));
+    ASSERT_TRUE(screen->startHyperlink(testing::bytes("file:///home/user/a-long-name"), std::nullopt));
+    screen->endHyperlink();
+    const size_t allocations = counting.allocations();
+    for (const std::string_view uri : {"file:///a", "file:///home/user/a-long-name", "x"}) {
+      ASSERT_TRUE(screen->startHyperlink(testing::bytes(uri), id));
+      ASSERT_TRUE(screen->startHyperlink(testing::bytes(uri), std::nullopt));  // ends the first
+      const CursorHyperlink& link = *screen->cursor().hyperlink;
+      EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(link.uri.data), link.uri.len), uri);
+      EXPECT_FALSE(link.explicit_id);
+      screen->endHyperlink();
+    }
+    EXPECT_EQ(counting.allocations(), allocations);
+    EXPECT_EQ(screenCheck(*screen), "ok");
+  }
+  EXPECT_EQ(counting.liveBlocks(), 0u);
+}
+
 TEST(ScreenHyperlink, LinkFollowsTheCursorIntoTheNextPageUnderItsId) {
   ScreenHolder screen({80, 1000, 0});
   const auto first_rows = static_cast<uint16_t>(screen->pages().first()->page.size.rows);

@@ -1,0 +1,234 @@
+// Keystroke latency through a real shell: the time from the "write_input"
+// command carrying one character to the "terminal:render" event whose frame
+// shows the shell's echo of it, for a local tab running /bin/sh. Measured on
+// an idle tab, then while another tab runs `yes` (its frames are taken and
+// acknowledged as fast as the page would). Prints p50, p99 and the maximum.
+// Keys are kKeyGap apart, so N keys take about N * 60 ms per run.
+//
+//   bench_keystroke_latency [--keys N]
+#include <unistd.h>
+
+#include <algorithm>
+#include <asio/thread_pool.hpp>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commands/dispatcher.h"
+#include "tab/binding_tab_engine.h"
+#include "tab/event_emitter.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+constexpr auto kEchoWait = std::chrono::seconds(10);
+// Keys come as a fast typist's do, further apart than the 8 ms the tab
+// leaves between frames, so each echo is timed from a settled screen and not
+// from the pacing of the frame before.
+constexpr auto kKeyGap = std::chrono::milliseconds(30);
+
+// Where one tab's echo is looked for: the cell at the prompt's cursor.
+struct Watch {
+  std::uint64_t tab_id = 0;
+  std::size_t cell = 0;
+  std::uint32_t ch = 0;  // 0: the cell blank again
+};
+
+// Stands in for the page: acknowledges every frame at once and reports the
+// moment a frame of the watched tab shows the watched cell.
+class EchoEmitter final : public tab::EventEmitter {
+ public:
+  std::shared_ptr<tab::TabRegistry> registry;
+
+  lib::Result<void> emit_to(std::string_view, std::string_view event, std::string payload) override {
+    see(event, payload);
+    return {};
+  }
+  lib::Result<void> emit_all(std::string_view event, std::string payload) override {
+    see(event, payload);
+    return {};
+  }
+
+  void watch(const Watch& w) {
+    std::lock_guard lock(mutex_);
+    watch_ = w;
+    seen_.reset();
+  }
+  std::optional<Clock::time_point> wait_seen() {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, kEchoWait, [&] { return seen_.has_value(); });
+    return seen_;
+  }
+  // The first frame of a tab: its cursor is where the prompt ends.
+  std::optional<json> wait_frame(std::uint64_t tab_id) {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, kEchoWait, [&] { return first_frames_.contains(std::to_string(tab_id)); });
+    if (!first_frames_.contains(std::to_string(tab_id))) return std::nullopt;
+    return first_frames_[std::to_string(tab_id)];
+  }
+
+ private:
+  void see(std::string_view event, const std::string& payload) {
+    const Clock::time_point now = Clock::now();
+    if (event != "terminal:render") return;
+    const json frame = json::parse(payload);
+    const std::uint64_t id = frame["tab_id"];
+    registry->ack_render(id, frame["generation"]);
+    std::lock_guard lock(mutex_);
+    if (!first_frames_.contains(std::to_string(id)) && shows_prompt(frame)) first_frames_[std::to_string(id)] = frame;
+    if (id != watch_.tab_id || seen_) {
+      cv_.notify_all();
+      return;
+    }
+    const auto& cells = frame["cells"];
+    if (watch_.cell < cells.size()) {
+      const std::uint32_t ch = cells[watch_.cell]["ch"];
+      if (ch == watch_.ch || (watch_.ch == 0 && ch == ' ')) seen_ = now;
+    }
+    cv_.notify_all();
+  }
+
+  static bool shows_prompt(const json& frame) {
+    const auto& cursor = frame["cursor"];
+    return !cursor.is_null() && cursor["x"].get<int>() > 0;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  Watch watch_;
+  std::optional<Clock::time_point> seen_;
+  json first_frames_ = json::object();
+};
+
+struct Backend {
+  std::filesystem::path data_dir;
+  asio::thread_pool pool{3};
+  std::shared_ptr<EchoEmitter> emitter = std::make_shared<EchoEmitter>();
+  std::shared_ptr<std::atomic<bool>> exiting = std::make_shared<std::atomic<bool>>(false);
+  commands::AppState state;
+  std::unique_ptr<commands::Dispatcher> dispatcher;
+
+  Backend() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tolmo-latency-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) fail("a temporary data directory could not be made");
+    data_dir = pattern;
+    ::setenv("TOLMO_DATA_DIR", data_dir.c_str(), 1);
+    ::setenv("PS1", "tolmo> ", 1);
+    state.registry = std::make_shared<tab::TabRegistry>();
+    state.registry->register_window("main", tab::WindowRole::InUse);
+    emitter->registry = state.registry;
+    state.config = std::make_shared<commands::SharedConfig>();
+    state.config->config.shell = "/bin/sh";
+    state.config->config.login_shell = false;
+    state.url = std::make_shared<const lib::DbUrl>(lib::DbUrl{"sqlite:" + (data_dir / "tolmo.db").string()});
+    state.prompts = ssh::new_host_key_prompts();
+    auto services = std::make_shared<tab::TabServices>();
+    services->emitter = emitter;
+    services->engine_factory = tab::binding_tab_engine_factory();
+    services->exiting = exiting;
+    services->host_name = "bench";
+    state.tabs = services;
+    dispatcher = std::make_unique<commands::Dispatcher>(state, pool.get_executor());
+  }
+  ~Backend() {
+    pool.join();
+    std::filesystem::remove_all(data_dir);
+  }
+
+  [[noreturn]] static void fail(const std::string& what) {
+    std::fprintf(stderr, "bench: %s\n", what.c_str());
+    std::exit(1);
+  }
+
+  json call(const std::string& name, const json& args) {
+    std::promise<commands::Reply> promise;
+    auto answer = promise.get_future();
+    dispatcher->invoke(commands::InvokeRequest{name, commands::InvokeBody(args), std::string("main"),
+                                               [&promise](commands::Reply reply) { promise.set_value(std::move(reply)); }});
+    const commands::Reply reply = answer.get();
+    if (!reply.ok) fail(name + " failed: " + reply.json);
+    return json::parse(reply.json);
+  }
+
+  std::uint64_t spawn() {
+    return call("spawn_tab", {{"args", {{"cols", 120}, {"rows", 40}, {"cell_width_px", 8}, {"cell_height_px", 16}}}});
+  }
+  void write(std::uint64_t id, std::string_view text) {
+    call("write_input", {{"tabId", id}, {"bytes", std::vector<std::uint8_t>(text.begin(), text.end())}});
+  }
+};
+
+struct Figures {
+  double p50_ms = 0;
+  double p99_ms = 0;
+  double max_ms = 0;
+};
+
+// Types a character and erases it again, keys times; the time to each echo.
+Figures measure(Backend& backend, std::uint64_t id, std::size_t cell, int keys) {
+  std::vector<double> latencies;
+  for (int i = 0; i < keys; ++i) {
+    const char ch = static_cast<char>('a' + i % 26);
+    std::this_thread::sleep_for(kKeyGap);
+    backend.emitter->watch({id, cell, static_cast<std::uint32_t>(ch)});
+    const Clock::time_point sent = Clock::now();
+    backend.write(id, std::string(1, ch));
+    const std::optional<Clock::time_point> echoed = backend.emitter->wait_seen();
+    if (!echoed) Backend::fail("no echo within 10 s");
+    latencies.push_back(std::chrono::duration<double, std::milli>(*echoed - sent).count());
+    std::this_thread::sleep_for(kKeyGap);
+    backend.emitter->watch({id, cell, 0});
+    backend.write(id, "\x7f");
+    if (!backend.emitter->wait_seen()) Backend::fail("the erased character stayed on screen for 10 s");
+  }
+  std::sort(latencies.begin(), latencies.end());
+  const auto at = [&](double q) { return latencies[std::min(latencies.size() - 1, static_cast<size_t>(q * latencies.size()))]; };
+  return {at(0.50), at(0.99), latencies.back()};
+}
+
+void print(const char* what, const Figures& f) {
+  std::printf("%-34s p50 %7.3f ms   p99 %7.3f ms   max %7.3f ms\n", what, f.p50_ms, f.p99_ms, f.max_ms);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int keys = 300;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--keys" && i + 1 < argc) {
+      keys = std::atoi(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: %s [--keys N]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (keys <= 0) return 2;
+  Backend backend;
+  const std::uint64_t typed = backend.spawn();
+  const std::optional<json> prompt = backend.emitter->wait_frame(typed);
+  if (!prompt) Backend::fail("the shell showed no prompt within 10 s");
+  const std::size_t cell = (*prompt)["cursor"]["y"].get<std::size_t>() * (*prompt)["cols"].get<std::size_t>() +
+                           (*prompt)["cursor"]["x"].get<std::size_t>();
+  print("keystroke echo, idle", measure(backend, typed, cell, keys));
+
+  const std::uint64_t flooded = backend.spawn();
+  if (!backend.emitter->wait_frame(flooded)) Backend::fail("the second shell showed no prompt within 10 s");
+  backend.write(flooded, "yes\r");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the flood under way
+  print("keystroke echo, yes in another tab", measure(backend, typed, cell, keys));
+  backend.write(flooded, "\x03");
+  for (const std::uint64_t id : {typed, flooded}) backend.call("close_tab", {{"tabId", id}});
+  return 0;
+}

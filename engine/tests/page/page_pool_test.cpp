@@ -1,0 +1,70 @@
+#include "page/page_pool.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "page/page_layout.h"
+
+namespace tvt {
+namespace {
+
+// Memory pages of [buffer, buffer + len) the kernel holds in memory.
+size_t residentPages(const uint8_t* buffer, size_t len) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident((len + page - 1) / page);
+  EXPECT_EQ(mincore(const_cast<uint8_t*>(buffer), len, resident.data()), 0);
+  return static_cast<size_t>(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+}
+
+bool allZero(const uint8_t* buffer, size_t len) {
+  return std::all_of(buffer, buffer + len, [](uint8_t b) { return b == 0; });
+}
+
+// A fresh scrollback relies on the kernel's zeroed memory: mapping a chunk
+// and taking buffers from it writes none of them, so only what the caller
+// writes becomes resident.
+TEST(PagePool, TakenBuffersAreZeroedAndNothingIsWrittenForThem) {
+  PagePool pool(kStandardPageSize);
+  uint8_t* first = pool.take();
+  uint8_t* second = pool.take();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(pool.mappings(), 1u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 4096, 0u);
+  EXPECT_EQ(residentPages(first, kStandardPageSize), 0u);
+  first[0] = 1;
+  EXPECT_EQ(residentPages(first, kStandardPageSize), 1u);
+  EXPECT_EQ(residentPages(second, kStandardPageSize), 0u);
+  EXPECT_TRUE(allZero(second, kStandardPageSize));
+}
+
+TEST(PagePool, GivenBuffersAreTakenAgainBeforeFreshOnes) {
+  PagePool pool(kStandardPageSize);
+  uint8_t* first = pool.take();
+  ASSERT_NE(first, nullptr);
+  pool.give(first);
+  EXPECT_EQ(pool.idleBytes(), kStandardPageSize);
+  EXPECT_EQ(pool.take(), first);
+  EXPECT_TRUE(allZero(first, kStandardPageSize));  // the free-list link is cleared
+  EXPECT_EQ(pool.idleBytes(), 0u);
+}
+
+// Reserved buffers come without another mapping, and a chunk is rounded up
+// to whole huge pages, its rest holding more buffers.
+TEST(PagePool, ReservedBuffersAndTheChunksRestNeedNoMapping) {
+  PagePool pool(kStandardPageSize);
+  ASSERT_TRUE(pool.reserve(4));
+  const size_t per_chunk = ((size_t{2} << 20) - 4096) / kStandardPageSize;
+  ASSERT_GE(per_chunk, 4u);
+  for (size_t i = 0; i < per_chunk; ++i) ASSERT_NE(pool.take(1u << 30), nullptr) << i;
+  EXPECT_EQ(pool.mappings(), 1u);
+  ASSERT_NE(pool.take(1u << 30), nullptr);
+  EXPECT_EQ(pool.mappings(), 2u);
+}
+
+}  // namespace
+}  // namespace tvt
