@@ -25,8 +25,7 @@ bool allZero(const uint8_t* buffer, size_t len) {
 }
 
 // A fresh scrollback relies on the kernel's zeroed memory: mapping a chunk
-// and taking buffers from it writes none of them, so only what the caller
-// writes becomes resident.
+// and taking buffers from it writes none of them.
 TEST(PagePool, TakenBuffersAreZeroedAndNothingIsWrittenForThem) {
   PagePool pool(kStandardPageSize);
   uint8_t* first = pool.take();
@@ -35,10 +34,11 @@ TEST(PagePool, TakenBuffersAreZeroedAndNothingIsWrittenForThem) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(pool.mappings(), 1u);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 4096, 0u);
+  // Only before the first write: after it, a kernel that backs the chunk
+  // with a huge page makes its neighbours resident too.
   EXPECT_EQ(residentPages(first, kStandardPageSize), 0u);
-  first[0] = 1;
-  EXPECT_EQ(residentPages(first, kStandardPageSize), 1u);
   EXPECT_EQ(residentPages(second, kStandardPageSize), 0u);
+  first[0] = 1;
   EXPECT_TRUE(allZero(second, kStandardPageSize));
 }
 
