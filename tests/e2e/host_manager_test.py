@@ -130,7 +130,7 @@ class HostManagerTest(unittest.TestCase):
         self.type_into('.host-edit [data-field="username"] input', "ann")
         self.type_into('.host-edit [data-field="port"] input', "2222")
         self.add_forward("8080", "db.internal", "5432")
-        self.add_forward("1080", kind="Dynamic")
+        self.add_forward("1080", kind="Dynamic -D")
         self.wait_shown("2 active")
         self.save_editor()
         wait_until("the card", lambda: self.cards() == ["web"])
