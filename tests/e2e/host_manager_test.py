@@ -80,7 +80,7 @@ class HostManagerTest(unittest.TestCase):
         self.driver.send_keys(css, END + BACKSPACE * 60 + text)
 
     def choose(self, field, option):
-        self.click(f'.host-edit [data-field="{field}"] button')
+        self.click(f'.host-edit [data-field="{field}"] .dropdown-button')
         self.click_text(".dropdown-option", option)
 
     def host_action(self, host_id, item):
@@ -212,6 +212,8 @@ class HostManagerTest(unittest.TestCase):
         # WebDriver hands the file to the editor's file input as a user's choice would.
         wait_until("the file input", lambda: self.driver.execute("return !!document.querySelector('.key-edit .file-input');"))
         self.driver.send_keys(".key-edit .file-input", path)
+        wait_until("the file read in", lambda: self.driver.execute(
+            "return document.querySelector('.key-edit [data-field=\"label\"] input').value !== '';"))
 
     def save_key(self):
         self.click_text(".key-edit button", "Save key")
