@@ -4,12 +4,14 @@ PIN, and two windows editing and deleting the same host. What the page
 writes is read back from the database with sqlite3."""
 
 import os
+import pwd
 import sqlite3
 import subprocess
 import tempfile
 import unittest
 
 import app_test
+from ssh_tab_test import Sshd
 from tolmo_e2e import Desktop, WebDriver, finish_onboarding, wait_until
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
@@ -78,7 +80,7 @@ class HostManagerTest(unittest.TestCase):
         self.driver.send_keys(css, END + BACKSPACE * 60 + text)
 
     def choose(self, field, option):
-        self.click(f'.host-edit [data-field="{field}"] button')
+        self.click(f'.host-edit [data-field="{field}"] .dropdown-button')
         self.click_text(".dropdown-option", option)
 
     def host_action(self, host_id, item):
@@ -130,7 +132,7 @@ class HostManagerTest(unittest.TestCase):
         self.type_into('.host-edit [data-field="username"] input', "ann")
         self.type_into('.host-edit [data-field="port"] input', "2222")
         self.add_forward("8080", "db.internal", "5432")
-        self.add_forward("1080", kind="Dynamic")
+        self.add_forward("1080", kind="Dynamic -D")
         self.wait_shown("2 active")
         self.save_editor()
         wait_until("the card", lambda: self.cards() == ["web"])
@@ -210,6 +212,8 @@ class HostManagerTest(unittest.TestCase):
         # WebDriver hands the file to the editor's file input as a user's choice would.
         wait_until("the file input", lambda: self.driver.execute("return !!document.querySelector('.key-edit .file-input');"))
         self.driver.send_keys(".key-edit .file-input", path)
+        wait_until("the file read in", lambda: self.driver.execute(
+            "return document.querySelector('.key-edit [data-field=\"label\"] input').value !== '';"))
 
     def save_key(self):
         self.click_text(".key-edit button", "Save key")
@@ -329,6 +333,38 @@ class HostManagerTest(unittest.TestCase):
             == "Save failed: this host no longer exists")
         self.assertEqual(self.db("SELECT id FROM ssh_hosts"), [])
         self.assertEqual(self.db("SELECT id FROM ssh_port_forwards"), [])
+
+    def test_a_host_with_an_imported_key_connects_from_its_card(self):
+        sshd = Sshd()
+        self.addCleanup(sshd.stop)
+        sshd.start()
+        self.import_key(sshd.file("client_ed25519"))
+        self.save_key()
+        self.click_text(".key-list button", "← Hosts")
+
+        self.click_text(".host-list-screen button", "Add host")
+        self.type_into('.host-edit [data-field="label"] input', "fixture")
+        self.type_into('.host-edit [data-field="hostname"] input', "127.0.0.1")
+        self.type_into('.host-edit [data-field="port"] input', str(sshd.port))
+        self.type_into('.host-edit [data-field="username"] input', pwd.getpwuid(os.geteuid()).pw_name)
+        self.choose("auth_method", "Private key")
+        self.choose("key", "client_ed25519")
+        self.choose("connection_mode", "Shell only")
+        self.save_editor()
+        [(host_id, key_id)] = self.db("SELECT id, key_id FROM ssh_hosts")
+        self.assertEqual(self.db("SELECT id FROM ssh_keys"), [(key_id,)])
+
+        self.click(f'.host-card[data-host-id="{host_id}"] .connect-more')
+        wait_until("the default mode marked", lambda: self.driver.execute(
+            "const i = document.querySelector(`.host-card [data-mode=\"shell\"]`);"
+            "return i && i.textContent.includes('default');"))
+        self.click(f'.host-card[data-host-id="{host_id}"] [data-mode="shell"]')
+        self.wait_shown("Verify host key")
+        self.click_text(".modal-panel button", "Trust this key & connect")
+        wait_until("the host's tab", lambda: "fixture" in self.driver.execute(
+            "return [...document.querySelectorAll('.tab-strip .workspace-tab .tab-label')].map(e => e.textContent);"))
+        wait_until("the trusted fingerprint stored", lambda: self.db("SELECT host_fp_sha256 FROM ssh_hosts") ==
+                   [(sshd.host_fingerprint(),)])
 
 
 if __name__ == "__main__":
