@@ -8,7 +8,7 @@ import time
 import tomllib
 import unittest
 
-from tolmo_e2e import Desktop, WebDriver, finish_onboarding, running, wait_until
+from tolmo_e2e import Desktop, WebDriver, open_settings, running, wait_until
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
@@ -47,11 +47,7 @@ class SettingsTest(unittest.TestCase):
     def launch(self):
         driver = WebDriver(self.desktop, BINARY)
         self.addCleanup(driver.quit)
-        wait_until("the settings page", lambda: driver.execute(
-            "const s = document.querySelector('.settings'); return !!s && s.offsetParent !== null;"))
-        # A fresh profile starts on the first-run overlay, which covers the settings.
-        if driver.execute("return !!document.querySelector('.welcome-overlay');"):
-            finish_onboarding(driver)
+        open_settings(driver)
         return driver
 
     def quit_app(self, driver):

@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
-from tolmo_e2e import Desktop, E2EError, WebDriver, finish_onboarding, free_port, wait_until
+from tolmo_e2e import Desktop, E2EError, WebDriver, open_settings, free_port, wait_until
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
@@ -78,10 +78,7 @@ class SyncTest(unittest.TestCase):
     def launch(self):
         driver = WebDriver(self.desktop, BINARY)
         self.addCleanup(driver.quit)
-        wait_until("the settings page", lambda: driver.execute(
-            "const s = document.querySelector('.settings'); return !!s && s.offsetParent !== null;"))
-        if driver.execute("return !!document.querySelector('.welcome-overlay');"):
-            finish_onboarding(driver)
+        open_settings(driver)
         return driver
 
     def text_of(self, driver, css):

@@ -259,6 +259,17 @@ def finish_onboarding(driver):
     wait_until("the overlay to close", lambda: driver.execute("return !document.querySelector('.welcome-overlay');"))
 
 
+def open_settings(driver):
+    """From the Home tab's host list, open the settings page as a user does (after the overlay)."""
+    wait_until("the host list", lambda: driver.execute(
+        "const s = document.querySelector('.host-list-screen'); return !!s && s.offsetParent !== null;"))
+    if driver.execute("return !!document.querySelector('.welcome-overlay');"):
+        finish_onboarding(driver)
+    driver.click('.host-list-screen [aria-label="Open settings"]')
+    wait_until("the settings page", lambda: driver.execute(
+        "const s = document.querySelector('.settings'); return !!s && s.offsetParent !== null;"))
+
+
 class WebDriver:
     """A WebDriver session on WebKitWebDriver that launches the app."""
 
