@@ -83,10 +83,10 @@ describe("the files panel", () => {
     again.unmount();
 
     const memory = await import("../../src/files/panelSource");
-    memory.panelSourceFor(-6, null).value = 4242;
+    memory.PanelSourceMemory.sourceFor(-6, null).value = 4242;
     const gone = mount(FilesPanel, { props: { paneId: -6 }, attachTo: document.body });
     await settle();
-    expect(memory.panelSourceFor(-6, null).value).toBe("local");
+    expect(memory.PanelSourceMemory.sourceFor(-6, null).value).toBe("local");
     gone.unmount();
   });
 });
