@@ -183,8 +183,9 @@ export const windowDragTargets = (exclude: string) => call<DragTarget[]>("window
 export const sftpAcquire = (config: SshConnectConfig) => call<number>("sftp_acquire", { config });
 export const sftpRelease = (consumerId: number) => run("sftp_release", { consumerId });
 export const inspectSshKey = (privateKey: string) => call<KeyInspection>("inspect_ssh_key", { privateKey });
-export const sshConfirmHostKey = (hostId: number, accept: boolean) =>
-  run("ssh_confirm_host_key", { hostId, accept });
+/** The fingerprint names the key the user was shown; the backend refuses an answer about another one. */
+export const sshConfirmHostKey = (hostId: number, accept: boolean, fingerprint: string) =>
+  run("ssh_confirm_host_key", { hostId, accept, fingerprint });
 
 // Remote files (tabId is the SFTP consumer id), local files and git.
 
