@@ -265,12 +265,26 @@ class FilesPanelTest(unittest.TestCase):
     def refresh_git(self):
         self.click(self.wait_centre("the git Refresh", "button[title='Refresh']", None, GIT))
 
+    def pick_branch(self, repo, name):
+        """Through the picker; a refresh that lands while the list is open closes it, so try again then."""
+        for attempt in range(3):
+            self.click(self.wait_centre("the branch picker", ".git-branch-picker", None, GIT))
+            option = self.wait_centre(f"the {name} option", ".dropdown-list .dropdown-option", name)
+            self.click(option)
+            try:
+                return wait_until(f"{name} checked out",
+                                  lambda: self.git(repo, "branch", "--show-current") == name, timeout=10)
+            except AssertionError:
+                if attempt == 2:
+                    raise
+
     def test_git_stage_commit_switch_create_and_detached_head(self):
         repo = self.make_repo()
         self.start_in(repo)
         self.press_on_pane_bar("Open git panel")
         wait_until("the repository's changes", lambda: self.git_text(".git-none") == "No changes")
-        self.assertEqual(self.git_text(".git-branch-picker .dropdown-label"), "main")
+        # The branches come after the status.
+        wait_until("the picker on main", lambda: self.git_text(".git-branch-picker .dropdown-label") == "main")
 
         with open(os.path.join(repo, "notes.txt"), "a") as f:
             f.write("two\n")
@@ -295,9 +309,7 @@ class FilesPanelTest(unittest.TestCase):
         self.xdotool("key", "Return")
         wait_until("the new branch checked out", lambda: self.git(repo, "branch", "--show-current") == "feature")
         wait_until("the picker on feature", lambda: self.git_text(".git-branch-picker .dropdown-label") == "feature")
-        self.click(self.wait_centre("the branch picker", ".git-branch-picker", None, GIT))
-        self.click(self.wait_centre("the main option", ".dropdown-list .dropdown-option", "main"))
-        wait_until("main checked out", lambda: self.git(repo, "branch", "--show-current") == "main")
+        self.pick_branch(repo, "main")
 
         # The history lists both commits.
         self.click(self.wait_centre("History", ".git-history-toggle", None, GIT))

@@ -4,9 +4,8 @@
 // never holds two.
 
 import * as backend from "../backend/commandClient";
-import type { SshConnectConfig } from "../backend/wireTypes";
-import type { HostRecord } from "../data/addressBookRecords";
 import { getHost } from "../data/addressBookStore";
+import { buildConnectConfig } from "../ssh/connectHost";
 import { onPaneDisposed } from "../stores/paneDisposers";
 
 export interface PaneConsumer {
@@ -18,16 +17,8 @@ export interface PaneConsumer {
 export const SFTP_ACQUIRE_SUPERSEDED = "SFTP acquire superseded";
 export const HOST_NOT_FOUND = "Host not found";
 
-type ConnectConfigBuilder = (host: HostRecord) => Promise<SshConnectConfig>;
-
 const consumers = new Map<number, PaneConsumer>();
 const generations = new Map<number, number>();
-let connectConfigFor: ConnectConfigBuilder | null = null;
-
-/** The SSH connect flow supplies how a host's connection settings are built (auth may ask the user). */
-export function setSftpConnectConfigBuilder(builder: ConnectConfigBuilder | null): void {
-  connectConfigFor = builder;
-}
 
 function nextGeneration(paneId: number): number {
   const next = (generations.get(paneId) ?? 0) + 1;
@@ -49,8 +40,8 @@ export async function acquirePaneSftp(paneId: number, hostId: number): Promise<n
   }
   const host = await getHost(hostId);
   if (!host) throw HOST_NOT_FOUND;
-  if (!connectConfigFor) throw "Remote file browsing is not available yet";
-  const consumerId = await backend.sftpAcquire(await connectConfigFor(host));
+  // Building the settings may ask the user for a password or passphrase.
+  const consumerId = await backend.sftpAcquire(await buildConnectConfig(host));
   if (generations.get(paneId) !== generation) {
     giveBack(consumerId);
     throw SFTP_ACQUIRE_SUPERSEDED;

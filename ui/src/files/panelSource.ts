@@ -20,17 +20,18 @@ export function sourceOfPickerValue(value: string): PanelSource {
 
 const memory = new Map<string, Ref<PanelSource>>();
 
-export function panelSourceKey(paneId: number | null, seedHostId: number | null): string {
-  return paneId !== null ? `pane:${paneId}` : `host:${seedHostId}`;
-}
+const panelKey = (paneId: number | null, seedHostId: number | null) =>
+  paneId !== null ? `pane:${paneId}` : `host:${seedHostId}`;
 
-/** Created on first use with the seed host, or "local"; never removed. */
-export function panelSourceFor(paneId: number | null, seedHostId: number | null): Ref<PanelSource> {
-  const key = panelSourceKey(paneId, seedHostId);
-  let source = memory.get(key);
-  if (!source) {
-    source = ref<PanelSource>(seedHostId ?? "local");
-    memory.set(key, source);
-  }
-  return source;
-}
+export const PanelSourceMemory = {
+  /** Created on first use with the seed host, or "local"; never removed. */
+  sourceFor(paneId: number | null, seedHostId: number | null): Ref<PanelSource> {
+    const key = panelKey(paneId, seedHostId);
+    let source = memory.get(key);
+    if (!source) {
+      source = ref<PanelSource>(seedHostId ?? "local");
+      memory.set(key, source);
+    }
+    return source;
+  },
+};

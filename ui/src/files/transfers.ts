@@ -39,7 +39,10 @@ export interface TransferStart {
 
 export const WATCHED_SUCCESS_LINGER_MS = 2500;
 
-export const transferList = ref<TransferEntry[]>([]);
+/** The window's transfers in creation order. */
+export type TransferList = TransferEntry[];
+
+export const transferList = ref<TransferList>([]);
 let lastTransferId = 0;
 
 /** Ids stay exact in a JSON number; the counter will not get near the limit. */

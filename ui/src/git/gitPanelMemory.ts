@@ -10,12 +10,14 @@ export interface GitPanelState {
 
 const memory = new Map<string, GitPanelState>();
 
-export function gitPanelState(paneId: number | null): GitPanelState {
-  const key = `pane:${paneId ?? "_"}`;
-  let state = memory.get(key);
-  if (!state) {
-    state = reactive({ commitDraft: "", logExpanded: false });
-    memory.set(key, state);
-  }
-  return state;
-}
+export const GitPanelMemory = {
+  stateFor(paneId: number | null): GitPanelState {
+    const key = `pane:${paneId ?? "_"}`;
+    let state = memory.get(key);
+    if (!state) {
+      state = reactive({ commitDraft: "", logExpanded: false });
+      memory.set(key, state);
+    }
+    return state;
+  },
+};

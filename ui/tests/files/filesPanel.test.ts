@@ -26,9 +26,6 @@ beforeEach(async () => {
     id: null, label: "box", hostname: "box.example", port: 22, username: "ann", auth_method: "agent",
     has_password: false, key_id: null, group_id: null, disable_sftp: false, disable_ssh: false,
   });
-  (await import("../../src/files/paneSftpRegistry")).setSftpConnectConfigBuilder(async () => {
-    throw "Connection cancelled.";
-  });
   toasts = await import("../../src/stores/toasts");
   FilesPanel = (await import("../../src/files/FilesPanel.vue")).default;
 });
@@ -52,12 +49,13 @@ describe("the files panel", () => {
   });
 
   it("shows the failure of a host's acquisition as a toast and falls back to local files", async () => {
+    fake.fail("sftp_acquire", "ssh error: connection refused");
     const w = mount(FilesPanel, { props: { paneId: -3, seedHostId: hostId }, attachTo: document.body });
     expect(w.text()).toContain("Connecting…");
     await settle();
-    expect(fake.callsOf("sftp_acquire")).toHaveLength(0);
+    expect(fake.callsOf("sftp_acquire")[0].args.config).toMatchObject({ host_id: hostId, auth: { kind: "agent" } });
     expect(toasts.toastQueue.value.map((t) => [t.host, t.title, t.detail, t.kind])).toEqual([
-      ["box", "Couldn't open file browser", "Connection cancelled.", "error"],
+      ["box", "Couldn't open file browser", "ssh error: connection refused", "error"],
     ]);
     expect(w.find(".file-browser").exists()).toBe(true);
     expect(w.emitted("update:title")?.at(-1)).toEqual(["Local files"]);
@@ -65,10 +63,6 @@ describe("the files panel", () => {
   });
 
   it("comes back on the same consumer after an unmount, and a deleted host falls back to local", async () => {
-    (await import("../../src/files/paneSftpRegistry")).setSftpConnectConfigBuilder(async (host) => ({
-      host_id: host.id, label: host.label, hostname: host.hostname, port: host.port, username: host.username,
-      auth: { kind: "agent" }, forwards: [], disable_sftp: false, disable_ssh: false, stored_fingerprint: null,
-    }));
     const first = mount(FilesPanel, { props: { paneId: -5, seedHostId: hostId }, attachTo: document.body });
     await settle();
     answerAcquire!(11);
@@ -83,10 +77,10 @@ describe("the files panel", () => {
     again.unmount();
 
     const memory = await import("../../src/files/panelSource");
-    memory.panelSourceFor(-6, null).value = 4242;
+    memory.PanelSourceMemory.sourceFor(-6, null).value = 4242;
     const gone = mount(FilesPanel, { props: { paneId: -6 }, attachTo: document.body });
     await settle();
-    expect(memory.panelSourceFor(-6, null).value).toBe("local");
+    expect(memory.PanelSourceMemory.sourceFor(-6, null).value).toBe("local");
     gone.unmount();
   });
 });

@@ -36,10 +36,6 @@ beforeEach(async () => {
   fake.on("sftp_acquire", () => new Promise((resolve) => pending.push(() => resolve(++nextConsumer))));
   registry = await import("../../src/files/paneSftpRegistry");
   disposers = await import("../../src/stores/paneDisposers");
-  registry.setSftpConnectConfigBuilder(async (host) => ({
-    host_id: host.id, label: host.label, hostname: host.hostname, port: host.port, username: host.username,
-    auth: { kind: "agent" }, forwards: [], disable_sftp: false, disable_ssh: false, stored_fingerprint: null,
-  }));
 });
 
 async function answerAcquires(): Promise<void> {

@@ -74,6 +74,26 @@ describe("transfer events", () => {
     }
   });
 
+  it("a success the user watched leaves after 2.5 s; a failure stays", async () => {
+    vi.useFakeTimers();
+    try {
+      const w = await openWindow("main");
+      const tabs = await import("../../src/stores/tabStore");
+      const layout = await import("../../src/layout/workspaceRegistry");
+      const pane = layout.getWorkspace(tabs.openPanelTab({ kind: "files" }))!.focusedTabId;
+      const ok = w.transfers.startTransfer({ key: "local", tabId: pane, consumers: [2], name: "ok", dir: "down" });
+      const bad = w.transfers.startTransfer({ key: "local", tabId: pane, consumers: [2], name: "bad", dir: "down" });
+      w.transfers.onTransferProgress(event({ tab_id: 2, transfer_id: ok, done: true }));
+      w.transfers.onTransferProgress(event({ tab_id: 2, transfer_id: bad, done: true, error: "disk full" }));
+      vi.advanceTimersByTime(2499);
+      expect(w.transfers.transferList.value.map((e) => e.id)).toEqual([ok, bad]);
+      vi.advanceTimersByTime(1);
+      expect(w.transfers.transferList.value.map((e) => [e.id, e.error])).toEqual([[bad, "disk full"]]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("a dismissed entry ignores its later events and raises nothing", async () => {
     const w = await openWindow("main");
     const id = w.transfers.startTransfer({ key: "sftp:1", tabId: null, consumers: [1], name: "x", dir: "up" });
