@@ -212,21 +212,27 @@ bool ConnectionActor::deliver(ChannelRecord& record, ChannelEvent event) {
 }
 
 bool ConnectionActor::read_into_queue(ChannelRecord& record) {
-  for (int stderr_stream = 0; stderr_stream < 2; ++stderr_stream) {
-    for (;;) {
-      if (record.shared->events_rx.len() >= Channel::EVENT_CAPACITY) {
-        record.shared->paused.store(true);
-        if (record.shared->events_rx.len() >= Channel::EVENT_CAPACITY) return false;
-        record.shared->paused.store(false);
+  // A read of one stream may complete a packet of the other (libssh reads
+  // the socket inside it), so both are read until libssh holds nothing for
+  // either: bytes left in its buffer would wait for the next wake-up.
+  for (bool more = true; more;) {
+    for (int stderr_stream = 0; stderr_stream < 2; ++stderr_stream) {
+      for (;;) {
+        if (record.shared->events_rx.len() >= Channel::EVENT_CAPACITY) {
+          record.shared->paused.store(true);
+          if (record.shared->events_rx.len() >= Channel::EVENT_CAPACITY) return false;
+          record.shared->paused.store(false);
+        }
+        const int n = ssh_channel_read_nonblocking(record.channel, read_buffer_.data(),
+                                                   static_cast<std::uint32_t>(read_buffer_.size()), stderr_stream);
+        if (n <= 0) break;
+        ChannelEvent event = note(Kind::Data);
+        event.bytes.assign(read_buffer_.begin(), read_buffer_.begin() + n);
+        event.extended = stderr_stream == 1;
+        deliver(record, std::move(event));
       }
-      const int n = ssh_channel_read_nonblocking(record.channel, read_buffer_.data(),
-                                                 static_cast<std::uint32_t>(read_buffer_.size()), stderr_stream);
-      if (n <= 0) break;
-      ChannelEvent event = note(Kind::Data);
-      event.bytes.assign(read_buffer_.begin(), read_buffer_.begin() + n);
-      event.extended = stderr_stream == 1;
-      deliver(record, std::move(event));
     }
+    more = ssh_channel_poll(record.channel, 0) > 0 || ssh_channel_poll(record.channel, 1) > 0;
   }
   return true;
 }

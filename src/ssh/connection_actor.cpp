@@ -97,6 +97,8 @@ void ConnectionActor::request_close() {
 
 void ConnectionActor::run() {
   while (!closing_) {
+    // What woke the loop so far is served in this round.
+    (void)wake_.take_drained();
     serve_commands();
     if (closing_) break;
     service_channels();
@@ -271,7 +273,9 @@ int ConnectionActor::timeout_until(std::optional<TimePoint> deadline) const {
 }
 
 void ConnectionActor::wait_with_session() {
-  const int rc = ssh_event_dopoll(event_, timeout_until(std::min(next_check_, next_keepalive_)));
+  // A wake-up drained meanwhile (inside a channel read) still wants its round.
+  const int timeout = wake_.take_drained() ? 0 : timeout_until(std::min(next_check_, next_keepalive_));
+  const int rc = ssh_event_dopoll(event_, timeout);
   if (rc == SSH_ERROR && !ssh_is_connected(session_.get())) lose_session();
 }
 

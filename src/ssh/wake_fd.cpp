@@ -21,7 +21,7 @@ void WakeFd::wake() const {
 
 void WakeFd::drain() const {
   std::uint64_t count = 0;
-  (void)!::read(fd_, &count, sizeof count);
+  if (::read(fd_, &count, sizeof count) > 0 && count > 0) drained_.store(true);
 }
 
 }  // namespace ssh
