@@ -83,6 +83,15 @@ bool replace_data_files(const std::filesystem::path& dir, const std::filesystem:
   return all_moved;
 }
 
+// Everything staged but the plan, so that no copy of the key outlives the
+// marker; the plan still tells a later run that the files are in place.
+void clear_staging(const std::filesystem::path& staging) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(staging, ignored)) {
+    if (entry.path().filename() != kPlanName) std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
 void discard(const std::filesystem::path& marker, const std::filesystem::path& staging) {
   remove_durably(marker);
   std::error_code ignored;
@@ -114,6 +123,8 @@ lib::Result<void> apply_pending_import(const ApplyProbe& probe) {
     lib::log_line("[backup] pending import kept for the next start");
     return {};
   }
+  clear_staging(staging);
+  if (probe) probe("clear");
   // The marker must be gone for good before its staging folder goes.
   remove_durably(marker);
   if (probe) probe("marker");

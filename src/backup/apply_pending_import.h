@@ -8,7 +8,8 @@
 namespace backup {
 
 // Called after each step of an application, named "plan", "move {file}"
-// (one per data file), "sync", "key", "marker" and "staging"; tests stop
+// (one per data file), "sync", "key", "clear", "marker" and
+// "staging"; tests stop
 // the process there to check that the next start finishes the job.
 using ApplyProbe = std::function<void(std::string_view step)>;
 
@@ -18,7 +19,8 @@ using ApplyProbe = std::function<void(std::string_view step)>;
 // backup holds are first recorded in a plan beside them, each is renamed
 // over its live file (a planned file already gone from staging was moved
 // by an earlier run), data files the backup does not hold are removed, and
-// the marker goes before the staging folder, so a later start either
+// the staged copies go, then the marker, then the staging folder with the
+// plan, so a later start either
 // finishes the same application or finds nothing to do. Afterwards the
 // data directory holds exactly the backup's data files. A staged file that
 // can be moved neither by renaming nor by copying keeps the staging folder

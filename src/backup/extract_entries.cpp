@@ -110,7 +110,7 @@ lib::Result<std::set<std::string>> extract_entries(const ZipArchive& archive, co
     if (raw == nullptr) return lib::AppError::Other{std::string("read archive entry: ") + zip_strerror(archive.get())};
     const std::string name = raw;
     if (!is_allowed_name(name)) continue;
-    if (!staged.insert(name).second) return extract_error(name, "the archive holds this entry twice");
+    staged.insert(name);
     if (auto done = stage_entry(archive, index, name, staging); !done) return done.error();
   }
   return staged;

@@ -14,9 +14,7 @@ namespace backup {
 // written; other entries are skipped. Each entry is streamed to its file
 // and its real size counted as it comes, so an entry that expands past its
 // limit (entry_size_limit) fails with "extract {}: entry too large" however
-// small the archive is. An allowed name that appears twice fails, as the
-// staged file would depend on which copy came last. boot-key.hex is
-// written owner-only (0600).
+// small the archive is. boot-key.hex is written owner-only (0600).
 lib::Result<std::set<std::string>> extract_entries(const ZipArchive& archive, const std::filesystem::path& staging);
 
 }  // namespace backup

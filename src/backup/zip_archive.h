@@ -12,7 +12,7 @@ namespace backup {
 
 // A zip archive opened read-only over bytes in memory, which must outlive
 // it. Checked for consistency when opened (the central directory against
-// the local headers); entries are read through libzip, which checks each
+// the local headers, and no name twice); entries are read through libzip, which checks each
 // one's CRC at its end.
 class ZipArchive {
  public:
