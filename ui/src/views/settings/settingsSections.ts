@@ -1,7 +1,7 @@
 // The settings page's sections in navigation order. Sync and Backup join
 // this list when their views exist.
 
-export type SettingsSectionId = "appearance" | "terminal" | "shortcuts" | "filebrowser" | "notifications" | "updates";
+export type SettingsSectionId = "appearance" | "terminal" | "shortcuts" | "filebrowser" | "notifications" | "updates" | "backup";
 
 export interface SettingsSection {
   id: SettingsSectionId;
@@ -17,4 +17,5 @@ export const SETTINGS_SECTIONS: SettingsSection[] = [
   { id: "filebrowser", label: "File Browser", icon: "M3 6h6l2 2h10v10H3z" },
   { id: "notifications", label: "Notifications", icon: "M6 16V11a6 6 0 1 1 12 0v5l2 2H4zM10 20h4" },
   { id: "updates", label: "Updates", icon: "M12 3v12M7 10l5 5 5-5M4 19h16" },
+  { id: "backup", label: "Backup", icon: "M4 7h16v12H4zM4 7l2-3h12l2 3M10 12h4" },
 ];
