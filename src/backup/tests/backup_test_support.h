@@ -17,6 +17,9 @@
 
 #include "lib/tests/test_env.h"
 #include "process/captured_run.h"
+#include "secret_store/snapshot_file.h"
+#include "secret_store/vault_key.h"
+#include "secure_store/linux/resolve_boot_key.h"
 
 namespace backup::testing {
 
@@ -49,6 +52,27 @@ inline std::string run_ok(const std::string& program, const std::vector<std::str
 
 inline std::string sqlite_cli(const fs::path& db, const std::string& sql) {
   return run_ok("sqlite3", {db.string(), sql});
+}
+
+// The secret stored under `name` in the snapshot, opened with the key the
+// resolution finds for the current data directory.
+inline std::string stored_secret(const fs::path& data_dir, const std::string& name) {
+  auto unlock = secure_store::linux::resolve_boot_key(data_dir / "vault.key", data_dir / "tolmo.vault");
+  EXPECT_TRUE(unlock) << lib::to_string(unlock.error());
+  if (!unlock) return {};
+  std::vector<std::uint8_t> key;
+  for (std::size_t i = 0; i < unlock.value().password.size(); i += 2) {
+    key.push_back(static_cast<std::uint8_t>(std::stoi(unlock.value().password.substr(i, 2), nullptr, 16)));
+  }
+  auto vault_key = secret_store::VaultKey::from_boot_key(key);
+  EXPECT_TRUE(vault_key);
+  secret_store::Vault vault;
+  auto loaded = secret_store::load_snapshot(vault, data_dir / "tolmo.vault", vault_key.value());
+  EXPECT_TRUE(loaded) << lib::to_string(loaded.error());
+  if (!loaded || !vault.load_client("tolmo")) return {};
+  auto client = vault.get_client("tolmo");
+  const auto* value = client.value()->get(name);
+  return value == nullptr ? std::string() : std::string(value->begin(), value->end());
 }
 
 // An SQLite connection of the test's own.
