@@ -17,6 +17,7 @@ export function createBackupImportFlow(hooks: BackupImportHooks): BackupImportFl
     showPassPrompt: false,
     passphrase: "",
     passError: null,
+    showKeyWarning: false,
   });
   let path: string | null = null;
 
@@ -28,13 +29,22 @@ export function createBackupImportFlow(hooks: BackupImportHooks): BackupImportFl
     state.passError = null;
   }
 
+  async function restart(): Promise<void> {
+    hooks.beforeRestart();
+    await shell().process.restart();
+  }
+
   async function run(passphrase: string | null): Promise<void> {
     if (path === null) return;
     state.busy = true;
     try {
-      await importBackup(path, passphrase);
-      hooks.beforeRestart();
-      await shell().process.restart();
+      const result = await importBackup(path, passphrase);
+      if (result.vault_without_key) {
+        state.showPassPrompt = false;
+        state.showKeyWarning = true;
+        return;
+      }
+      await restart();
     } catch (err) {
       const text = errorText(err);
       if (isBackupNeedsPassphrase(text)) {
@@ -72,6 +82,14 @@ export function createBackupImportFlow(hooks: BackupImportHooks): BackupImportFl
       await run(state.passphrase);
     },
     cancel,
+    async restartAfterWarning() {
+      state.showKeyWarning = false;
+      try {
+        await restart();
+      } catch (err) {
+        hooks.onError(errorText(err));
+      }
+    },
   };
 }
 

@@ -181,3 +181,19 @@ describe("Backup section", () => {
     expect(restarts()).toBe(1);
   });
 });
+
+describe("a vault without its key", () => {
+  it("holds the restart until the warning is read", async () => {
+    fake.reply("import_backup", { encrypted: false, has_secrets: false, vault_without_key: true });
+    const { flow, hooks } = await makeFlow();
+    await flow.chooseFile();
+    await flow.confirm();
+    expect(flow.state.showKeyWarning).toBe(true);
+    expect(restarts()).toBe(0);
+    expect(hooks.beforeRestart).not.toHaveBeenCalled();
+    await flow.restartAfterWarning();
+    expect(flow.state.showKeyWarning).toBe(false);
+    expect(hooks.beforeRestart).toHaveBeenCalledOnce();
+    expect(restarts()).toBe(1);
+  });
+});
