@@ -57,7 +57,13 @@ class BackupTest(unittest.TestCase):
         self.xdotool("key", "--clearmodifiers", "ctrl+l")
         self.xdotool("key", "--clearmodifiers", "ctrl+a")
         self.xdotool("type", "--delay", "20", path)
-        self.xdotool("key", "Return")
+
+        # The location field's completion may take the first Return.
+        def accepted():
+            self.desktop.run(["xdotool", "key", "Return"])
+            found = self.desktop.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"])
+            return xid not in found.stdout.split()
+        wait_until(f"the {title} dialog to accept {path}", accepted, interval=0.5)
 
     def test_an_exported_backup_imported_through_the_window_is_back_after_the_restart(self):
         driver = self.launch()
