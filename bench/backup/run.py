@@ -2,7 +2,8 @@
 """Backup export of a large data folder: 10,000 hosts with two port forwards
 each in the real schema, a 5 MB vault snapshot, the configuration and the
 key file. Times our export unencrypted and encrypted, and the age CLI
-encrypting the same archive, in one run (best of --repeat, wall seconds).
+encrypting the same archive, in one run (best of --repeat by wall time;
+wall and CPU seconds, CPU being the steadier figure on a busy machine).
 
     python3 bench/backup/run.py [--repeat N] [--tool build/release/bench/backup/bench_backup]
 
@@ -64,10 +65,10 @@ def timed(argv, prompts=False):
         pid = os.fork()
         if pid == 0:
             os.execvp(argv[0], argv)
-    _, status, _ = os.wait4(pid, 0)
+    _, status, usage = os.wait4(pid, 0)
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"{argv[0]} failed")
-    return time.perf_counter() - start
+    return time.perf_counter() - start, usage.ru_utime + usage.ru_stime
 
 
 def main():
@@ -83,15 +84,16 @@ def main():
         os.mkdir(data)
         make_data(data)
         plain = os.path.join(work, "plain.tolmo")
-        best = lambda argv, prompts=False: min(timed(argv, prompts) for _ in range(args.repeat))
+        best = lambda argv, prompts=False: min((timed(argv, prompts) for _ in range(args.repeat)), key=lambda t: t[0])
         unencrypted = best([args.tool, data, plain])
         encrypted = best([args.tool, data, os.path.join(work, "sealed.tolmo"), PASS])
         cli = best(["age", "-p", "-o", os.path.join(work, "cli.age"), plain], prompts=True)
         print(f"data: {HOSTS} hosts, {2 * HOSTS} forwards, tolmo.db {os.path.getsize(os.path.join(data, 'tolmo.db'))} B,"
               f" tolmo.vault 5000000 B; archive {os.path.getsize(plain)} B; best of {args.repeat}")
-        print(f"{'export, unencrypted':<34}{unencrypted:8.3f} s   (goal <= 0.5 s)")
-        print(f"{'export, encrypted':<34}{encrypted:8.3f} s   (goal <= age CLI + 0.5 s = {cli + 0.5:.3f} s)")
-        print(f"{'age -p on the same archive':<34}{cli:8.3f} s")
+        print(f"{'':<34}{'wall':>8}  {'cpu':>8}")
+        print(f"{'export, unencrypted':<34}{unencrypted[0]:8.3f}  {unencrypted[1]:8.3f} s   (goal <= 0.5 s)")
+        print(f"{'export, encrypted':<34}{encrypted[0]:8.3f}  {encrypted[1]:8.3f} s   (goal <= age CLI + 0.5 s)")
+        print(f"{'age -p on the same archive':<34}{cli[0]:8.3f}  {cli[1]:8.3f} s")
     finally:
         shutil.rmtree(work)
 

@@ -81,11 +81,14 @@ class BackupTest(unittest.TestCase):
         # Changed after the export; the import must bring the exported text back.
         with open(os.path.join(self.data, "config.toml"), "w") as f:
             f.write('font_size = 11\n\n[ui]\nstartup_view = "home"\n')
+        # The log may hold earlier runs' lines: look only at what comes next.
+        seen = len(driver.log_text())
         driver.click('[data-action="import"]')
         self.answer_file_dialog("Open", self.backup)
         wait_until("the confirmation", lambda: driver.execute(CLICK_BUTTON, "Erase and import"))
         # The program restarts itself; its next start applies the staged backup.
-        wait_until("the applied import", lambda: "[backup] applied pending import" in driver.log_text(), timeout=90)
+        wait_until("the applied import", lambda: "[backup] applied pending import" in driver.log_text()[seen:],
+                   timeout=90)
         with open(os.path.join(self.data, "config.toml")) as f:
             self.assertEqual(f.read(), EXPORTED_CONFIG)
         self.assertFalse(os.path.exists(os.path.join(self.data, "import_pending")))
