@@ -81,8 +81,14 @@ Manifest manifest_of(const Entries& entries, std::string_view app_version) {
 }
 
 lib::Result<std::vector<std::uint8_t>> build_archive(const Entries& entries, std::string_view app_version) {
-  StoredZip zip(std::chrono::system_clock::now());
   const std::string manifest = manifest_json(manifest_of(entries, app_version));
+  std::size_t names = MANIFEST_NAME.size();
+  std::size_t contents = manifest.size();
+  for (const auto& entry : entries.list) {
+    names += entry.name.size();
+    contents += entry.bytes.size();
+  }
+  StoredZip zip(std::chrono::system_clock::now(), StoredZip::archive_size(entries.list.size() + 1, names, contents));
   const auto* manifest_bytes = reinterpret_cast<const std::uint8_t*>(manifest.data());
   if (auto added = zip.add(MANIFEST_NAME, {manifest_bytes, manifest.size()}); !added) return added.error();
   for (const auto& entry : entries.list) {

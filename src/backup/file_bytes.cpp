@@ -23,11 +23,13 @@ class Fd {
   int fd_;
 };
 
-// Reads until the end or until `bytes` holds `limit` + 1 bytes.
+// Reads until the end or until `bytes` holds `limit` + 1 bytes, first into
+// the room already reserved, so a buffer sized for the file is never grown.
 bool read_into(int fd, std::vector<std::uint8_t>& bytes, std::size_t limit) {
   for (;;) {
     if (bytes.size() > limit) return true;
-    const std::size_t chunk = std::min<std::size_t>(limit + 1 - bytes.size(), 1 << 20);
+    const std::size_t room = bytes.capacity() > bytes.size() ? bytes.capacity() - bytes.size() : std::size_t{1} << 20;
+    const std::size_t chunk = std::min(limit + 1 - bytes.size(), room);
     const std::size_t at = bytes.size();
     bytes.resize(at + chunk);
     const ssize_t n = ::read(fd, bytes.data() + at, chunk);
@@ -54,7 +56,8 @@ lib::Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::pa
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return lib::AppError::last_os_error("read " + path.string());
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  // One byte more than the file, to see its end without growing.
+  bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
   if (!read_into(fd.get(), bytes, SIZE_MAX - 1)) return lib::AppError::last_os_error("read " + path.string());
   return bytes;
 }

@@ -17,6 +17,9 @@ constexpr std::uint16_t kVersionNeeded = 10;  // stored entries, no folders
 constexpr std::uint16_t kVersionMadeBy = (3 << 8) | 30;
 constexpr std::uint32_t kRegularFileMode = 0100644;
 constexpr std::uint64_t kZip32Limit = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::size_t kCentralHeaderSize = 46;
+constexpr std::size_t kEndSize = 22;
 
 void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
@@ -43,7 +46,13 @@ std::uint32_t crc_of(std::span<const std::uint8_t> content) {
 
 }  // namespace
 
-StoredZip::StoredZip(std::chrono::system_clock::time_point modified) {
+std::size_t StoredZip::archive_size(std::size_t entries, std::size_t name_bytes, std::size_t content_bytes) {
+  // Each name is written twice: in its local header and in the directory.
+  return entries * (kLocalHeaderSize + kCentralHeaderSize) + 2 * name_bytes + content_bytes + kEndSize;
+}
+
+StoredZip::StoredZip(std::chrono::system_clock::time_point modified, std::size_t expected_bytes) {
+  out_.reserve(expected_bytes);
   const std::time_t seconds = std::chrono::system_clock::to_time_t(modified);
   std::tm utc{};
   gmtime_r(&seconds, &utc);
@@ -60,7 +69,6 @@ lib::Result<void> StoredZip::add(std::string_view name, std::span<const std::uin
   if (entries_.size() >= 0xffff) return refuse("too many entries without zip64");
   CentralRecord record{std::string(name), crc_of(content), static_cast<std::uint32_t>(content.size()),
                        static_cast<std::uint32_t>(out_.size())};
-  out_.reserve(out_.size() + 30 + name.size() + content.size());
   put32(out_, kLocalHeader);
   put16(out_, kVersionNeeded);
   put16(out_, 0);  // flags

@@ -17,7 +17,13 @@ namespace backup {
 // would need it is refused.
 class StoredZip {
  public:
-  explicit StoredZip(std::chrono::system_clock::time_point modified);
+  // `expected_bytes`, when known (archive_size), lets the archive be
+  // allocated once.
+  explicit StoredZip(std::chrono::system_clock::time_point modified, std::size_t expected_bytes = 0);
+
+  // The size of an archive of `entries` entries whose names and contents
+  // add up to these many bytes.
+  static std::size_t archive_size(std::size_t entries, std::size_t name_bytes, std::size_t content_bytes);
 
   // Fails with AppError::Other "zip {name}: {why}".
   lib::Result<void> add(std::string_view name, std::span<const std::uint8_t> content);
