@@ -18,7 +18,8 @@ struct CloseEntry {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
-// A new file in the staging folder; removed again unless completed.
+// A new file in the staging folder, flushed to disk once complete. (A failed
+// import removes the whole folder.)
 class StagedFile {
  public:
   StagedFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
