@@ -5,9 +5,10 @@
 //   Async     as a task of its own on the executor, answering when its work
 //             is done, which may be later (the secret commands wait for the
 //             vault without holding a thread);
-//   Blocking  a sync body that may take long (git, file system): run on the
-//             calling window's lane, one at a time in arrival order, so the
-//             event loop keeps serving every window meanwhile. The input
+//   Blocking  a sync body that may take long (git, file system, backups with
+//             their key derivation): run on the calling window's lane, one
+//             at a time in arrival order, so the event loop keeps serving
+//             every window meanwhile. The input
 //             commands stay inline and keep their order.
 //   Waiting   an async body that waits on the network for long (up to a
 //             request's 30-second limit): run on a pool of waiting threads,
@@ -60,6 +61,8 @@
   X(sftp_upload, Async)                   \
   X(sftp_relay, Async)                    \
   X(get_vault_unlock, Blocking)           \
+  X(export_backup, Blocking)              \
+  X(import_backup, Blocking)              \
   X(secret_get, Async)                    \
   X(secret_set, Async)                    \
   X(secret_remove, Async)                 \

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "backup/apply_pending_import.h"
 #include "db_compat/startup_migrations.h"
 #include "lib/data_migration.h"
 #include "lib/diagnostic_log.h"
@@ -45,6 +46,10 @@ void resolve_boot_key_at_startup() {
 }  // namespace
 
 SharedState prepare_shared_state() {
+  // Before anything opens the files it replaces.
+  if (auto applied = backup::apply_pending_import(); !applied) {
+    log_line("[backup] apply pending import failed: " + to_string(applied.error()));
+  }
   if (auto migrated = apply_data_migrations(); !migrated) fatal("apply data migrations", debug_string(migrated.error()));
   SharedState state;
   state.registry = std::make_shared<tab::TabRegistry>();

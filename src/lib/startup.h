@@ -28,7 +28,7 @@ struct SharedState {
   std::vector<db::SqlMigration> migrations;
 };
 
-// Prepares the data directory, loads the configuration, resolves the
+// Applies a staged backup import, prepares the data directory, loads the configuration, resolves the
 // database and its migrations, builds the runtime and resolves the vault's
 // boot key, in that order. Stops
 // the process where running is impossible (no data directory, no runtime).

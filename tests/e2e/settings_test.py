@@ -26,6 +26,7 @@ SECTIONS = [
     ("notifications", "Notifications"),
     ("sync", "Sync"),
     ("updates", "Updates"),
+    ("backup", "Backup"),
 ]
 
 VISIBLE_HEADER = (

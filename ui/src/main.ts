@@ -4,6 +4,7 @@ import { trackPointer } from "./menus/menu_store";
 import { builtinCommands } from "./palette/builtinCommands";
 import { registerCommandSource } from "./palette/paletteCommand";
 import { installDragRegion } from "./shell";
+import { installBackupImportFlow } from "./backup/backupImportFlow";
 import "./theme/tokens.css";
 
 installConsoleHook();
@@ -12,6 +13,7 @@ patchTextFieldCreation();
 installDragRegion();
 trackPointer();
 registerCommandSource(builtinCommands);
+installBackupImportFlow();
 
 if (document.readyState === "loading") {
   document.addEventListener("DOMContentLoaded", () => void startPage(), { once: true });

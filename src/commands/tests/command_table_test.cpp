@@ -64,6 +64,8 @@ const std::map<std::string, CommandMode> kPresent = {
     {"git_create_branch", CommandMode::Blocking},
     {"git_log", CommandMode::Blocking},
     {"get_vault_unlock", CommandMode::Blocking},
+    {"export_backup", CommandMode::Blocking},
+    {"import_backup", CommandMode::Blocking},
     {"secret_get", CommandMode::Async},
     {"secret_set", CommandMode::Async},
     {"secret_remove", CommandMode::Async},

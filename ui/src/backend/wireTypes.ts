@@ -323,6 +323,8 @@ export interface GitCommit {
 export interface BackupImportResult {
   encrypted: boolean;
   has_secrets: boolean;
+  /** The backup holds a vault but not its key: its secrets may not open. */
+  vault_without_key: boolean;
 }
 
 export interface WebdavParams {

@@ -10,6 +10,8 @@ export interface BackupImportFlowState {
   showPassPrompt: boolean;
   passphrase: string;
   passError: string | null;
+  /** The staged backup holds a vault without its key; the restart waits for the user. */
+  showKeyWarning: boolean;
 }
 
 export interface BackupImportHooks {
@@ -24,6 +26,8 @@ export interface BackupImportFlow {
   confirm(): Promise<void>;
   cancel(): void;
   submitPassphrase(): Promise<void>;
+  /** Restarts after the user has read the key warning. */
+  restartAfterWarning(): Promise<void>;
 }
 
 export type BackupImportFlowFactory = (hooks: BackupImportHooks) => BackupImportFlow;
@@ -35,6 +39,7 @@ function unavailableFlow(hooks: BackupImportHooks): BackupImportFlow {
     showPassPrompt: false,
     passphrase: "",
     passError: null,
+    showKeyWarning: false,
   });
   return {
     state,
@@ -45,6 +50,7 @@ function unavailableFlow(hooks: BackupImportHooks): BackupImportFlow {
       state.showPassPrompt = false;
     },
     submitPassphrase: async () => {},
+    restartAfterWarning: async () => {},
   };
 }
 

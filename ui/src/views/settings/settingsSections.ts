@@ -1,7 +1,6 @@
-// The settings page's sections in navigation order. Backup joins this
-// list when its view exists.
+// The settings page's sections in navigation order.
 
-export type SettingsSectionId = "appearance" | "terminal" | "shortcuts" | "filebrowser" | "notifications" | "sync" | "updates";
+export type SettingsSectionId = "appearance" | "terminal" | "shortcuts" | "filebrowser" | "notifications" | "sync" | "updates" | "backup";
 
 export interface SettingsSection {
   id: SettingsSectionId;
@@ -18,4 +17,5 @@ export const SETTINGS_SECTIONS: SettingsSection[] = [
   { id: "notifications", label: "Notifications", icon: "M6 16V11a6 6 0 1 1 12 0v5l2 2H4zM10 20h4" },
   { id: "sync", label: "Sync", icon: "M17.5 19H9a7 7 0 1 1 6.71-9h1.79a4.5 4.5 0 1 1 0 9z" },
   { id: "updates", label: "Updates", icon: "M12 3v12M7 10l5 5 5-5M4 19h16" },
+  { id: "backup", label: "Backup", icon: "M4 7h16v12H4zM4 7l2-3h12l2 3M10 12h4" },
 ];

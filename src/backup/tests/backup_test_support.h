@@ -1,0 +1,128 @@
+#pragma once
+
+// What the backup tests share: a data directory chosen with TOLMO_DATA_DIR,
+// no reachable Secret Service (the key goes through vault.key), file
+// helpers and a small populated database.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lib/tests/test_env.h"
+#include "process/captured_run.h"
+#include "secret_store/snapshot_file.h"
+#include "secret_store/vault_key.h"
+#include "secure_store/linux/resolve_boot_key.h"
+
+namespace backup::testing {
+
+namespace fs = std::filesystem;
+using lib::testing::read_text;
+using lib::testing::write_text;
+
+inline std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(dir, ignored)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+inline unsigned mode_of(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
+}
+
+inline std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+// Runs a program and returns what it printed; fails the test unless it exits 0.
+inline std::string run_ok(const std::string& program, const std::vector<std::string>& args) {
+  auto run = process::run_captured(program, args, {});
+  EXPECT_TRUE(run.ok()) << lib::to_string(run.error());
+  if (!run.ok()) return {};
+  EXPECT_EQ(run.value().exit_code, 0) << program << ": " << run.value().err;
+  return run.value().out;
+}
+
+inline std::string sqlite_cli(const fs::path& db, const std::string& sql) {
+  return run_ok("sqlite3", {db.string(), sql});
+}
+
+// The secret stored under `name` in the snapshot, opened with the key the
+// resolution finds for the current data directory.
+inline std::string stored_secret(const fs::path& data_dir, const std::string& name) {
+  auto unlock = secure_store::linux::resolve_boot_key(data_dir / "vault.key", data_dir / "tolmo.vault");
+  EXPECT_TRUE(unlock) << lib::to_string(unlock.error());
+  if (!unlock) return {};
+  std::vector<std::uint8_t> key;
+  for (std::size_t i = 0; i < unlock.value().password.size(); i += 2) {
+    key.push_back(static_cast<std::uint8_t>(std::stoi(unlock.value().password.substr(i, 2), nullptr, 16)));
+  }
+  auto vault_key = secret_store::VaultKey::from_boot_key(key);
+  EXPECT_TRUE(vault_key);
+  secret_store::Vault vault;
+  auto loaded = secret_store::load_snapshot(vault, data_dir / "tolmo.vault", vault_key.value());
+  EXPECT_TRUE(loaded) << lib::to_string(loaded.error());
+  if (!loaded || !vault.load_client("tolmo")) return {};
+  auto client = vault.get_client("tolmo");
+  const auto* value = client.value()->get(name);
+  return value == nullptr ? std::string() : std::string(value->begin(), value->end());
+}
+
+// An SQLite connection of the test's own.
+class TestDb {
+ public:
+  explicit TestDb(const fs::path& path) {
+    sqlite3_open(path.c_str(), &db_);
+    exec("PRAGMA journal_mode = WAL");
+  }
+  TestDb(const TestDb&) = delete;
+  TestDb& operator=(const TestDb&) = delete;
+  ~TestDb() { sqlite3_close_v2(db_); }
+  void exec(const std::string& sql) {
+    char* error = nullptr;
+    ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
+  }
+  sqlite3* get() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// A data directory of its own and no session bus: every keyring call
+// fails at once as unavailable, as on a machine without a Secret Service.
+class BackupTest : public ::testing::Test {
+ protected:
+  BackupTest()
+      : data_env_("TOLMO_DATA_DIR", data_.path().string()),
+        bus_env_("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (work_.path() / "no-bus").string()) {}
+
+  const fs::path& data() const { return data_.path(); }
+  const fs::path& work() const { return work_.path(); }
+
+  // The data files of a used installation; the boot key in vault.key.
+  void populate(const std::string& key_bytes = std::string(32, '\x5a')) {
+    write_text(data() / "config.toml", "[theme]\nname = \"dark\"\n");
+    {
+      TestDb db(data() / "tolmo.db");
+      db.exec("CREATE TABLE ssh_hosts (id INTEGER PRIMARY KEY, label TEXT)");
+      db.exec("INSERT INTO ssh_hosts (label) VALUES ('alpha'), ('beta')");
+    }
+    write_text(data() / "tolmo.vault", "sealed vault bytes");
+    write_text(data() / "data_version", "1");
+    write_text(data() / "vault.key", key_bytes);
+  }
+
+  lib::testing::TempDir data_;
+  lib::testing::TempDir work_;
+  lib::testing::ScopedEnv data_env_;
+  lib::testing::ScopedEnv bus_env_;
+};
+
+}  // namespace backup::testing

@@ -1,0 +1,227 @@
+#include "backup/import_backup.h"
+
+#include <zip.h>
+
+#include "age/age_file.h"
+#include "backup/backup_files.h"
+#include "backup/export_backup.h"
+#include "backup/stored_zip.h"
+#include "backup_test_support.h"
+
+namespace backup::testing {
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kManifest =
+    R"({"format":1,"app_version":"0.7.5","has_secrets":false,"files":[]})";
+
+std::string archive_of(const Entries& entries) {
+  StoredZip zip(std::chrono::system_clock::now());
+  for (const auto& [name, content] : entries) {
+    const auto bytes = bytes_of(content);
+    EXPECT_TRUE(zip.add(name, bytes));
+  }
+  auto done = std::move(zip).finish();
+  EXPECT_TRUE(done);
+  return std::string(done.value().begin(), done.value().end());
+}
+
+// A deflated entry of `size` zero bytes: a few kilobytes on disk.
+void write_deflated(const fs::path& path, const std::string& name, std::size_t size) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(archive, nullptr);
+  static std::vector<char> zeros;
+  zeros.assign(size, '\0');
+  zip_source_t* manifest = zip_source_buffer(archive, kManifest.data(), kManifest.size(), 0);
+  zip_source_t* source = zip_source_buffer(archive, zeros.data(), zeros.size(), 0);
+  ASSERT_GE(zip_file_add(archive, "manifest.json", manifest, 0), 0);
+  const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
+  ASSERT_GE(index, 0);
+  ASSERT_EQ(zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9), 0);
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
+// Rewrites the uncompressed size the headers declare for `name`, as a
+// hostile archive lies about it.
+void declare_size(const fs::path& path, const std::string& name, std::uint32_t size) {
+  std::string bytes = read_text(path);
+  for (std::size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1)) {
+    const bool central = at >= 46 && bytes.compare(at - 46, 4, "PK\x01\x02") == 0;
+    const bool local = at >= 30 && bytes.compare(at - 30, 4, "PK\x03\x04") == 0;
+    const std::size_t field = central ? at - 46 + 24 : local ? at - 30 + 22 : std::string::npos;
+    if (field == std::string::npos) continue;
+    for (int i = 0; i < 4; ++i) bytes[field + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+  }
+  write_text(path, bytes);
+}
+
+class ImportBackupTest : public BackupTest {
+ protected:
+  fs::path file() const { return work() / "in.tolmo"; }
+  fs::path staging() const { return data() / "import_staging"; }
+  fs::path marker() const { return data() / "import_pending"; }
+
+  lib::Result<BackupImportResult> import(const std::optional<std::string>& passphrase = std::nullopt) {
+    return import_backup(file(), passphrase);
+  }
+  std::string import_error(const std::optional<std::string>& passphrase = std::nullopt) {
+    auto result = import(passphrase);
+    return result ? std::string("ok") : lib::to_string(result.error());
+  }
+  void expect_nothing_staged(const std::string& why) {
+    EXPECT_FALSE(fs::exists(staging())) << why;
+    EXPECT_FALSE(fs::exists(marker())) << why;
+  }
+  void write_encrypted(const std::string& archive, std::string_view passphrase) {
+    auto sealed = age::age_encrypt(bytes_of(archive), passphrase, age::EncryptOptions{1});
+    ASSERT_TRUE(sealed);
+    write_text(file(), std::string(sealed.value().begin(), sealed.value().end()));
+  }
+};
+
+TEST_F(ImportBackupTest, AnExportIsStagedWholeAndTheMarkerWrittenLast) {
+  populate();
+  ASSERT_TRUE(export_backup(file(), std::nullopt, "0.7.5"));
+  const lib::testing::TempDir other;
+  lib::testing::ScopedEnv elsewhere("TOLMO_DATA_DIR", other.path().string());
+  auto result = import_backup(file(), std::nullopt);
+  ASSERT_TRUE(result) << lib::to_string(result.error());
+  EXPECT_FALSE(result.value().encrypted);
+  EXPECT_TRUE(result.value().has_secrets);
+  EXPECT_FALSE(result.value().vault_without_key);
+  const fs::path staged = other.path() / "import_staging";
+  EXPECT_EQ(names_in(staged), (std::set<std::string>{"manifest.json", "config.toml", "tolmo.db", "tolmo.vault",
+                                                      "data_version", "boot-key.hex"}));
+  EXPECT_EQ(read_text(other.path() / "import_pending"), "1");
+  EXPECT_EQ(read_text(staged / "config.toml"), read_text(data() / "config.toml"));
+  std::string hex;
+  for (int i = 0; i < 32; ++i) hex += "5a";
+  EXPECT_EQ(read_text(staged / "boot-key.hex"), hex);
+  EXPECT_EQ(mode_of(staged / "boot-key.hex"), 0600u);
+  EXPECT_EQ(sqlite_cli(staged / "tolmo.db", "SELECT count(*) FROM ssh_hosts;"), "2\n");
+  EXPECT_EQ(names_in(data()).count("import_staging"), 0u) << "the source directory is untouched";
+}
+
+TEST_F(ImportBackupTest, EncryptedFilesAskForThePassphraseAndOthersIgnoreIt) {
+  const std::string archive = archive_of({{"manifest.json", kManifest}, {"config.toml", "x = 1\n"}});
+  write_encrypted(archive, "right");
+  EXPECT_EQ(import_error(), "BACKUP_ENCRYPTED_NEEDS_PASSPHRASE");
+  EXPECT_EQ(import_error(std::string()), "BACKUP_ENCRYPTED_NEEDS_PASSPHRASE");
+  EXPECT_EQ(import_error(std::string("wrong")), "crypto error: incorrect passphrase");
+  expect_nothing_staged("after refused passphrases");
+  auto opened = import(std::string("right"));
+  ASSERT_TRUE(opened) << lib::to_string(opened.error());
+  EXPECT_TRUE(opened.value().encrypted);
+  EXPECT_EQ(read_text(staging() / "config.toml"), "x = 1\n");
+
+  write_text(file(), archive);
+  auto plain = import(std::string("ignored"));
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain.value().encrypted);
+}
+
+TEST_F(ImportBackupTest, BadArchivesAndManifestsLeaveNoStaging) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string error;
+  } rows[] = {
+      {"20 bytes", "age-encryption.org/", "not a valid backup archive: "},
+      {"not a zip", "plain text, not an archive at all", "not a valid backup archive: "},
+      {"no manifest", archive_of({{"config.toml", "a"}, {"tolmo.db", "b"}, {"tolmo.vault", "c"}}),
+       "backup is missing its manifest"},
+      {"manifest not JSON", archive_of({{"manifest.json", "{"}}), "invalid backup manifest: "},
+      {"manifest without files", archive_of({{"manifest.json", R"({"format":1,"app_version":"x","has_secrets":true})"}}),
+       "invalid backup manifest: missing field `files`"},
+      {"format 2", archive_of({{"manifest.json", R"({"format":2,"app_version":"9","has_secrets":false,"files":[]})"}}),
+       "backup format 2 is newer than this app supports (1)"},
+  };
+  for (const auto& row : rows) {
+    write_text(file(), row.bytes);
+    EXPECT_TRUE(import_error().starts_with(row.error)) << row.name << ": " << import_error();
+    expect_nothing_staged(row.name);
+  }
+  for (const char* accepted : {R"({"format":0,"app_version":"0.1","has_secrets":false,"files":[],"extra":1})",
+                               R"([1,"0.7.5",true,["tolmo.vault"]])"}) {
+    write_text(file(), archive_of({{"manifest.json", accepted}}));
+    EXPECT_EQ(import_error(), "ok") << accepted;
+  }
+}
+
+// Names that only resemble allowed ones are never extracted, whatever they
+// would do as paths.
+TEST_F(ImportBackupTest, OnlyExactAllowedNamesAreExtracted) {
+  write_text(file(), archive_of({{"manifest.json", kManifest},
+                                 {"../tolmo.db", "escape"},
+                                 {"/etc/tolmo.db", "absolute"},
+                                 {"sub/config.toml", "folder"},
+                                 {"./config.toml", "dot"},
+                                 {"TOLMO.VAULT", "capitals"},
+                                 {"tolmo.vault/", "folder entry"},
+                                 {"config.toml ", "trailing blank"},
+                                 {std::string("tolmo.db\0.txt", 13), "nul"},
+                                 {"..", "dots"},
+                                 {"notes.txt", "other"}}));
+  auto result = import();
+  ASSERT_TRUE(result) << lib::to_string(result.error());
+  EXPECT_EQ(names_in(staging()), std::set<std::string>{"manifest.json"});
+  EXPECT_EQ(names_in(work()), std::set<std::string>{"in.tolmo"});
+  EXPECT_EQ(names_in(data()), (std::set<std::string>{"import_pending", "import_staging"}));
+}
+
+TEST_F(ImportBackupTest, AnAllowedNameTwiceIsRefused) {
+  write_text(file(), archive_of({{"manifest.json", kManifest}, {"tolmo.db", "one"}, {"tolmo.db", "two"}}));
+  EXPECT_TRUE(import_error().starts_with("not a valid backup archive: ")) << import_error();
+  expect_nothing_staged("duplicate");
+}
+
+// A few kilobytes that expand past an entry's limit, honestly declared or
+// declared as small.
+TEST_F(ImportBackupTest, EntriesThatExpandPastTheirLimitAreRefused) {
+  const struct {
+    const char* name;
+    std::string entry;
+    std::size_t size;
+    std::optional<std::uint32_t> declared;
+    std::string error;
+  } rows[] = {
+      {"manifest of 2 MiB", "manifest.json", 2u << 20, std::nullopt, "extract manifest.json: entry too large"},
+      {"key of 1 MiB", "boot-key.hex", 1u << 20, std::nullopt, "extract boot-key.hex: entry too large"},
+      {"data_version of 64 KiB said to be 10 bytes", "data_version", 64u << 10, 10u, "extract data_version: "},
+      {"key of 4 MiB said to be 64 bytes", "boot-key.hex", 4u << 20, 64u, "extract boot-key.hex: "},
+  };
+  for (const auto& row : rows) {
+    write_deflated(file(), row.entry, row.size);
+    if (row.declared) declare_size(file(), row.entry, *row.declared);
+    ASSERT_LT(fs::file_size(file()), 64u << 10) << row.name;
+    const std::string error = import_error();
+    EXPECT_TRUE(error.starts_with(row.error)) << row.name << ": " << error;
+    expect_nothing_staged(row.name);
+  }
+  EXPECT_EQ(entry_size_limit("tolmo.db"), 0xffffffffu);
+  EXPECT_EQ(entry_size_limit("manifest.json"), 1u << 20);
+  EXPECT_EQ(entry_size_limit("data_version"), 1024u);
+}
+
+TEST_F(ImportBackupTest, ASecondImportReplacesTheFirstWhole) {
+  write_text(file(), archive_of({{"manifest.json", kManifest}, {"config.toml", "first"}, {"tolmo.db", "first"}}));
+  ASSERT_EQ(import_error(), "ok");
+  write_text(file(), archive_of({{"manifest.json", kManifest}, {"config.toml", "second"}}));
+  ASSERT_EQ(import_error(), "ok");
+  EXPECT_EQ(names_in(staging()), (std::set<std::string>{"manifest.json", "config.toml"}));
+  EXPECT_EQ(read_text(staging() / "config.toml"), "second");
+  EXPECT_TRUE(fs::exists(marker()));
+}
+
+TEST_F(ImportBackupTest, AVaultWithoutItsKeyIsReported) {
+  write_text(file(), archive_of({{"manifest.json", kManifest}, {"tolmo.vault", "sealed"}}));
+  auto result = import();
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(result.value().has_secrets);
+  EXPECT_TRUE(result.value().vault_without_key);
+}
+
+}  // namespace
+}  // namespace backup::testing

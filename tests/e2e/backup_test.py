@@ -1,0 +1,100 @@
+"""End-to-end test of backups in the real window: the Backup section
+exports the data folder through the desktop's save dialog, and importing
+that file through the open dialog restarts the program, whose next start
+puts the backup's files back in place."""
+
+import os
+import subprocess
+import unittest
+import zipfile
+
+from tolmo_e2e import Desktop, WebDriver, open_settings, wait_until
+
+BINARY = os.environ.get("TOLMO_BINARY", "")
+ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
+
+EXPORTED_CONFIG = 'font_size = 17\n\n[ui]\nstartup_view = "home"\n'
+
+CLICK_BUTTON = (
+    "const b = [...document.querySelectorAll('button')].find(e => e.textContent.trim() === arguments[0]);"
+    "if (!b || b.disabled) return false; b.click(); return true;")
+NOTE = "const n = document.querySelector('.settings-backup .status-note'); return n ? n.textContent.trim() : null;"
+
+
+class BackupTest(unittest.TestCase):
+    def setUp(self):
+        if not os.access(BINARY, os.X_OK):
+            self.fail(f"TOLMO_BINARY does not name the built program: {BINARY!r}")
+        self.desktop = Desktop(ARTIFACTS).start()
+        self.addCleanup(self.desktop.stop)
+        self.data = self.desktop.env["TOLMO_DATA_DIR"]
+        self.backup = os.path.join(self.desktop.root, "home", "backup.tolmo")
+        with open(os.path.join(self.data, "config.toml"), "w") as f:
+            f.write(EXPORTED_CONFIG)
+
+    def launch(self):
+        driver = WebDriver(self.desktop, BINARY)
+        self.addCleanup(driver.quit)
+        open_settings(driver)
+        driver.click('[data-section="backup"]')
+        wait_until("the Backup section", lambda: driver.execute(
+            "const s = document.querySelector('.settings-backup'); return !!s && s.offsetParent !== null;"))
+        return driver
+
+    def xdotool(self, *args):
+        done = self.desktop.run(["xdotool", *args])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return done.stdout
+
+    def answer_file_dialog(self, title, path):
+        """Types `path` into the desktop's file chooser titled `title` and accepts it."""
+        xid = self.xdotool("search", "--sync", "--onlyvisible", "--name", f"^{title}$").split()[0]
+        self.xdotool("windowactivate", "--sync", xid)
+        # Ctrl+L opens the location field in both the open and the save chooser.
+        self.xdotool("key", "--clearmodifiers", "ctrl+l")
+        self.xdotool("key", "--clearmodifiers", "ctrl+a")
+        self.xdotool("type", "--delay", "20", path)
+
+        # The location field's completion may take the first Return.
+        def accepted():
+            self.desktop.run(["xdotool", "key", "Return"])
+            found = self.desktop.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"])
+            return xid not in found.stdout.split()
+        wait_until(f"the {title} dialog to accept {path}", accepted, interval=0.5)
+
+    def test_an_exported_backup_imported_through_the_window_is_back_after_the_restart(self):
+        driver = self.launch()
+        driver.click('[data-action="export"]')
+        wait_until("the Export unencrypted button", lambda: driver.execute(CLICK_BUTTON, "Export unencrypted"))
+        self.answer_file_dialog("Save", self.backup)
+        wait_until("the export's note", lambda: driver.execute(NOTE) == "Backup exported (unencrypted).", timeout=60)
+        self.assertEqual(os.stat(self.backup).st_mode & 0o777, 0o600)
+        with zipfile.ZipFile(self.backup) as archive:
+            names = archive.namelist()
+            self.assertEqual(names[0], "manifest.json")
+            self.assertIn("tolmo.db", names)
+            self.assertEqual(archive.read("config.toml").decode(), EXPORTED_CONFIG)
+
+        # Changed after the export; the import must bring the exported text back.
+        with open(os.path.join(self.data, "config.toml"), "w") as f:
+            f.write('font_size = 11\n\n[ui]\nstartup_view = "home"\n')
+        # The log may hold earlier runs' lines: look only at what comes next.
+        seen = len(driver.log_text())
+        driver.click('[data-action="import"]')
+        self.answer_file_dialog("Open", self.backup)
+        wait_until("the confirmation", lambda: driver.execute(CLICK_BUTTON, "Erase and import"))
+        # The program restarts itself; its next start applies the staged backup.
+        wait_until("the applied import", lambda: "[backup] applied pending import" in driver.log_text()[seen:],
+                   timeout=90)
+        with open(os.path.join(self.data, "config.toml")) as f:
+            self.assertEqual(f.read(), EXPORTED_CONFIG)
+        self.assertFalse(os.path.exists(os.path.join(self.data, "import_pending")))
+        self.assertFalse(os.path.exists(os.path.join(self.data, "import_staging")))
+        db = os.path.join(self.data, "tolmo.db")
+        tables = subprocess.run(["sqlite3", db, "SELECT count(*) FROM sqlite_master WHERE name = 'ssh_hosts';"],
+                                capture_output=True, text=True)
+        self.assertEqual(tables.stdout.strip(), "1", tables.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
