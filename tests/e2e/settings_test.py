@@ -24,6 +24,7 @@ SECTIONS = [
     ("shortcuts", "Keyboard Shortcuts"),
     ("filebrowser", "File Browser"),
     ("notifications", "Notifications"),
+    ("sync", "Sync"),
     ("updates", "Updates"),
 ]
 

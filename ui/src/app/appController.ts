@@ -20,6 +20,7 @@ import { showToast } from "../stores/toasts";
 import { uiPrefs } from "../stores/uiPrefs";
 import { moveTabOut } from "../crossWindow/crossWindowDrag";
 import { openPalette } from "../palette/paletteState";
+import { connectError, onHostConnected } from "../ssh/sshDialogState";
 import { hitTestPaneDrop } from "../terminal/surface";
 import { closeWindowIfNoTabs, requestCloseTab } from "./closeGuards";
 import { terminalHost } from "./terminalHost";
@@ -144,7 +145,8 @@ export function onRender(frame: RenderFrame): void {
 export function onTerminalExit(event: TerminalExitEvent): void {
   const wasSsh = tabs.isSshPane(event.tab_id);
   tabs.handleTerminalExit(event);
-  if (wasSsh) setTimeout(closeWindowIfNoTabs, SSH_EXIT_CLOSE_DELAY_MS);
+  // A connection error on display closes the window itself once the user has read it.
+  if (wasSsh) setTimeout(() => connectError.value === null && closeWindowIfNoTabs(), SSH_EXIT_CLOSE_DELAY_MS);
   else closeWindowIfNoTabs();
 }
 
@@ -167,6 +169,7 @@ export function onSshReconnecting(event: SshReconnectingEvent): void {
 }
 
 export function onSshConnected(event: SshConnectedEvent): void {
+  onHostConnected(event);
   for (const pane of tabs.sshPanesOfHost(event.host_id)) tabs.clearReconnecting(pane);
 }
 

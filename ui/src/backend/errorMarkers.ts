@@ -4,7 +4,8 @@
 export const BACKUP_ENCRYPTED_NEEDS_PASSPHRASE = "BACKUP_ENCRYPTED_NEEDS_PASSPHRASE";
 export const SYNC_CONFLICT = "SYNC_CONFLICT";
 
-function errorText(error: unknown): string {
+/** A failure as the text shown to the user. */
+export function errorText(error: unknown): string {
   if (typeof error === "string") return error;
   if (error instanceof Error) return error.message;
   return String(error);

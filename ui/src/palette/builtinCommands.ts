@@ -1,5 +1,5 @@
 // The page's own palette commands: new terminals (with nested placement and
-// folder levels), panels, splits, tab navigation and closing.
+// folder levels), panels, splits, SSH hosts, tab navigation and closing.
 
 import { focusedTerminalCwd, newTerminalTabIn, splitActive } from "../app/appController";
 import { requestClosePane, requestCloseTab } from "../app/closeGuards";
@@ -11,6 +11,7 @@ import * as tabs from "../stores/tabStore";
 import { defineComponent, h } from "vue";
 import TabIcon from "../tabbar/TabIcon.vue";
 import type { TabIconName } from "../tabbar/tabIconNames";
+import { hostCommands } from "./hostCommands";
 import type { PaletteCommand } from "./paletteCommand";
 
 const icon = (name: TabIconName) => defineComponent({ name: `PaletteIcon-${name}`, setup: () => () => h(TabIcon, { name }) });
@@ -22,6 +23,7 @@ const ICONS = {
   split: icon("split"),
   arrow: icon("arrow"),
   home: icon("home"),
+  globe: icon("globe"),
   close: icon("close"),
 };
 
@@ -230,6 +232,15 @@ export function builtinCommands(): PaletteCommand[] {
       shortcut: shortcut("layout.split.auto"),
       when: notHome,
       perform: () => splitActive("auto"),
+    },
+    {
+      id: "ssh.connect",
+      title: "Connect to SSH Host…",
+      section: "SSH",
+      icon: ICONS.globe,
+      keywords: "remote server login",
+      children: hostCommands,
+      childPlaceholder: "Search saved hosts…",
     },
     {
       id: "nav.switch",

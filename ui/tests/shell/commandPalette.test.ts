@@ -2,6 +2,7 @@ import { mount } from "@vue/test-utils";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { nextTick } from "vue";
 import { FakeShell, flush } from "../support/fakeShell";
+import { SqliteBridge, TEST_DB_URL } from "../support/sqliteBridge";
 
 let fake: FakeShell;
 let store: typeof import("../../src/stores/tabStore");
@@ -55,10 +56,50 @@ async function openPalette() {
 }
 
 describe("the command palette", () => {
+  async function useDatabase() {
+    fake.sql = (await SqliteBridge.open()).asSql();
+    fake.reply("get_db_url", TEST_DB_URL);
+    (await import("../../src/shell")).setShell(fake.asShell());
+    await (await import("../../src/data/db")).openDb();
+    return import("../../src/data/addressBookStore");
+  }
+
+  it("lists saved hosts, then their modes with the default marked, and connects in the chosen mode", async () => {
+    const book = await useDatabase();
+    const host = { port: 22, username: "ada", auth_method: "agent" as const, has_password: false, disable_ssh: false };
+    await book.saveHost({ ...host, label: "zeta", hostname: "z.example", disable_sftp: false });
+    const alpha = await book.saveHost({ ...host, label: "alpha", hostname: "a.example", port: 2222, disable_sftp: true });
+    fake.on("connect_ssh_host", () => ++nextId);
+    const p = await openPalette();
+    await p.type("connect to ssh");
+    await p.key("Enter");
+    expect(p.rows()).toEqual(["alpha", "zeta"]);
+    expect(document.querySelector(".palette-row .palette-subtitle")!.textContent).toBe("ada@a.example:2222");
+    await p.key("Enter");
+    expect(p.rows()).toEqual(["Shell + Files", "Shell only  (default)", "Files only"]);
+    expect(p.input().placeholder).toBe("Connect to alpha…");
+    await p.key("Enter");
+    await flush(20);
+    const config = (fake.callsOf("connect_ssh_host")[0].args.args as { config: Record<string, unknown> }).config;
+    expect(config).toMatchObject({ host_id: alpha, disable_sftp: false });
+    expect(state.paletteOpen.value).toBe(false);
+  });
+
+  it("without saved hosts offers the way Home", async () => {
+    await useDatabase();
+    await store.openTerminalTab(80, 24, 8, 16);
+    const p = await openPalette();
+    await p.type("connect to ssh");
+    await p.key("Enter");
+    expect(p.rows()).toEqual(["No saved hosts"]);
+    await p.key("Enter");
+    expect(store.tabStoreView.activeId.value).toBe(0);
+  });
+
   it("on Home lists its sections in order and leaves out what needs a workspace", async () => {
     const p = await openPalette();
     const rows = p.rows();
-    expect(rows.filter((r) => r!.startsWith("# "))).toEqual(["# Create", "# Panels", "# Navigate"]);
+    expect(rows.filter((r) => r!.startsWith("# "))).toEqual(["# Create", "# Panels", "# SSH", "# Navigate"]);
     for (const absent of ["Split Right", "Close Tab", "Open File Browser", "Close Focused Pane"]) expect(rows).not.toContain(absent);
     await p.type("terminal");
     expect(p.rows().some((r) => r!.startsWith("# "))).toBe(false);
@@ -73,7 +114,7 @@ describe("the command palette", () => {
   it("in a workspace offers splits and closing; Backspace on an empty nested query goes back", async () => {
     await store.openTerminalTab(80, 24, 8, 16);
     const p = await openPalette();
-    expect(p.rows().filter((r) => r!.startsWith("# "))).toEqual(["# Create", "# Panels", "# Layout", "# Navigate", "# Tab"]);
+    expect(p.rows().filter((r) => r!.startsWith("# "))).toEqual(["# Create", "# Panels", "# Layout", "# SSH", "# Navigate", "# Tab"]);
     await p.type("switch to");
     await p.key("Enter");
     expect(p.rows()).toEqual(["Home", "Terminal"]);

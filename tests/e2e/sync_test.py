@@ -1,0 +1,134 @@
+"""End-to-end test of the Sync section in the real window: the user fills in
+a real Apache mod_dav folder on 127.0.0.1, saves, and the address book goes
+up as an age file; the status icon and the status line report the sync."""
+
+import grp
+import os
+import pwd
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from tolmo_e2e import Desktop, E2EError, WebDriver, finish_onboarding, free_port, wait_until
+
+BINARY = os.environ.get("TOLMO_BINARY", "")
+ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
+FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "webdav_fixture", "httpd.conf.in")
+AGE_HEADER = b"age-encryption.org/v1\n"
+END = "\ue010"
+BACKSPACE = "\ue003"
+
+
+class ApacheDav:
+    """Apache with WebDAV under /sync/ for alice:s3cret, all state in a folder of its own."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="tolmo-e2e-dav-")
+        self.port = free_port()
+        for sub in ("run", "root/sync/forbidden", "root/plain"):
+            os.makedirs(os.path.join(self.dir, sub))
+        shutil.copyfile(FIXTURE, os.path.join(self.dir, "httpd.conf"))
+        subprocess.run(["htpasswd", "-bc", os.path.join(self.dir, "run/htpasswd"), "alice", "s3cret"],
+                       check=True, capture_output=True)
+        user, group = pwd.getpwuid(os.geteuid()).pw_name, grp.getgrgid(os.getegid()).gr_name
+        if os.geteuid() == 0:
+            # As root Apache drops to an unprivileged user, who must own the tree.
+            user = group = "www-data"
+            subprocess.run(["chown", "-R", "www-data:www-data", self.dir], check=True)
+        self.env = dict(os.environ, DAV_ROOT=self.dir, DAV_PORT=str(self.port), DAV_USER=user, DAV_GROUP=group)
+        apache = "/usr/sbin/apache2" if os.path.exists("/usr/sbin/apache2") else shutil.which("apache2")
+        if not apache:
+            raise E2EError("apache2 not found (package apache2)")
+        self.apache = apache
+        self.control("start")
+        wait_until("apache2 to listen", lambda: os.path.exists(os.path.join(self.dir, "run/httpd.pid")))
+
+    def control(self, verb):
+        subprocess.run([self.apache, "-f", os.path.join(self.dir, "httpd.conf"), "-k", verb],
+                       env=self.env, check=True, capture_output=True)
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.port}/{path}"
+
+    def file(self, path):
+        return os.path.join(self.dir, "root", path)
+
+    def stop(self):
+        try:
+            with open(os.path.join(self.dir, "run/httpd.pid")) as f:
+                os.kill(int(f.read().strip()), 15)
+        except (OSError, ValueError):
+            pass
+        wait_until("apache2 to stop", lambda: not os.path.exists(os.path.join(self.dir, "run/httpd.pid")))
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class SyncTest(unittest.TestCase):
+    def setUp(self):
+        if not os.access(BINARY, os.X_OK):
+            self.fail(f"TOLMO_BINARY does not name the built program: {BINARY!r}")
+        self.dav = ApacheDav()
+        self.addCleanup(self.dav.stop)
+        self.desktop = Desktop(ARTIFACTS).start()
+        self.addCleanup(self.desktop.stop)
+        with open(os.path.join(self.desktop.env["TOLMO_DATA_DIR"], "config.toml"), "w") as f:
+            f.write('[ui]\nstartup_view = "home"\n')
+
+    def launch(self):
+        driver = WebDriver(self.desktop, BINARY)
+        self.addCleanup(driver.quit)
+        wait_until("the settings page", lambda: driver.execute(
+            "const s = document.querySelector('.settings'); return !!s && s.offsetParent !== null;"))
+        if driver.execute("return !!document.querySelector('.welcome-overlay');"):
+            finish_onboarding(driver)
+        return driver
+
+    def text_of(self, driver, css):
+        return driver.execute("const e = document.querySelector(arguments[0]); return e ? e.textContent.trim() : null;", css)
+
+    def test_saving_the_sync_section_uploads_the_encrypted_address_book(self):
+        driver = self.launch()
+        driver.click('[data-section="sync"]')
+        wait_until("the Sync form", lambda: driver.execute(
+            "const f = document.querySelector('[data-field=\"sync_url\"]'); return !!f && f.offsetParent !== null;"))
+        # Sync is off: no status icon yet.
+        self.assertFalse(driver.execute("return !!document.querySelector('.sync-status-icon');"))
+
+        driver.click('[data-action="sync-save"]')
+        wait_until("the off note", lambda: self.text_of(driver, ".settings-sync .status-note") == "Saved. Sync is off.")
+
+        driver.click('[data-field="sync_enabled"]')
+        driver.send_keys('[data-field="sync_url"]', self.dav.url("sync/"))
+        driver.click('[data-action="sync-save"]')
+        wait_until("the missing passphrase", lambda: self.text_of(driver, ".settings-sync .status-note")
+                   == "An encryption passphrase is required to enable sync.")
+
+        driver.send_keys('[data-field="sync_username"]', "alice")
+        driver.send_keys('[data-field="sync_password"]', "wrong")
+        driver.click('[data-action="sync-test"]')
+        wait_until("the refused login", lambda: (self.text_of(driver, ".settings-sync .status-note") or "").endswith(
+            "— check the username and password"))
+
+        driver.send_keys('[data-field="sync_password"]', END + BACKSPACE * 10 + "s3cret")
+        driver.send_keys('[data-field="sync_passphrase"]', "one passphrase for every device")
+        driver.click('[data-action="sync-test"]')
+        wait_until("the reachable folder", lambda: self.text_of(driver, ".settings-sync .status-note")
+                   == "Connection OK — WebDAV folder is reachable.", timeout=30)
+        driver.click('[data-action="sync-save"]')
+        wait_until("the saved and synced note", lambda: self.text_of(driver, ".settings-sync .status-note")
+                   == "Saved and synced.", timeout=60)
+
+        with open(self.dav.file("sync/tolmo-sync.age"), "rb") as f:
+            uploaded = f.read()
+        self.assertTrue(uploaded.startswith(AGE_HEADER), uploaded[:40])
+        self.assertNotIn(b"hosts", uploaded)
+        self.assertTrue(self.text_of(driver, '[data-field="sync_status_line"]').startswith("Last synced "))
+        icon = driver.execute(
+            "const b = document.querySelector('.sync-status-icon');"
+            "return b ? [b.dataset.state, b.getAttribute('aria-label')] : null;")
+        self.assertEqual(icon, ["synced", "Sync status — click to sync now"])
+
+
+if __name__ == "__main__":
+    unittest.main()

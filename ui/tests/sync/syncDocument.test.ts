@@ -1,0 +1,82 @@
+import { describe, expect, it } from "vitest";
+import { canonicalJson } from "../../src/sync/canonicalJson";
+import { NEWER_FORMAT, NOT_JSON, invalidAt, parseRemoteDocument } from "../../src/sync/remoteDocument";
+import { emptySyncDocument } from "../../src/sync/syncDocument";
+import { hostEntry } from "../support/syncEntries";
+
+describe("canonicalJson", () => {
+  it.each([
+    [{ b: 1, a: [3, { d: null, c: "x" }] }, '{"a":[3,{"c":"x","d":null}],"b":1}'],
+    [{ z: undefined, y: true }, '{"y":true,"z":null}'],
+    [[undefined, "é"], '[null,"é"]'],
+    [{ B: 1, a: 2, _: 3 }, '{"B":1,"_":3,"a":2}'],
+    [null, "null"],
+    ["a\"b", '"a\\"b"'],
+  ])("%j -> %s", (value, text) => {
+    expect(canonicalJson(value)).toBe(text);
+  });
+
+  it("writes members of objects without a prototype", () => {
+    const doc = emptySyncDocument();
+    doc.hosts["__proto__"] = hostEntry();
+    expect(canonicalJson(doc)).toContain('"hosts":{"__proto__":{');
+  });
+});
+
+describe("parseRemoteDocument", () => {
+  it("reads null as an empty document and drops unknown members", () => {
+    expect(canonicalJson(parseRemoteDocument("null"))).toBe(canonicalJson(emptySyncDocument()));
+    expect(canonicalJson(parseRemoteDocument('{"format":1,"extra":5,"hosts":null}'))).toBe(canonicalJson(emptySyncDocument()));
+  });
+
+  it.each([
+    ["not json", NOT_JSON],
+    ['{"format":2}', NEWER_FORMAT],
+    ["[]", invalidAt("(document)")],
+    ['{"hosts":[]}', invalidAt("hosts")],
+    ['{"hosts":{"h1":5}}', invalidAt("hosts.h1")],
+    ['{"tombstones":{"host:h1":7}}', invalidAt("tombstones.host:h1")],
+  ])("%s fails with %s", (text, message) => {
+    expect(() => parseRemoteDocument(text)).toThrow(message);
+  });
+
+  it.each([
+    ["port", "22"],
+    ["auth_method", "telnet"],
+    ["has_password", 1],
+    ["label", null],
+    ["forwards", {}],
+    ["updated_at", 5],
+  ])("checks host field %s", (field, value) => {
+    const text = JSON.stringify({ hosts: { h1: { ...hostEntry(), [field]: value } } });
+    expect(() => parseRemoteDocument(text)).toThrow(invalidAt(`hosts.h1.${field}`));
+  });
+
+  it("checks forwards, groups and keys down to the field", () => {
+    const forward = { kind: "local", bind_host: "127.0.0.1", bind_port: "80", target_host: null, target_port: null, enabled: true };
+    expect(() => parseRemoteDocument(JSON.stringify({ hosts: { h1: hostEntry({ forwards: [forward as never] }) } }))).toThrow(
+      invalidAt("hosts.h1.forwards[0].bind_port"),
+    );
+    expect(() => parseRemoteDocument('{"groups":{"g":{"label":"x","parent":3,"hidden":false,"created_at":"","updated_at":""}}}')).toThrow(
+      invalidAt("groups.g.parent"),
+    );
+    expect(() => parseRemoteDocument('{"keys":{"k":{"label":"x","has_passphrase":false,"created_at":"","updated_at":"","private_key":[]}}}')).toThrow(
+      invalidAt("keys.k.private_key"),
+    );
+  });
+
+  it("keeps an id named __proto__ as an ordinary entry and reads no inherited member", () => {
+    const text = `{"hosts":{"__proto__":${JSON.stringify(hostEntry({ label: "odd" }))}},"groups":{}}`;
+    const doc = parseRemoteDocument(text);
+    expect(Object.keys(doc.hosts)).toEqual(["__proto__"]);
+    expect(doc.hosts["__proto__"].label).toBe("odd");
+    expect(Object.getPrototypeOf(doc.hosts)).toBeNull();
+    expect(doc.groups["toString"]).toBeUndefined();
+  });
+
+  it("reads absent nullable fields as null", () => {
+    const { password: _p, host_fp_sha256: _f, ...rest } = hostEntry();
+    const doc = parseRemoteDocument(JSON.stringify({ hosts: { h1: rest } }));
+    expect(doc.hosts.h1).toEqual(hostEntry());
+  });
+});
