@@ -111,6 +111,9 @@ int run(char** argv) {
   app_state.pool = connection_pool;
   app_state.sftp_pool = connection_pool;
   app_state.consumers = ssh::new_sftp_consumer_map();
+  services->context.release_window = [connection_pool, consumers = app_state.consumers](const std::string& label) {
+    connection_pool->release_window(*consumers, label);
+  };
   app_state.windows = services;
   app_state.secrets = state.secrets;
   auto dispatcher = std::make_shared<commands::Dispatcher>(app_state, state.runtime->executor());

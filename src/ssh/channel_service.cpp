@@ -9,6 +9,9 @@ namespace {
 
 using Kind = ChannelEvent::Kind;
 
+// libssh's largest channel data packet.
+constexpr std::size_t CHANNEL_PACKET_BYTES = 32768;
+
 ChannelRecord& record_of(void* userdata) { return *static_cast<ChannelRecord*>(userdata); }
 
 ChannelEvent note(Kind kind) {
@@ -171,6 +174,14 @@ void ConnectionActor::pump(ChannelRecord& record) {
 }
 
 void ConnectionActor::write_pending(ChannelRecord& record) {
+  // Small pieces (keystrokes, a forward's socket reads) go out together, up
+  // to one packet's worth: fewer packets for the same bytes.
+  while (record.pending.size() >= 2 &&
+         record.pending[0].size() + record.pending[1].size() <= CHANNEL_PACKET_BYTES) {
+    Bytes& front = record.pending.front();
+    front.insert(front.end(), record.pending[1].begin(), record.pending[1].end());
+    record.pending.erase(record.pending.begin() + 1);
+  }
   std::size_t written = 0;
   while (!record.pending.empty()) {
     const Bytes& front = record.pending.front();

@@ -1,5 +1,6 @@
 #include "ssh/connection_pool.h"
 
+#include "ssh/sftp_consumer_map.h"
 #include "ssh/shell_task.h"
 
 namespace ssh {
@@ -27,9 +28,10 @@ void ConnectionPool::release(const std::shared_ptr<PooledConnection>& conn, std:
   conn->disconnect();
 }
 
-void ConnectionPool::release_window(WindowConsumers& consumers, const std::string& label) {
-  // Taken out under the consumers' own lock, released after it is left.
-  for (WindowConsumer& consumer : consumers.take_window(label)) release(consumer.conn, consumer.id);
+void ConnectionPool::release_window(SftpConsumerMap& consumers, const std::string& label) {
+  // Taken out under the map's own lock (each handle's request sender goes
+  // with it), released after it is left.
+  for (auto& [id, handle] : consumers.take_window(label)) release(handle.connection, id);
 }
 
 tab::Sender<tab::ShellInput> ConnectionPool::open_shell(const commands::SshConnectConfig& config,

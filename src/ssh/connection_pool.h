@@ -9,7 +9,6 @@
 #include "commands/sftp_consumer_pool.h"
 #include "commands/ssh_shell_pool.h"
 #include "ssh/pooled_connection.h"
-#include "ssh/window_consumers.h"
 
 namespace ssh {
 
@@ -33,7 +32,7 @@ class ConnectionPool final : public commands::SshShellPool,
   void release(const std::shared_ptr<PooledConnection>& conn, std::uint64_t user_id);
   // Releases every consumer the destroyed window `label` acquired; the
   // consumers of other windows keep their connections.
-  void release_window(WindowConsumers& consumers, const std::string& label);
+  void release_window(SftpConsumerMap& consumers, const std::string& label);
 
   // Starts the tab's shell task on the host's connection.
   tab::Sender<tab::ShellInput> open_shell(const commands::SshConnectConfig& config,

@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+import urllib.request
 
 from app_test import RECORD_EVENTS, frame_text
 from tolmo_e2e import Desktop, E2EError, WebDriver, free_port, wait_until
@@ -130,15 +131,18 @@ class SshTabTest(unittest.TestCase):
         self.assertEqual(self.driver.invoke("write_input", {"tabId": tab_id, "bytes": list(text.encode())}),
                          {"ok": None})
 
-    def test_connect_ssh_host_opens_a_tab_on_the_remote_shell(self):
-        self.driver.execute(RECORD_EVENTS, "terminal:render")
-        connected = self.driver.invoke("connect_ssh_host", {"args": {
+    def connect(self, forwards=()):
+        return self.driver.invoke("connect_ssh_host", {"args": {
             "config": {"host_id": 1, "label": "fixture", "hostname": "127.0.0.1", "port": self.sshd.port,
                        "username": pwd.getpwuid(os.geteuid()).pw_name,
                        "auth": {"kind": "key", "private_key": self.sshd.client_key_text(), "passphrase": None},
-                       "stored_fingerprint": self.sshd.host_fingerprint(), "forwards": [],
+                       "stored_fingerprint": self.sshd.host_fingerprint(), "forwards": list(forwards),
                        "disable_sftp": False, "disable_ssh": False},
             "cols": 80, "rows": 24, "cell_width_px": 8, "cell_height_px": 16}})
+
+    def test_connect_ssh_host_opens_a_tab_on_the_remote_shell(self):
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        connected = self.connect()
         self.assertIn("ok", connected, connected)
         tab_id = connected["ok"]
         self.assertIn(tab_id, [t["id"] for t in self.driver.invoke("list_tabs", {})["ok"]])
@@ -157,6 +161,30 @@ class SshTabTest(unittest.TestCase):
             f.get("cols") == 100 and f.get("rows") == 30 for f in self.frames_of(tab_id)))
         self.type(tab_id, "stty size\r")
         wait_until("the remote terminal's new size", lambda: "30 100" in (self.rows_after(tab_id, "stty size") or []))
+
+    def test_a_hosts_local_forward_carries_a_request_while_its_tab_is_open(self):
+        web_dir = tempfile.mkdtemp(prefix="tolmo-e2e-web-")
+        self.addCleanup(shutil.rmtree, web_dir, True)
+        with open(os.path.join(web_dir, "page.txt"), "w") as f:
+            f.write("through the forward\n")
+        web_port = free_port()
+        web = subprocess.Popen(["python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", web_dir,
+                                str(web_port)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(web.kill)
+        local_port = free_port()
+        connected = self.connect([{"id": 1, "kind": "local", "bind_host": "127.0.0.1", "bind_port": local_port,
+                                   "target_host": "127.0.0.1", "target_port": web_port}])
+        self.assertIn("ok", connected, connected)
+
+        def fetched():
+            try:
+                with urllib.request.urlopen(f"http://127.0.0.1:{local_port}/page.txt", timeout=5) as reply:
+                    return reply.read().decode()
+            except OSError:
+                return None
+        self.assertEqual(wait_until("the page through the forward", fetched), "through the forward\n")
+        self.assertEqual(self.driver.invoke("close_tab", {"tabId": connected["ok"]}), {"ok": None})
+        wait_until("the forward to close with the connection's last tab", lambda: fetched() is None)
 
 
 if __name__ == "__main__":

@@ -349,13 +349,18 @@ TEST(ForwardTest, AcceptGoesOnAfterTheDescriptorLimitWasHit) {
   ASSERT_TRUE(wait_listening(local));
   rlimit before{};
   ::getrlimit(RLIMIT_NOFILE, &before);
-  const int client = connect_to("127.0.0.1", local);  // waits in the backlog meanwhile
   std::vector<int> filler;
+  int client = -1;
   {
     rlimit low = before;
     low.rlim_cur = 256;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
+    // The one descriptor left goes to the client: the listener finds none.
+    ::close(filler.back());
+    filler.pop_back();
+    client = connect_to("127.0.0.1", local);
+    ASSERT_GE(client, 0);
     const std::string request = "GET /page.txt HTTP/1.0\r\n\r\n";
     ::send(client, request.data(), request.size(), MSG_NOSIGNAL);
     std::this_thread::sleep_for(300ms);  // a few refused accepts

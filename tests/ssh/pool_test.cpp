@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "src/lib/tests/test_env.h"
+#include "ssh/sftp_consumer_map.h"
 #include "ssh/shell_task.h"
 #include "tests/ssh/shell_tab.h"
 #include "tests/ssh_fixture/tcp_relay.h"
@@ -183,39 +184,29 @@ TEST(PoolTest, ATabThatIsNeverReadDoesNotStallTheOthers) {
 
 // Destroying a window releases exactly the consumers it acquired.
 TEST(PoolTest, ADestroyedWindowReleasesOnlyItsOwnConsumers) {
-  struct Consumers final : WindowConsumers {
-    std::vector<std::pair<std::string, WindowConsumer>> held;
-    std::vector<WindowConsumer> take_window(const std::string& label) override {
-      std::vector<WindowConsumer> taken;
-      std::erase_if(held, [&](auto& entry) {
-        if (entry.first != label) return false;
-        taken.push_back(std::move(entry.second));
-        return true;
-      });
-      return taken;
-    }
-  };
   Peer peer;
   auto pool = make_pool(peer);
   commands::SshConnectConfig shared_host;
   shared_host.host_id = 1;
   commands::SshConnectConfig own_host;
   own_host.host_id = 2;
-  Consumers consumers;
+  SftpConsumerMap consumers;
   auto hold = [&](const std::string& window, const commands::SshConnectConfig& config) {
-    consumers.held.push_back({window, WindowConsumer{pool->take_id(), pool->get_or_create(config)}});
-    return consumers.held.back().second.conn;
+    auto conn = pool->get_or_create(config);
+    consumers.insert(pool->take_id(), SftpConsumerHandle{window, {}, nullptr, conn});
+    return conn;
   };
   auto shared_conn = hold("window-1", shared_host);
   hold("window-2", shared_host);
   auto own_conn = hold("window-1", own_host);
   pool->release_window(consumers, "window-3");
-  EXPECT_EQ(consumers.held.size(), 3u);
+  EXPECT_FALSE(shared_conn->is_closed());
   pool->release_window(consumers, "window-1");
-  EXPECT_EQ(consumers.held.size(), 1u);
   EXPECT_TRUE(own_conn->is_closed());
   EXPECT_FALSE(shared_conn->is_closed()) << "window-2's consumer still holds it";
   EXPECT_EQ(pool->get_or_create(shared_host), shared_conn);
+  EXPECT_TRUE(consumers.take_window("window-1").empty());
+  EXPECT_EQ(consumers.take_window("window-2").size(), 1u);
 }
 
 TEST(PoolTest, ClosingATabEndsItsRemoteProgram) {
