@@ -26,7 +26,7 @@ SECTIONS = [
     ("notifications", "Notifications"),
     ("sync", "Sync"),
     ("updates", "Updates"),
-    ("backup", "Backup"),
+    ("backup", "Backup & Restore"),
 ]
 
 VISIBLE_HEADER = (
