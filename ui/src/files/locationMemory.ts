@@ -17,4 +17,7 @@ export const LocationMemory = {
   write(key: string, location: RememberedLocation): void {
     locations.set(key, { cwd: location.cwd, back: [...location.back], forward: [...location.forward] });
   },
+  forget(key: string): void {
+    locations.delete(key);
+  },
 };
