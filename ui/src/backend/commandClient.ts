@@ -193,13 +193,13 @@ export const sftpListDir = (tabId: number, path: string) => call<SftpEntry[]>("s
 export const sftpRealpath = (tabId: number, path: string) => call<string>("sftp_realpath", { tabId, path });
 export const sftpMkdir = (tabId: number, path: string) => run("sftp_mkdir", { tabId, path });
 export const sftpRename = (tabId: number, from: string, to: string) => run("sftp_rename", { tabId, from, to });
-export const sftpRemove = (tabId: number, path: string, isDir: boolean, transferId: string) =>
+export const sftpRemove = (tabId: number, path: string, isDir: boolean, transferId: number) =>
   run("sftp_remove", { tabId, path, isDir, transferId });
-export const sftpDownload = (tabId: number, remote: string, local: string, transferId: string) =>
+export const sftpDownload = (tabId: number, remote: string, local: string, transferId: number) =>
   run("sftp_download", { tabId, remote, local, transferId });
-export const sftpUpload = (tabId: number, local: string, remote: string, transferId: string) =>
+export const sftpUpload = (tabId: number, local: string, remote: string, transferId: number) =>
   run("sftp_upload", { tabId, local, remote, transferId });
-export const sftpRelay = (srcTab: number, srcPath: string, dstTab: number, dstPath: string, transferId: string) =>
+export const sftpRelay = (srcTab: number, srcPath: string, dstTab: number, dstPath: string, transferId: number) =>
   run("sftp_relay", { srcTab, srcPath, dstTab, dstPath, transferId });
 
 export const localHomeDir = () => call<string>("local_home_dir");

@@ -249,7 +249,7 @@ export interface SftpAvailabilityEvent {
 
 export interface TransferProgressEvent {
   tab_id: number;
-  transfer_id: string;
+  transfer_id: number;
   transferred: number;
   total?: number | null;
   done: boolean;

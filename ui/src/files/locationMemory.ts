@@ -17,6 +17,7 @@ export const LocationMemory = {
   write(key: string, location: RememberedLocation): void {
     locations.set(key, { cwd: location.cwd, back: [...location.back], forward: [...location.forward] });
   },
+  /** A remembered folder that can no longer be listed. */
   forget(key: string): void {
     locations.delete(key);
   },

@@ -12,7 +12,8 @@ import { windowFocused } from "../stores/windowFocus";
 
 export interface NotificationEntry {
   id: number;
-  tabId: number;
+  /** The tab or pane it is about; null for none (a file transfer of a browser without a pane). */
+  tabId: number | null;
   host: string;
   title: string;
   detail: string;
@@ -22,7 +23,7 @@ export interface NotificationEntry {
 }
 
 export interface NotificationInput {
-  tabId: number;
+  tabId: number | null;
   host: string;
   title: string;
   detail: string;
@@ -46,7 +47,8 @@ export function setNotificationClock(clock: () => number): void {
 }
 
 /** The tab whose id this is, or the workspace tab holding a pane with this id. */
-export function owningTab(id: number): tabs.TabEntry | null {
+export function owningTab(id: number | null): tabs.TabEntry | null {
+  if (id === null) return null;
   const list = tabs.tabStoreView.tabs.value;
   const direct = list.find((t) => t.id === id);
   if (direct) return direct;
@@ -54,7 +56,7 @@ export function owningTab(id: number): tabs.TabEntry | null {
   return holder === null ? null : (list.find((t) => t.id === holder) ?? null);
 }
 
-export function needsAttention(id: number): boolean {
+export function needsAttention(id: number | null): boolean {
   const owner = owningTab(id);
   return !windowFocused.value || owner === null || owner.id !== tabs.tabStoreView.activeId.value;
 }
@@ -63,7 +65,7 @@ export function shouldPlaySound(): boolean {
   return uiPrefs.notification_sounds && !(uiPrefs.notification_sounds_background_only && windowFocused.value);
 }
 
-function markAttention(id: number): void {
+function markAttention(id: number | null): void {
   const owner = owningTab(id);
   if (!owner || owner.id === tabs.tabStoreView.activeId.value) return;
   attention.value = new Set([...attention.value, owner.id]);

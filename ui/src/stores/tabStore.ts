@@ -26,6 +26,7 @@ import {
   type SplitDir,
 } from "../layout/tree";
 import { deleteWorkspace, getWorkspace, setWorkspace, workspaceOfPane } from "../layout/workspaceRegistry";
+import { paneSftpHostId } from "../files/paneSftpRegistry";
 import { disposePane, onPaneDisposed } from "./paneDisposers";
 import { setSftpPanelShown, sftpPanelShown } from "./sftpPanelShown";
 
@@ -454,18 +455,25 @@ export function paneSummaries(tabId: number): PaneSummary[] {
   }));
 }
 
-function sshLeaves(): LayoutLeaf[] {
+function allLeaves(): LayoutLeaf[] {
   return tabs.value
     .filter((t) => t.kind === "workspace")
     .flatMap((t) => {
       const ws = getWorkspace(t.id);
-      return ws ? leaves(ws.root).filter((l) => l.origin.kind === "ssh") : [];
+      return ws ? leaves(ws.root) : [];
     });
 }
+
+const sshLeaves = () => allLeaves().filter((l) => l.origin.kind === "ssh");
+const panelLeaves = () => allLeaves().filter(isPanelLeaf);
 
 export function hostsInUse(): Set<number> {
   const hosts = new Set<number>();
   for (const leaf of sshLeaves()) if (leaf.origin.hostId !== undefined) hosts.add(leaf.origin.hostId);
+  for (const leaf of panelLeaves()) {
+    const host = paneSftpHostId(leaf.tabId);
+    if (host !== null) hosts.add(host);
+  }
   return hosts;
 }
 
