@@ -6,35 +6,17 @@ import { reactive } from "vue";
 import * as backend from "../backend/commandClient";
 import { errorText } from "../backend/errorMarkers";
 import type { SftpEntry } from "../backend/wireTypes";
+import type { FileDragItem } from "../files/fileDrag";
 import { LocationMemory } from "../files/locationMemory";
+import { cleanTransferError, failTransfer, newTransferId, startTransfer, type TransferDir } from "../files/transfers";
 import { shell } from "../shell";
 import { joinRemote, localName, remoteParent } from "./remotePath";
 import { classifySftpFailure } from "./sftpFailure";
 
 export type SftpConnectionState = "connecting" | "unavailable" | "ready";
-export type TransferDirection = "up" | "down" | "del";
-
-/** What the browser needs of the window's transfer list. */
-export interface TransferLedger {
-  startTransfer(key: string, tabId: number, name: string, dir: TransferDirection, total?: number | null): string;
-  failTransfer(id: string, text: string): void;
-  /** An id for a remote delete that gets no entry. */
-  newTransferId(): string;
-  cleanTransferError(text: string): string;
-}
-
-/** An entry dragged from a file list. */
-export interface DraggedItem {
-  source: "local" | "sftp";
-  srcTabId: number;
-  path: string;
-  name: string;
-  isDir: boolean;
-}
-
 export interface FolderCopyPrompt {
   verb: "Upload" | "Copy";
-  folders: DraggedItem[];
+  folders: FileDragItem[];
   target: string;
 }
 
@@ -65,7 +47,11 @@ export function folderPromptTexts(prompt: FolderCopyPrompt): { title: string; me
   };
 }
 
-export function createSftpBrowser(consumerId: () => number, ledger: TransferLedger) {
+/**
+ * The browser of the consumer `consumerId` names (it may change while the
+ * browser lives); `paneId` is the panel pane its transfer notifications point to.
+ */
+export function createSftpBrowser(consumerId: () => number, paneId: () => number | null) {
   const state = reactive<SftpBrowserState>({
     status: "connecting",
     cwd: "",
@@ -77,7 +63,9 @@ export function createSftpBrowser(consumerId: () => number, ledger: TransferLedg
     folderPrompt: null,
   });
   const key = () => locationKey(consumerId());
-  const clean = (err: unknown) => ledger.cleanTransferError(errorText(err));
+  const clean = (err: unknown) => cleanTransferError(errorText(err));
+  const begin = (name: string, dir: TransferDir, total: number | null = null, consumers = [consumerId()]) =>
+    startTransfer({ key: key(), tabId: paneId(), consumers, name, dir, total });
 
   /** Classifies a failure; true when it was shown as an error. */
   function fail(err: unknown): boolean {
@@ -185,10 +173,10 @@ export function createSftpBrowser(consumerId: () => number, ledger: TransferLedg
     await Promise.allSettled(
       subjects.map(async (entry) => {
         if (entry.is_dir) {
-          const transfer = ledger.startTransfer(key(), id, entry.name, "del");
-          await backend.sftpRemove(id, entry.path, true, transfer).catch((err) => ledger.failTransfer(transfer, clean(err)));
+          const transfer = begin(entry.name, "del");
+          await backend.sftpRemove(id, entry.path, true, transfer).catch((err) => failTransfer(transfer, clean(err)));
         } else {
-          await backend.sftpRemove(id, entry.path, false, ledger.newTransferId()).catch((err) => (state.error = clean(err)));
+          await backend.sftpRemove(id, entry.path, false, newTransferId()).catch((err) => (state.error = clean(err)));
         }
       }),
     );
@@ -197,8 +185,8 @@ export function createSftpBrowser(consumerId: () => number, ledger: TransferLedg
 
   function download(entry: SftpEntry, local: string): Promise<void> {
     const id = consumerId();
-    const transfer = ledger.startTransfer(key(), id, entry.name, "down", entry.size || null);
-    return backend.sftpDownload(id, entry.path, local, transfer).catch((err) => ledger.failTransfer(transfer, clean(err)));
+    const transfer = begin(entry.name, "down", entry.size || null);
+    return backend.sftpDownload(id, entry.path, local, transfer).catch((err) => failTransfer(transfer, clean(err)));
   }
 
   async function chooseFolder(): Promise<string | null> {
@@ -220,10 +208,10 @@ export function createSftpBrowser(consumerId: () => number, ledger: TransferLedg
   function upload(local: string, targetFolder: string): Promise<void> {
     const id = consumerId();
     const name = localName(local);
-    const transfer = ledger.startTransfer(key(), id, name, "up");
+    const transfer = begin(name, "up");
     return backend.sftpUpload(id, local, joinRemote(targetFolder, name), transfer).then(
       () => refresh().then(() => undefined),
-      (err) => ledger.failTransfer(transfer, clean(err)),
+      (err) => failTransfer(transfer, clean(err)),
     );
   }
 
@@ -234,19 +222,23 @@ export function createSftpBrowser(consumerId: () => number, ledger: TransferLedg
     await Promise.all((Array.isArray(picked) ? picked : [picked]).map((local) => upload(local, target)));
   }
 
-  function relay(item: DraggedItem, targetFolder: string): Promise<void> {
+  /** Copies another consumer's entry here. */
+  function relay(item: FileDragItem, targetFolder: string): Promise<void> {
     const id = consumerId();
-    const transfer = ledger.startTransfer(key(), id, item.name, "down");
-    return backend.sftpRelay(item.srcTabId, item.path, id, joinRemote(targetFolder, item.name), transfer).then(
+    // A remote entry always names its consumer; without one the backend refuses the copy.
+    const source = item.srcTabId ?? -1;
+    const transfer = begin(item.name, "down", null, [source, id]);
+    return backend.sftpRelay(source, item.path, id, joinRemote(targetFolder, item.name), transfer).then(
       () => refresh().then(() => undefined),
-      (err) => ledger.failTransfer(transfer, clean(err)),
+      (err) => failTransfer(transfer, clean(err)),
     );
   }
 
-  const copyIn = (item: DraggedItem, target: string) => (item.source === "local" ? upload(item.path, target) : relay(item, target));
+  const copyIn = (item: FileDragItem, target: string) =>
+    item.source === "local" ? upload(item.path, target) : relay(item, target);
 
   /** Entries dropped here from a local list or another consumer: files at once, folders after a question. */
-  function receiveDrop(items: DraggedItem[], target: string): Promise<void> {
+  function receiveDrop(items: FileDragItem[], target: string): Promise<void> {
     const incoming = items.filter((item) => item.source === "local" || item.srcTabId !== consumerId());
     const folders = incoming.filter((item) => item.isDir);
     if (folders.length > 0) state.folderPrompt = { verb: folders[0].source === "local" ? "Upload" : "Copy", folders, target };
@@ -261,7 +253,7 @@ export function createSftpBrowser(consumerId: () => number, ledger: TransferLedg
   }
 
   /** Entries of this consumer dropped on one of its folders: moved there one after another. */
-  async function moveInto(items: DraggedItem[], target: string): Promise<void> {
+  async function moveInto(items: FileDragItem[], target: string): Promise<void> {
     for (const item of items) {
       if (item.path === target || remoteParent(item.path) === target) continue;
       try {

@@ -7,28 +7,10 @@ type Paths = typeof import("../../src/sftp/remotePath");
 let mod: Browser;
 let paths: Paths;
 let fake: FakeShell;
-let ledger: ReturnType<typeof newLedger>;
+let transfers: typeof import("../../src/files/transfers");
 let listings: Record<string, unknown>;
 
 const CONSUMER = 7;
-
-function newLedger() {
-  let next = 0;
-  const started: { id: string; key: string; tabId: number; name: string; dir: string; total: number | null }[] = [];
-  const failed: [string, string][] = [];
-  return {
-    started,
-    failed,
-    startTransfer(key: string, tabId: number, name: string, dir: "up" | "down" | "del", total: number | null = null) {
-      const id = String(++next);
-      started.push({ id, key, tabId, name, dir, total });
-      return id;
-    },
-    failTransfer: (id: string, text: string) => void failed.push([id, text]),
-    newTransferId: () => String(++next),
-    cleanTransferError: (text: string) => text.replace(/^ssh error: sftp:\s*/i, "").replace(/^sftp:\s*/i, ""),
-  };
-}
 
 const entry = (path: string, isDir: boolean, size = 10) => ({
   name: path.slice(path.lastIndexOf("/") + 1),
@@ -47,16 +29,20 @@ beforeEach(async () => {
   fake.on("sftp_list_dir", (args) => {
     const listing = listings[args.path as string];
     if (typeof listing === "string") throw listing;
-    if (listing === undefined) throw `ssh error: sftp: no such file: ${args.path}`;
+    if (listing === undefined) throw `sftp: no such file: ${args.path}`;
     return listing;
   });
   (await import("../../src/shell")).setShell(fake.asShell());
   mod = await import("../../src/sftp/sftpBrowserState");
   paths = await import("../../src/sftp/remotePath");
-  ledger = newLedger();
+  transfers = await import("../../src/files/transfers");
 });
 
-const browser = () => mod.createSftpBrowser(() => CONSUMER, ledger);
+const PANE = -40;
+const browser = () => mod.createSftpBrowser(() => CONSUMER, () => PANE);
+const started = () =>
+  transfers.transferList.value.map((t) => ({ id: t.id, key: t.key, tabId: t.tabId, consumers: t.consumers, name: t.name, dir: t.dir, total: t.total }));
+const failed = () => transfers.transferList.value.filter((t) => t.error !== null).map((t) => [t.id, t.error]);
 
 describe("remote paths", () => {
   it.each([
@@ -94,7 +80,7 @@ describe("opening", () => {
   it.each([
     ["ssh error: SFTP is not available on this connection", "unavailable", null],
     ["ssh error: SFTP is not connected", "connecting", null],
-    ["ssh error: sftp: permission denied", "connecting", "permission denied"],
+    ["sftp: permission denied", "connecting", "permission denied"],
   ])("a start folder failing with %j leaves %s", async (text, status, shown) => {
     fake.fail("sftp_realpath", text);
     const b = browser();
@@ -169,7 +155,7 @@ describe("changes and transfers", () => {
     await b.rename("/home/ada/a.txt", "b.txt");
     expect(fake.callsOf("sftp_mkdir")[0].args).toEqual({ tabId: CONSUMER, path: "/home/ada/new" });
     expect(fake.callsOf("sftp_rename")[0].args).toEqual({ tabId: CONSUMER, from: "/home/ada/a.txt", to: "/home/ada/b.txt" });
-    fake.fail("sftp_mkdir", "ssh error: sftp: file exists");
+    fake.fail("sftp_mkdir", "sftp: file exists");
     await b.mkdir("new");
     expect(b.state.error).toBe("file exists");
   });
@@ -182,11 +168,11 @@ describe("changes and transfers", () => {
     const b = browser();
     await b.open();
     await b.remove([entry("/home/ada/docs", true), entry("/home/ada/a.txt", false)]);
-    expect(ledger.started).toEqual([{ id: "1", key: "sftp:7", tabId: CONSUMER, name: "docs", dir: "del", total: null }]);
-    expect(ledger.failed).toEqual([["1", "permission denied"]]);
+    expect(started()).toEqual([{ id: 1, key: "sftp:7", tabId: PANE, consumers: [CONSUMER], name: "docs", dir: "del", total: null }]);
+    expect(failed()).toEqual([[1, "ssh error: sftp: permission denied"]]);
     expect(fake.callsOf("sftp_remove").map((c) => c.args)).toEqual([
-      { tabId: CONSUMER, path: "/home/ada/docs", isDir: true, transferId: "1" },
-      { tabId: CONSUMER, path: "/home/ada/a.txt", isDir: false, transferId: "2" },
+      { tabId: CONSUMER, path: "/home/ada/docs", isDir: true, transferId: 1 },
+      { tabId: CONSUMER, path: "/home/ada/a.txt", isDir: false, transferId: 2 },
     ]);
   });
 
@@ -203,7 +189,7 @@ describe("changes and transfers", () => {
       ["/home/ada/docs", "/tmp/dest/docs"],
       ["/home/ada/empty", "/tmp/dest/empty"],
     ]);
-    expect(ledger.started.map((t) => [t.dir, t.total])).toEqual([
+    expect(started().map((t) => [t.dir, t.total])).toEqual([
       ["down", 5],
       ["down", null],
       ["down", null],
@@ -220,7 +206,7 @@ describe("changes and transfers", () => {
 });
 
 describe("drops", () => {
-  const local = (path: string, isDir: boolean) => ({ source: "local" as const, srcTabId: -1, path, name: path.slice(path.lastIndexOf("/") + 1), isDir });
+  const local = (path: string, isDir: boolean) => ({ source: "local" as const, srcTabId: null as number | null, path, name: path.slice(path.lastIndexOf("/") + 1), isDir });
   const remote = (tab: number, path: string, isDir: boolean) => ({ ...local(path, isDir), source: "sftp" as const, srcTabId: tab });
 
   it("uploads local files at once and asks before two folders", async () => {
@@ -228,7 +214,7 @@ describe("drops", () => {
     await b.open();
     await b.receiveDrop([local("/tmp/one", true), local("/tmp/f.txt", false), local("/tmp/two", true)], "/home/ada/docs");
     expect(fake.callsOf("sftp_upload").map((c) => c.args)).toEqual([
-      { tabId: CONSUMER, local: "/tmp/f.txt", remote: "/home/ada/docs/f.txt", transferId: "1" },
+      { tabId: CONSUMER, local: "/tmp/f.txt", remote: "/home/ada/docs/f.txt", transferId: 1 },
     ]);
     expect(mod.folderPromptTexts(b.state.folderPrompt!)).toEqual({
       title: "Upload folders?",
@@ -257,19 +243,19 @@ describe("drops", () => {
       srcPath: "/srv/site",
       dstTab: CONSUMER,
       dstPath: "/home/ada/site",
-      transferId: "1",
+      transferId: 1,
     });
-    expect(ledger.started[0]).toMatchObject({ dir: "down", name: "site", key: "sftp:7" });
+    expect(started()[0]).toMatchObject({ dir: "down", name: "site", key: "sftp:7", consumers: [3, CONSUMER] });
   });
 
   it("a cancelled folder question copies nothing; a failed upload marks its entry", async () => {
-    fake.fail("sftp_upload", "ssh error: sftp: no space left");
+    fake.fail("sftp_upload", "sftp: no space left");
     const b = browser();
     await b.open();
     await b.receiveDrop([local("/tmp/dir", true), local("/tmp/f", false)], "/home/ada");
     await b.answerFolderPrompt(false);
     expect(fake.callsOf("sftp_upload")).toHaveLength(1);
-    expect(ledger.failed).toEqual([["1", "no space left"]]);
+    expect(failed()).toEqual([[1, "no space left"]]);
   });
 
   it("moves its own entries into a folder, skipping those already there", async () => {
