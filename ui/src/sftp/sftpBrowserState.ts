@@ -7,10 +7,10 @@ import * as backend from "../backend/commandClient";
 import { errorText } from "../backend/errorMarkers";
 import type { SftpEntry } from "../backend/wireTypes";
 import type { FileDragItem } from "../files/fileDrag";
+import { joinPath, lastComponent, parentDir } from "../files/localPaths";
 import { LocationMemory } from "../files/locationMemory";
 import { cleanTransferError, failTransfer, newTransferId, startTransfer, type TransferDir } from "../files/transfers";
 import { shell } from "../shell";
-import { joinRemote, localName, remoteParent } from "./remotePath";
 import { classifySftpFailure } from "./sftpFailure";
 
 export type SftpConnectionState = "connecting" | "unavailable" | "ready";
@@ -121,8 +121,9 @@ export function createSftpBrowser(consumerId: () => number, paneId: () => number
     await listFolder(home || "/");
   }
 
-  function remember(): void {
-    if (state.cwd) LocationMemory.write(key(), { cwd: state.cwd, back: state.back, forward: state.forward });
+  /** Keeps the folder and history under a consumer's location key (the old one when the consumer changes). */
+  function rememberUnder(location: string): void {
+    if (state.cwd) LocationMemory.write(location, { cwd: state.cwd, back: state.back, forward: state.forward });
   }
 
   async function navigateTo(path: string): Promise<void> {
@@ -164,9 +165,9 @@ export function createSftpBrowser(consumerId: () => number, paneId: () => number
     await refresh();
   }
 
-  const mkdir = (name: string) => change(() => backend.sftpMkdir(consumerId(), joinRemote(state.cwd, name)));
+  const mkdir = (name: string) => change(() => backend.sftpMkdir(consumerId(), joinPath(state.cwd, name)));
   const rename = (path: string, name: string) =>
-    change(() => backend.sftpRename(consumerId(), path, joinRemote(remoteParent(path), name)));
+    change(() => backend.sftpRename(consumerId(), path, joinPath(parentDir(path), name)));
 
   async function remove(subjects: SftpEntry[]): Promise<void> {
     const id = consumerId();
@@ -207,9 +208,9 @@ export function createSftpBrowser(consumerId: () => number, paneId: () => number
 
   function upload(local: string, targetFolder: string): Promise<void> {
     const id = consumerId();
-    const name = localName(local);
+    const name = lastComponent(local);
     const transfer = begin(name, "up");
-    return backend.sftpUpload(id, local, joinRemote(targetFolder, name), transfer).then(
+    return backend.sftpUpload(id, local, joinPath(targetFolder, name), transfer).then(
       () => refresh().then(() => undefined),
       (err) => failTransfer(transfer, clean(err)),
     );
@@ -228,7 +229,7 @@ export function createSftpBrowser(consumerId: () => number, paneId: () => number
     // A remote entry always names its consumer; without one the backend refuses the copy.
     const source = item.srcTabId ?? -1;
     const transfer = begin(item.name, "down", null, [source, id]);
-    return backend.sftpRelay(source, item.path, id, joinRemote(targetFolder, item.name), transfer).then(
+    return backend.sftpRelay(source, item.path, id, joinPath(targetFolder, item.name), transfer).then(
       () => refresh().then(() => undefined),
       (err) => failTransfer(transfer, clean(err)),
     );
@@ -255,9 +256,9 @@ export function createSftpBrowser(consumerId: () => number, paneId: () => number
   /** Entries of this consumer dropped on one of its folders: moved there one after another. */
   async function moveInto(items: FileDragItem[], target: string): Promise<void> {
     for (const item of items) {
-      if (item.path === target || remoteParent(item.path) === target) continue;
+      if (item.path === target || parentDir(item.path) === target) continue;
       try {
-        await backend.sftpRename(consumerId(), item.path, joinRemote(target, item.name));
+        await backend.sftpRename(consumerId(), item.path, joinPath(target, item.name));
       } catch (err) {
         state.error = clean(err);
         break;
@@ -271,12 +272,12 @@ export function createSftpBrowser(consumerId: () => number, paneId: () => number
   return {
     state,
     open,
-    remember,
+    rememberUnder,
     listFolder,
     navigateTo,
     goBack: () => step("back"),
     goForward: () => step("forward"),
-    goUp: () => (state.cwd && state.cwd !== "/" ? navigateTo(remoteParent(state.cwd)) : Promise.resolve()),
+    goUp: () => (state.cwd && state.cwd !== "/" ? navigateTo(parentDir(state.cwd)) : Promise.resolve()),
     refresh,
     onAvailability,
     mkdir,

@@ -2,10 +2,8 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeShell, flush } from "../support/fakeShell";
 
 type Browser = typeof import("../../src/sftp/sftpBrowserState");
-type Paths = typeof import("../../src/sftp/remotePath");
 
 let mod: Browser;
-let paths: Paths;
 let fake: FakeShell;
 let transfers: typeof import("../../src/files/transfers");
 let listings: Record<string, unknown>;
@@ -34,7 +32,6 @@ beforeEach(async () => {
   });
   (await import("../../src/shell")).setShell(fake.asShell());
   mod = await import("../../src/sftp/sftpBrowserState");
-  paths = await import("../../src/sftp/remotePath");
   transfers = await import("../../src/files/transfers");
 });
 
@@ -43,30 +40,6 @@ const browser = () => mod.createSftpBrowser(() => CONSUMER, () => PANE);
 const started = () =>
   transfers.transferList.value.map((t) => ({ id: t.id, key: t.key, tabId: t.tabId, consumers: t.consumers, name: t.name, dir: t.dir, total: t.total }));
 const failed = () => transfers.transferList.value.filter((t) => t.error !== null).map((t) => [t.id, t.error]);
-
-describe("remote paths", () => {
-  it.each([
-    ["/", "x", "/x"],
-    ["/a", "x", "/a/x"],
-    ["/a/", "x", "/a/x"],
-  ])("join(%s, %s) is %s", (folder, name, joined) => expect(paths.joinRemote(folder, name)).toBe(joined));
-
-  it.each([
-    ["/a/b", "/a"],
-    ["/a/b/", "/a"],
-    ["/a", "/"],
-    ["a", "/"],
-    ["/", "/"],
-  ])("the parent of %s is %s", (path, parent) => expect(paths.remoteParent(path)).toBe(parent));
-
-  it("reads a local name with either separator", () => {
-    expect([paths.localName("/tmp/up/file.txt"), paths.localName("C:\\Users\\ada\\dir\\"), paths.lastComponent("/x/y")]).toEqual([
-      "file.txt",
-      "dir",
-      "y",
-    ]);
-  });
-});
 
 describe("opening", () => {
   it("lists the remote start folder and is ready", async () => {
@@ -120,7 +93,7 @@ describe("opening", () => {
     const first = browser();
     await first.open();
     await first.navigateTo("/");
-    first.remember();
+    first.rememberUnder(mod.locationKey(CONSUMER));
     const again = browser();
     await again.open();
     expect([again.state.cwd, again.state.back]).toEqual(["/", ["/home/ada"]]);
