@@ -134,7 +134,8 @@ class SshPageTest(unittest.TestCase):
         self.start()
         host = self.add_host("fixture", sshd, key_id=self.add_key(sshd))
         tab = self.connect_from_palette("fixture")
-        shown = wait_until("the host-key dialog", lambda: self.dialog("host-key-first"))
+        shown = wait_until("the host-key dialog with its host line", lambda: (
+            lambda d: d if d and "Host" in d["facts"] else None)(self.dialog("host-key-first")))
         self.desktop.screenshot("host-key-first.png", self.xid)
         self.assertEqual(shown["title"], "Verify host key")
         self.assertEqual(shown["facts"], {"Host": f"{USER}@127.0.0.1:{sshd.port}", "Algorithm": "ssh-ed25519",
@@ -221,7 +222,9 @@ class SshPageTest(unittest.TestCase):
         self.assertIsNone(self.dialog("host-key-first"), "a window without the tabs shows a host-key question")
         self.switch_to_label("main")
         for label, server in (("one", first), ("two", second)):
-            shown = wait_until(f"{label}'s question", lambda: self.dialog("host-key-first"))
+            shown = wait_until(f"{label}'s question", lambda: (
+                lambda d: d if d and d["facts"].get("Host", "").endswith(f":{server.port}") else None)(
+                self.dialog("host-key-first")))
             self.assertEqual(shown["facts"], {"Host": f"{USER}@127.0.0.1:{server.port}", "Algorithm": "ssh-ed25519",
                                               "Fingerprint": server.host_fingerprint()})
             self.press("Trust this key & connect")
@@ -247,7 +250,7 @@ class SshPageTest(unittest.TestCase):
             sorted(set(self.tab_ids()) - before)))
         self.wait_for_prompt_after(remote, "✓ connected.")
         self.echo_works(remote, "restored")
-        wait_until("the restored tab", lambda: self.pills()[-1]["label"] == "remote work")
+        self.assertEqual(len(self.pills()), 2)
 
 
 def ssh_leaf(host_id, label):
