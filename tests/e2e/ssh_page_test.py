@@ -87,8 +87,8 @@ class SshPageTest(unittest.TestCase):
 
     # Acting as a user.
 
-    def connect_from_palette(self, label, mode="Shell only"):
-        before = set(self.tab_ids())
+    def connect_from_palette_without_tab(self, label, mode="Shell only"):
+        """Chooses the host and mode in the palette; the tab opens once the connect flow has what it needs."""
         self.xdotool("key", "ctrl+shift+k")
         wait_until("the palette's input", lambda: self.driver.execute(
             "return document.activeElement && document.activeElement.classList.contains('palette-input');"))
@@ -98,6 +98,10 @@ class SshPageTest(unittest.TestCase):
                 "const t = document.querySelector('.palette-row.selected .palette-title');"
                 "return !!t && t.textContent.toLowerCase().startsWith(arguments[0].toLowerCase());", query))
             self.xdotool("key", "Return")
+
+    def connect_from_palette(self, label, mode="Shell only"):
+        before = set(self.tab_ids())
+        self.connect_from_palette_without_tab(label, mode)
         return wait_until(f"the SSH tab of {label}", lambda: (list(set(self.tab_ids()) - before) or [None])[0])
 
     def dialog(self, kind):
@@ -146,6 +150,39 @@ class SshPageTest(unittest.TestCase):
         self.wait_for_prompt_after(tab, "✓ connected.")
         self.echo_works(tab, "remote")
         self.assertIn("Accepted publickey", sshd.log())
+
+    def test_an_encrypted_key_asks_for_its_passphrase_and_saves_it(self):
+        sshd = self.start_sshd()
+        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "open sesame", "-C", "locked",
+                        "-f", sshd.file("locked_ed25519")], check=True)
+        with open(sshd.file("locked_ed25519.pub")) as src, open(sshd.file("authorized_keys"), "a") as dst:
+            dst.write(src.read())
+        self.start()
+        with self.db() as db:
+            key_id = db.execute(
+                "INSERT INTO ssh_keys (label, has_passphrase, created_at, updated_at) VALUES ('locked key', 0, ?, ?)",
+                (NOW, NOW)).lastrowid
+        with open(sshd.file("locked_ed25519")) as f:
+            self.assertEqual(self.driver.invoke("secret_set", {
+                "key": f"key:{key_id}:private", "value": list(f.read().encode())}), {"ok": None})
+        self.add_host("locked", sshd, key_id=key_id, fingerprint=sshd.host_fingerprint())
+        before = set(self.tab_ids())
+        self.connect_from_palette_without_tab("locked")
+        prompt = wait_until("the passphrase prompt", lambda: self.dialog("prompt"))
+        self.assertEqual(prompt["title"], 'Enter passphrase for key "locked key"')
+        self.assertIn("This SSH key is password-protected.", prompt["text"])
+        wait_until("the focused password field", lambda: self.driver.execute(
+            "return document.activeElement && document.activeElement.type === 'password';"))
+        self.xdotool("type", "--delay", "20", "open sesame")
+        self.click_at(self.xid, self.element_centre("[data-ssh-dialog='prompt'] .checkbox"))
+        self.driver.execute("document.querySelector(\"[data-ssh-dialog='prompt'] input[type=password]\").focus();")
+        self.xdotool("key", "Return")
+        tab = wait_until("the SSH tab", lambda: (list(set(self.tab_ids()) - before) or [None])[0])
+        self.wait_for_prompt_after(tab, "✓ connected.")
+        stored = self.driver.invoke("secret_get", {"key": f"key:{key_id}:passphrase"})["ok"]
+        self.assertEqual(bytes(stored).decode(), "open sesame")
+        with self.db() as db:
+            self.assertEqual(db.execute("SELECT has_passphrase FROM ssh_keys WHERE id = ?", (key_id,)).fetchone()[0], 1)
 
     def test_the_agent_logs_in_and_a_lost_session_reconnects(self):
         sshd = self.start_sshd()
