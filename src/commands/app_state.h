@@ -9,10 +9,15 @@
 #include "tab/tab_registry.h"
 #include "tab/tab_services.h"
 
+namespace ssh {
+class SftpConsumerMap;
+}
+
 namespace commands {
 
 struct WindowServices;
 class SshShellPool;
+class SftpConsumerPool;
 
 // The one configuration object the commands and the tabs share. The change
 // commands hold its lock across the rewrite of config.toml, so saves never
@@ -33,6 +38,8 @@ struct AppState {
   std::shared_ptr<ssh::HostKeyPrompts> prompts;
   std::shared_ptr<WindowServices> windows;
   std::shared_ptr<secret_store::SecretStore> secrets;
+  std::shared_ptr<SftpConsumerPool> sftp_pool;
+  std::shared_ptr<ssh::SftpConsumerMap> consumers;
 };
 
 }  // namespace commands

@@ -48,6 +48,14 @@
   X(open_full_disk_access_settings, Sync) \
   X(inspect_ssh_key, Sync)                \
   X(ssh_confirm_host_key, Sync)           \
+  X(sftp_acquire, Sync)                   \
+  X(sftp_release, Sync)                   \
+  X(sftp_list_dir, Async)                 \
+  X(sftp_stat, Async)                     \
+  X(sftp_realpath, Async)                 \
+  X(sftp_mkdir, Async)                    \
+  X(sftp_rename, Async)                   \
+  X(sftp_remove, Async)                   \
   X(get_vault_unlock, Blocking)           \
   X(secret_get, Async)                    \
   X(secret_set, Async)                    \

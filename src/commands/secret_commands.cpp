@@ -1,5 +1,6 @@
 #include <sodium.h>
 
+#include "commands/async_params.h"
 #include "commands/command_handlers.h"
 #include "commands/command_params.h"
 #include "commands/replies/vault_unlock.h"
@@ -20,19 +21,6 @@ Reply secret_reply(const lib::Result<std::optional<secret_store::SecretBytes>>& 
     out.end_array();
   }
   return {true, out.take()};
-}
-
-// Binds the parameters, then hands `start` what it needs to answer later.
-template <class Start, class... Params>
-void with_async_params(const CommandCall& call, ReplySender& reply, Start start, const Params&... params) {
-  Reply refused = with_params(
-      call,
-      [&](auto&&... bound) {
-        start(std::move(reply), std::forward<decltype(bound)>(bound)...);
-        return Reply{true, ""};
-      },
-      params...);
-  if (!refused.ok) reply(std::move(refused));
 }
 
 }  // namespace

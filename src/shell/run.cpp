@@ -18,6 +18,7 @@
 #include "shell/shell_window_system.h"
 #include "shell/tab_event_emitter.h"
 #include "ssh/connection_pool.h"
+#include "ssh/sftp_consumer_map.h"
 #include "tab/binding_tab_engine.h"
 #include "window_pool/menu_events.h"
 #include "window_pool/window_events.h"
@@ -105,8 +106,11 @@ int run(char** argv) {
   app_state.config = state.config;
   app_state.url = state.db_url;
   app_state.prompts = state.prompts;
-  app_state.pool =
+  auto connection_pool =
       std::make_shared<ssh::ConnectionPool>(ssh::ConnectionServices{tab_emitter, state.prompts, ssh::steady_clock()});
+  app_state.pool = connection_pool;
+  app_state.sftp_pool = connection_pool;
+  app_state.consumers = ssh::new_sftp_consumer_map();
   app_state.windows = services;
   app_state.secrets = state.secrets;
   auto dispatcher = std::make_shared<commands::Dispatcher>(app_state, state.runtime->executor());

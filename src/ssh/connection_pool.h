@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "commands/sftp_consumer_pool.h"
 #include "commands/ssh_shell_pool.h"
 #include "ssh/pooled_connection.h"
 
@@ -15,7 +16,9 @@ namespace ssh {
 // tabs (and, later, its file panels and forwards). It counts each
 // connection's users and disconnects it when the last one is released.
 // Nothing here waits: connecting happens in the connection's actor.
-class ConnectionPool final : public commands::SshShellPool, public std::enable_shared_from_this<ConnectionPool> {
+class ConnectionPool final : public commands::SshShellPool,
+                             public commands::SftpConsumerPool,
+                             public std::enable_shared_from_this<ConnectionPool> {
  public:
   explicit ConnectionPool(ConnectionServices services) : services_(std::move(services)) {}
 
@@ -32,6 +35,12 @@ class ConnectionPool final : public commands::SshShellPool, public std::enable_s
   tab::Sender<tab::ShellInput> open_shell(const commands::SshConnectConfig& config,
                                           tab::Sender<tab::TerminalOutput> output, std::uint16_t cols,
                                           std::uint16_t rows) override;
+
+  // An SFTP consumer on the host's connection, with its worker and session
+  // keeper started (sftp_acquire.cpp).
+  std::uint64_t acquire_sftp(const std::string& window_label, const commands::SshConnectConfig& config,
+                             const std::shared_ptr<SftpConsumerMap>& consumers) override;
+  void release_sftp(SftpConsumerMap& consumers, std::uint64_t consumer_id) override;
 
  private:
   ConnectionServices services_;

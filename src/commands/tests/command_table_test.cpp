@@ -43,6 +43,14 @@ const std::map<std::string, CommandMode> kPresent = {
     {"open_full_disk_access_settings", CommandMode::Sync},
     {"inspect_ssh_key", CommandMode::Sync},
     {"ssh_confirm_host_key", CommandMode::Sync},
+    {"sftp_acquire", CommandMode::Sync},
+    {"sftp_release", CommandMode::Sync},
+    {"sftp_list_dir", CommandMode::Async},
+    {"sftp_stat", CommandMode::Async},
+    {"sftp_realpath", CommandMode::Async},
+    {"sftp_mkdir", CommandMode::Async},
+    {"sftp_rename", CommandMode::Async},
+    {"sftp_remove", CommandMode::Async},
     {"git_status", CommandMode::Blocking},
     {"git_stage", CommandMode::Blocking},
     {"git_unstage", CommandMode::Blocking},
@@ -101,7 +109,7 @@ TEST(CommandTableTest, MatchesWholeNamesOnly) {
       "git_status ",
       std::string("git_status\0x", 12),
       "list_local_di",
-      "sftp_list_dir",  // a command whose body another part of the program brings
+      "sftp_upload",  // a command whose body another part of the program brings
   };
   for (const auto& name : not_commands) EXPECT_EQ(find_command(name), nullptr) << name;
 }

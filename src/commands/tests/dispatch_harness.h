@@ -4,6 +4,7 @@
 // JSON text and answering JSON text, for tests of whole commands.
 
 #include <asio/thread_pool.hpp>
+#include <functional>
 #include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -27,13 +28,16 @@ struct Answer {
 
 class DispatchHarness {
  public:
-  DispatchHarness() : data_env_("TOLMO_DATA_DIR", data_.path().string()) {
+  // `add_state` places further state objects before the dispatcher takes its copy.
+  explicit DispatchHarness(const std::function<void(AppState&)>& add_state = {})
+      : data_env_("TOLMO_DATA_DIR", data_.path().string()) {
     state_.config = std::make_shared<SharedConfig>();
     state_.url = std::make_shared<const lib::DbUrl>(lib::DbUrl{"sqlite:" + (data_.path() / "tolmo.db").string()});
     state_.prompts = ssh::new_host_key_prompts();
     state_.registry = tabs_.registry;
     state_.tabs = std::make_shared<const tab::TabServices>(tabs_.services());
     state_.secrets = std::make_shared<secret_store::SecretStore>(pool_.get_executor());
+    if (add_state) add_state(state_);
     dispatcher_ = std::make_unique<Dispatcher>(state_, pool_.get_executor());
   }
   ~DispatchHarness() { pool_.join(); }

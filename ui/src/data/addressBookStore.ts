@@ -26,8 +26,10 @@ import {
 import { getDb, newSyncId, notifyDataChanged, nowIso, type SqlConnection, type SqlValue } from "./db";
 import { deleteWithTombstone } from "./tombstones";
 
-export const SAVE_NO_ID = "Save failed: the database returned no id";
-export const SAVE_HOST_GONE = "Save failed: this host no longer exists";
+// The views put their own "Save failed: " before these.
+export const SAVE_NO_ID = "the database returned no id";
+export const SAVE_HOST_GONE = "this host no longer exists";
+export const SAVE_FORWARD_GONE = "this port forward no longer exists";
 
 /**
  * Runs an insert and hands back the new row id. A reply without a usable id
@@ -175,8 +177,10 @@ export async function clearHostFingerprint(id: number): Promise<void> {
   notifyDataChanged();
 }
 
-export async function touchHost(id: number): Promise<void> {
-  await getDb().execute("UPDATE ssh_hosts SET updated_at = $1 WHERE id = $2", [nowIso(), id]);
+/** Stamps the host; answers how many rows changed (0 when the host is gone). */
+export async function touchHost(id: number): Promise<number> {
+  const { rowsAffected } = await getDb().execute("UPDATE ssh_hosts SET updated_at = $1 WHERE id = $2", [nowIso(), id]);
+  return rowsAffected;
 }
 
 // ---- groups ----
@@ -314,8 +318,9 @@ export async function savePortForward(forward: PortForwardInput): Promise<number
     optional(forward.target_port),
     flag(forward.enabled),
   ];
+  const inserting = isNew(forward);
   let id: number;
-  if (isNew(forward)) {
+  if (inserting) {
     id = await insert(
       db,
       "INSERT INTO ssh_port_forwards (host_id, kind, bind_host, bind_port, target_host, target_port, enabled, " +
@@ -325,13 +330,19 @@ export async function savePortForward(forward: PortForwardInput): Promise<number
     remember(forward, id);
   } else {
     id = forward.id as number;
-    await db.execute(
+    const { rowsAffected } = await db.execute(
       "UPDATE ssh_port_forwards SET kind = $1, bind_host = $2, bind_port = $3, target_host = $4, target_port = $5, " +
         "enabled = $6 WHERE id = $7",
       [...fields, id],
     );
+    if (rowsAffected === 0) throw new Error(SAVE_FORWARD_GONE);
   }
-  await touchHost(forward.host_id);
+  if ((await touchHost(forward.host_id)) === 0) {
+    // The host went away meanwhile: a forward of no host is never read again.
+    await db.execute("DELETE FROM ssh_port_forwards WHERE id = $1", [id]);
+    if (inserting) forward.id = null;
+    throw new Error(SAVE_HOST_GONE);
+  }
   notifyDataChanged();
   return id;
 }

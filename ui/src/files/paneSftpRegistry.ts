@@ -49,7 +49,7 @@ export async function acquirePaneSftp(paneId: number, hostId: number): Promise<n
   }
   const host = await getHost(hostId);
   if (!host) throw HOST_NOT_FOUND;
-  if (!connectConfigFor) throw "SFTP connection settings cannot be built in this window";
+  if (!connectConfigFor) throw "Remote file browsing is not available yet";
   const consumerId = await backend.sftpAcquire(await connectConfigFor(host));
   if (generations.get(paneId) !== generation) {
     giveBack(consumerId);

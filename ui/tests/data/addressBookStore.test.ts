@@ -103,7 +103,7 @@ describe("hosts", () => {
     const id = await store.saveHost(hostInput());
     await store.deleteHost(id);
     changed.mockClear();
-    await expect(store.saveHost(hostInput({ id }))).rejects.toThrow("Save failed: this host no longer exists");
+    await expect(store.saveHost(hostInput({ id }))).rejects.toThrow("this host no longer exists");
     expect(bridge.rows("SELECT id FROM ssh_hosts")).toEqual([]);
     expect(changed).not.toHaveBeenCalled();
   });
@@ -209,7 +209,7 @@ describe("inserts without an id", () => {
   ])("fail the %s save before anything else is written", async (_what, insert, save) => {
     bridge.dropIdOf(insert);
     const before = bridge.statements.length;
-    await expect(save()).rejects.toThrow("Save failed: the database returned no id");
+    await expect(save()).rejects.toThrow("the database returned no id");
     expect(bridge.statements.slice(before)).toHaveLength(1);
     expect(changed).not.toHaveBeenCalled();
   });
@@ -320,6 +320,23 @@ describe("port forwards", () => {
     expect(await store.listPortForwards(host)).toEqual([]);
     expect(rawHost(host).updated_at).toBe("2026-01-04T00:00:00.000Z");
     expect(changed).toHaveBeenCalledTimes(4);
+  });
+
+  it("refuse a save once their row or their host is gone, and leave no forward of no host", async () => {
+    const host = await store.saveHost(hostInput());
+    const forward = { host_id: host, kind: "local" as const, bind_host: "h", bind_port: 1, target_host: "t", target_port: 2, enabled: true };
+    const id = await store.savePortForward({ ...forward });
+    await store.deletePortForward(id);
+    changed.mockClear();
+    await expect(store.savePortForward({ ...forward, id })).rejects.toThrow("this port forward no longer exists");
+
+    await store.deleteHost(host);
+    changed.mockClear();
+    const input = { ...forward, id: null };
+    await expect(store.savePortForward(input)).rejects.toThrow("this host no longer exists");
+    expect(input.id).toBeNull();
+    expect(bridge.rows("SELECT id FROM ssh_port_forwards")).toEqual([]);
+    expect(changed).not.toHaveBeenCalled();
   });
 });
 

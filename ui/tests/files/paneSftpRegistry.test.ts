@@ -118,6 +118,21 @@ describe("the pane SFTP registry", () => {
     await expect(registry.acquirePaneSftp(-6, 4242)).rejects.toBe("Host not found");
   });
 
+  it("counts a files panel's host among the hosts in use while it holds a consumer", async () => {
+    const tabs = await import("../../src/stores/tabStore");
+    const layout = await import("../../src/layout/workspaceRegistry");
+    const tab = tabs.openSftpTab(hostB, "beta");
+    const pane = layout.getWorkspace(tab)!.focusedTabId;
+    expect(tabs.isHostInUse(hostB)).toBe(false);
+    const outcome = registry.acquirePaneSftp(pane, hostB);
+    await answerAcquires();
+    await outcome;
+    expect(tabs.isHostInUse(hostB)).toBe(true);
+    tabs.closeTab(tab);
+    expect(tabs.isHostInUse(hostB)).toBe(false);
+    expect(released()).toEqual([await outcome]);
+  });
+
   it("passes the backend's acquire failure on and holds nothing", async () => {
     fake.fail("sftp_acquire", "ssh error: connection refused");
     await expect(registry.acquirePaneSftp(-5, hostA)).rejects.toBe("ssh error: connection refused");

@@ -1,0 +1,102 @@
+#include "commands/async_params.h"
+#include "commands/command_handlers.h"
+#include "commands/sftp_consumer_pool.h"
+#include "ssh/sftp_consumer_map.h"
+
+namespace commands {
+namespace {
+
+using Consumers = std::shared_ptr<ssh::SftpConsumerMap>;
+
+const State<&AppState::consumers> kConsumers{"consumers"};
+const Arg<std::uint64_t> kConsumerTab{"tabId"};
+const Arg<std::string> kPath{"path"};
+
+// The reply of a request: its outcome as the command's answer.
+template <class T>
+ssh::SftpReply<T> answer_with(ReplySender reply) {
+  return ssh::SftpReply<T>([reply = std::move(reply)](lib::Result<T> outcome) { reply(make_reply(outcome)); });
+}
+
+}  // namespace
+
+Reply handle_sftp_acquire(const CommandCall& call) {
+  return with_params(
+      call,
+      [](const std::string& window, const std::shared_ptr<SftpConsumerPool>& pool, const Consumers& consumers,
+         const SshConnectConfig& config) {
+        return make_reply(lib::Result<std::uint64_t>(pool->acquire_sftp(window, config, consumers)));
+      },
+      Window{}, State<&AppState::sftp_pool>{"pool"}, kConsumers, Arg<SshConnectConfig>{"config"});
+}
+
+Reply handle_sftp_release(const CommandCall& call) {
+  return with_params(
+      call,
+      [](const std::shared_ptr<SftpConsumerPool>& pool, const Consumers& consumers, std::uint64_t consumer_id) {
+        pool->release_sftp(*consumers, consumer_id);
+        return make_reply(lib::Result<void>());
+      },
+      State<&AppState::sftp_pool>{"pool"}, kConsumers, Arg<std::uint64_t>{"consumerId"});
+}
+
+void handle_sftp_list_dir(const CommandCall& call, ReplySender reply) {
+  with_async_params(
+      call, reply,
+      [](ReplySender reply, const Consumers& consumers, std::uint64_t id, std::string path) {
+        ssh::send_sftp_request(*consumers, id,
+                               ssh::sftp_request::ListDir{std::move(path), answer_with<std::vector<SftpEntry>>(reply)});
+      },
+      kConsumers, kConsumerTab, kPath);
+}
+
+void handle_sftp_stat(const CommandCall& call, ReplySender reply) {
+  with_async_params(
+      call, reply,
+      [](ReplySender reply, const Consumers& consumers, std::uint64_t id, std::string path) {
+        ssh::send_sftp_request(*consumers, id, ssh::sftp_request::Stat{std::move(path), answer_with<SftpEntry>(reply)});
+      },
+      kConsumers, kConsumerTab, kPath);
+}
+
+void handle_sftp_realpath(const CommandCall& call, ReplySender reply) {
+  with_async_params(
+      call, reply,
+      [](ReplySender reply, const Consumers& consumers, std::uint64_t id, std::string path) {
+        ssh::send_sftp_request(*consumers, id,
+                               ssh::sftp_request::Realpath{std::move(path), answer_with<std::string>(reply)});
+      },
+      kConsumers, kConsumerTab, kPath);
+}
+
+void handle_sftp_mkdir(const CommandCall& call, ReplySender reply) {
+  with_async_params(
+      call, reply,
+      [](ReplySender reply, const Consumers& consumers, std::uint64_t id, std::string path) {
+        ssh::send_sftp_request(*consumers, id, ssh::sftp_request::Mkdir{std::move(path), answer_with<void>(reply)});
+      },
+      kConsumers, kConsumerTab, kPath);
+}
+
+void handle_sftp_rename(const CommandCall& call, ReplySender reply) {
+  with_async_params(
+      call, reply,
+      [](ReplySender reply, const Consumers& consumers, std::uint64_t id, std::string from, std::string to) {
+        ssh::send_sftp_request(*consumers, id,
+                               ssh::sftp_request::Rename{std::move(from), std::move(to), answer_with<void>(reply)});
+      },
+      kConsumers, kConsumerTab, Arg<std::string>{"from"}, Arg<std::string>{"to"});
+}
+
+void handle_sftp_remove(const CommandCall& call, ReplySender reply) {
+  with_async_params(
+      call, reply,
+      [](ReplySender reply, const Consumers& consumers, std::uint64_t id, std::string path, bool is_dir,
+         std::uint64_t transfer_id) {
+        ssh::send_sftp_request(*consumers, id,
+                               ssh::sftp_request::Remove{std::move(path), is_dir, transfer_id, answer_with<void>(reply)});
+      },
+      kConsumers, kConsumerTab, kPath, Arg<bool>{"isDir"}, Arg<std::uint64_t>{"transferId"});
+}
+
+}  // namespace commands

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "commands/wire/ssh_connect_config.h"
+
+namespace ssh {
+class SftpConsumerMap;
+}
+
+namespace commands {
+
+// What sftp_acquire and sftp_release need of the SSH connection pool: an
+// SFTP consumer on the host's (found or new) connection, and its release.
+// Neither waits: connecting and opening SFTP happen in the background.
+class SftpConsumerPool {
+ public:
+  virtual ~SftpConsumerPool() = default;
+  // The new consumer's id; its "sftp:availability" events go to `window_label`.
+  virtual std::uint64_t acquire_sftp(const std::string& window_label, const SshConnectConfig& config,
+                                     const std::shared_ptr<ssh::SftpConsumerMap>& consumers) = 0;
+  // An id that is not in `consumers` is no error.
+  virtual void release_sftp(ssh::SftpConsumerMap& consumers, std::uint64_t consumer_id) = 0;
+};
+
+}  // namespace commands

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ssh/pooled_connection.h"
+#include "ssh/sftp_consumer_map.h"
+#include "tab/event_emitter.h"
+
+namespace ssh {
+
+// What one consumer's worker and session keeper share.
+struct SftpConsumer {
+  std::shared_ptr<tab::EventEmitter> emitter;
+  std::string window_label;
+  std::uint64_t id = 0;
+  std::shared_ptr<PooledConnection> connection;
+  std::shared_ptr<const SftpConsumerMap> consumers;
+  // Set once by the worker when a consumer of a host that defers SFTP asks
+  // for it; from then on its session is (re)opened like any other.
+  std::shared_ptr<std::atomic<bool>> sftp_requested = std::make_shared<std::atomic<bool>>(false);
+  // The host has SFTP off and the shell on: no session until the first request.
+  bool sftp_deferred = false;
+
+  bool opens_at_once() const { return !sftp_deferred || sftp_requested->load(); }
+  bool still_acquired() const { return consumers->contains(id); }
+  // "sftp:availability" to the window that acquired the consumer.
+  void announce(bool available) const;
+};
+
+// Waits for the connection's live session: its generation, or the error.
+lib::Result<std::uint64_t> wait_connected(PooledConnection& conn);
+// Opens an SFTP session on that session and waits for it; none on failure.
+std::shared_ptr<SftpSession> wait_open_sftp(PooledConnection& conn, std::uint64_t generation);
+
+// Keeps the consumer's slot filled for as long as the consumer lives: it
+// opens the first session (unless SFTP waits for the first request), and
+// whenever the session is lost with the connection, opens a new one after
+// the reconnect, each announced in "sftp:availability". A session that the
+// server ends is announced unavailable. Given `session`, it starts by
+// watching that one. Runs on a thread of its own, holding neither the slot
+// nor the session, so that a released consumer's session closes.
+void keep_sftp_session(SftpConsumer consumer, std::weak_ptr<SftpSessionSlot> slot,
+                       std::shared_ptr<SftpSession> session = nullptr);
+
+// Starts the consumer's worker: it takes the requests in order, opens the
+// session on demand for a consumer that defers it, serves listings and
+// small operations itself, one at a time, and hands transfers to tasks of
+// their own. It ends when the request queue is closed and empty.
+void start_sftp_worker(SftpConsumer consumer, std::shared_ptr<SftpSessionSlot> slot, SftpRequestReceiver requests);
+
+}  // namespace ssh

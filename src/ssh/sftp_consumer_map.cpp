@@ -1,0 +1,85 @@
+#include "ssh/sftp_consumer_map.h"
+
+namespace ssh {
+
+std::shared_ptr<SftpSession> SftpSessionSlot::get() const {
+  std::lock_guard lock(mutex_);
+  if (!session_ || session_->ended()) return nullptr;
+  return session_;
+}
+
+void SftpSessionSlot::store(std::shared_ptr<SftpSession> session) {
+  std::shared_ptr<SftpSession> old;
+  {
+    std::lock_guard lock(mutex_);
+    old = std::exchange(session_, std::move(session));
+  }
+  // The old session closes (if nobody else holds it) outside the lock.
+}
+
+bool SftpSessionSlot::clear_if_holding(const std::shared_ptr<SftpSessionEnd>& end) {
+  std::shared_ptr<SftpSession> old;
+  std::lock_guard lock(mutex_);
+  if (!session_ || session_->end() != end) return false;
+  old = std::exchange(session_, nullptr);
+  return true;
+}
+
+void SftpConsumerMap::insert(std::uint64_t id, SftpConsumerHandle handle) {
+  std::lock_guard lock(mutex_);
+  handles_.insert_or_assign(id, std::move(handle));
+}
+
+std::optional<SftpConsumerHandle> SftpConsumerMap::take(std::uint64_t id) {
+  std::lock_guard lock(mutex_);
+  auto it = handles_.find(id);
+  if (it == handles_.end()) return std::nullopt;
+  SftpConsumerHandle handle = std::move(it->second);
+  handles_.erase(it);
+  return handle;
+}
+
+std::vector<std::pair<std::uint64_t, SftpConsumerHandle>> SftpConsumerMap::take_window(
+    const std::string& window_label) {
+  std::vector<std::pair<std::uint64_t, SftpConsumerHandle>> taken;
+  std::lock_guard lock(mutex_);
+  for (auto it = handles_.begin(); it != handles_.end();) {
+    if (it->second.window_label == window_label) {
+      taken.emplace_back(it->first, std::move(it->second));
+      it = handles_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return taken;
+}
+
+bool SftpConsumerMap::contains(std::uint64_t id) const {
+  std::lock_guard lock(mutex_);
+  return handles_.count(id) != 0;
+}
+
+std::optional<SftpRequestSender> SftpConsumerMap::requests(std::uint64_t id) const {
+  std::lock_guard lock(mutex_);
+  auto it = handles_.find(id);
+  if (it == handles_.end()) return std::nullopt;
+  return it->second.requests;
+}
+
+std::shared_ptr<SftpSessionSlot> SftpConsumerMap::slot(std::uint64_t id) const {
+  std::lock_guard lock(mutex_);
+  auto it = handles_.find(id);
+  if (it == handles_.end()) return nullptr;
+  return it->second.slot;
+}
+
+std::shared_ptr<SftpConsumerMap> new_sftp_consumer_map() { return std::make_shared<SftpConsumerMap>(); }
+
+void send_sftp_request(const SftpConsumerMap& consumers, std::uint64_t consumer_id, SftpRequest request) {
+  auto requests = consumers.requests(consumer_id);
+  if (!requests) return fail_request(request, "SFTP is not available on this connection");
+  auto queued = std::make_shared<SftpRequest>(std::move(request));
+  if (!requests->send(queued)) fail_request(*queued, "SFTP channel closed");
+}
+
+}  // namespace ssh

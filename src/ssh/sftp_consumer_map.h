@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ssh/pooled_connection.h"
+#include "ssh/sftp_request.h"
+#include "ssh/sftp_session.h"
+#include "tab/channel.h"
+
+namespace ssh {
+
+// Requests waiting for a consumer's worker; a command that finds the queue
+// full waits for room.
+inline constexpr std::size_t SFTP_REQUEST_CAPACITY = 32;
+
+using SftpRequestSender = tab::Sender<std::shared_ptr<SftpRequest>>;
+using SftpRequestReceiver = tab::Receiver<std::shared_ptr<SftpRequest>>;
+
+// A consumer's SFTP session holder. Empty, or holding a session that has
+// ended, means the consumer has no session it could use.
+class SftpSessionSlot {
+ public:
+  // The usable session, or none.
+  std::shared_ptr<SftpSession> get() const;
+  void store(std::shared_ptr<SftpSession> session);
+  // Empties the slot if it still holds the session that `end` belongs to;
+  // false when the slot has moved on (or was already empty).
+  bool clear_if_holding(const std::shared_ptr<SftpSessionEnd>& end);
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<SftpSession> session_;
+};
+
+// One consumer as the map keeps it.
+struct SftpConsumerHandle {
+  std::string window_label;
+  SftpRequestSender requests;
+  std::shared_ptr<SftpSessionSlot> slot;
+  std::shared_ptr<PooledConnection> connection;
+};
+
+// Every live SFTP consumer by its id. The lock is held only for a lookup,
+// an insertion or a removal, never while anything waits.
+class SftpConsumerMap {
+ public:
+  void insert(std::uint64_t id, SftpConsumerHandle handle);
+  std::optional<SftpConsumerHandle> take(std::uint64_t id);
+  // Takes out every consumer the window acquired.
+  std::vector<std::pair<std::uint64_t, SftpConsumerHandle>> take_window(const std::string& window_label);
+  bool contains(std::uint64_t id) const;
+  // A copy of the consumer's request sender; none when it is not here.
+  std::optional<SftpRequestSender> requests(std::uint64_t id) const;
+  std::shared_ptr<SftpSessionSlot> slot(std::uint64_t id) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::uint64_t, SftpConsumerHandle> handles_;
+};
+
+std::shared_ptr<SftpConsumerMap> new_sftp_consumer_map();
+
+// The round trip of one request: to the consumer's worker, whose answer
+// arrives through the request's reply. A consumer that is not in the map
+// answers "SFTP is not available on this connection"; a worker that is gone,
+// "SFTP channel closed". Waits while the consumer has a full queue.
+void send_sftp_request(const SftpConsumerMap& consumers, std::uint64_t consumer_id, SftpRequest request);
+
+}  // namespace ssh

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "sftp/client.h"
+#include "ssh/channel.h"
+#include "ssh/pooled_connection.h"
+#include "tab/channel.h"
+
+namespace ssh {
+
+// How an SFTP session ended, for whoever keeps the consumer's slot filled.
+class SftpSessionEnd {
+ public:
+  void ended(bool lost);
+  // Waits for the end; true when the SSH session went away with it.
+  bool wait();
+  bool has_ended() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  bool ended_ = false;
+  bool lost_ = false;
+};
+
+// One SFTP session on an "sftp" subsystem channel. Its own thread drives
+// the client: it carries the channel's bytes to the client and the client's
+// requests to the channel, keeps the client's time limits, and runs the
+// jobs others post. Every completion of the client runs on that thread, so
+// completions must not block: whoever waits for an answer waits on their
+// own thread. The connection's actor only moves the channel's bytes.
+//
+// Shared by the consumer's slot, its worker and every transfer that uses
+// it; when the last holder lets go, the channel is closed.
+class SftpSession {
+ public:
+  using Job = std::function<void(sftp::Client&)>;
+
+  SftpSession(std::shared_ptr<Channel> channel, sftp::ClientOptions options);
+  ~SftpSession();
+  SftpSession(const SftpSession&) = delete;
+  SftpSession& operator=(const SftpSession&) = delete;
+
+  // Runs `job` on the session's thread. Jobs are few by design (a request of
+  // the worker, the bounded window of each transfer), so the queue is not
+  // bounded; a job posted after the channel ended still runs, and the
+  // client fails its requests at once.
+  void post(Job job);
+
+  // True once the channel is gone: the session can serve nothing more.
+  bool ended() const { return end_->has_ended(); }
+  const std::shared_ptr<SftpSessionEnd>& end() const { return end_; }
+
+ private:
+  struct Driver;
+
+  tab::Sender<Job> jobs_;
+  std::shared_ptr<SftpSessionEnd> end_ = std::make_shared<SftpSessionEnd>();
+};
+
+// Opens an SFTP session on the connection's live session `generation`: a
+// session channel, the "sftp" subsystem, the version exchange. `done` gets
+// the session, or none when a step failed; failures are logged with the
+// "[sftp]" tag, never returned. `done` runs on the session's thread or the
+// connection's actor and must not block.
+void open_sftp(PooledConnection& conn, std::uint64_t generation,
+               std::function<void(std::shared_ptr<SftpSession>)> done);
+
+}  // namespace ssh

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ssh/sftp_request.h"
+#include "ssh/sftp_session.h"
+#include "tab/event_emitter.h"
+
+namespace ssh {
+
+// Whom a transfer reports to: the consumer's window, under the consumer's id.
+struct SftpTransferContext {
+  std::shared_ptr<tab::EventEmitter> emitter;
+  std::string window_label;
+  std::uint64_t consumer_id = 0;
+};
+
+// Runs a download, an upload or a tree removal on a thread of its own with
+// the session the worker found, and answers the request when it is over.
+void start_sftp_transfer(SftpTransferContext context, std::shared_ptr<SftpSession> session, SftpRequest request);
+
+}  // namespace ssh

@@ -1,0 +1,112 @@
+#include <pthread.h>
+
+#include <thread>
+
+#include "sftp/dir_reader.h"
+#include "sftp/remote_entry.h"
+#include "ssh/sftp_call.h"
+#include "ssh/sftp_consumer.h"
+#include "ssh/sftp_transfer.h"
+
+namespace ssh {
+namespace {
+
+using sftp::Client;
+
+// The requests the worker answers itself, each with the session it took.
+struct InPlace {
+  SftpSession& session;
+
+  void operator()(sftp_request::ListDir& r) {
+    auto names = sftp_call<std::vector<sftp::NameEntry>>(
+        session, [path = r.path](Client& c, Client::Done<std::vector<sftp::NameEntry>> done) {
+          sftp::read_whole_dir(c, path, std::move(done));
+        });
+    if (!names) return r.reply.send(names.error());
+    r.reply.send(sftp::listing_entries(r.path, names.value()));
+  }
+  void operator()(sftp_request::Realpath& r) {
+    r.reply.send(sftp_call<std::string>(
+        session, [path = r.path](Client& c, Client::Done<std::string> done) { c.realpath(path, std::move(done)); }));
+  }
+  void operator()(sftp_request::Stat& r) {
+    auto attrs = sftp_call<sftp::FileAttrs>(
+        session, [path = r.path](Client& c, Client::Done<sftp::FileAttrs> done) { c.stat(path, std::move(done)); });
+    if (!attrs) return r.reply.send(attrs.error());
+    r.reply.send(sftp::stat_entry(r.path, attrs.value()));
+  }
+  void operator()(sftp_request::Mkdir& r) {
+    r.reply.send(sftp_call<void>(session, [path = r.path](Client& c, Client::StatusDone done) {
+      c.mkdir(path, sftp::FileAttrs{}, std::move(done));
+    }));
+  }
+  void operator()(sftp_request::Rename& r) {
+    r.reply.send(sftp_call<void>(session, [from = r.from, to = r.to](Client& c, Client::StatusDone done) {
+      c.rename(from, to, std::move(done));
+    }));
+  }
+  void operator()(sftp_request::Remove& r) {
+    r.reply.send(sftp_call<void>(
+        session, [path = r.path](Client& c, Client::StatusDone done) { c.remove(path, std::move(done)); }));
+  }
+  // Transfers never come here (see is_transfer).
+  void operator()(sftp_request::Download&) {}
+  void operator()(sftp_request::Upload&) {}
+};
+
+class Worker {
+ public:
+  Worker(SftpConsumer consumer, std::shared_ptr<SftpSessionSlot> slot, SftpRequestReceiver requests)
+      : consumer_(std::move(consumer)), slot_(std::move(slot)), requests_(std::move(requests)) {}
+
+  void run() {
+    while (auto request = requests_.recv()) {
+      std::shared_ptr<SftpSession> session = slot_->get();
+      if (!session && consumer_.sftp_deferred) session = open_on_demand();
+      if (!session) {
+        fail_request(**request, "SFTP is not connected");
+        continue;
+      }
+      if (is_transfer(**request)) {
+        start_sftp_transfer(transfer_context(), std::move(session), std::move(**request));
+        continue;
+      }
+      std::visit(InPlace{*session}, **request);
+    }
+  }
+
+ private:
+  // The first request of a consumer whose host defers SFTP.
+  std::shared_ptr<SftpSession> open_on_demand() {
+    // From now on every reconnect opens SFTP for this consumer too.
+    consumer_.sftp_requested->store(true);
+    auto generation = wait_connected(*consumer_.connection);
+    if (!generation) return nullptr;
+    if (auto session = slot_->get()) return session;
+    auto session = wait_open_sftp(*consumer_.connection, generation.value());
+    if (!session) return nullptr;
+    slot_->store(session);
+    consumer_.announce(true);
+    keep_sftp_session(consumer_, slot_, session);
+    return session;
+  }
+
+  SftpTransferContext transfer_context() const {
+    return {consumer_.emitter, consumer_.window_label, consumer_.id};
+  }
+
+  SftpConsumer consumer_;
+  std::shared_ptr<SftpSessionSlot> slot_;
+  SftpRequestReceiver requests_;
+};
+
+}  // namespace
+
+void start_sftp_worker(SftpConsumer consumer, std::shared_ptr<SftpSessionSlot> slot, SftpRequestReceiver requests) {
+  std::thread([worker = std::make_shared<Worker>(std::move(consumer), std::move(slot), std::move(requests))] {
+    pthread_setname_np(pthread_self(), "sftp-worker");
+    worker->run();
+  }).detach();
+}
+
+}  // namespace ssh

@@ -1,0 +1,333 @@
+"""End-to-end tests of the files and git panels in the real window: browsing,
+renaming, new folders, deleting, rubber-band selection and drags between two
+local panes on temporary folders; typing paths into the terminal; and the git
+panel on a real repository built here. The real program under Xvfb, driven by
+xdotool as a user would and read back through WebDriver and the file system."""
+
+import os
+import shutil
+import subprocess
+import unittest
+
+import app_test
+from app_test import RECORD_EVENTS
+from tolmo_e2e import wait_until
+
+# Centre of the first visible element matching a selector whose text (trimmed) is the given one, or of
+# the first match when no text is given; null while there is none. `root` narrows the search to one panel.
+CENTRE = (
+    "const [sel, text, rootSel, index] = arguments;"
+    "const root = rootSel ? document.querySelectorAll(rootSel)[index || 0] : document;"
+    "if (!root) return null;"
+    "const e = [...root.querySelectorAll(sel)].find(x => text === null || x.textContent.trim() === text);"
+    "if (!e) return null; const r = e.getBoundingClientRect();"
+    "return r.width > 0 ? {x: r.x + r.width / 2, y: r.y + r.height / 2, top: r.top, bottom: r.bottom} : null;")
+
+PANEL = ".panel-pane .files-panel"
+GIT = ".panel-pane .git-panel"
+
+
+class FilesPanelTest(unittest.TestCase):
+    setUp = app_test.AppTest.setUp
+    launch = app_test.AppTest.launch
+    finish_onboarding = app_test.AppTest.finish_onboarding
+    switch_to_label = app_test.AppTest.switch_to_label
+    visible_tolmo_windows = app_test.AppTest.visible_tolmo_windows
+    first_tab_of_main = app_test.AppTest.first_tab_of_main
+    frame_shows = app_test.AppTest.frame_shows
+    run_in_tab = app_test.AppTest.run_in_tab
+    tab_ids = app_test.AppTest.tab_ids
+    xdotool = app_test.AppTest.xdotool
+    focus_main_terminal = app_test.AppTest.focus_main_terminal
+    menu_items = app_test.AppTest.menu_items
+
+    # Reading the page.
+
+    def centre(self, selector, text=None, root=None, index=0):
+        return self.driver.execute(CENTRE, selector, text, root, index)
+
+    def wait_centre(self, what, selector, text=None, root=None, index=0):
+        return wait_until(what, lambda: self.centre(selector, text, root, index))
+
+    def row_names(self, index=0):
+        return self.driver.execute(
+            "const p = document.querySelectorAll(arguments[0])[arguments[1]];"
+            "return p ? [...p.querySelectorAll('tr[data-marquee-path] .fb-name')].map(e => e.textContent) : null;",
+            PANEL, index)
+
+    def selected_names(self, index=0):
+        return self.driver.execute(
+            "const p = document.querySelectorAll(arguments[0])[arguments[1]];"
+            "return [...p.querySelectorAll('tr.fb-selected .fb-name')].map(e => e.textContent);", PANEL, index)
+
+    def panel_cwd(self, index=0):
+        return self.driver.execute(
+            "const p = document.querySelectorAll(arguments[0])[arguments[1]];"
+            "const l = p && p.querySelector('[data-sftp-list]'); return l ? l.dataset.sftpCwd : null;", PANEL, index)
+
+    def error_line(self, root=PANEL, index=0):
+        return self.driver.execute(
+            "const p = document.querySelectorAll(arguments[0])[arguments[1]];"
+            "const e = p && p.querySelector('.fb-error'); return e ? e.textContent : null;", root, index)
+
+    # Acting as a user.
+
+    def move(self, point, dx=0, dy=0):
+        self.xdotool("mousemove", "--window", self.xid, str(int(point["x"] + dx)), str(int(point["y"] + dy)))
+
+    def click(self, point, button="1", times=1):
+        self.move(point)
+        self.xdotool("click", "--repeat", str(times), "--delay", "60", button)
+
+    def click_menu(self, text):
+        item = wait_until(f"the menu item {text}", lambda: next(
+            (i for i in self.menu_items() if i["text"] == text), None))
+        self.click(item)
+
+    def press_on_pane_bar(self, title):
+        """A pane's title bar buttons show under the pointer; the pane is the first terminal."""
+        button = self.wait_centre(f"the pane button {title}", f".pane-overlay button[title='{title}']")
+        self.click(button)
+
+    def open_files_panel(self, count=1):
+        self.press_on_pane_bar("Open file browser")
+        wait_until("the files panel", lambda: self.driver.execute(
+            "return document.querySelectorAll(arguments[0]).length;", PANEL) == count)
+
+    def row(self, name, index=0):
+        return self.wait_centre(f"the row {name}", "tr[data-marquee-path] .fb-name", name, PANEL, index)
+
+    def type_text(self, text):
+        self.xdotool("type", "--delay", "20", text)
+
+    def start_in(self, folder):
+        """Launches with the first terminal in `folder`, so the panels open there."""
+        self.launch()
+        self.tab_id = self.first_tab_of_main()
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        self.run_in_tab(self.tab_id, f"cd '{folder}' && echo in-$((6*7))")
+        wait_until("the shell in the folder", lambda: self.frame_shows(self.tab_id, "in-42"))
+        self.xid = self.focus_main_terminal()
+
+    def home(self, *parts):
+        path = os.path.join(self.desktop.env["HOME"], *parts)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    # Files.
+
+    def test_browse_rename_new_folder_marquee_and_delete_with_its_confirmation(self):
+        work = self.home("work")
+        os.makedirs(os.path.join(work, "inner"))
+        names = [f"file-{i:02d}.txt" for i in range(10)]
+        for name in names:
+            open(os.path.join(work, name), "w").close()
+        self.start_in(work)
+        self.open_files_panel()
+        wait_until("the folder listed", lambda: self.row_names() == ["inner"] + names)
+
+        # Into a folder and back through its ".." row.
+        self.click(self.row("inner"), times=2)
+        wait_until("inside inner", lambda: self.panel_cwd() == os.path.join(work, "inner"))
+        self.assertEqual(self.row_names(), [])
+        self.click(self.wait_centre("the .. row", "tr.fb-row td", "..", PANEL), times=2)
+        wait_until("back in work", lambda: self.panel_cwd() == work)
+
+        # Rename through the row menu.
+        self.click(self.row("file-00.txt"), button="3")
+        self.click_menu("Rename")
+        wait_until("the rename field", lambda: self.centre(".fb-inline-input", None, PANEL))
+        self.xdotool("key", "ctrl+a")
+        self.type_text("renamed.txt")
+        self.xdotool("key", "Return")
+        wait_until("the file renamed on disk", lambda: os.path.exists(os.path.join(work, "renamed.txt"))
+                   and not os.path.exists(os.path.join(work, "file-00.txt")))
+
+        # A new folder through More actions.
+        self.click(self.wait_centre("More actions", "button[title='More actions']", None, PANEL))
+        self.click_menu("New folder")
+        wait_until("the new folder field", lambda: self.centre("input[placeholder='New folder name']", None, PANEL))
+        self.type_text("made here")
+        self.xdotool("key", "Return")
+        wait_until("the folder made on disk", lambda: os.path.isdir(os.path.join(work, "made here")))
+        wait_until("the new folder listed", lambda: "made here" in self.row_names())
+
+        # A rubber band from below the last row up to the first file selects the ten files.
+        listed = self.row_names()
+        last = self.row(listed[-1])
+        first_file = self.row("file-01.txt")
+        start = {"x": last["x"] + 40, "y": last["bottom"] + 30}
+        self.xdotool("mousemove", "--window", self.xid, str(int(start["x"])), str(int(start["y"])), "mousedown", "1")
+        for step in range(1, 6):
+            y = start["y"] + (first_file["y"] - start["y"]) * step / 5
+            self.xdotool("mousemove", "--window", self.xid, str(int(start["x"] - 60)), str(int(y)))
+        self.xdotool("mouseup", "1")
+        expected = sorted(n for n in listed if n.startswith("file-") or n == "renamed.txt")
+        wait_until("the marquee's rows selected", lambda: sorted(self.selected_names()) == expected)
+
+        # Delete them: the confirmation lists 8 names, then the rest as a count.
+        self.click(self.row("file-05.txt"), button="3")
+        self.click_menu("Delete 10 items")
+        message = wait_until("the confirmation", lambda: self.driver.execute(
+            "const m = document.querySelector('.modal-panel .confirm-message'); return m && m.textContent;"))
+        lines = message.split("\n")
+        self.assertEqual(lines[0], "Permanently delete these 10 items from disk?")
+        self.assertEqual(len(lines), 10)
+        self.assertTrue(all(line.startswith("• ") for line in lines[1:9]), lines)
+        self.assertEqual(lines[9], "…and 2 more")
+        self.assertEqual(self.driver.execute(
+            "return document.querySelector('.modal-panel .modal-title').textContent;"), "Delete 10 items?")
+        self.click(self.wait_centre("the Delete button", ".modal-panel .confirm-actions button", "Delete"))
+        wait_until("the files gone from disk", lambda: sorted(os.listdir(work)) == ["inner", "made here"])
+        wait_until("the list refreshed", lambda: self.row_names() == ["inner", "made here"])
+
+    def test_a_drag_moves_entries_between_two_local_panes(self):
+        work = self.home("drag")
+        dest = os.path.join(work, "dest")
+        os.makedirs(dest)
+        for name in ("move-me.txt", "stay.txt"):
+            open(os.path.join(work, name), "w").close()
+        self.start_in(work)
+        self.open_files_panel()
+        self.open_files_panel(count=2)
+        wait_until("both panels in the folder", lambda: self.panel_cwd(0) == work and self.panel_cwd(1) == work)
+        self.click(self.row("dest", index=1), times=2)
+        wait_until("the second panel in dest", lambda: self.panel_cwd(1) == dest)
+
+        source = self.row("move-me.txt", index=0)
+        target = self.wait_centre("the second list", "[data-sftp-list]", None, PANEL, 1)
+        self.xdotool("mousemove", "--window", self.xid, str(int(source["x"])), str(int(source["y"])), "mousedown", "1")
+        for step in range(1, 8):
+            x = source["x"] + (target["x"] - source["x"]) * step / 7
+            y = source["y"] + (target["y"] - source["y"]) * step / 7
+            self.xdotool("mousemove", "--window", self.xid, str(int(x)), str(int(y)))
+        wait_until("the drag's label", lambda: self.driver.execute(
+            "const g = document.querySelector('.sftp-drag-ghost'); return g && g.textContent;") == "move-me.txt")
+        wait_until("the target list ringed", lambda: self.driver.execute(
+            "return document.querySelectorAll(arguments[0])[1].querySelector('.fb-list-ringed') !== null;", PANEL))
+        self.xdotool("mouseup", "1")
+        wait_until("the file moved on disk", lambda: os.listdir(dest) == ["move-me.txt"])
+        wait_until("the source list refreshed", lambda: self.row_names(0) == ["dest", "stay.txt"])
+        self.click(self.wait_centre("Refresh", "button[title='Refresh']", None, PANEL, 1))
+        wait_until("the target lists it", lambda: self.row_names(1) == ["move-me.txt"])
+
+    def test_inserting_paths_refuses_control_characters_and_quotes_the_rest(self):
+        work = self.home("paths")
+        evil = "\x15touch pwned\r"
+        plain = "it's a file.txt"
+        for name in (evil, plain):
+            open(os.path.join(work, name), "w").close()
+        self.start_in(work)
+        self.open_files_panel()
+        wait_until("both files listed", lambda: sorted(self.row_names() or []) == sorted([evil, plain]))
+
+        self.click(self.row(evil.strip()), button="3")
+        self.click_menu("Insert path into terminal")
+        wait_until("the refusal in the error line", lambda: (self.error_line() or "").startswith(
+            "Not typed into the terminal:"))
+        self.run_in_tab(self.tab_id, "echo after-$((6*7))")
+        wait_until("the shell to run the next line", lambda: self.frame_shows(self.tab_id, "after-42"))
+        self.assertFalse(os.path.exists(os.path.join(work, "pwned")), "the name's control characters ran a command")
+
+        self.assertEqual(self.driver.invoke("write_input", {"tabId": self.tab_id, "bytes": list(b"ls -l ")}),
+                         {"ok": None})
+        self.click(self.row(plain), button="3")
+        self.click_menu("Insert path into terminal")
+        wait_until("the quoted path at the prompt", lambda: self.frame_shows(self.tab_id, "ls -l '"))
+        self.run_in_tab(self.tab_id, "; echo ls-status-$?")
+        wait_until("ls to list the file", lambda: self.frame_shows(self.tab_id, "ls-status-0"))
+        self.assertTrue(self.frame_shows(self.tab_id, f"{work}/{plain}"))
+
+    # Git.
+
+    def git(self, repo, *args):
+        done = subprocess.run(["git", "-C", repo, *args], capture_output=True, text=True,
+                              env={**self.desktop.env, "GIT_CONFIG_NOSYSTEM": "1"})
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return done.stdout.strip()
+
+    def make_repo(self):
+        repo = self.home("repo")
+        self.git(repo, "init", "-q", "-b", "main")
+        self.git(repo, "config", "user.name", "Ada Tester")
+        self.git(repo, "config", "user.email", "ada@example.invalid")
+        with open(os.path.join(repo, "notes.txt"), "w") as f:
+            f.write("one\n")
+        self.git(repo, "add", "notes.txt")
+        self.git(repo, "commit", "-q", "-m", "first commit")
+        return repo
+
+    def git_text(self, selector):
+        return self.driver.execute(
+            "const p = document.querySelector(arguments[0]); const e = p && p.querySelector(arguments[1]);"
+            "return e ? e.textContent.trim() : null;", GIT, selector)
+
+    def refresh_git(self):
+        self.click(self.wait_centre("the git Refresh", "button[title='Refresh']", None, GIT))
+
+    def test_git_stage_commit_switch_create_and_detached_head(self):
+        repo = self.make_repo()
+        self.start_in(repo)
+        self.press_on_pane_bar("Open git panel")
+        wait_until("the repository's changes", lambda: self.git_text(".git-none") == "No changes")
+        self.assertEqual(self.git_text(".git-branch-picker .dropdown-label"), "main")
+
+        with open(os.path.join(repo, "notes.txt"), "a") as f:
+            f.write("two\n")
+        self.refresh_git()
+        row = self.wait_centre("the changed file", ".git-row .git-path", "notes.txt", GIT)
+        self.move(row)
+        self.click(self.wait_centre("its Stage button", ".git-row button[title='Stage']", None, GIT))
+        wait_until("the file staged", lambda: self.git(repo, "diff", "--cached", "--name-only") == "notes.txt")
+        wait_until("the staged list", lambda: self.git_text(".git-section span") == "Staged Changes (1)")
+
+        self.click(self.wait_centre("the message field", "textarea", None, GIT))
+        self.type_text("second commit from the panel")
+        self.click(self.wait_centre("Commit", ".git-commit-button", "Commit", GIT))
+        wait_until("git log to show it", lambda: self.git(repo, "log", "-1", "--format=%s") ==
+                   "second commit from the panel")
+        wait_until("the panel clean again", lambda: self.git_text(".git-none") == "No changes")
+
+        # A new branch, then back to main through the picker.
+        self.click(self.wait_centre("Create branch", "button[title='Create branch']", None, GIT))
+        wait_until("the branch name field", lambda: self.centre("input[placeholder='New branch name']", None, GIT))
+        self.type_text("feature")
+        self.xdotool("key", "Return")
+        wait_until("the new branch checked out", lambda: self.git(repo, "branch", "--show-current") == "feature")
+        wait_until("the picker on feature", lambda: self.git_text(".git-branch-picker .dropdown-label") == "feature")
+        self.click(self.wait_centre("the branch picker", ".git-branch-picker", None, GIT))
+        self.click(self.wait_centre("the main option", ".dropdown-list .dropdown-option", "main"))
+        wait_until("main checked out", lambda: self.git(repo, "branch", "--show-current") == "main")
+
+        # The history lists both commits.
+        self.click(self.wait_centre("History", ".git-history-toggle", None, GIT))
+        wait_until("the history", lambda: self.driver.execute(
+            "return [...document.querySelectorAll('.git-commit-row .git-subject')].map(e => e.textContent);") ==
+            ["second commit from the panel", "first commit"])
+
+        # A detached head shows its short hash.
+        self.git(repo, "checkout", "-q", "--detach")
+        short = self.git(repo, "rev-parse", "--short", "HEAD")
+        self.refresh_git()
+        wait_until("the detached label", lambda: self.git_text(".git-branch-picker .dropdown-label") ==
+                   f"detached @ {short}")
+
+    def test_git_panel_without_git_on_path(self):
+        # Only what the harness itself starts by name stays reachable.
+        tools = self.home("..", "tools")
+        for name in ("WebKitWebDriver", "xdotool"):
+            os.symlink(shutil.which(name), os.path.join(tools, name))
+        self.desktop.env["PATH"] = tools
+        folder = self.home("plain")
+        self.launch()
+        self.tab_id = self.first_tab_of_main()
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        self.run_in_tab(self.tab_id, f"cd '{folder}' && echo in-$((6*7))")
+        wait_until("the shell in the folder", lambda: self.frame_shows(self.tab_id, "in-42"))
+        self.xid = self.focus_main_terminal()
+        self.press_on_pane_bar("Open git panel")
+        wait_until("the missing-git notice", lambda: self.git_text(".empty-state") == "git was not found on PATH.")
+
+
+if __name__ == "__main__":
+    unittest.main()

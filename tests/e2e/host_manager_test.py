@@ -1,0 +1,335 @@
+"""End-to-end tests of the host manager on the Home tab in the real window:
+hosts with forwards and nested groups, key import, hidden groups behind a
+PIN, and two windows editing and deleting the same host. What the page
+writes is read back from the database with sqlite3."""
+
+import os
+import sqlite3
+import subprocess
+import tempfile
+import unittest
+
+import app_test
+from tolmo_e2e import Desktop, WebDriver, finish_onboarding, wait_until
+
+BINARY = os.environ.get("TOLMO_BINARY", "")
+ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
+
+# Clicks the first shown element under `arguments[0]` whose text is `arguments[1]`.
+CLICK_TEXT = (
+    "const el = [...document.querySelectorAll(arguments[0])]"
+    ".find(e => e.textContent.trim() === arguments[1] && e.getClientRects().length > 0 && !e.disabled);"
+    "if (!el) return false; el.click(); return true;")
+# Clicks the first element matching a selector, shown or not (row actions appear on hover only).
+CLICK = "const el = document.querySelector(arguments[0]); if (!el) return false; el.click(); return true;"
+SHOWN_TEXT = "return document.body.innerText;"
+CARD_LABELS = "return [...document.querySelectorAll('.host-card .host-label-text')].map(e => e.textContent.trim());"
+GROUP_LABELS = "return [...document.querySelectorAll('.host-sidebar .group-label')].map(e => e.textContent.trim());"
+END, BACKSPACE, ENTER = "\ue010", "\ue003", "\ue007"
+
+
+class HostManagerTest(unittest.TestCase):
+    switch_to_label = app_test.AppTest.switch_to_label
+    handles_with_label = app_test.AppTest.handles_with_label
+
+    def setUp(self):
+        if not os.access(BINARY, os.X_OK):
+            self.fail(f"TOLMO_BINARY does not name the built program: {BINARY!r}")
+        self.desktop = Desktop(ARTIFACTS).start()
+        self.addCleanup(self.desktop.stop)
+        self.data_dir = self.desktop.env["TOLMO_DATA_DIR"]
+        with open(os.path.join(self.data_dir, "config.toml"), "w") as f:
+            f.write('[ui]\nstartup_view = "home"\n')
+        self.driver = WebDriver(self.desktop, BINARY)
+        self.addCleanup(self.driver.quit)
+        self.switch_to_label("main")
+        wait_until("the host list", lambda: self.driver.execute(
+            "const s = document.querySelector('.host-list-screen'); return !!s && s.offsetParent !== null;"))
+        finish_onboarding(self.driver)
+
+    # Reading.
+
+    def db(self, query, params=()):
+        with sqlite3.connect(os.path.join(self.data_dir, "tolmo.db")) as conn:
+            return conn.execute(query, params).fetchall()
+
+    def shown(self, text):
+        return text in self.driver.execute(SHOWN_TEXT)
+
+    def wait_shown(self, text):
+        wait_until(f"{text!r} on screen", lambda: self.shown(text))
+
+    def cards(self):
+        return self.driver.execute(CARD_LABELS)
+
+    # Acting.
+
+    def click_text(self, selector, text):
+        wait_until(f"{text!r} to click", lambda: self.driver.execute(CLICK_TEXT, selector, text))
+
+    def click(self, selector):
+        wait_until(f"{selector} to click", lambda: self.driver.execute(CLICK, selector))
+
+    def type_into(self, css, text):
+        """Replaces a field's text by typing, as the keyboard would."""
+        wait_until(f"{css} to type into", lambda: self.driver.execute(
+            "return !!document.querySelector(arguments[0]);", css))
+        self.driver.click(css)
+        self.driver.send_keys(css, END + BACKSPACE * 60 + text)
+
+    def choose(self, field, option):
+        self.click(f'.host-edit [data-field="{field}"] button')
+        self.click_text(".dropdown-option", option)
+
+    def host_action(self, host_id, item):
+        self.click(f'.host-card[data-host-id="{host_id}"] .am-trigger[title="Host actions"]')
+        self.click_text(f'.host-card[data-host-id="{host_id}"] .menu-item', item)
+
+    def group_action(self, group_id, action):
+        self.click(f'.host-sidebar [data-group-id="{group_id}"] [aria-label="{action}"]')
+
+    def new_group(self, name, parent_id=None):
+        if parent_id is None:
+            self.click('.host-sidebar [aria-label="Add group"]')
+        else:
+            self.group_action(parent_id, "Add subgroup")
+        self.type_into('[data-dialog="group"] input', name)
+        self.click_text('[data-dialog="group"] button', "Create")
+        wait_until(f"group {name}", lambda: self.db("SELECT id FROM ssh_groups WHERE label = ?", (name,)))
+        return self.db("SELECT id FROM ssh_groups WHERE label = ?", (name,))[0][0]
+
+    def save_editor(self):
+        self.click_text(".host-edit button", "Save host")
+        wait_until("the host list again", lambda: self.driver.execute(
+            "return !document.querySelector('.host-edit');"))
+
+    def add_host(self, label, hostname):
+        self.click_text(".host-list-screen button", "Add host")
+        self.type_into('.host-edit [data-field="label"] input', label)
+        self.type_into('.host-edit [data-field="hostname"] input', hostname)
+        self.type_into('.host-edit [data-field="username"] input', "ann")
+        self.save_editor()
+        return self.db("SELECT id FROM ssh_hosts WHERE label = ?", (label,))[0][0]
+
+    def add_forward(self, bind_port, target_host=None, target_port=None, kind=None):
+        self.click(".host-edit .add-forward")
+        card = ".host-edit [data-forward]:last-of-type"
+        if kind:
+            self.click_text(f"{card} .forward-kind", kind)
+        self.type_into(f'{card} [aria-label="bind port"]', bind_port)
+        if target_host is not None:
+            self.type_into(f'{card} [aria-label="target host"]', target_host)
+            self.type_into(f'{card} [aria-label="target port"]', target_port)
+
+    # The cases.
+
+    def test_hosts_with_forwards_edit_duplicate_delete_and_nested_groups(self):
+        self.click_text(".host-list-screen button", "Add host")
+        self.type_into('.host-edit [data-field="label"] input', "web")
+        self.type_into('.host-edit [data-field="hostname"] input', "web.example")
+        self.type_into('.host-edit [data-field="username"] input', "ann")
+        self.type_into('.host-edit [data-field="port"] input', "2222")
+        self.add_forward("8080", "db.internal", "5432")
+        self.add_forward("1080", kind="Dynamic")
+        self.wait_shown("2 active")
+        self.save_editor()
+        wait_until("the card", lambda: self.cards() == ["web"])
+        [(host_id, port, sync_id)] = self.db("SELECT id, port, sync_id FROM ssh_hosts")
+        self.assertEqual(port, 2222)
+        self.assertEqual(len(sync_id), 36)
+        self.assertEqual(self.db("SELECT kind, bind_host, bind_port, target_host, target_port, enabled "
+                                 "FROM ssh_port_forwards WHERE host_id = ? ORDER BY id", (host_id,)), [
+            ("local", "127.0.0.1", 8080, "db.internal", 5432, 1),
+            ("dynamic", "127.0.0.1", 1080, None, None, 1)])
+
+        # Edit: a new label, one forward removed, the mode "SFTP only".
+        self.host_action(host_id, "Edit")
+        self.type_into('.host-edit [data-field="label"] input', "web-prod")
+        self.click(".host-edit [data-forward]:last-of-type [aria-label='Remove forward']")
+        self.choose("connection_mode", "SFTP only")
+        self.save_editor()
+        wait_until("the renamed card", lambda: self.cards() == ["web-prod"])
+        self.assertEqual(self.db("SELECT label, disable_ssh, disable_sftp FROM ssh_hosts"), [("web-prod", 1, 0)])
+        self.assertEqual(self.db("SELECT kind FROM ssh_port_forwards"), [("local",)])
+
+        self.host_action(host_id, "Duplicate")
+        wait_until("the copy", lambda: self.cards() == ["web-prod", "web-prod (copy)"])
+        [(copy_id,)] = self.db("SELECT id FROM ssh_hosts WHERE label = 'web-prod (copy)'")
+        self.assertEqual(self.db("SELECT kind, bind_port FROM ssh_port_forwards WHERE host_id = ?", (copy_id,)),
+                         [("local", 8080)])
+
+        self.host_action(copy_id, "Delete")
+        self.wait_shown("Delete “web-prod (copy)”? This removes the saved connection.")
+        self.click_text(".modal-panel button", "Delete host")
+        wait_until("the copy gone", lambda: self.cards() == ["web-prod"])
+        self.assertEqual(self.db("SELECT id FROM ssh_port_forwards WHERE host_id = ?", (copy_id,)), [])
+        self.assertEqual(self.db("SELECT kind FROM sync_tombstones"), [("host",)])
+
+        # Nested groups: the host moves from the deepest group to another one.
+        work = self.new_group("Work")
+        db_group = self.new_group("Db", work)
+        replica = self.new_group("Replica", db_group)
+        home = self.new_group("Home")
+        wait_until("the nested tree", lambda: self.driver.execute(GROUP_LABELS) == ["Home", "Work", "Db", "Replica"])
+        self.host_action(host_id, "Edit")
+        self.choose("group", "— — Replica")
+        self.save_editor()
+        self.assertEqual(self.db("SELECT group_id FROM ssh_hosts WHERE id = ?", (host_id,)), [(replica,)])
+        self.click(f'.host-sidebar [data-group-id="{work}"]')
+        wait_until("Work lists the host of its subgroup", lambda: self.cards() == ["web-prod"])
+        self.host_action(host_id, "Edit")
+        self.choose("group", "Home")
+        self.save_editor()
+        self.assertEqual(self.db("SELECT group_id FROM ssh_hosts WHERE id = ?", (host_id,)), [(home,)])
+        wait_until("Work without hosts", lambda: self.shown('No hosts in "Work" yet.'))
+        self.click(f'.host-sidebar [data-group-id="{home}"]')
+        wait_until("Home lists it", lambda: self.cards() == ["web-prod"])
+
+        # Deleting the middle group moves its subgroup up; a host in it moves up too.
+        self.host_action(host_id, "Edit")
+        self.choose("group", "— Db")
+        self.save_editor()
+        self.group_action(db_group, "Delete group")
+        self.wait_shown('Delete "Db"? Its hosts and subgroups will move up one level — nothing is deleted with it.')
+        self.click_text(".modal-panel button", "Delete group")
+        wait_until("Db gone", lambda: self.db("SELECT id FROM ssh_groups WHERE id = ?", (db_group,)) == [])
+        self.assertEqual(self.db("SELECT parent_id FROM ssh_groups WHERE id = ?", (replica,)), [(work,)])
+        self.assertEqual(self.db("SELECT group_id FROM ssh_hosts WHERE id = ?", (host_id,)), [(work,)])
+        self.assertEqual(self.db("SELECT kind FROM sync_tombstones ORDER BY kind"), [("group",), ("host",)])
+        wait_until("the tree after the delete", lambda: self.driver.execute(GROUP_LABELS) == ["Home", "Work", "Replica"])
+
+    def key_file(self, folder, name, text):
+        path = os.path.join(folder, name)
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    def import_key(self, path):
+        self.click_text(".host-list-screen button", "Manage keys")
+        self.click_text(".key-list button", "Add key")
+        # WebDriver hands the file to the editor's file input as a user's choice would.
+        wait_until("the file input", lambda: self.driver.execute("return !!document.querySelector('.key-edit .file-input');"))
+        self.driver.send_keys(".key-edit .file-input", path)
+
+    def save_key(self):
+        self.click_text(".key-edit button", "Save key")
+        wait_until("the key list again", lambda: self.driver.execute("return !document.querySelector('.key-edit');"))
+
+    def test_imported_key_files_are_named_and_typed_by_their_content(self):
+        folder = tempfile.mkdtemp(dir=self.desktop.root)
+        key = os.path.join(folder, "id_work")
+        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "ann@laptop", "-f", key], check=True)
+        encrypted = os.path.join(folder, "id_locked")
+        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "pass phrase", "-f", encrypted], check=True)
+        with open(key + ".pub") as f:
+            public_text = f.read().strip()
+        with open(key) as f:
+            private_text = f.read()
+
+        self.import_key(key)
+        wait_until("the private key in the text area", lambda: self.driver.execute(
+            "const t = document.querySelector('.key-edit [data-field=\"private_key\"] textarea');"
+            "return t && t.value.includes('OPENSSH PRIVATE KEY');"))
+        self.assertEqual(self.driver.execute(
+            "return document.querySelector('.key-edit [data-field=\"label\"] input').value;"), "id_work")
+        self.save_key()
+        [(key_id, label, public_key)] = self.db("SELECT id, label, public_key FROM ssh_keys")
+        self.assertEqual((label, public_key), ("id_work", None))
+        self.assertEqual(self.driver.invoke("secret_get", {"key": f"key:{key_id}:private"})["ok"],
+                         list(private_text.strip().encode()))
+
+        # The public key file of the same key fills the public key field of a second key.
+        self.click_text(".key-list button", "Add key")
+        self.driver.send_keys(".key-edit .file-input", key + ".pub")
+        wait_until("the public key field", lambda: self.driver.execute(
+            "return document.querySelector('.key-edit [data-field=\"public_key\"] textarea').value;") == public_text)
+        self.assertEqual(self.driver.execute(
+            "return document.querySelector('.key-edit [data-field=\"private_key\"] textarea').value;"), "")
+        self.assertEqual(self.driver.execute(
+            "return document.querySelector('.key-edit [data-field=\"label\"] input').value;"), "id_work")
+        self.type_into('.key-edit [data-field="label"] input', "work public")
+        self.type_into('.key-edit [data-field="private_key"] textarea', "-----BEGIN garbage-----")
+        self.click_text(".key-edit button", "Save key")
+        self.assertFalse(self.shown("This key is password-protected"))
+        wait_until("the second key", lambda: len(self.db("SELECT id FROM ssh_keys")) == 2)
+        self.assertEqual(self.db("SELECT public_key FROM ssh_keys WHERE label = 'work public'"), [(public_text,)])
+
+        # An encrypted key shows the note once typing pauses; an invalid one is refused by the inspection.
+        self.click_text(".key-list button", "Add key")
+        self.driver.send_keys(".key-edit .file-input", encrypted)
+        self.wait_shown("This key is password-protected — set the passphrase above")
+        self.assertEqual(self.driver.invoke("inspect_ssh_key", {"privateKey": "-----BEGIN garbage-----"})["ok"]["valid"],
+                         False)
+        self.type_into('.key-edit [data-field="private_key"] textarea', "not a key")
+        wait_until("the note to go", lambda: not self.shown("This key is password-protected"))
+
+    def unlock(self, pin):
+        self.click(".lock-button")
+        self.type_into('[data-dialog="unlock"] input', pin + ENTER)
+
+    def test_hidden_groups_behind_a_pin_that_can_be_replaced(self):
+        secret = self.new_group("Secret")
+        inner = self.new_group("Inner", secret)
+        self.add_host("plain", "plain.example")
+        hidden_host = self.add_host("hidden", "hidden.example")
+        self.host_action(hidden_host, "Edit")
+        self.choose("group", "— Inner")
+        self.save_editor()
+
+        self.group_action(secret, "Hide group")
+        self.wait_shown("Hide “Secret” and its subgroups?")
+        self.click_text(".modal-panel button", "Hide group")
+        self.wait_shown("Set a PIN")
+        self.type_into('[data-dialog="set-pin"] input[placeholder="New PIN"]', "1234")
+        self.type_into('[data-dialog="set-pin"] input[placeholder="Confirm PIN"]', "1234")
+        self.click_text('[data-dialog="set-pin"] button', "Set PIN & hide")
+        wait_until("the hidden host gone", lambda: self.cards() == ["plain"])
+        self.assertEqual(self.db("SELECT hidden FROM ssh_groups WHERE id = ?", (secret,)), [(1,)])
+        self.assertEqual(self.db("SELECT hidden FROM ssh_groups WHERE id = ?", (inner,)), [(0,)])
+        self.assertEqual(self.driver.execute(GROUP_LABELS), [])
+
+        self.unlock("9999")
+        self.wait_shown("Incorrect PIN.")
+        self.type_into('[data-dialog="unlock"] input', "1234" + ENTER)
+        wait_until("the hidden host back", lambda: self.cards() == ["hidden", "plain"])
+        self.click(".lock-button")
+        wait_until("locked again", lambda: self.cards() == ["plain"])
+
+        self.click(".lock-button")
+        self.click_text('[data-dialog="unlock"] button', "Forgot or change PIN?")
+        self.wait_shown("Set a new PIN")
+        self.type_into('[data-dialog="new-pin-change"] input[placeholder="New PIN"]', "5678")
+        self.type_into('[data-dialog="new-pin-change"] input[placeholder="Confirm PIN"]', "5678" + ENTER)
+        wait_until("the dialog closed", lambda: not self.driver.execute(
+            "return !!document.querySelector('[data-dialog=\"new-pin-change\"]');"))
+        self.assertEqual(self.cards(), ["plain"])
+        self.unlock("1234")
+        self.wait_shown("Incorrect PIN.")
+        self.type_into('[data-dialog="unlock"] input', "5678" + ENTER)
+        wait_until("revealed with the new PIN", lambda: self.cards() == ["hidden", "plain"])
+
+    def test_a_save_in_one_window_of_a_host_another_window_deleted_fails_and_writes_nothing(self):
+        host_id = self.add_host("shared", "shared.example")
+        self.host_action(host_id, "Edit")
+        self.type_into('.host-edit [data-field="label"] input', "renamed in main")
+        self.add_forward("8080", "db", "5432")
+
+        self.assertEqual(self.driver.invoke("open_new_window"), {"ok": None})
+        wait_until("window-1", lambda: self.handles_with_label("window-1"))
+        self.switch_to_label("window-1")
+        wait_until("the host in window-1", lambda: self.driver.execute(CARD_LABELS) == ["shared"])
+        self.host_action(host_id, "Delete")
+        self.click_text(".modal-panel button", "Delete host")
+        wait_until("the host gone", lambda: self.db("SELECT id FROM ssh_hosts") == [])
+
+        self.switch_to_label("main")
+        self.click_text(".host-edit button", "Save host")
+        wait_until("the save error", lambda: self.driver.execute(
+            "const e = document.querySelector('.host-edit .save-error'); return e && e.textContent.trim();")
+            == "Save failed: this host no longer exists")
+        self.assertEqual(self.db("SELECT id FROM ssh_hosts"), [])
+        self.assertEqual(self.db("SELECT id FROM ssh_port_forwards"), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
