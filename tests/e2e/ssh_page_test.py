@@ -48,9 +48,11 @@ class SshPageTest(unittest.TestCase):
     pills = page_shell_test.PageShellTest.pills
     open_plus_menu_entry = page_shell_test.PageShellTest.open_plus_menu_entry
 
-    def start_sshd(self):
+    def start_sshd(self, sftp=False):
         sshd = RotatingSshd()
         self.addCleanup(sshd.stop)
+        if sftp:
+            sshd.offer_sftp()
         return sshd.start()
 
     def start(self):
@@ -231,6 +233,55 @@ class SshPageTest(unittest.TestCase):
         self.press("Cancel")
         wait_until("the warning to close", lambda: self.dialog("host-key-mismatch") is None)
 
+    # Remote files.
+
+    def browser_state(self):
+        return self.driver.execute(
+            "const b = document.querySelector('[data-sftp-state]'); if (!b) return null;"
+            "const l = b.querySelector('[data-sftp-list]');"
+            "return {state: b.dataset.sftpState, cwd: l ? l.dataset.sftpCwd : null, text: b.textContent,"
+            " rows: [...b.querySelectorAll('[data-marquee-path] .fb-name')].map(e => e.textContent)};")
+
+    def test_a_files_tab_lists_a_remote_folder(self):
+        sshd = self.start_sshd(sftp=True)
+        folder = os.path.join(sshd.dir, "remote files")
+        os.makedirs(os.path.join(folder, "inner dir"))
+        for name in ("b.txt", "A.txt"):
+            with open(os.path.join(folder, name), "w") as f:
+                f.write("x" * 5)
+        self.start()
+        self.add_host("files box", sshd, key_id=self.add_key(sshd), fingerprint=sshd.host_fingerprint())
+        self.connect_from_palette_without_tab("files box", "Files only")
+        wait_until("the remote start folder", lambda: (self.browser_state() or {}).get("state") == "ready")
+        self.click_at(self.xid, self.element_centre("[data-sftp-state] [title='Edit path']"))
+        wait_until("the path field", lambda: self.driver.execute(
+            "return document.activeElement && document.activeElement.classList.contains('fb-path-input');"))
+        self.xdotool("key", "ctrl+a")
+        self.xdotool("type", "--delay", "10", folder)
+        self.xdotool("key", "Return")
+        shown = wait_until("the remote folder's entries", lambda: (
+            lambda b: b if b and b["cwd"] == folder and b["rows"] else None)(self.browser_state()))
+        self.desktop.screenshot("sftp-browser.png", self.xid)
+        self.assertEqual(shown["rows"], ["inner dir", "A.txt", "b.txt"])
+
+    def test_a_server_without_sftp_shows_unavailable_and_retry(self):
+        sshd = self.start_sshd()
+        self.start()
+        self.add_host("no sftp", sshd, key_id=self.add_key(sshd), fingerprint=sshd.host_fingerprint())
+        self.connect_from_palette_without_tab("no sftp", "Files only")
+        shown = wait_until("SFTP unavailable", lambda: (
+            lambda b: b if b and b["state"] == "unavailable" else None)(self.browser_state()))
+        self.assertIn("SFTP unavailable", shown["text"])
+        self.assertIn("This connection doesn't offer the SFTP subsystem.", shown["text"])
+        self.driver.execute(
+            "window.__e2eStates = []; const b = document.querySelector('[data-sftp-state]');"
+            "new MutationObserver(() => window.__e2eStates.push(b.dataset.sftpState))"
+            ".observe(b, {attributes: true, attributeFilter: ['data-sftp-state']});")
+        self.click_at(self.xid, self.element_centre("[data-sftp-state] .fb-state button"))
+        wait_until("the retried opening", lambda: "connecting" in self.driver.execute("return window.__e2eStates;"))
+        wait_until("the retry to end unavailable again", lambda: (self.browser_state() or {}).get("state") == "unavailable")
+        self.assertIsNone(self.dialog("connect-error"))
+
     def save_workspace(self, label, root):
         with self.db() as db:
             db.execute("INSERT INTO saved_workspaces (label, tree_json, created_at, updated_at) VALUES (?, ?, ?, ?)",
@@ -300,7 +351,12 @@ def ssh_split(a_id, a_label, b_id, b_label):
 
 
 class RotatingSshd(Sshd):
-    """The fixture's sshd, which can be given a new host key."""
+    """The fixture's sshd, which can be given a new host key and an SFTP subsystem."""
+
+    def offer_sftp(self):
+        with open(self.file("sshd_config"), "a") as c:
+            c.write("Subsystem sftp /usr/lib/openssh/sftp-server\n")
+        return self
 
     def replace_host_key(self):
         self.proc.terminate()

@@ -67,11 +67,15 @@ export function createSftpBrowser(consumerId: () => number, paneId: () => number
   const begin = (name: string, dir: TransferDir, total: number | null = null, consumers = [consumerId()]) =>
     startTransfer({ key: key(), tabId: paneId(), consumers, name, dir, total });
 
+  // The backend answers "not connected" also for a session it could not open at all;
+  // after it said so, that answer means the subsystem is missing, not that it is coming.
+  let saidUnavailable = false;
+
   /** Classifies a failure; true when it was shown as an error. */
   function fail(err: unknown): boolean {
     const verdict = classifySftpFailure(clean(err));
     if ("state" in verdict) {
-      state.status = verdict.state;
+      state.status = verdict.state === "connecting" && saidUnavailable ? "unavailable" : verdict.state;
       return false;
     }
     state.error = verdict.shown;
@@ -149,6 +153,7 @@ export function createSftpBrowser(consumerId: () => number, paneId: () => number
   const refresh = () => listFolder(state.cwd);
 
   function onAvailability(available: boolean): void {
+    saidUnavailable = !available;
     if (!available) state.status = "unavailable";
     else if (state.cwd) void refresh();
     else void open();

@@ -89,6 +89,18 @@ describe("opening", () => {
     expect(b.state.status).toBe("ready");
   });
 
+  it("after the backend said the session could not open, Retry's not-connected answer stays unavailable", async () => {
+    fake.fail("sftp_realpath", "ssh error: SFTP is not connected");
+    const b = browser();
+    await b.open();
+    b.onAvailability(false);
+    await b.open();
+    expect(b.state.status).toBe("unavailable");
+    b.onAvailability(true);
+    await flush();
+    expect(b.state.status).toBe("connecting");
+  });
+
   it("comes back on the remembered folder and history of its consumer; a stale one is forgotten", async () => {
     const first = browser();
     await first.open();
