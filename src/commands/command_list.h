@@ -56,6 +56,9 @@
   X(sftp_mkdir, Async)                    \
   X(sftp_rename, Async)                   \
   X(sftp_remove, Async)                   \
+  X(sftp_download, Async)                 \
+  X(sftp_upload, Async)                   \
+  X(sftp_relay, Async)                    \
   X(get_vault_unlock, Blocking)           \
   X(secret_get, Async)                    \
   X(secret_set, Async)                    \

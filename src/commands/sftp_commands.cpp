@@ -1,6 +1,7 @@
 #include "commands/async_params.h"
 #include "commands/command_handlers.h"
 #include "commands/sftp_consumer_pool.h"
+#include "ssh/relay_task.h"
 #include "ssh/sftp_consumer_map.h"
 
 namespace commands {
@@ -11,6 +12,7 @@ using Consumers = std::shared_ptr<ssh::SftpConsumerMap>;
 const State<&AppState::consumers> kConsumers{"consumers"};
 const Arg<std::uint64_t> kConsumerTab{"tabId"};
 const Arg<std::string> kPath{"path"};
+const Arg<std::uint64_t> kTransferId{"transferId"};
 
 // The reply of a request: its outcome as the command's answer.
 template <class T>
@@ -96,7 +98,47 @@ void handle_sftp_remove(const CommandCall& call, ReplySender reply) {
         ssh::send_sftp_request(*consumers, id,
                                ssh::sftp_request::Remove{std::move(path), is_dir, transfer_id, answer_with<void>(reply)});
       },
-      kConsumers, kConsumerTab, kPath, Arg<bool>{"isDir"}, Arg<std::uint64_t>{"transferId"});
+      kConsumers, kConsumerTab, kPath, Arg<bool>{"isDir"}, kTransferId);
+}
+
+void handle_sftp_download(const CommandCall& call, ReplySender reply) {
+  with_async_params(
+      call, reply,
+      [](ReplySender reply, const Consumers& consumers, std::uint64_t id, std::string remote, std::string local,
+         std::uint64_t transfer_id) {
+        ssh::send_sftp_request(*consumers, id,
+                               ssh::sftp_request::Download{std::move(remote), std::move(local), transfer_id,
+                                                           answer_with<void>(reply)});
+      },
+      kConsumers, kConsumerTab, Arg<std::string>{"remote"}, Arg<std::string>{"local"}, kTransferId);
+}
+
+void handle_sftp_upload(const CommandCall& call, ReplySender reply) {
+  with_async_params(
+      call, reply,
+      [](ReplySender reply, const Consumers& consumers, std::uint64_t id, std::string local, std::string remote,
+         std::uint64_t transfer_id) {
+        ssh::send_sftp_request(*consumers, id,
+                               ssh::sftp_request::Upload{std::move(local), std::move(remote), transfer_id,
+                                                         answer_with<void>(reply)});
+      },
+      kConsumers, kConsumerTab, Arg<std::string>{"local"}, Arg<std::string>{"remote"}, kTransferId);
+}
+
+void handle_sftp_relay(const CommandCall& call, ReplySender reply) {
+  with_async_params(
+      call, reply,
+      [](ReplySender reply, const std::shared_ptr<const tab::TabServices>& app, std::string window,
+         const Consumers& consumers, std::uint64_t src_tab, std::string src_path, std::uint64_t dst_tab,
+         std::string dst_path, std::uint64_t transfer_id) {
+        ssh::start_relay(ssh::RelayJob{
+            app->emitter, std::move(window), consumers, src_tab, std::move(src_path), dst_tab, std::move(dst_path),
+            transfer_id,
+            ssh::SftpReply<void>([reply = std::move(reply)](lib::Result<void> outcome) { reply(make_reply(outcome)); },
+                                 "relay task dropped")});
+      },
+      State<&AppState::tabs>{"app"}, Window{}, kConsumers, Arg<std::uint64_t>{"srcTab"}, Arg<std::string>{"srcPath"},
+      Arg<std::uint64_t>{"dstTab"}, Arg<std::string>{"dstPath"}, kTransferId);
 }
 
 }  // namespace commands

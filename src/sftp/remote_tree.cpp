@@ -42,6 +42,7 @@ class TreeWalk : public std::enable_shared_from_this<TreeWalk> {
       } else {
         tree_.total_bytes += name.attrs.size.value_or(0);
         tree_.files.emplace_back(std::move(child), std::move(remote));
+        tree_.file_permissions.push_back(name.attrs.permissions);
       }
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,8 @@ struct RemoteTree {
   std::vector<std::filesystem::path> dirs;
   // Every other entry that is not a symbolic link: relative path, remote path.
   std::vector<std::pair<std::filesystem::path, std::string>> files;
+  // The permission bits each of those files had in its listing, if any.
+  std::vector<std::optional<std::uint32_t>> file_permissions;
   // The sizes of those files as their listings gave them (none counts 0).
   std::uint64_t total_bytes = 0;
 };

@@ -136,20 +136,24 @@ void ConnectionActor::pump(ChannelRecord& record) {
   detail::ChannelShared& shared = *record.shared;
   std::optional<std::pair<std::uint16_t, std::uint16_t>> resize;
   bool eof_requested = false;
+  bool close_requested = false;
   {
     std::lock_guard lock(shared.mutex);
-    if (shared.close_requested) {
-      // The consumer is gone: end-of-file, then CHANNEL_CLOSE, and no more
-      // events for it.
-      shared.closed = true;
-      record.step = ChannelRecord::Step::Ending;
-      record.closed_pending = false;
-      return;
-    }
     for (Bytes& bytes : shared.outgoing) record.pending.push_back(std::move(bytes));
     shared.outgoing.clear();
     resize = std::exchange(shared.resize, std::nullopt);
     eof_requested = shared.eof_requested;
+    close_requested = shared.close_requested;
+  }
+  // The consumer is gone: end-of-file, then CHANNEL_CLOSE, and no more
+  // events for it. One that ended its side with end-of-file first (a
+  // forwarded connection) still has its last bytes written.
+  if (close_requested && !(eof_requested && !record.pending.empty() && !record.remote_closed)) {
+    std::lock_guard lock(shared.mutex);
+    shared.closed = true;
+    record.step = ChannelRecord::Step::Ending;
+    record.closed_pending = false;
+    return;
   }
   if (resize) ssh_channel_change_pty_size(record.channel, resize->first, resize->second);
   write_pending(record);
@@ -157,6 +161,7 @@ void ConnectionActor::pump(ChannelRecord& record) {
     ssh_channel_send_eof(record.channel);
     record.eof_sent = true;
   }
+  if (close_requested) return;
   if (!read_into_queue(record)) return;
   while (!record.notes.empty()) {
     if (!deliver(record, record.notes.front())) return;

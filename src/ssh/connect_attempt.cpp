@@ -22,7 +22,8 @@ using Outcome = IoWaiter::Outcome;
 std::string last_error(ssh_session session) { return ssh_get_error(session); }
 
 // The server may offer channels (agent, X11, forwarded-tcpip) and other
-// requests; none was asked for, so every one is refused instead of queued.
+// requests; while connecting none was asked for, so every one is refused
+// instead of queued. The session's own handler takes over once it is up.
 int refuse_server_message(ssh_session, ssh_message message, void*) {
   ssh_message_reply_default(message);
   return 0;

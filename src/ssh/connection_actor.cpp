@@ -47,7 +47,8 @@ ConnectionActor::ConnectionActor(commands::SshConnectConfig config, ConnectionSe
       config_(std::move(config)),
       services_(std::move(services)),
       closed_(std::move(closed)),
-      known_fingerprint_(config_.stored_fingerprint) {}
+      known_fingerprint_(config_.stored_fingerprint),
+      remote_forwards_(remote_forward_list(config_.forwards)) {}
 
 ConnectionActor::~ConnectionActor() {
   if (clock_watch_ != 0) services_.clock->unwatch(clock_watch_);
@@ -100,6 +101,7 @@ void ConnectionActor::run() {
     if (closing_) break;
     service_channels();
     if (session_) {
+      request_remote_forwards();
       check_session();
       if (session_) wait_with_session();
     } else if (want_connect()) {
@@ -137,19 +139,24 @@ void ConnectionActor::on(command::OpenChannel& c) {
   if (!session_ || c.generation != generation_ || closing_) {
     return c.done(ChannelOpened{nullptr, "connection lost", true});
   }
-  ChannelRecord& record = channels_.emplace_back();
-  record.channel = ssh_channel_new(session_.get());
+  ChannelRecord& record = add_channel(ssh_channel_new(session_.get()));
   record.request = std::move(c.request);
   record.opened = std::move(c.done);
   record.step = std::holds_alternative<ChannelRequest::DirectTcpip>(record.request.kind)
                     ? ChannelRecord::Step::OpenForward
                     : ChannelRecord::Step::OpenSession;
+  if (record.channel == nullptr) return fail_open(record, "channel open: " + std::string(ssh_get_error(session_.get())));
+  install_callbacks(record);
+}
+
+ChannelRecord& ConnectionActor::add_channel(ssh_channel channel) {
+  ChannelRecord& record = channels_.emplace_back();
+  record.channel = channel;
   std::weak_ptr<ConnectionActor> weak = weak_from_this();
   record.shared = std::make_shared<detail::ChannelShared>([weak] {
     if (auto self = weak.lock()) self->wake();
   });
-  if (record.channel == nullptr) return fail_open(record, "channel open: " + std::string(ssh_get_error(session_.get())));
-  install_callbacks(record);
+  return record;
 }
 
 bool ConnectionActor::want_connect() const {
@@ -177,7 +184,8 @@ void ConnectionActor::connect() {
     if (outcome.session) outcome.accepted_now = true;
   }
   connecting_ = false;
-  if (outcome.cancelled || closing_) {
+  // The last user went while this attempt ran: keep no session.
+  if (outcome.cancelled || closing_ || close_requested_.load()) {
     closing_ = true;
     return;
   }
@@ -212,6 +220,8 @@ void ConnectionActor::store_session(AttemptOutcome outcome) {
   next_keepalive_ = t + KEEPALIVE_INTERVAL;
   packets_at_keepalive_ = received_.in_packets;
   keepalive_misses_ = 0;
+  ssh_set_message_callback(session_.get(), &ConnectionActor::on_server_message, this);
+  start_forwards();
   emit_to_all(services_.emitter, commands::events::SSH_CONNECTED,
               commands::SshConnectedEvent{host_id_, config_.label});
   answer_waiters(generation_);
@@ -239,6 +249,7 @@ void ConnectionActor::answer_waiters(const lib::Result<std::uint64_t>& result) {
 }
 
 void ConnectionActor::lose_session() {
+  stop_forwards();
   for (ChannelRecord& record : channels_) end_channel(record, true);
   if (event_ != nullptr) {
     ssh_event_remove_fd(event_, wake_.fd());
@@ -292,12 +303,15 @@ void ConnectionActor::keepalive() {
   next_keepalive_ = now() + KEEPALIVE_INTERVAL;
   if (received_.in_packets != packets_at_keepalive_) {
     keepalive_misses_ = 0;
-  } else if (++keepalive_misses_ > KEEPALIVE_MISSES) {
+  } else if (++keepalive_misses_ >= KEEPALIVE_MISSES) {
     std::fprintf(stderr, "[ssh] host %lld stopped answering keepalives\n", static_cast<long long>(host_id_));
     return lose_session();
   }
   packets_at_keepalive_ = received_.in_packets;
-  ssh_send_keepalive(session_.get());
+  // libssh keeps one global request in flight per session: a keepalive sent
+  // now would take the answer of a pending tcpip-forward request. That
+  // request's own answer shows the server is alive meanwhile.
+  if (remote_requests_.empty()) ssh_send_keepalive(session_.get());
 }
 
 void ConnectionActor::shut_down() {
@@ -311,6 +325,7 @@ void ConnectionActor::shut_down() {
   }
   not_full_.notify_all();
   for (Command& c : left) refuse(c);
+  stop_forwards();
   for (ChannelRecord& record : channels_) end_channel(record, true);
   if (event_ != nullptr) {
     ssh_event_remove_fd(event_, wake_.fd());

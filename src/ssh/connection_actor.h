@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "ssh/connect_attempt.h"
+#include "ssh/forward/remote_forward_list.h"
+#include "ssh/forward/run_forward.h"
 #include "ssh/pooled_connection.h"
 #include "ssh/wake_fd.h"
 
@@ -110,6 +112,14 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
   void free_channel(ChannelRecord& record);
   void install_callbacks(ChannelRecord& record);
   void fail_open(ChannelRecord& record, const std::string& what);
+  ChannelRecord& add_channel(ssh_channel channel);
+
+  // Port forwards of the current session (connection_forwards.cpp).
+  void start_forwards();
+  void stop_forwards();
+  void request_remote_forwards();
+  static int on_server_message(ssh_session session, ssh_message message, void* self);
+  void on_forwarded_tcpip(ssh_message message);
 
   // IoWaiter, for a connect attempt in progress.
   TimePoint now() const override;
@@ -143,6 +153,13 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
   std::optional<TimePoint> retry_at_;
   std::vector<PooledConnection::Connected> waiters_;
   std::list<ChannelRecord> channels_;
+
+  // Forwards: the remote ones the server may open channels for, the local
+  // and dynamic listeners of this session, and the tcpip-forward requests
+  // still to be answered (one global request at a time).
+  const std::vector<RemoteForwardEntry> remote_forwards_;
+  std::vector<std::unique_ptr<ForwardTask>> forward_tasks_;
+  std::deque<commands::SshForwardConfig> remote_requests_;
 
   // Liveness of the session.
   ssh_counter_struct sent_{};

@@ -27,6 +27,11 @@ void ConnectionPool::release(const std::shared_ptr<PooledConnection>& conn, std:
   conn->disconnect();
 }
 
+void ConnectionPool::release_window(WindowConsumers& consumers, const std::string& label) {
+  // Taken out under the consumers' own lock, released after it is left.
+  for (WindowConsumer& consumer : consumers.take_window(label)) release(consumer.conn, consumer.id);
+}
+
 tab::Sender<tab::ShellInput> ConnectionPool::open_shell(const commands::SshConnectConfig& config,
                                                         tab::Sender<tab::TerminalOutput> output, std::uint16_t cols,
                                                         std::uint16_t rows) {

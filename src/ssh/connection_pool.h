@@ -9,6 +9,7 @@
 #include "commands/sftp_consumer_pool.h"
 #include "commands/ssh_shell_pool.h"
 #include "ssh/pooled_connection.h"
+#include "ssh/window_consumers.h"
 
 namespace ssh {
 
@@ -30,6 +31,9 @@ class ConnectionPool final : public commands::SshShellPool,
   std::uint64_t take_id() { return next_id_.fetch_add(1); }
   // Gives up one user's hold; the last one ends the connection.
   void release(const std::shared_ptr<PooledConnection>& conn, std::uint64_t user_id);
+  // Releases every consumer the destroyed window `label` acquired; the
+  // consumers of other windows keep their connections.
+  void release_window(WindowConsumers& consumers, const std::string& label);
 
   // Starts the tab's shell task on the host's connection.
   tab::Sender<tab::ShellInput> open_shell(const commands::SshConnectConfig& config,

@@ -73,6 +73,13 @@ std::shared_ptr<SftpSessionSlot> SftpConsumerMap::slot(std::uint64_t id) const {
   return it->second.slot;
 }
 
+std::shared_ptr<PooledConnection> SftpConsumerMap::connection(std::uint64_t id) const {
+  std::lock_guard lock(mutex_);
+  auto it = handles_.find(id);
+  if (it == handles_.end()) return nullptr;
+  return it->second.connection;
+}
+
 std::shared_ptr<SftpConsumerMap> new_sftp_consumer_map() { return std::make_shared<SftpConsumerMap>(); }
 
 void send_sftp_request(const SftpConsumerMap& consumers, std::uint64_t consumer_id, SftpRequest request) {

@@ -59,6 +59,7 @@ class SftpConsumerMap {
   // A copy of the consumer's request sender; none when it is not here.
   std::optional<SftpRequestSender> requests(std::uint64_t id) const;
   std::shared_ptr<SftpSessionSlot> slot(std::uint64_t id) const;
+  std::shared_ptr<PooledConnection> connection(std::uint64_t id) const;
 
  private:
   mutable std::mutex mutex_;

@@ -14,19 +14,23 @@
 namespace ssh {
 
 // The answer to one SFTP request, given at most once from any thread. A
-// reply dropped unanswered tells its command "SFTP request dropped".
+// reply dropped unanswered tells its command `dropped_text` ("SFTP request
+// dropped" for a consumer's requests).
 template <class T>
 class SftpReply {
  public:
   using Answer = std::function<void(lib::Result<T>)>;
 
   SftpReply() = default;
-  explicit SftpReply(Answer answer) : answer_(std::move(answer)) {}
-  SftpReply(SftpReply&& other) noexcept : answer_(std::exchange(other.answer_, nullptr)) {}
+  explicit SftpReply(Answer answer, std::string dropped_text = "SFTP request dropped")
+      : answer_(std::move(answer)), dropped_text_(std::move(dropped_text)) {}
+  SftpReply(SftpReply&& other) noexcept
+      : answer_(std::exchange(other.answer_, nullptr)), dropped_text_(std::move(other.dropped_text_)) {}
   SftpReply& operator=(SftpReply&& other) noexcept {
     if (this != &other) {
       drop();
       answer_ = std::exchange(other.answer_, nullptr);
+      dropped_text_ = std::move(other.dropped_text_);
     }
     return *this;
   }
@@ -39,9 +43,12 @@ class SftpReply {
   }
 
  private:
-  void drop() { send(lib::AppError::Ssh{"SFTP request dropped"}); }
+  void drop() {
+    if (answer_) send(lib::AppError::Ssh{dropped_text_});
+  }
 
   Answer answer_;
+  std::string dropped_text_;
 };
 
 namespace sftp_request {

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,6 +23,10 @@ struct AddrInfoDeleter {
 std::variant<TcpConnected, TcpFailed> try_address(const addrinfo& address, TimePoint deadline, IoWaiter& waiter) {
   const int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
   if (fd < 0) return TcpFailed{std::strerror(errno)};
+  // Keystrokes and SFTP requests are small packets that must not wait for
+  // the acknowledgement of the one before.
+  const int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   auto fail = [fd](std::string description, bool cancelled = false) {
     ::close(fd);
     return TcpFailed{std::move(description), cancelled};

@@ -25,6 +25,9 @@ struct WindowContext {
   std::function<void()> replenish;
   // Raised by prepare_for_update until the update happens or is abandoned.
   std::shared_ptr<std::atomic<bool>> update_pending = std::make_shared<std::atomic<bool>>(false);
+  // Gives back what a destroyed window held on the SSH connections (its
+  // file panels' SFTP consumers); runs after the window's tabs are closed.
+  std::function<void(const std::string& label)> release_window = {};
 };
 
 // "[window {label}] {operation} failed: {error}" when the operation failed.

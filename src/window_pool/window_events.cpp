@@ -19,6 +19,7 @@ bool any_window_in_use(const WindowContext& context) {
 void on_destroyed(const WindowContext& context, const std::string& label) {
   context.focus_order->destroyed(label);
   for (std::uint64_t id : context.registry->drop_window(label)) (void)context.registry->close(id);
+  if (context.release_window) context.release_window(label);
   if (!any_window_in_use(context)) {
     context.windows->quit();
     return;

@@ -24,6 +24,7 @@ Modes:
   evil_names         READDIR adds "../../escape.txt", "a/b", "..\\0x", "", "." and ".."
   fail_third_write   the third WRITE fails
   fail_close         CLOSE of a file opened for writing fails
+  exit_after_reads   the server program ends after answering 8 READs
 """
 
 import argparse
@@ -223,6 +224,8 @@ class Server:
             if self.mode == "long_data":
                 data += b"+"
             self.reply(FXP_DATA, rid, string(data))
+            if self.mode == "exit_after_reads" and self.reads == 8:
+                sys.exit(0)
         elif ptype == FXP_WRITE:
             (_, fd, _), offset, data = self.handles[f.string()], f.u64(), f.string()
             self.writes += 1

@@ -7,7 +7,6 @@
 
 #include "lib/tests/test_env.h"
 #include "sftp/dir_reader.h"
-#include "sftp/file_transfer.h"
 #include "sftp/remote_tree.h"
 #include "sftp_session.h"
 
@@ -107,9 +106,10 @@ TEST_F(HostileServerTest, MalformedRepliesFailTheSessionBeforeAnythingIsAllocate
   auto open = [this](sftp::Client& c, SftpSession& s) {
     return error_text(s.run<std::string>([&](auto done) { c.open(root + "/file", sftp::kOpenRead, {}, done); }));
   };
-  auto download = [this](sftp::Client& c, SftpSession& s) {
-    return error_text(s.run<std::uint64_t>(
-        [&](auto done) { sftp::download_file(c, {root + "/file", root + "/copy", std::nullopt}, {}, done); }));
+  auto read = [this](sftp::Client& c, SftpSession& s) {
+    auto handle = s.run<std::string>([&](auto done) { c.open(root + "/file", sftp::kOpenRead, {}, done); });
+    EXPECT_TRUE(handle) << error_text(handle);
+    return error_text(s.run<sftp::ReadReply>([&](auto done) { c.read(handle.value(), 0, 65536, done); }));
   };
   auto stat_twice = [this](sftp::Client& c, SftpSession& s) {
     auto first = s.run<sftp::FileAttrs>([&](auto done) { c.stat(root, done); });
@@ -121,7 +121,7 @@ TEST_F(HostileServerTest, MalformedRepliesFailTheSessionBeforeAnythingIsAllocate
        "ssh error: sftp: malformed NAME packet: a count of 4294967295 items does not fit in the 13 bytes that remain"},
       {"string_past_end", realpath, "ssh error: sftp: malformed NAME packet: a string of 1000 bytes runs past the end"},
       {"big_handle", open, "ssh error: sftp: malformed HANDLE packet: a handle of 10240 bytes is longer than 256"},
-      {"long_data", download, "ssh error: sftp: the server sent 65537 bytes for a read of 65536"},
+      {"long_data", read, "ssh error: sftp: the server sent 65537 bytes for a read of 65536"},
       {"unknown_ids", realpath, "ssh error: sftp: the server answered request 1001, which is not waiting for an answer"},
       {"repeated_ids", stat_twice, "ssh error: sftp: the server answered request 1, which is not waiting for an answer"},
   };
@@ -169,43 +169,6 @@ TEST_F(HostileServerTest, NamesThatLeaveTheFolderAreDropped) {
   for (const auto& [relative, remote] : tree.value().files) files.push_back(relative.string());
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"good.txt", "sub/inner.txt"}));
-}
-
-TEST_F(HostileServerTest, ShortEmptyAndReorderedReadsStillGiveTheWholeFile) {
-  const std::string content = pattern_bytes(3 * 65536 + 123);
-  write_text(dir.path() / "file", content);
-  for (const std::string mode : {"one_byte_data", "empty_data", "reversed_reads"}) {
-    const std::string small = mode == "one_byte_data" ? content.substr(0, 20000) : content;
-    write_text(dir.path() / "file", small);
-    HostileSession hostile(mode, dir.path());
-    ASSERT_TRUE(hostile.session.init());
-    auto copied = hostile.session.run<std::uint64_t>([&](auto done) {
-      sftp::download_file(hostile.session.client, {root + "/file", root + "/copy", std::nullopt}, {}, done);
-    });
-    ASSERT_TRUE(copied) << mode << ": " << error_text(copied);
-    EXPECT_EQ(copied.value(), small.size()) << mode;
-    EXPECT_TRUE(read_text(dir.path() / "copy") == small) << mode;
-  }
-}
-
-TEST_F(HostileServerTest, FailedWritesAndClosesFailTheUpload) {
-  write_text(dir.path() / "local", pattern_bytes(1 << 20));
-  struct Case {
-    std::string mode;
-    std::string error;
-  };
-  const Case cases[] = {
-      {"fail_third_write", "ssh error: sftp: disk full"},
-      {"fail_close", "ssh error: sftp: close failed"},
-  };
-  for (const auto& c : cases) {
-    HostileSession hostile(c.mode, dir.path());
-    ASSERT_TRUE(hostile.session.init());
-    auto copied = hostile.session.run<std::uint64_t>([&](auto done) {
-      sftp::upload_file(hostile.session.client, {dir.path() / "local", root + "/remote"}, {}, done);
-    });
-    EXPECT_EQ(error_text(copied), c.error) << c.mode;
-  }
 }
 
 }  // namespace

@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 #include "lib/tests/test_env.h"
 #include "sftp/dir_reader.h"
-#include "sftp/file_transfer.h"
 #include "sftp/remote_entry.h"
 #include "sftp/remote_tree.h"
 #include "sftp_session.h"
@@ -23,19 +21,6 @@ using lib::testing::TempDir;
 using lib::testing::write_text;
 using sftp_fixture::error_text;
 using sftp_fixture::SftpSession;
-
-std::string random_bytes(std::size_t size, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string bytes(size, '\0');
-  for (auto& c : bytes) c = static_cast<char>(gen());
-  return bytes;
-}
-
-mode_t mode_of(const fs::path& p) {
-  struct stat st {};
-  ::stat(p.c_str(), &st);
-  return st.st_mode & 07777;
-}
 
 std::vector<std::string> dir_names(const fs::path& dir) {
   std::vector<std::string> names;
@@ -62,33 +47,7 @@ class SftpServerTest : public ::testing::Test {
         [&](auto done) { sftp::read_whole_dir(session.client, path, done); });
   }
 
-  struct Copy {
-    lib::Result<std::uint64_t> outcome;
-    std::vector<std::uint64_t> progress;
-  };
-
-  Copy download(const std::string& remote, const fs::path& local) {
-    std::vector<std::uint64_t> progress;
-    auto attrs = stat(remote);
-    sftp::TransferProgress reports;
-    reports.on_progress = [&](std::uint64_t n) { progress.push_back(n); };
-    sftp::DownloadFile job{remote, local, attrs ? std::optional(attrs.value()) : std::nullopt};
-    auto outcome = session.run<std::uint64_t>(
-        [&](auto done) { sftp::download_file(session.client, job, reports, done); });
-    return {std::move(outcome), progress};
-  }
-
-  Copy upload(const fs::path& local, const std::string& remote) {
-    std::vector<std::uint64_t> progress;
-    sftp::TransferProgress reports;
-    reports.on_progress = [&](std::uint64_t n) { progress.push_back(n); };
-    auto outcome = session.run<std::uint64_t>(
-        [&](auto done) { sftp::upload_file(session.client, {local, remote}, reports, done); });
-    return {std::move(outcome), progress};
-  }
-
   TempDir remote_dir;
-  TempDir local_dir;
   SftpSession session{{TOLMO_SFTP_SERVER}, remote_dir.path().string()};
   std::string root = remote_dir.path().string();
 };
@@ -209,143 +168,6 @@ TEST_F(SftpServerTest, AnswersManyRequestsInFlight) {
     ASSERT_TRUE(answers[i] && *answers[i]) << i;
     EXPECT_EQ(answers[i]->value().size, static_cast<std::uint64_t>(i));
   }
-}
-
-TEST_F(SftpServerTest, DownloadsByteExactWithProgressAndPermissionBits) {
-  struct Case {
-    std::string name;
-    std::size_t size;
-    unsigned remote_mode;
-    unsigned local_mode;
-    std::vector<std::uint64_t> progress;
-  };
-  const Case cases[] = {
-      {"mib", 1 << 20, 0644, 0644, {524288, 1048576}},
-      {"secret", 100000, 0600, 0600, {}},
-      {"readonly", 3 * 65536 + 7, 0444, 0644, {}},
-      {"empty", 0, 0640, 0640, {}},
-  };
-  for (const auto& c : cases) {
-    const std::string content = random_bytes(c.size, c.size);
-    write_text(remote_dir.path() / c.name, content);
-    fs::permissions(remote_dir.path() / c.name, fs::perms(c.remote_mode));
-    const auto copy = download(root + "/" + c.name, local_dir.path() / c.name);
-    ASSERT_TRUE(copy.outcome) << c.name << ": " << error_text(copy.outcome);
-    EXPECT_EQ(copy.outcome.value(), c.size);
-    EXPECT_EQ(copy.progress, c.progress) << c.name;
-    EXPECT_TRUE(read_text(local_dir.path() / c.name) == content) << c.name;
-    EXPECT_EQ(mode_of(local_dir.path() / c.name), c.local_mode) << c.name;
-  }
-  EXPECT_EQ(dir_names(local_dir.path()), (std::vector<std::string>{"empty", "mib", "readonly", "secret"}));
-}
-
-TEST_F(SftpServerTest, UploadsByteExactWithProgressAndPermissionBits) {
-  struct Case {
-    std::string name;
-    std::size_t size;
-    unsigned local_mode;
-    std::vector<std::uint64_t> progress;
-  };
-  const Case cases[] = {
-      {"mib", 1 << 20, 0644, {524288, 1048576}},
-      {"secret", 70000, 0600, {}},
-      {"script", 10, 0755, {}},
-      {"empty", 0, 0640, {}},
-  };
-  for (const auto& c : cases) {
-    const std::string content = random_bytes(c.size, c.size + 1);
-    write_text(local_dir.path() / c.name, content);
-    fs::permissions(local_dir.path() / c.name, fs::perms(c.local_mode));
-    const auto copy = upload(local_dir.path() / c.name, root + "/" + c.name);
-    ASSERT_TRUE(copy.outcome) << c.name << ": " << error_text(copy.outcome);
-    EXPECT_EQ(copy.outcome.value(), c.size);
-    EXPECT_EQ(copy.progress, c.progress) << c.name;
-    EXPECT_TRUE(read_text(remote_dir.path() / c.name) == content) << c.name;
-    EXPECT_EQ(mode_of(remote_dir.path() / c.name), c.local_mode) << c.name;
-  }
-}
-
-TEST_F(SftpServerTest, FailedTransfersNameTheirCauseAndLeaveNoFile) {
-  write_text(remote_dir.path() / "here", "data");
-  struct Case {
-    const char* what;
-    std::function<Copy()> run;
-    std::string error;
-  };
-  const Case cases[] = {
-      {"download of a missing file", [&] { return download(root + "/missing", local_dir.path() / "missing"); },
-       "ssh error: sftp: No such file"},
-      {"download into a missing folder", [&] { return download(root + "/here", local_dir.path() / "no/here"); },
-       "io error: create " + (local_dir.path() / "no/.here.").string()},
-      {"upload of a missing file", [&] { return upload(local_dir.path() / "missing", root + "/x"); },
-       "io error: open " + (local_dir.path() / "missing").string() + ": No such file or directory"},
-      {"upload into a missing folder",
-       [&] {
-         write_text(local_dir.path() / "up", "up");
-         return upload(local_dir.path() / "up", root + "/no/up");
-       },
-       "ssh error: sftp: No such file"},
-  };
-  for (const auto& c : cases) {
-    const auto copy = c.run();
-    ASSERT_FALSE(copy.outcome) << c.what;
-    EXPECT_EQ(error_text(copy.outcome).substr(0, c.error.size()), c.error) << c.what;
-  }
-  EXPECT_EQ(dir_names(local_dir.path()), std::vector<std::string>{"up"});
-  EXPECT_EQ(dir_names(remote_dir.path()), std::vector<std::string>{"here"});
-}
-
-TEST_F(SftpServerTest, ADownloadCutShortLeavesTheOriginalAndNoTemporaryFile) {
-  write_text(remote_dir.path() / "big", random_bytes(8 << 20, 8));
-  write_text(local_dir.path() / "big", "the user's original");
-  std::vector<std::uint64_t> progress;
-  sftp::TransferProgress reports;
-  reports.on_progress = [&](std::uint64_t n) {
-    progress.push_back(n);
-    session.server.kill_now();
-  };
-  sftp::DownloadFile job{root + "/big", local_dir.path() / "big", std::nullopt};
-  auto outcome =
-      session.run<std::uint64_t>([&](auto done) { sftp::download_file(session.client, job, reports, done); });
-  EXPECT_EQ(error_text(outcome), "ssh error: sftp: the server closed the channel");
-  EXPECT_FALSE(progress.empty());
-  EXPECT_EQ(read_text(local_dir.path() / "big"), "the user's original");
-  EXPECT_EQ(dir_names(local_dir.path()), std::vector<std::string>{"big"});
-  EXPECT_EQ(error_text(stat(root + "/big")), "ssh error: sftp: the server closed the channel");
-}
-
-TEST_F(SftpServerTest, ALocalFileSizeLimitFailsTheDownloadAsAnIoError) {
-  write_text(remote_dir.path() / "big", random_bytes(1 << 20, 3));
-  write_text(local_dir.path() / "big", "the user's original");
-  // The server was started before the limit, so only our writes meet it.
-  ::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit limited = saved;
-  limited.rlim_cur = 300000;
-  ::setrlimit(RLIMIT_FSIZE, &limited);
-  const auto copy = download(root + "/big", local_dir.path() / "big");
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  const std::string error = error_text(copy.outcome);
-  EXPECT_EQ(error.substr(0, 15), "io error: write") << error;
-  EXPECT_NE(error.find("File too large"), std::string::npos) << error;
-  EXPECT_EQ(read_text(local_dir.path() / "big"), "the user's original");
-  EXPECT_EQ(dir_names(local_dir.path()), std::vector<std::string>{"big"});
-}
-
-TEST_F(SftpServerTest, AListingIsAnsweredWhileADownloadRuns) {
-  write_text(remote_dir.path() / "big", random_bytes(4 << 20, 4));
-  std::optional<lib::Result<std::uint64_t>> copied;
-  std::optional<lib::Result<std::vector<sftp::NameEntry>>> listed;
-  sftp::download_file(session.client, {root + "/big", local_dir.path() / "big", std::nullopt}, {},
-                      [&](auto r) { copied.emplace(std::move(r)); });
-  sftp::read_whole_dir(session.client, root, [&](auto r) { listed.emplace(std::move(r)); });
-  session.pump([&] { return listed.has_value(); });
-  EXPECT_FALSE(copied.has_value());
-  ASSERT_TRUE(*listed);
-  session.pump([&] { return copied.has_value(); });
-  ASSERT_TRUE(*copied) << error_text(*copied);
-  EXPECT_EQ(copied->value(), 4u << 20);
 }
 
 TEST_F(SftpServerTest, WalksATreeBreadthFirstWithoutFollowingLinks) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "ssh/connection_pool.h"
+#include "ssh/relay_task.h"
 #include "ssh/sftp_consumer_map.h"
 #include "tests/ssh/ssh_test_support.h"
 
@@ -104,6 +105,36 @@ struct SftpPeer : Peer {
     return ask<void>(id, [&](auto reply) {
       return SftpRequest{sftp_request::Remove{path, is_dir, transfer_id, std::move(reply)}};
     });
+  }
+  lib::Result<void> download(std::uint64_t id, const std::string& remote, const std::string& local,
+                             std::uint64_t transfer_id = 1) const {
+    return ask<void>(id, [&](auto reply) {
+      return SftpRequest{sftp_request::Download{remote, local, transfer_id, std::move(reply)}};
+    });
+  }
+  lib::Result<void> upload(std::uint64_t id, const std::string& local, const std::string& remote,
+                           std::uint64_t transfer_id = 1) const {
+    return ask<void>(id, [&](auto reply) {
+      return SftpRequest{sftp_request::Upload{local, remote, transfer_id, std::move(reply)}};
+    });
+  }
+  lib::Result<void> relay(std::uint64_t src, const std::string& src_path, std::uint64_t dst,
+                          const std::string& dst_path, std::uint64_t transfer_id = 1) const {
+    auto promise = std::make_shared<std::promise<lib::Result<void>>>();
+    auto answer = promise->get_future();
+    start_relay(RelayJob{emitter, "main", consumers, src, src_path, dst, dst_path, transfer_id,
+                         SftpReply<void>([promise](lib::Result<void> r) { promise->set_value(std::move(r)); })});
+    if (answer.wait_for(60s) != std::future_status::ready) return lib::AppError::Other{"no answer"};
+    return answer.get();
+  }
+
+  // The progress events of one transfer, in order.
+  std::vector<nlohmann::ordered_json> progress(std::uint64_t transfer_id) const {
+    std::vector<nlohmann::ordered_json> events;
+    for (const auto& e : emitter->events()) {
+      if (e.name == "sftp:transfer_progress" && e.payload["transfer_id"] == transfer_id) events.push_back(e.payload);
+    }
+    return events;
   }
 };
 

@@ -8,6 +8,7 @@
 #include "src/lib/tests/test_env.h"
 #include "ssh/shell_task.h"
 #include "tests/ssh/shell_tab.h"
+#include "tests/ssh_fixture/tcp_relay.h"
 
 namespace ssh::testing {
 namespace {
@@ -87,20 +88,134 @@ TEST(PoolTest, ALostSessionComesBackWithAFreshShell) {
   EXPECT_EQ(peer.count("ssh:connected"), 2u);
 }
 
+// With one session allowed per connection, a second channel is refused on
+// a live session: only the tab that asked ends, whoever holds the first.
 TEST(PoolTest, AChannelTheServerRefusesEndsOnlyItsTab) {
-  Sshd sshd(ssh_fixture::one_host_key("ed25519", {"MaxSessions 1"}));
+  for (const bool panel_first : {false, true}) {
+    SCOPED_TRACE(panel_first ? "an SFTP channel first" : "a tab first");
+    Sshd sshd(ssh_fixture::one_host_key("ed25519", {"MaxSessions 1"}));
+    Peer peer;
+    auto pool = make_pool(peer);
+    std::optional<ShellTab> first;
+    std::shared_ptr<PooledConnection> panel_conn;
+    std::shared_ptr<Channel> panel;
+    if (panel_first) {
+      panel_conn = pool->get_or_create(trusted_host(sshd));
+      const ConnectResult connected = connect_now(*panel_conn);
+      ASSERT_TRUE(connected.generation) << connected.error;
+      ChannelOpened opened = open_now(*panel_conn, *connected.generation, ChannelRequest{ChannelRequest::Subsystem{"sftp"}});
+      ASSERT_TRUE(opened.channel) << opened.error;
+      panel = std::move(opened.channel);
+    } else {
+      first.emplace(*pool, trusted_host(sshd));
+      ASSERT_TRUE(first->wait_for(shell_lines::connected()));
+    }
+    ShellTab second(*pool, trusted_host(sshd));
+    ASSERT_TRUE(second.wait_end());
+    EXPECT_NE(second.seen.find("\x1b[31mSSH error:\x1b[0m ssh error: channel open: "), std::string::npos) << second.seen;
+    EXPECT_EQ(second.occurrences(shell_lines::lost()), 0u);
+    if (panel_first) {
+      // An SFTP version request still gets its answer on the first channel.
+      const Bytes init = {0, 0, 0, 5, 1, 0, 0, 0, 3};
+      panel->write(init);
+      auto reply = panel->next(tab::Clock::now() + 10s);
+      ASSERT_TRUE(reply);
+      EXPECT_EQ(reply->kind, ChannelEvent::Kind::Data);
+      panel.reset();
+      pool->release(panel_conn, 0);
+    } else {
+      first->type("echo $((6*7))\n");
+      EXPECT_TRUE(first->wait_for("42\r\n"));
+    }
+    EXPECT_EQ(peer.count("ssh:reconnecting"), 0u);
+    EXPECT_EQ(sshd.log_count("Accepted publickey"), 1u);
+  }
+}
+
+// A peer that goes silent without closing (a dead network) is noticed by
+// the keepalives: three left unanswered end the session.
+TEST(PoolTest, ASilentPeerIsNoticedByItsUnansweredKeepalives) {
+  Sshd sshd(ssh_fixture::one_host_key("ed25519"));
+  ssh_fixture::TcpRelay relay(sshd.port());
+  Peer peer;
+  auto clock = std::make_shared<ManualClock>();
+  peer.clock = clock;
+  auto pool = make_pool(peer);
+  commands::SshConnectConfig config = trusted_host(sshd);
+  config.port = relay.port();
+  ShellTab tab(*pool, config);
+  ASSERT_TRUE(tab.wait_for(shell_lines::connected())) << tab.seen;
+  relay.pause();
+  // Three keepalives go out unanswered at 15, 30 and 45 s; at 60 s the
+  // session counts as lost.
+  for (int i = 0; i < 3; ++i) {
+    clock->advance(KEEPALIVE_INTERVAL);
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(peer.count("ssh:reconnecting"), 0u) << "lost too early";
+  clock->advance(KEEPALIVE_INTERVAL);
+  EXPECT_TRUE(peer.wait_event("ssh:reconnecting", 10s));
+  EXPECT_TRUE(tab.wait_for(shell_lines::lost(), 10s)) << tab.seen;
+  tab.close();
+  EXPECT_TRUE(tab.wait_end());
+}
+
+// A tab whose output is never read stops only its own channel: another
+// tab on the same connection still answers.
+TEST(PoolTest, ATabThatIsNeverReadDoesNotStallTheOthers) {
+  Sshd sshd(ssh_fixture::one_host_key("ed25519"));
   Peer peer;
   auto pool = make_pool(peer);
-  ShellTab first(*pool, trusted_host(sshd));
-  ASSERT_TRUE(first.wait_for(shell_lines::connected()));
-  ShellTab second(*pool, trusted_host(sshd));
-  ASSERT_TRUE(second.wait_end());
-  EXPECT_NE(second.seen.find("\x1b[31mSSH error:\x1b[0m ssh error: channel open: "), std::string::npos) << second.seen;
-  EXPECT_EQ(second.occurrences(shell_lines::lost()), 0u);
-  first.type("echo $((6*7))\n");
-  EXPECT_TRUE(first.wait_for("42\r\n"));
+  ShellTab flooding(*pool, trusted_host(sshd));
+  ShellTab other(*pool, trusted_host(sshd));
+  ASSERT_TRUE(flooding.wait_for(shell_lines::connected()));
+  ASSERT_TRUE(other.wait_for(shell_lines::connected()));
+  // More than the tab's queue, the channel's queue and the SSH window hold.
+  flooding.type("yes | head -c 16000000\n");
+  for (int i = 0; i < 600 && flooding.output.len() < tab::OUTPUT_CHANNEL_CAPACITY; ++i) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_EQ(flooding.output.len(), tab::OUTPUT_CHANNEL_CAPACITY) << "the flooding tab's queue never filled";
+  other.type("echo $((6*7))\n");
+  EXPECT_TRUE(other.wait_for("42\r\n", 10s)) << other.seen;
   EXPECT_EQ(peer.count("ssh:reconnecting"), 0u);
-  EXPECT_EQ(sshd.log_count("Accepted publickey"), 1u);
+}
+
+// Destroying a window releases exactly the consumers it acquired.
+TEST(PoolTest, ADestroyedWindowReleasesOnlyItsOwnConsumers) {
+  struct Consumers final : WindowConsumers {
+    std::vector<std::pair<std::string, WindowConsumer>> held;
+    std::vector<WindowConsumer> take_window(const std::string& label) override {
+      std::vector<WindowConsumer> taken;
+      std::erase_if(held, [&](auto& entry) {
+        if (entry.first != label) return false;
+        taken.push_back(std::move(entry.second));
+        return true;
+      });
+      return taken;
+    }
+  };
+  Peer peer;
+  auto pool = make_pool(peer);
+  commands::SshConnectConfig shared_host;
+  shared_host.host_id = 1;
+  commands::SshConnectConfig own_host;
+  own_host.host_id = 2;
+  Consumers consumers;
+  auto hold = [&](const std::string& window, const commands::SshConnectConfig& config) {
+    consumers.held.push_back({window, WindowConsumer{pool->take_id(), pool->get_or_create(config)}});
+    return consumers.held.back().second.conn;
+  };
+  auto shared_conn = hold("window-1", shared_host);
+  hold("window-2", shared_host);
+  auto own_conn = hold("window-1", own_host);
+  pool->release_window(consumers, "window-3");
+  EXPECT_EQ(consumers.held.size(), 3u);
+  pool->release_window(consumers, "window-1");
+  EXPECT_EQ(consumers.held.size(), 1u);
+  EXPECT_TRUE(own_conn->is_closed());
+  EXPECT_FALSE(shared_conn->is_closed()) << "window-2's consumer still holds it";
+  EXPECT_EQ(pool->get_or_create(shared_host), shared_conn);
 }
 
 TEST(PoolTest, ClosingATabEndsItsRemoteProgram) {

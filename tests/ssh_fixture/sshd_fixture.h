@@ -5,6 +5,7 @@
 // keyboard-interactive logins (pam_wrapper + pam_matrix), and everything
 // kept in one temporary folder that is removed when the fixture ends.
 
+#include <netinet/in.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -114,6 +115,8 @@ class Agent {
 // Runs a command with /bin/sh -c and returns its standard output; throws
 // when it exits with a failure.
 std::string run(const std::string& command);
+// 127.0.0.1:`port` as a socket address.
+sockaddr_in loopback_address(std::uint16_t port);
 // A TCP port on 127.0.0.1 that nothing listens on right now.
 std::uint16_t free_port();
 // Quotes a text for /bin/sh.

@@ -51,6 +51,9 @@ const std::map<std::string, CommandMode> kPresent = {
     {"sftp_mkdir", CommandMode::Async},
     {"sftp_rename", CommandMode::Async},
     {"sftp_remove", CommandMode::Async},
+    {"sftp_download", CommandMode::Async},
+    {"sftp_upload", CommandMode::Async},
+    {"sftp_relay", CommandMode::Async},
     {"git_status", CommandMode::Blocking},
     {"git_stage", CommandMode::Blocking},
     {"git_unstage", CommandMode::Blocking},
@@ -109,7 +112,7 @@ TEST(CommandTableTest, MatchesWholeNamesOnly) {
       "git_status ",
       std::string("git_status\0x", 12),
       "list_local_di",
-      "sftp_upload",  // a command whose body another part of the program brings
+      "sync_webdav",
   };
   for (const auto& name : not_commands) EXPECT_EQ(find_command(name), nullptr) << name;
 }

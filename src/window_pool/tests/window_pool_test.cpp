@@ -153,6 +153,23 @@ TEST(WindowEvents, DestroyingTheLastWindowInUseQuitsThoughTheReserveRemains) {
   }
 }
 
+TEST(WindowEvents, ADestroyedWindowReleasesWhatItHeldAfterItsTabsAreClosed) {
+  Harness h;
+  h.start_with_main();
+  setup(h.context);
+  h.system.windows["B"] = {};
+  h.context.registry->register_window("B", tab::WindowRole::InUse);
+  std::vector<std::string> released;
+  h.context.release_window = [&](const std::string& label) {
+    EXPECT_EQ(h.replenishes, 0) << "released before the replacement is prepared";
+    released.push_back(label);
+  };
+  h.system.windows.erase("B");
+  on_window_event(h.context, "B", WindowEvent::Destroyed);
+  on_window_event(h.context, "main", WindowEvent::Focused);
+  EXPECT_EQ(released, std::vector<std::string>{"B"});
+}
+
 TEST(WindowEvents, NoReplacementWhileExiting) {
   Harness h;
   h.start_with_main();

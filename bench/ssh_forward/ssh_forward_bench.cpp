@@ -1,0 +1,186 @@
+// Bytes through a local port forward to a local sshd: a download (the
+// target sends N MiB and closes) and an upload (the client sends N MiB, the
+// target answers once it has them all), through our forward and through
+// OpenSSH's `ssh -L` to the same server, alternating, best of N.
+//
+//   bench_ssh_forward [--mib N] [--repeat N]
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/ssh_bench_support.h"
+#include "ssh/pooled_connection.h"
+#include "tests/ssh_fixture/sshd_fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using ssh_fixture::Sshd;
+
+constexpr std::size_t BLOCK = 1 << 16;
+
+int connect_to(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr = ssh_fixture::loopback_address(port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+bool wait_listening(std::uint16_t port) {
+  for (int i = 0; i < 1000; ++i) {
+    const int fd = connect_to(port);
+    if (fd >= 0) return ::close(fd), true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+// A target on its own thread: `serve` runs for every connection.
+class Target {
+ public:
+  explicit Target(std::function<void(int)> serve) : serve_(std::move(serve)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = ssh_fixture::loopback_address(0);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listener_, 16);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] {
+      for (int fd; (fd = ::accept(listener_, nullptr, nullptr)) >= 0;) {
+        serve_(fd);
+        ::close(fd);
+      }
+    });
+  }
+  ~Target() {
+    ::shutdown(listener_, SHUT_RDWR);
+    ::close(listener_);
+    thread_.join();
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  std::function<void(int)> serve_;
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+std::size_t drain(int fd) {
+  std::vector<char> buffer(BLOCK);
+  std::size_t total = 0;
+  for (ssize_t n; (n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0;) total += static_cast<std::size_t>(n);
+  return total;
+}
+
+void send_bytes(int fd, std::size_t total) {
+  std::vector<char> block(BLOCK, 'x');
+  for (std::size_t sent = 0; sent < total;) {
+    const ssize_t n = ::send(fd, block.data(), std::min(block.size(), total - sent), MSG_NOSIGNAL);
+    if (n <= 0) return;
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
+double seconds(const std::function<void()>& run) {
+  const auto start = Clock::now();
+  run();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double download(std::uint16_t port, std::size_t total) {
+  return seconds([&] {
+    const int fd = connect_to(port);
+    if (drain(fd) != total) std::fprintf(stderr, "download came short\n"), std::exit(1);
+    ::close(fd);
+  });
+}
+
+double upload(std::uint16_t port, std::size_t total) {
+  return seconds([&] {
+    const int fd = connect_to(port);
+    send_bytes(fd, total);
+    ::shutdown(fd, SHUT_WR);
+    char answer = 0;
+    if (::recv(fd, &answer, 1, 0) != 1) std::fprintf(stderr, "upload got no answer\n"), std::exit(1);
+    ::close(fd);
+  });
+}
+
+commands::SshForwardConfig local_forward(std::uint16_t bind_port, std::uint16_t target_port) {
+  return {std::nullopt, commands::SshForwardKind::Local, "127.0.0.1", bind_port, "127.0.0.1", target_port};
+}
+
+pid_t start_openssh(const Sshd& sshd, std::uint16_t down, std::uint16_t down_target, std::uint16_t up,
+                    std::uint16_t up_target) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ssh_bench::exec_openssh(sshd, {"-N", "-L", std::to_string(down) + ":127.0.0.1:" + std::to_string(down_target), "-L",
+                                   std::to_string(up) + ":127.0.0.1:" + std::to_string(up_target)});
+  }
+  return pid;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int mib = ssh_bench::flag_value(argc, argv, "mib", 256);
+  const int repeat = ssh_bench::flag_value(argc, argv, "repeat", 3);
+  const std::size_t total = static_cast<std::size_t>(mib) << 20;
+  Target source([&](int fd) { send_bytes(fd, total); });
+  Target sink([&](int fd) {
+    drain(fd);
+    (void)::send(fd, "k", 1, MSG_NOSIGNAL);
+  });
+  Sshd sshd(ssh_fixture::one_host_key("ed25519"));
+
+  const std::uint16_t ours_down = ssh_fixture::free_port(), ours_up = ssh_fixture::free_port();
+  commands::SshConnectConfig config = ssh_bench::key_login(sshd);
+  config.forwards = {local_forward(ours_down, source.port()), local_forward(ours_up, sink.port())};
+  ssh::PooledConnection conn(config, ssh::ConnectionServices{nullptr, ssh::new_host_key_prompts(), ssh::steady_clock()});
+  std::promise<bool> connected;
+  conn.ensure_connected([&](lib::Result<std::uint64_t> r) { connected.set_value(static_cast<bool>(r)); });
+  if (!connected.get_future().get() || !wait_listening(ours_down) || !wait_listening(ours_up)) {
+    std::fprintf(stderr, "our forward did not come up\n");
+    return 1;
+  }
+  const std::uint16_t ssh_down = ssh_fixture::free_port(), ssh_up = ssh_fixture::free_port();
+  const pid_t openssh = start_openssh(sshd, ssh_down, source.port(), ssh_up, sink.port());
+  if (!wait_listening(ssh_down) || !wait_listening(ssh_up)) {
+    std::fprintf(stderr, "ssh -L did not come up\n");
+    return 1;
+  }
+
+  double best[4] = {1e30, 1e30, 1e30, 1e30};
+  for (int i = 0; i < repeat; ++i) {
+    best[0] = std::min(best[0], download(ours_down, total));
+    best[1] = std::min(best[1], download(ssh_down, total));
+    best[2] = std::min(best[2], upload(ours_up, total));
+    best[3] = std::min(best[3], upload(ssh_up, total));
+  }
+  ::kill(openssh, SIGTERM);
+  ::waitpid(openssh, nullptr, 0);
+  std::printf("%-22s %14s %14s %8s\n", "", "tolmo", "ssh -L", "ratio");
+  const char* rows[] = {"download", "upload"};
+  for (int r = 0; r < 2; ++r) {
+    const double ours = mib / best[2 * r], theirs = mib / best[2 * r + 1];
+    std::printf("%-9s %4d MiB     %9.1f MiB/s %9.1f MiB/s %7.0f%%\n", rows[r], mib, ours, theirs, 100 * ours / theirs);
+  }
+  return 0;
+}

@@ -1,0 +1,106 @@
+#include "ssh/remote_file.h"
+
+#include "sftp/progress_meter.h"
+#include "sftp/protocol.h"
+#include "ssh/sftp_call.h"
+
+namespace ssh {
+
+using sftp::Client;
+
+void close_remote_handle(SftpSession& session, const std::string& handle) {
+  session.post([handle](Client& client) { client.close_handle(handle, [](lib::Result<void>) {}); });
+}
+
+lib::Result<std::unique_ptr<RemoteReader>> RemoteReader::open(std::shared_ptr<SftpSession> session,
+                                                              const std::string& path) {
+  auto handle = sftp_call<std::string>(*session, [path](Client& c, Client::Done<std::string> done) {
+    c.open(path, sftp::kOpenRead, sftp::FileAttrs{}, std::move(done));
+  });
+  if (!handle) return handle.error();
+  return std::unique_ptr<RemoteReader>(new RemoteReader(std::move(session), std::move(handle).value()));
+}
+
+RemoteReader::~RemoteReader() { close_remote_handle(*session_, handle_); }
+
+RemoteReader::Pending RemoteReader::ask(std::uint64_t offset, std::uint32_t length) {
+  return {offset, length,
+          sftp_start<sftp::ReadReply>(*session_, [handle = handle_, offset, length](
+                                                     Client& c, Client::Done<sftp::ReadReply> done) {
+            c.read(handle, offset, length, std::move(done));
+          })};
+}
+
+lib::Result<std::optional<std::string>> RemoteReader::next() {
+  for (;;) {
+    while (!at_end_ && pending_.size() < TRANSFER_REQUESTS_IN_FLIGHT) {
+      pending_.push_back(ask(next_offset_, sftp::TRANSFER_CHUNK_BYTES));
+      next_offset_ += sftp::TRANSFER_CHUNK_BYTES;
+    }
+    if (pending_.empty()) return std::optional<std::string>();
+    Pending front = std::move(pending_.front());
+    pending_.pop_front();
+    auto reply = front.reply.get();
+    if (!reply) return reply.error();
+    if (reply.value().eof) {
+      // The reads beyond the end only find the end too.
+      at_end_ = true;
+      pending_.clear();
+      return std::optional<std::string>();
+    }
+    std::string data = std::move(reply.value().data);
+    // A short answer is not the end: what is missing comes next.
+    if (data.size() < front.length) {
+      const auto got = static_cast<std::uint32_t>(data.size());
+      pending_.push_front(ask(front.offset + got, front.length - got));
+    }
+    if (!data.empty()) return std::optional<std::string>(std::move(data));
+  }
+}
+
+lib::Result<std::unique_ptr<RemoteWriter>> RemoteWriter::create(std::shared_ptr<SftpSession> session,
+                                                                 const std::string& path,
+                                                                 std::optional<std::uint32_t> permissions) {
+  sftp::FileAttrs attrs;
+  attrs.permissions = permissions;
+  auto handle = sftp_call<std::string>(*session, [path, attrs](Client& c, Client::Done<std::string> done) {
+    c.open(path, sftp::kOpenWrite | sftp::kOpenCreate | sftp::kOpenTruncate, attrs, std::move(done));
+  });
+  if (!handle) return handle.error();
+  return std::unique_ptr<RemoteWriter>(new RemoteWriter(std::move(session), std::move(handle).value()));
+}
+
+RemoteWriter::~RemoteWriter() {
+  if (!closed_) close_remote_handle(*session_, handle_);
+}
+
+lib::Result<void> RemoteWriter::land_oldest() {
+  auto status = pending_.front().get();
+  pending_.pop_front();
+  return status;
+}
+
+lib::Result<void> RemoteWriter::write(std::string piece) {
+  if (pending_.size() >= TRANSFER_REQUESTS_IN_FLIGHT) {
+    if (auto landed = land_oldest(); !landed) return landed;
+  }
+  const std::uint64_t offset = offset_;
+  offset_ += piece.size();
+  pending_.push_back(sftp_start<void>(
+      *session_, [handle = handle_, offset, piece = std::move(piece)](Client& c, Client::StatusDone done) {
+        c.write(handle, offset, piece, std::move(done));
+      }));
+  return {};
+}
+
+lib::Result<void> RemoteWriter::finish() {
+  while (!pending_.empty()) {
+    if (auto landed = land_oldest(); !landed) return landed;
+  }
+  closed_ = true;
+  return sftp_call<void>(*session_, [handle = handle_](Client& c, Client::StatusDone done) {
+    c.close_handle(handle, std::move(done));
+  });
+}
+
+}  // namespace ssh

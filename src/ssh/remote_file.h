@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "sftp/client.h"
+#include "sftp/file_attrs.h"
+#include "ssh/copy_loop.h"
+#include "ssh/sftp_session.h"
+
+namespace ssh {
+
+// Requests of one file that a transfer keeps in flight: enough to fill a
+// long round trip.
+inline constexpr std::size_t TRANSFER_REQUESTS_IN_FLIGHT = 16;
+
+// A remote file read with up to TRANSFER_REQUESTS_IN_FLIGHT reads pending.
+// Only the server's end-of-file status ends it: a short or empty answer is
+// asked again from the offset it reached.
+class RemoteReader final : public ChunkSource {
+ public:
+  static lib::Result<std::unique_ptr<RemoteReader>> open(std::shared_ptr<SftpSession> session, const std::string& path);
+  ~RemoteReader() override;
+
+  lib::Result<std::optional<std::string>> next() override;
+
+ private:
+  struct Pending {
+    std::uint64_t offset;
+    std::uint32_t length;
+    std::future<lib::Result<sftp::ReadReply>> reply;
+  };
+
+  RemoteReader(std::shared_ptr<SftpSession> session, std::string handle)
+      : session_(std::move(session)), handle_(std::move(handle)) {}
+  Pending ask(std::uint64_t offset, std::uint32_t length);
+
+  std::shared_ptr<SftpSession> session_;
+  std::string handle_;
+  std::deque<Pending> pending_;
+  std::uint64_t next_offset_ = 0;
+  bool at_end_ = false;
+};
+
+// A remote file written (created or truncated, with `permissions`) with up
+// to TRANSFER_REQUESTS_IN_FLIGHT writes pending, each status checked.
+class RemoteWriter final : public ChunkSink {
+ public:
+  static lib::Result<std::unique_ptr<RemoteWriter>> create(std::shared_ptr<SftpSession> session,
+                                                           const std::string& path,
+                                                           std::optional<std::uint32_t> permissions);
+  ~RemoteWriter() override;
+
+  lib::Result<void> write(std::string piece) override;
+  lib::Result<void> finish() override;
+
+ private:
+  RemoteWriter(std::shared_ptr<SftpSession> session, std::string handle)
+      : session_(std::move(session)), handle_(std::move(handle)) {}
+  lib::Result<void> land_oldest();
+
+  std::shared_ptr<SftpSession> session_;
+  std::string handle_;
+  std::deque<std::future<lib::Result<void>>> pending_;
+  std::uint64_t offset_ = 0;
+  bool closed_ = false;
+};
+
+// Closes a remote handle without waiting for the answer.
+void close_remote_handle(SftpSession& session, const std::string& handle);
+
+}  // namespace ssh

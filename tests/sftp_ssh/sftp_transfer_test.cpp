@@ -1,0 +1,259 @@
+// Downloads, uploads, tree removals and relays on a real sshd with
+// OpenSSH's sftp-server, and with hostile_server.py for the faults.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "lib/tests/test_env.h"
+#include "tests/sftp_ssh/sftp_peer.h"
+
+namespace ssh::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using lib::testing::read_text;
+using lib::testing::TempDir;
+using lib::testing::write_text;
+using ssh_fixture::Sshd;
+
+std::string random_bytes(std::size_t size, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string bytes(size, '\0');
+  for (auto& c : bytes) c = static_cast<char>(gen());
+  return bytes;
+}
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+std::vector<std::string> tree_of(const fs::path& root) {
+  std::vector<std::string> entries;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    entries.push_back(fs::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+struct Transfers : ::testing::Test {
+  void SetUp() override { ::umask(022); }
+
+  void start(ssh_fixture::SshdOptions options = sftp_server()) {
+    sshd = std::make_unique<Sshd>(std::move(options));
+    id = peer.acquire(sftp_host(*sshd));
+    ASSERT_TRUE(peer.wait_available(id));
+  }
+
+  std::string remote(const std::string& name) const { return (remote_dir.path() / name).string(); }
+  std::string local(const std::string& name) const { return (local_dir.path() / name).string(); }
+
+  TempDir remote_dir;
+  TempDir local_dir;
+  SftpPeer peer;
+  std::unique_ptr<Sshd> sshd;
+  std::uint64_t id = 0;
+};
+
+TEST_F(Transfers, AMebibyteDownloadReportsEveryHalfMebibyteThenItsEnd) {
+  start();
+  const std::string content = random_bytes(1 << 20, 1);
+  write_text(remote_dir.path() / "one", content);
+  ASSERT_TRUE(peer.download(id, remote("one"), local("one"), 11));
+  EXPECT_TRUE(read_text(local("one")) == content);
+  const auto events = peer.progress(11);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].dump(), R"({"tab_id":)" + std::to_string(id) +
+                                  R"(,"transfer_id":11,"transferred":524288,"total":1048576,"done":false,"error":null})");
+  EXPECT_EQ(events[1]["transferred"], 1048576);
+  EXPECT_EQ(events[2]["transferred"], 1048576);
+  EXPECT_EQ(events[2]["done"], true);
+  EXPECT_TRUE(events[2]["error"].is_null());
+
+  // An empty file: no progress, one final event.
+  write_text(remote_dir.path() / "empty", "");
+  ASSERT_TRUE(peer.download(id, remote("empty"), local("empty"), 12));
+  EXPECT_TRUE(fs::exists(local("empty")));
+  ASSERT_EQ(peer.progress(12).size(), 1u);
+  EXPECT_EQ(peer.progress(12)[0]["total"], 0);
+
+  // A missing source: an SFTP error, no file, total unknown.
+  EXPECT_EQ(display(peer.download(id, remote("none"), local("none"), 13)), "ssh error: sftp: No such file");
+  EXPECT_FALSE(fs::exists(local("none")));
+  ASSERT_EQ(peer.progress(13).size(), 1u);
+  EXPECT_TRUE(peer.progress(13)[0]["total"].is_null());
+  EXPECT_EQ(peer.progress(13)[0]["error"], "ssh error: sftp: No such file");
+  EXPECT_EQ(display(peer.download(id, remote("one"), local("no/such/dir/one"), 14)).rfind("io error: ", 0), 0u);
+}
+
+TEST_F(Transfers, TreesCopyBothWaysWithoutLinksAndKeepPermissionBits) {
+  start();
+  const fs::path src = remote_dir.path() / "tree";
+  write_text(src / "a.txt", "alpha");
+  write_text(src / "sub/b.bin", random_bytes(300000, 2));
+  fs::create_directories(src / "empty");
+  fs::create_directory_symlink(src / "sub", src / "dirlink");
+  fs::create_symlink(src / "a.txt", src / "filelink");
+  write_text(src / "secret", "only me");
+  fs::permissions(src / "secret", fs::perms::owner_read | fs::perms::owner_write);
+
+  ASSERT_TRUE(peer.download(id, src.string(), local("copy"), 21));
+  const std::vector<std::string> expected{"a.txt", "empty/", "secret", "sub/", "sub/b.bin"};
+  EXPECT_EQ(tree_of(local("copy")), expected);
+  EXPECT_EQ(read_text(local("copy") + "/sub/b.bin"), read_text(src / "sub/b.bin"));
+  EXPECT_EQ(mode_of(local("copy") + "/secret"), 0600u);
+  EXPECT_EQ(mode_of(local("copy") + "/a.txt"), 0644u);
+  const auto events = peer.progress(21);
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.front()["transferred"], 0);
+  EXPECT_EQ(events.front()["total"], 300012);
+  EXPECT_EQ(events.back()["transferred"], 300012);
+
+  // A link given as the source itself is followed.
+  ASSERT_TRUE(peer.download(id, (src / "dirlink").string(), local("via-link"), 22));
+  EXPECT_EQ(tree_of(local("via-link")), std::vector<std::string>{"b.bin"});
+
+  fs::create_symlink(local("copy") + "/a.txt", local("copy") + "/locallink");
+  ASSERT_TRUE(peer.upload(id, local("copy"), remote("back"), 23));
+  EXPECT_EQ(tree_of(remote("back")), expected);
+  EXPECT_EQ(mode_of(remote("back") + "/secret"), 0600u);
+  // Uploading over what is there truncates and overwrites.
+  write_text(local("copy") + "/a.txt", "a");
+  ASSERT_TRUE(peer.upload(id, local("copy"), remote("back"), 24));
+  EXPECT_EQ(read_text(remote("back") + "/a.txt"), "a");
+  ASSERT_TRUE(peer.upload(id, local("copy") + "/secret", remote("single"), 25));
+  EXPECT_EQ(mode_of(remote("single")), 0600u);
+}
+
+TEST_F(Transfers, RemovingATreeCountsEveryEntryAndTheRoot) {
+  start();
+  write_text(remote_dir.path() / "gone/file", "x");
+  fs::create_directories(remote_dir.path() / "gone/empty");
+  ASSERT_TRUE(peer.remove(id, remote("gone"), true, 31));
+  EXPECT_FALSE(fs::exists(remote("gone")));
+  const auto events = peer.progress(31);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back()["transferred"], 3);
+  EXPECT_TRUE(events.back()["total"].is_null());
+  EXPECT_EQ(events.back()["done"], true);
+  // A link to a folder is removed, not followed.
+  fs::create_directories(remote_dir.path() / "keep/inner");
+  write_text(remote_dir.path() / "keep/inner/f", "f");
+  fs::create_directories(remote_dir.path() / "linked");
+  fs::create_directory_symlink(remote_dir.path() / "keep", remote_dir.path() / "linked/to-keep");
+  ASSERT_TRUE(peer.remove(id, remote("linked"), true, 32));
+  EXPECT_TRUE(fs::exists(remote_dir.path() / "keep/inner/f"));
+  EXPECT_EQ(peer.progress(32).back()["transferred"], 2);
+}
+
+TEST_F(Transfers, ADownloadCutShortLeavesTheOriginalAndNoTemporaryFile) {
+  // The server program dies half-way through the file.
+  start(sftp_server(hostile_subsystem("exit_after_reads")));
+  write_text(remote_dir.path() / "big", random_bytes(2 << 20, 3));
+  write_text(local_dir.path() / "big", "the original");
+  auto outcome = peer.download(id, remote("big"), local("big"), 41);
+  EXPECT_EQ(display(outcome), "ssh error: sftp: the server closed the channel");
+  EXPECT_EQ(read_text(local("big")), "the original");
+  EXPECT_EQ(tree_of(local_dir.path()), std::vector<std::string>{"big"});
+  EXPECT_EQ(peer.progress(41).back()["transferred"], 0);
+  EXPECT_EQ(peer.progress(41).back()["total"], 2 << 20);
+}
+
+TEST_F(Transfers, ALocalFileSizeLimitFailsTheDownloadAsAnIoError) {
+  start();
+  write_text(remote_dir.path() / "big", random_bytes(1 << 20, 4));
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limited = saved;
+  limited.rlim_cur = 100000;
+  ::setrlimit(RLIMIT_FSIZE, &limited);
+  auto outcome = peer.download(id, remote("big"), local("big"), 51);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(display(outcome).rfind("io error: ", 0), 0u) << display(outcome);
+  EXPECT_FALSE(fs::exists(local("big")));
+}
+
+TEST_F(Transfers, RelaysBetweenHostsAndRefusesCopiesOntoThemselves) {
+  start();
+  const auto other = peer.acquire(sftp_host(*sshd, 9));
+  ASSERT_TRUE(peer.wait_available(other));
+  const std::string content = random_bytes(1 << 20, 5);
+  write_text(remote_dir.path() / "src/file", content);
+  write_text(remote_dir.path() / "src/sub/inner", "inner");
+  fs::create_symlink(remote_dir.path() / "src/file", remote_dir.path() / "src/link");
+
+  ASSERT_TRUE(peer.relay(id, remote("src/file"), other, remote("copied"), 61));
+  EXPECT_TRUE(read_text(remote("copied")) == content);
+  const auto events = peer.progress(61);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0]["tab_id"], other);
+  EXPECT_EQ(events[0]["transferred"], 524288);
+  EXPECT_EQ(events[2]["transferred"], 1048576);
+
+  ASSERT_TRUE(peer.relay(id, remote("src"), other, remote("tree"), 62));
+  EXPECT_EQ(tree_of(remote("tree")), (std::vector<std::string>{"file", "sub/", "sub/inner"}));
+
+  // The same file on the same connection would be emptied.
+  const auto same = peer.acquire(sftp_host(*sshd));
+  ASSERT_TRUE(peer.wait_available(same));
+  EXPECT_EQ(display(peer.relay(id, remote("src/file"), same, remote("src/../src/file"), 63)),
+            "ssh error: sftp: source and destination are the same file");
+  EXPECT_TRUE(read_text(remote("src/file")) == content);
+  EXPECT_EQ(display(peer.relay(id, remote("src"), same, remote("src/sub/deeper"), 64)),
+            "ssh error: sftp: a folder cannot be copied into itself");
+
+  peer.release(other);
+  EXPECT_EQ(display(peer.relay(id, remote("src/file"), other, remote("x"), 65)),
+            "ssh error: destination connection not found");
+  EXPECT_EQ(display(peer.relay(other, remote("src/file"), id, remote("x"), 66)),
+            "ssh error: source connection not found");
+  EXPECT_TRUE(peer.progress(65).empty());
+  EXPECT_TRUE(peer.progress(66).empty());
+}
+
+TEST_F(Transfers, AHostileServersReadsAndWritesNeverPassForSuccess) {
+  const std::string content = random_bytes(3 * 65536 + 123, 6);
+  write_text(remote_dir.path() / "file", content);
+  write_text(local_dir.path() / "local", random_bytes(1 << 20, 7));
+  struct Case {
+    std::string mode;
+    bool upload;
+    std::string error;  // empty: the copy is whole
+  };
+  const Case cases[] = {
+      {"one_byte_data", false, ""},
+      {"empty_data", false, ""},
+      {"reversed_reads", false, ""},
+      {"long_data", false, "ssh error: sftp: the server sent 65537 bytes for a read of 65536"},
+      {"fail_third_write", true, "ssh error: sftp: disk full"},
+      {"fail_close", true, "ssh error: sftp: close failed"},
+  };
+  for (const Case& c : cases) {
+    Sshd sshd(sftp_server(hostile_subsystem(c.mode)));
+    SftpPeer hostile;
+    const auto consumer = hostile.acquire(sftp_host(sshd));
+    ASSERT_TRUE(hostile.wait_available(consumer)) << c.mode;
+    const std::string source = c.mode == "one_byte_data" ? remote("small") : remote("file");
+    if (c.mode == "one_byte_data") write_text(source, content.substr(0, 200));
+    auto outcome = c.upload ? hostile.upload(consumer, local("local"), remote("up-" + c.mode))
+                            : hostile.download(consumer, source, local("down-" + c.mode));
+    if (c.error.empty()) {
+      ASSERT_TRUE(outcome) << c.mode << ": " << display(outcome);
+      EXPECT_TRUE(read_text(local("down-" + c.mode)) == read_text(source)) << c.mode;
+    } else {
+      EXPECT_EQ(display(outcome), c.error) << c.mode;
+      EXPECT_EQ(hostile.progress(1).back()["error"], c.error) << c.mode;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ssh::testing

@@ -1,0 +1,104 @@
+#include "tests/ssh_fixture/tcp_relay.h"
+
+#include "tests/ssh_fixture/sshd_fixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <stdexcept>
+
+namespace ssh_fixture {
+TcpRelay::TcpRelay(std::uint16_t target_port) : target_port_(target_port) {
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr = loopback_address(0);
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener_, 16) != 0) {
+    throw std::runtime_error("relay: cannot listen");
+  }
+  socklen_t len = sizeof addr;
+  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  stop_fd_ = ::eventfd(0, EFD_CLOEXEC);
+  acceptor_ = std::thread([this] { accept_loop(); });
+}
+
+TcpRelay::~TcpRelay() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  resumed_.notify_all();
+  const std::uint64_t one = 1;
+  (void)::write(stop_fd_, &one, sizeof one);
+  acceptor_.join();
+  for (int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
+  for (std::thread& t : threads_) t.join();
+  for (int fd : sockets_) ::close(fd);
+  ::close(listener_);
+  ::close(stop_fd_);
+}
+
+void TcpRelay::pause() {
+  std::lock_guard lock(mutex_);
+  paused_ = true;
+}
+
+void TcpRelay::resume() {
+  {
+    std::lock_guard lock(mutex_);
+    paused_ = false;
+  }
+  resumed_.notify_all();
+}
+
+bool TcpRelay::wait_running() {
+  std::unique_lock lock(mutex_);
+  resumed_.wait(lock, [this] { return !paused_ || stopping_; });
+  return !stopping_;
+}
+
+void TcpRelay::accept_loop() {
+  for (;;) {
+    pollfd fds[2] = {{listener_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN)) return;
+    const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    const int target = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = loopback_address(target_port_);
+    if (::connect(target, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(client);
+      ::close(target);
+      continue;
+    }
+    std::lock_guard lock(mutex_);
+    sockets_.push_back(client);
+    sockets_.push_back(target);
+    threads_.emplace_back([this, client, target] { carry(client, target); });
+    threads_.emplace_back([this, client, target] { carry(target, client); });
+  }
+}
+
+void TcpRelay::carry(int from, int to) {
+  std::array<char, 16384> buffer{};
+  for (;;) {
+    if (!wait_running()) return;
+    const ssize_t n = ::read(from, buffer.data(), buffer.size());
+    if (n <= 0) {
+      ::shutdown(to, SHUT_WR);
+      return;
+    }
+    // Bytes read just before a pause are held back too.
+    if (!wait_running()) return;
+    for (ssize_t off = 0; off < n;) {
+      const ssize_t w = ::write(to, buffer.data() + off, static_cast<std::size_t>(n - off));
+      if (w <= 0) return;
+      off += w;
+    }
+  }
+}
+
+}  // namespace ssh_fixture
