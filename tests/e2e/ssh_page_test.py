@@ -282,6 +282,91 @@ class SshPageTest(unittest.TestCase):
         wait_until("the retry to end unavailable again", lambda: (self.browser_state() or {}).get("state") == "unavailable")
         self.assertIsNone(self.dialog("connect-error"))
 
+    def centre_in_panel(self, index, selector, text=None):
+        return self.driver.execute(
+            "const [i, sel, text] = arguments; const p = document.querySelectorAll('.panel-pane .files-panel')[i];"
+            "const e = p && [...p.querySelectorAll(sel)].find(x => text === null || x.textContent.trim() === text);"
+            "if (!e) return null; const r = e.getBoundingClientRect();"
+            "return r.width > 0 ? {x: r.x + r.width / 2, y: r.y + r.height / 2} : null;", index, selector, text)
+
+    def panel_list(self, index):
+        return self.driver.execute(
+            "const p = document.querySelectorAll('.panel-pane .files-panel')[arguments[0]];"
+            "const l = p && p.querySelector('[data-sftp-list]');"
+            "return l ? {cwd: l.dataset.sftpCwd, kind: l.dataset.sftpKind || 'sftp',"
+            " rows: [...l.querySelectorAll('[data-marquee-path] .fb-name')].map(e => e.textContent)} : null;", index)
+
+    def strip_status(self, index, name):
+        return self.driver.execute(
+            "const p = document.querySelectorAll('.panel-pane .files-panel')[arguments[0]];"
+            "const e = p && [...p.querySelectorAll('.transfer-entry')].find("
+            " x => x.querySelector('.transfer-name').textContent.trim() === arguments[1]);"
+            "return e ? e.querySelector('.transfer-status').textContent.trim() : null;", index, name)
+
+    def drag_between(self, source, target):
+        self.xdotool("mousemove", "--window", self.xid, str(int(source["x"])), str(int(source["y"])), "mousedown", "1")
+        for step in range(1, 8):
+            x = source["x"] + (target["x"] - source["x"]) * step / 7
+            y = source["y"] + (target["y"] - source["y"]) * step / 7
+            self.xdotool("mousemove", "--window", self.xid, str(int(x)), str(int(y)))
+        wait_until("the drop target ringed", lambda: self.driver.execute(
+            "return document.querySelector('.fb-list-ringed') !== null;"))
+        self.xdotool("mouseup", "1")
+
+    def go_to_folder(self, index, folder):
+        self.click_at(self.xid, wait_until("Edit path", lambda: self.centre_in_panel(index, "[title='Edit path']")))
+        wait_until("the path field", lambda: self.driver.execute(
+            "return document.activeElement && document.activeElement.classList.contains('fb-path-input');"))
+        self.xdotool("key", "ctrl+a")
+        self.xdotool("type", "--delay", "10", folder)
+        self.xdotool("key", "Return")
+        wait_until(f"panel {index} in {folder}", lambda: (self.panel_list(index) or {}).get("cwd") == folder)
+
+    def test_drags_download_and_upload_between_a_local_and_an_sftp_pane(self):
+        sshd = self.start_sshd(sftp=True)
+        remote = os.path.join(sshd.dir, "remote side")
+        local = os.path.join(self.desktop.env["HOME"], "local side")
+        os.makedirs(remote)
+        os.makedirs(local)
+        payload = os.urandom(3 * 1024 * 1024)
+        with open(os.path.join(remote, "big.bin"), "wb") as f:
+            f.write(payload)
+        with open(os.path.join(local, "up.txt"), "w") as f:
+            f.write("uploaded-42")
+        self.start()
+        self.driver.execute(RECORD_EVENTS, "sftp:transfer_progress")
+        host = self.add_host("files box", sshd, key_id=self.add_key(sshd), fingerprint=sshd.host_fingerprint())
+        self.xdotool("key", "ctrl+shift+b")
+        self.xdotool("key", "ctrl+shift+b")
+        wait_until("two files panels", lambda: self.driver.execute(
+            "return document.querySelectorAll('.panel-pane .files-panel [data-sftp-list]').length;") == 2)
+        self.click_at(self.xid, self.centre_in_panel(1, ".dropdown-button"))
+        self.click_at(self.xid, wait_until("the host in the picker", lambda: self.driver.execute(
+            "const o = [...document.querySelectorAll('.dropdown-option')].find(e => e.textContent.trim() === 'files box');"
+            "if (!o) return null; const r = o.getBoundingClientRect(); return {x: r.x + r.width / 2, y: r.y + r.height / 2};")))
+        wait_until("the remote list", lambda: (self.panel_list(1) or {}).get("kind") == "sftp")
+        self.go_to_folder(0, local)
+        self.go_to_folder(1, remote)
+
+        self.drag_between(wait_until("big.bin", lambda: self.centre_in_panel(1, ".fb-name", "big.bin")),
+                          self.centre_in_panel(0, "[data-sftp-list]"))
+        wait_until("the download on disk", lambda: os.path.exists(os.path.join(local, "big.bin")) and
+                   open(os.path.join(local, "big.bin"), "rb").read() == payload)
+        # The user watches the tab: the finished entry says so, then leaves the strip by itself.
+        wait_until("the finished download in the local strip", lambda: self.strip_status(0, "big.bin") == "done")
+        wait_until("the watched download to leave the strip", lambda: self.strip_status(0, "big.bin") is None)
+        events = [p for name, p in self.driver.execute("return window.__e2eEvents || [];") if name == "sftp:transfer_progress"]
+        self.assertTrue(any(not e["done"] and 0 < e["transferred"] < len(payload) for e in events), events)
+        self.assertTrue(events[-1]["done"] and events[-1]["error"] is None, events[-1])
+
+        self.drag_between(wait_until("up.txt", lambda: self.centre_in_panel(0, ".fb-name", "up.txt")),
+                          self.centre_in_panel(1, "[data-sftp-list]"))
+        wait_until("the upload on the server", lambda: os.path.exists(os.path.join(remote, "up.txt")) and
+                   open(os.path.join(remote, "up.txt")).read() == "uploaded-42")
+        wait_until("the remote list refreshed", lambda: "up.txt" in self.panel_list(1)["rows"])
+        wait_until("the finished upload in the remote strip", lambda: self.strip_status(1, "up.txt") in ("done", None))
+        self.assertEqual(self.stored_fingerprint(host), sshd.host_fingerprint())
+
     def save_workspace(self, label, root):
         with self.db() as db:
             db.execute("INSERT INTO saved_workspaces (label, tree_json, created_at, updated_at) VALUES (?, ?, ?, ?)",
