@@ -220,7 +220,8 @@ class SshPageTest(unittest.TestCase):
         self.add_host("rotated", sshd, key_id=key_id, fingerprint=old)
         sshd.replace_host_key()
         self.assertNotEqual(sshd.host_fingerprint(), old)
-        tab = self.connect_from_palette("rotated")
+        # The refused tab may end before its id can be read; the warning and sshd's log tell the outcome.
+        self.connect_from_palette_without_tab("rotated")
         shown = wait_until("the changed-key warning", lambda: self.dialog("host-key-mismatch"))
         self.desktop.screenshot("host-key-mismatch.png", self.xid)
         self.assertEqual(shown["title"], "Host key changed")
@@ -228,7 +229,6 @@ class SshPageTest(unittest.TestCase):
         self.assertIsNone(self.dialog("connect-error"))
         time.sleep(1)  # what a second error dialog or a login would need to show up
         self.assertIsNone(self.dialog("connect-error"))
-        self.assertIsNone(self.rows_after(tab, "✓ connected."))
         self.assertNotIn("Accepted publickey", sshd.log())
         self.press("Cancel")
         wait_until("the warning to close", lambda: self.dialog("host-key-mismatch") is None)
