@@ -159,6 +159,24 @@ describe("page start-up", () => {
     expect(fake.callsOf("forget_tab").map((c) => c.args)).toEqual([{ tabId: 1 }, { tabId: 2 }]);
   });
 
+  it("keeps the window of a failed SSH connection open until its error is closed", async () => {
+    vi.useFakeTimers();
+    fake.reply("bootstrap_window", { mode: "normal", tabs: [info(2, "ssh")] });
+    await boot.startPage();
+    await vi.runOnlyPendingTimersAsync();
+    await flushPromises();
+    const error = { tab_id: 0, host_id: 3, host_label: "box", hostname: "box.example", message: "connect: refused", kind: "connect" };
+    fake.emit("ssh:connect_error", error);
+    fake.emit("terminal:exit", { tab_id: 2, status: null });
+    vi.advanceTimersByTime(controller.SSH_EXIT_CLOSE_DELAY_MS);
+    await flushPromises();
+    expect(fake.closed).toBe(0);
+    const close = [...document.querySelectorAll("button")].find((b) => b.textContent?.trim() === "Close")!;
+    close.click();
+    await flushPromises();
+    expect(fake.closed).toBe(1);
+  });
+
   it("marks the panes of a reconnecting host and clears them when it is back", async () => {
     fake.reply("bootstrap_window", { mode: "normal", tabs: [info(2, "ssh")] });
     await boot.startPage();

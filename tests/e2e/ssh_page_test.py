@@ -1,0 +1,475 @@
+"""End-to-end tests of the page's SSH connect flow in the real window against
+OpenSSH's sshd on 127.0.0.1: saved hosts opened from the command palette with
+a key or the agent, the host-key dialogs, reconnection after a lost session,
+host-key questions of two hosts, and a saved workspace with an SSH pane."""
+
+import json
+import os
+import pwd
+import re
+import signal
+import sqlite3
+import subprocess
+import time
+import unittest
+
+import app_test
+import page_shell_test
+from app_test import RECORD_EVENTS
+from ssh_tab_test import Sshd, frame_rows
+from tolmo_e2e import wait_until
+
+NOW = "2026-01-01T00:00:00.000Z"
+USER = pwd.getpwuid(os.geteuid()).pw_name
+PROMPT = re.compile(r"[$#] ?$")
+
+DIALOG_FACTS = (
+    "const d = document.querySelector(`[data-ssh-dialog='${arguments[0]}']`); if (!d) return null;"
+    "const facts = {}; for (const e of d.querySelectorAll('[data-key-fact]')) facts[e.dataset.keyFact] = e.textContent;"
+    "return {title: document.querySelector('.modal-title').textContent, facts,"
+    " text: d.textContent};")
+
+
+class SshPageTest(unittest.TestCase):
+    setUp = app_test.AppTest.setUp
+    launch = app_test.AppTest.launch
+    finish_onboarding = app_test.AppTest.finish_onboarding
+    switch_to_label = app_test.AppTest.switch_to_label
+    handles_with_label = app_test.AppTest.handles_with_label
+    wait_for_ready_reserve = app_test.AppTest.wait_for_ready_reserve
+    visible_tolmo_windows = app_test.AppTest.visible_tolmo_windows
+    first_tab_of_main = app_test.AppTest.first_tab_of_main
+    tab_ids = app_test.AppTest.tab_ids
+    xdotool = app_test.AppTest.xdotool
+    focus_main_terminal = app_test.AppTest.focus_main_terminal
+    run_in_tab = app_test.AppTest.run_in_tab
+    click_at = page_shell_test.PageShellTest.click_at
+    element_centre = page_shell_test.PageShellTest.element_centre
+    pills = page_shell_test.PageShellTest.pills
+    open_plus_menu_entry = page_shell_test.PageShellTest.open_plus_menu_entry
+
+    def start_sshd(self, sftp=False):
+        sshd = RotatingSshd()
+        self.addCleanup(sshd.stop)
+        if sftp:
+            sshd.offer_sftp()
+        return sshd.start()
+
+    def start(self):
+        self.launch()
+        self.first_tab_of_main()
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        self.xid = self.focus_main_terminal()
+
+    # The address book, as the host manager leaves it.
+
+    def db(self):
+        return sqlite3.connect(os.path.join(self.data_dir, "tolmo.db"))
+
+    def add_key(self, sshd):
+        with self.db() as db:
+            key_id = db.execute(
+                "INSERT INTO ssh_keys (label, has_passphrase, created_at, updated_at) VALUES (?, 0, ?, ?)",
+                ("fixture key", NOW, NOW)).lastrowid
+        self.assertEqual(self.driver.invoke("secret_set", {
+            "key": f"key:{key_id}:private", "value": list(sshd.client_key_text().encode())}), {"ok": None})
+        return key_id
+
+    def add_host(self, label, sshd, auth="key", key_id=None, fingerprint=None):
+        with self.db() as db:
+            return db.execute(
+                "INSERT INTO ssh_hosts (label, hostname, port, username, auth_method, key_id, host_fp_sha256,"
+                " host_key_alg, created_at, updated_at) VALUES (?, '127.0.0.1', ?, ?, ?, ?, ?, ?, ?, ?)",
+                (label, sshd.port, USER, auth, key_id, fingerprint, "ssh-ed25519" if fingerprint else None,
+                 NOW, NOW)).lastrowid
+
+    def stored_fingerprint(self, host_id):
+        with self.db() as db:
+            return db.execute("SELECT host_fp_sha256 FROM ssh_hosts WHERE id = ?", (host_id,)).fetchone()[0]
+
+    # Acting as a user.
+
+    def connect_from_palette_without_tab(self, label, mode="Shell only"):
+        """Chooses the host and mode in the palette; the tab opens once the connect flow has what it needs."""
+        self.xdotool("key", "ctrl+shift+k")
+        wait_until("the palette's input", lambda: self.driver.execute(
+            "return document.activeElement && document.activeElement.classList.contains('palette-input');"))
+        for query in ("connect to ssh", label, mode):
+            self.xdotool("type", "--delay", "20", query)
+            wait_until(f"the row {query!r} selected", lambda: self.driver.execute(
+                "const t = document.querySelector('.palette-row.selected .palette-title');"
+                "return !!t && t.textContent.toLowerCase().startsWith(arguments[0].toLowerCase());", query))
+            self.xdotool("key", "Return")
+
+    def connect_from_palette(self, label, mode="Shell only"):
+        before = set(self.tab_ids())
+        self.connect_from_palette_without_tab(label, mode)
+        return wait_until(f"the SSH tab of {label}", lambda: (list(set(self.tab_ids()) - before) or [None])[0])
+
+    def dialog(self, kind):
+        return self.driver.execute(DIALOG_FACTS, kind)
+
+    def press(self, text):
+        point = wait_until(f"the button {text!r}", lambda: self.driver.execute(
+            "const b = [...document.querySelectorAll('.modal-panel button')].find(e => e.textContent.trim() === arguments[0]);"
+            "if (!b || b.disabled) return null; const r = b.getBoundingClientRect();"
+            "return {x: r.x + r.width / 2, y: r.y + r.height / 2};", text))
+        self.click_at(self.xid, point)
+
+    # Reading the terminal.
+
+    def rows_after(self, tab_id, marker):
+        frames = [p for name, p in self.driver.execute("return window.__e2eEvents || [];")
+                  if name == "terminal:render" and p.get("tab_id") == tab_id]
+        rows = frame_rows(frames[-1]) if frames else []
+        at = [i for i, row in enumerate(rows) if marker in row]
+        return rows[at[-1] + 1:] if at else None
+
+    def wait_for_prompt_after(self, tab_id, marker):
+        wait_until(f"the remote prompt below {marker!r}", lambda: any(
+            PROMPT.search(row) for row in self.rows_after(tab_id, marker) or []), timeout=30)
+
+    def echo_works(self, tab_id, word):
+        self.run_in_tab(tab_id, f"echo {word}-$((6*7))")
+        wait_until("the remote echo", lambda: f"{word}-42" in (self.rows_after(tab_id, f"echo {word}") or []))
+
+    # The cases.
+
+    def test_first_connect_asks_for_the_key_and_trust_stores_it_before_the_shell_opens(self):
+        sshd = self.start_sshd()
+        self.start()
+        host = self.add_host("fixture", sshd, key_id=self.add_key(sshd))
+        tab = self.connect_from_palette("fixture")
+        shown = wait_until("the host-key dialog with its host line", lambda: (
+            lambda d: d if d and "Host" in d["facts"] else None)(self.dialog("host-key-first")))
+        self.desktop.screenshot("host-key-first.png", self.xid)
+        self.assertEqual(shown["title"], "Verify host key")
+        self.assertEqual(shown["facts"], {"Host": f"{USER}@127.0.0.1:{sshd.port}", "Algorithm": "ssh-ed25519",
+                                          "Fingerprint": sshd.host_fingerprint()})
+        self.press("Trust this key & connect")
+        wait_until("the dialog to close", lambda: self.dialog("host-key-first") is None)
+        self.assertEqual(self.stored_fingerprint(host), sshd.host_fingerprint())
+        self.wait_for_prompt_after(tab, "✓ connected.")
+        self.echo_works(tab, "remote")
+        self.assertIn("Accepted publickey", sshd.log())
+
+    def test_an_encrypted_key_asks_for_its_passphrase_and_saves_it(self):
+        sshd = self.start_sshd()
+        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "open sesame", "-C", "locked",
+                        "-f", sshd.file("locked_ed25519")], check=True)
+        with open(sshd.file("locked_ed25519.pub")) as src, open(sshd.file("authorized_keys"), "a") as dst:
+            dst.write(src.read())
+        self.start()
+        with self.db() as db:
+            key_id = db.execute(
+                "INSERT INTO ssh_keys (label, has_passphrase, created_at, updated_at) VALUES ('locked key', 0, ?, ?)",
+                (NOW, NOW)).lastrowid
+        with open(sshd.file("locked_ed25519")) as f:
+            self.assertEqual(self.driver.invoke("secret_set", {
+                "key": f"key:{key_id}:private", "value": list(f.read().encode())}), {"ok": None})
+        self.add_host("locked", sshd, key_id=key_id, fingerprint=sshd.host_fingerprint())
+        before = set(self.tab_ids())
+        self.connect_from_palette_without_tab("locked")
+        prompt = wait_until("the passphrase prompt", lambda: self.dialog("prompt"))
+        self.assertEqual(prompt["title"], 'Enter passphrase for key "locked key"')
+        self.assertIn("This SSH key is password-protected.", prompt["text"])
+        wait_until("the focused password field", lambda: self.driver.execute(
+            "return document.activeElement && document.activeElement.type === 'password';"))
+        self.xdotool("type", "--delay", "20", "open sesame")
+        self.click_at(self.xid, self.element_centre("[data-ssh-dialog='prompt'] .checkbox"))
+        self.driver.execute("document.querySelector(\"[data-ssh-dialog='prompt'] input[type=password]\").focus();")
+        self.xdotool("key", "Return")
+        tab = wait_until("the SSH tab", lambda: (list(set(self.tab_ids()) - before) or [None])[0])
+        self.wait_for_prompt_after(tab, "✓ connected.")
+        stored = self.driver.invoke("secret_get", {"key": f"key:{key_id}:passphrase"})["ok"]
+        self.assertEqual(bytes(stored).decode(), "open sesame")
+        with self.db() as db:
+            self.assertEqual(db.execute("SELECT has_passphrase FROM ssh_keys WHERE id = ?", (key_id,)).fetchone()[0], 1)
+
+    def test_the_agent_logs_in_and_a_lost_session_reconnects(self):
+        sshd = self.start_sshd()
+        sock = os.path.join(sshd.dir, "agent.sock")
+        agent = subprocess.run(["ssh-agent", "-a", sock, "-s"], check=True, capture_output=True, text=True).stdout
+        agent_pid = int(re.search(r"SSH_AGENT_PID=(\d+)", agent).group(1))
+        self.addCleanup(os.kill, agent_pid, signal.SIGTERM)
+        subprocess.run(["ssh-add", "-q", sshd.file("client_ed25519")], check=True,
+                       env={**os.environ, "SSH_AUTH_SOCK": sock})
+        self.desktop.env["SSH_AUTH_SOCK"] = sock
+        self.start()
+        self.add_host("agent box", sshd, auth="agent", fingerprint=sshd.host_fingerprint())
+        tab = self.connect_from_palette("agent box")
+        self.wait_for_prompt_after(tab, "✓ connected.")
+        self.assertIsNone(self.dialog("host-key-first"))
+
+        # The session's own sshd process ends: the monitor notices and connects again.
+        sessions = children_of(sshd.proc.pid)
+        self.assertTrue(sessions, "no session process under sshd")
+        for pid in sessions:
+            os.kill(pid, signal.SIGTERM)
+        wait_until("the reconnecting line", lambda: self.rows_after(tab, "connection lost — reconnecting") is not None,
+                   timeout=30)
+        self.wait_for_prompt_after(tab, "✓ reconnected.")
+        self.echo_works(tab, "again")
+        self.assertIsNone(self.dialog("connect-error"))
+
+    def test_a_changed_server_key_warns_and_does_not_connect(self):
+        sshd = self.start_sshd()
+        self.start()
+        key_id = self.add_key(sshd)
+        old = sshd.host_fingerprint()
+        self.add_host("rotated", sshd, key_id=key_id, fingerprint=old)
+        sshd.replace_host_key()
+        self.assertNotEqual(sshd.host_fingerprint(), old)
+        # The refused tab may end before its id can be read; the warning and sshd's log tell the outcome.
+        self.connect_from_palette_without_tab("rotated")
+        shown = wait_until("the changed-key warning", lambda: self.dialog("host-key-mismatch"))
+        self.desktop.screenshot("host-key-mismatch.png", self.xid)
+        self.assertEqual(shown["title"], "Host key changed")
+        self.assertEqual(shown["facts"], {"Algorithm": "ssh-ed25519", "Stored": old, "Received": sshd.host_fingerprint()})
+        self.assertIsNone(self.dialog("connect-error"))
+        time.sleep(1)  # what a second error dialog or a login would need to show up
+        self.assertIsNone(self.dialog("connect-error"))
+        self.assertNotIn("Accepted publickey", sshd.log())
+        self.press("Cancel")
+        wait_until("the warning to close", lambda: self.dialog("host-key-mismatch") is None)
+
+    # Remote files.
+
+    def browser_state(self):
+        return self.driver.execute(
+            "const b = document.querySelector('[data-sftp-state]'); if (!b) return null;"
+            "const l = b.querySelector('[data-sftp-list]');"
+            "return {state: b.dataset.sftpState, cwd: l ? l.dataset.sftpCwd : null, text: b.textContent,"
+            " rows: [...b.querySelectorAll('[data-marquee-path] .fb-name')].map(e => e.textContent)};")
+
+    def test_a_files_tab_lists_a_remote_folder(self):
+        sshd = self.start_sshd(sftp=True)
+        folder = os.path.join(sshd.dir, "remote files")
+        os.makedirs(os.path.join(folder, "inner dir"))
+        for name in ("b.txt", "A.txt"):
+            with open(os.path.join(folder, name), "w") as f:
+                f.write("x" * 5)
+        self.start()
+        self.add_host("files box", sshd, key_id=self.add_key(sshd), fingerprint=sshd.host_fingerprint())
+        self.connect_from_palette_without_tab("files box", "Files only")
+        wait_until("the remote start folder", lambda: (self.browser_state() or {}).get("state") == "ready")
+        self.click_at(self.xid, self.element_centre("[data-sftp-state] [title='Edit path']"))
+        wait_until("the path field", lambda: self.driver.execute(
+            "return document.activeElement && document.activeElement.classList.contains('fb-path-input');"))
+        self.xdotool("key", "ctrl+a")
+        self.xdotool("type", "--delay", "10", folder)
+        self.xdotool("key", "Return")
+        shown = wait_until("the remote folder's entries", lambda: (
+            lambda b: b if b and b["cwd"] == folder and b["rows"] else None)(self.browser_state()))
+        self.desktop.screenshot("sftp-browser.png", self.xid)
+        self.assertEqual(shown["rows"], ["inner dir", "A.txt", "b.txt"])
+
+    def test_a_server_without_sftp_shows_unavailable_and_retry(self):
+        sshd = self.start_sshd()
+        self.start()
+        self.add_host("no sftp", sshd, key_id=self.add_key(sshd), fingerprint=sshd.host_fingerprint())
+        self.connect_from_palette_without_tab("no sftp", "Files only")
+        shown = wait_until("SFTP unavailable", lambda: (
+            lambda b: b if b and b["state"] == "unavailable" else None)(self.browser_state()))
+        self.assertIn("SFTP unavailable", shown["text"])
+        self.assertIn("This connection doesn't offer the SFTP subsystem.", shown["text"])
+        self.driver.execute(
+            "window.__e2eStates = []; const b = document.querySelector('[data-sftp-state]');"
+            "new MutationObserver(() => window.__e2eStates.push(b.dataset.sftpState))"
+            ".observe(b, {attributes: true, attributeFilter: ['data-sftp-state']});")
+        self.click_at(self.xid, self.element_centre("[data-sftp-state] .fb-state button"))
+        wait_until("the retried opening", lambda: "connecting" in self.driver.execute("return window.__e2eStates;"))
+        wait_until("the retry to end unavailable again", lambda: (self.browser_state() or {}).get("state") == "unavailable")
+        self.assertIsNone(self.dialog("connect-error"))
+
+    def centre_in_panel(self, index, selector, text=None):
+        return self.driver.execute(
+            "const [i, sel, text] = arguments; const p = document.querySelectorAll('.panel-pane .files-panel')[i];"
+            "const e = p && [...p.querySelectorAll(sel)].find(x => text === null || x.textContent.trim() === text);"
+            "if (!e) return null; const r = e.getBoundingClientRect();"
+            "return r.width > 0 ? {x: r.x + r.width / 2, y: r.y + r.height / 2} : null;", index, selector, text)
+
+    def panel_list(self, index):
+        return self.driver.execute(
+            "const p = document.querySelectorAll('.panel-pane .files-panel')[arguments[0]];"
+            "const l = p && p.querySelector('[data-sftp-list]');"
+            "return l ? {cwd: l.dataset.sftpCwd, kind: l.dataset.sftpKind || 'sftp',"
+            " rows: [...l.querySelectorAll('[data-marquee-path] .fb-name')].map(e => e.textContent)} : null;", index)
+
+    def strip_status(self, index, name):
+        return self.driver.execute(
+            "const p = document.querySelectorAll('.panel-pane .files-panel')[arguments[0]];"
+            "const e = p && [...p.querySelectorAll('.transfer-entry')].find("
+            " x => x.querySelector('.transfer-name').textContent.trim() === arguments[1]);"
+            "return e ? e.querySelector('.transfer-status').textContent.trim() : null;", index, name)
+
+    def drag_between(self, source, target):
+        self.xdotool("mousemove", "--window", self.xid, str(int(source["x"])), str(int(source["y"])), "mousedown", "1")
+        for step in range(1, 8):
+            x = source["x"] + (target["x"] - source["x"]) * step / 7
+            y = source["y"] + (target["y"] - source["y"]) * step / 7
+            self.xdotool("mousemove", "--window", self.xid, str(int(x)), str(int(y)))
+        wait_until("the drop target ringed", lambda: self.driver.execute(
+            "return document.querySelector('.fb-list-ringed') !== null;"))
+        self.xdotool("mouseup", "1")
+
+    def go_to_folder(self, index, folder):
+        self.click_at(self.xid, wait_until("Edit path", lambda: self.centre_in_panel(index, "[title='Edit path']")))
+        wait_until("the path field", lambda: self.driver.execute(
+            "return document.activeElement && document.activeElement.classList.contains('fb-path-input');"))
+        self.xdotool("key", "ctrl+a")
+        self.xdotool("type", "--delay", "10", folder)
+        self.xdotool("key", "Return")
+        wait_until(f"panel {index} in {folder}", lambda: (self.panel_list(index) or {}).get("cwd") == folder)
+
+    def test_drags_download_and_upload_between_a_local_and_an_sftp_pane(self):
+        sshd = self.start_sshd(sftp=True)
+        remote = os.path.join(sshd.dir, "remote side")
+        local = os.path.join(self.desktop.env["HOME"], "local side")
+        os.makedirs(remote)
+        os.makedirs(local)
+        payload = os.urandom(3 * 1024 * 1024)
+        with open(os.path.join(remote, "big.bin"), "wb") as f:
+            f.write(payload)
+        with open(os.path.join(local, "up.txt"), "w") as f:
+            f.write("uploaded-42")
+        self.start()
+        self.driver.execute(RECORD_EVENTS, "sftp:transfer_progress")
+        host = self.add_host("files box", sshd, key_id=self.add_key(sshd), fingerprint=sshd.host_fingerprint())
+        self.xdotool("key", "ctrl+shift+b")
+        self.xdotool("key", "ctrl+shift+b")
+        wait_until("two files panels", lambda: self.driver.execute(
+            "return document.querySelectorAll('.panel-pane .files-panel [data-sftp-list]').length;") == 2)
+        self.click_at(self.xid, self.centre_in_panel(1, ".dropdown-button"))
+        self.click_at(self.xid, wait_until("the host in the picker", lambda: self.driver.execute(
+            "const o = [...document.querySelectorAll('.dropdown-option')].find(e => e.textContent.trim() === 'files box');"
+            "if (!o) return null; const r = o.getBoundingClientRect(); return {x: r.x + r.width / 2, y: r.y + r.height / 2};")))
+        wait_until("the remote list", lambda: (self.panel_list(1) or {}).get("kind") == "sftp")
+        self.go_to_folder(0, local)
+        self.go_to_folder(1, remote)
+
+        self.drag_between(wait_until("big.bin", lambda: self.centre_in_panel(1, ".fb-name", "big.bin")),
+                          self.centre_in_panel(0, "[data-sftp-list]"))
+        wait_until("the download on disk", lambda: os.path.exists(os.path.join(local, "big.bin")) and
+                   open(os.path.join(local, "big.bin"), "rb").read() == payload)
+        # The user watches the tab: the finished entry says so, then leaves the strip by itself.
+        wait_until("the finished download in the local strip", lambda: self.strip_status(0, "big.bin") == "done")
+        wait_until("the watched download to leave the strip", lambda: self.strip_status(0, "big.bin") is None)
+        events = [p for name, p in self.driver.execute("return window.__e2eEvents || [];") if name == "sftp:transfer_progress"]
+        self.assertTrue(any(not e["done"] and 0 < e["transferred"] < len(payload) for e in events), events)
+        self.assertTrue(events[-1]["done"] and events[-1]["error"] is None, events[-1])
+
+        self.drag_between(wait_until("up.txt", lambda: self.centre_in_panel(0, ".fb-name", "up.txt")),
+                          self.centre_in_panel(1, "[data-sftp-list]"))
+        wait_until("the upload on the server", lambda: os.path.exists(os.path.join(remote, "up.txt")) and
+                   open(os.path.join(remote, "up.txt")).read() == "uploaded-42")
+        wait_until("the remote list refreshed", lambda: "up.txt" in self.panel_list(1)["rows"])
+        wait_until("the finished upload in the remote strip", lambda: self.strip_status(1, "up.txt") in ("done", None))
+        self.assertEqual(self.stored_fingerprint(host), sshd.host_fingerprint())
+
+    def save_workspace(self, label, root):
+        with self.db() as db:
+            db.execute("INSERT INTO saved_workspaces (label, tree_json, created_at, updated_at) VALUES (?, ?, ?, ?)",
+                       (label, json.dumps({"v": 1, "root": root}), NOW, NOW))
+
+    def test_two_first_connects_ask_in_turn_and_only_in_the_window_that_owns_the_tabs(self):
+        first, second = self.start_sshd(), self.start_sshd()
+        self.start()
+        self.wait_for_ready_reserve("window-1")
+        self.switch_to_label("main")
+        self.assertEqual(self.driver.invoke("open_new_window"), {"ok": None})
+        self.switch_to_label("main")
+        key_id = self.add_key(first)
+        # Both servers accept the one client key.
+        with open(first.file("client_ed25519.pub")) as src, open(second.file("authorized_keys"), "w") as dst:
+            dst.write(src.read())
+        hosts = {"one": self.add_host("one", first, key_id=key_id), "two": self.add_host("two", second, key_id=key_id)}
+        # A saved layout of both hosts connects them one right after the other.
+        self.save_workspace("both hosts", ssh_split(hosts["one"], "one", hosts["two"], "two"))
+        before = set(self.tab_ids())
+        self.open_plus_menu_entry(self.xid, "both hosts")
+        one, two = wait_until("two SSH panes", lambda: (lambda n: n if len(n) == 2 else None)(
+            sorted(set(self.tab_ids()) - before)))
+        wait_until("the first question", lambda: self.dialog("host-key-first"))
+        self.switch_to_label("window-1")
+        self.assertIsNone(self.dialog("host-key-first"), "a window without the tabs shows a host-key question")
+        self.switch_to_label("main")
+        for label, server in (("one", first), ("two", second)):
+            shown = wait_until(f"{label}'s question", lambda: (
+                lambda d: d if d and d["facts"].get("Host", "").endswith(f":{server.port}") else None)(
+                self.dialog("host-key-first")))
+            self.assertEqual(shown["facts"], {"Host": f"{USER}@127.0.0.1:{server.port}", "Algorithm": "ssh-ed25519",
+                                              "Fingerprint": server.host_fingerprint()})
+            self.press("Trust this key & connect")
+            wait_until(f"{label}'s question to go", lambda: (self.dialog("host-key-first") or {}).get(
+                "facts", {}).get("Fingerprint") != server.host_fingerprint())
+        self.assertIsNone(self.dialog("host-key-first"))
+        for label, server, tab in (("one", first, one), ("two", second, two)):
+            self.assertEqual(self.stored_fingerprint(hosts[label]), server.host_fingerprint())
+            self.wait_for_prompt_after(tab, "✓ connected.")
+        self.switch_to_label("window-1")
+        self.assertIsNone(self.dialog("host-key-first"))
+
+    def test_a_saved_workspace_with_an_ssh_pane_reopens_connected(self):
+        sshd = self.start_sshd()
+        self.start()
+        host = self.add_host("saved box", sshd, key_id=self.add_key(sshd), fingerprint=sshd.host_fingerprint())
+        self.save_workspace("remote work", {"kind": "split", "dir": "h", "ratio": 0.5,
+                                            "a": {"kind": "leaf", "origin": {"kind": "terminal", "title": "Terminal"}},
+                                            "b": ssh_leaf(host, "saved box")})
+        before = set(self.tab_ids())
+        self.open_plus_menu_entry(self.xid, "remote work")
+        local, remote = wait_until("two restored panes", lambda: (lambda n: n if len(n) == 2 else None)(
+            sorted(set(self.tab_ids()) - before)))
+        self.wait_for_prompt_after(remote, "✓ connected.")
+        self.echo_works(remote, "restored")
+        self.assertEqual(len(self.pills()), 2)
+
+
+def ssh_leaf(host_id, label):
+    return {"kind": "leaf", "origin": {"kind": "ssh", "title": label, "hostId": host_id, "hostLabel": label,
+                                       "disableSftp": True}}
+
+
+def ssh_split(a_id, a_label, b_id, b_label):
+    return {"kind": "split", "dir": "h", "ratio": 0.5, "a": ssh_leaf(a_id, a_label), "b": ssh_leaf(b_id, b_label)}
+
+
+class RotatingSshd(Sshd):
+    """The fixture's sshd, which can be given a new host key and an SFTP subsystem."""
+
+    def offer_sftp(self):
+        with open(self.file("sshd_config"), "a") as c:
+            c.write("Subsystem sftp /usr/lib/openssh/sftp-server\n")
+        return self
+
+    def replace_host_key(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+        for suffix in ("", ".pub"):
+            os.remove(self.file("host_ed25519" + suffix))
+        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "tolmo-e2e",
+                        "-f", self.file("host_ed25519")], check=True)
+        with open(self.log_path, "w"):
+            pass
+        self.start()
+
+
+def children_of(pid):
+    """The ids of the processes whose parent is pid."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            found.append(int(entry))
+    return found
+
+
+if __name__ == "__main__":
+    unittest.main()
