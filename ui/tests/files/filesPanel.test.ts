@@ -19,6 +19,8 @@ beforeEach(async () => {
   fake.on("list_local_dir", (a) => ({ path: a.path, parent: "/", entries: [] }));
   answerAcquire = null;
   fake.on("sftp_acquire", () => new Promise((resolve) => (answerAcquire = resolve)));
+  fake.on("sftp_realpath", () => "/home/ann");
+  fake.on("sftp_list_dir", () => []);
   (await import("../../src/shell")).setShell(fake.asShell());
   await (await import("../../src/data/db")).openDb();
   const store = await import("../../src/data/addressBookStore");
