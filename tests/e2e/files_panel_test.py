@@ -7,6 +7,7 @@ xdotool as a user would and read back through WebDriver and the file system."""
 import os
 import shutil
 import subprocess
+import time
 import unittest
 
 import app_test
@@ -48,6 +49,15 @@ class FilesPanelTest(unittest.TestCase):
 
     def wait_centre(self, what, selector, text=None, root=None, index=0):
         return wait_until(what, lambda: self.centre(selector, text, root, index))
+
+    def wait_still_centre(self, what, selector, text=None):
+        """The centre once it has stopped moving: a dialog still opening scales its buttons."""
+        def settled():
+            before = self.centre(selector, text)
+            time.sleep(0.15)
+            now = self.centre(selector, text)
+            return now if now is not None and now == before else None
+        return wait_until(what, settled)
 
     def row_names(self, index=0):
         return self.driver.execute(
@@ -177,7 +187,7 @@ class FilesPanelTest(unittest.TestCase):
         self.assertEqual(lines[9], "…and 2 more")
         self.assertEqual(self.driver.execute(
             "return document.querySelector('.modal-panel .modal-title').textContent;"), "Delete 10 items?")
-        self.click(self.wait_centre("the Delete button", ".modal-panel .confirm-actions button", "Delete"))
+        self.click(self.wait_still_centre("the Delete button", ".modal-panel .confirm-actions button", "Delete"))
         wait_until("the files gone from disk", lambda: sorted(os.listdir(work)) == ["inner", "made here"])
         wait_until("the list refreshed", lambda: self.row_names() == ["inner", "made here"])
 
