@@ -129,6 +129,10 @@ async function converged(): Promise<string> {
   return docA;
 }
 
+// Every cycle derives the document's key with scrypt in the bridge; on a machine
+// busy with other suites one case can take several times its usual 10 s.
+vi.setConfig({ testTimeout: 120_000, hookTimeout: 120_000 });
+
 describe.skipIf(BRIDGE === "")("two pages on one Apache", () => {
   beforeAll(async () => {
     vi.useFakeTimers({ toFake: ["Date"] });
