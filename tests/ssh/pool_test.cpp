@@ -43,9 +43,11 @@ TEST(PoolTest, TabsOfOneHostShareOneLoginAndTheLastCloseDisconnects) {
   ASSERT_TRUE(second.wait_end());
   // libssh's disconnect message does not always reach sshd before the socket
   // closes: sshd then logs a dropped connection (after the one of its own
-  // start-up probe) instead of "Disconnected from". Either ends the session.
+  // start-up probe), or a reset when unread bytes were still queued, instead
+  // of "Disconnected from". Each ends the session.
   const auto session_ended = [&sshd] {
-    return sshd.log_count("Disconnected from") == 1 || sshd.log_count("Connection closed by 127.0.0.1 port") == 2;
+    return sshd.log_count("Disconnected from") == 1 || sshd.log_count("Connection closed by 127.0.0.1 port") == 2 ||
+           sshd.log_count("Connection reset by peer") == 1;
   };
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!session_ended() && std::chrono::steady_clock::now() < give_up) {
