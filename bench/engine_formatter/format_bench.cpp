@@ -27,7 +27,9 @@ TvtTerminal* filledTerminal() {
   bold.set(tvt::style_flag::kBold, true);
   for (size_t i = 0; i < kLines; ++i) {
     t.screen().cursor().style = i % 4 == 0 ? bold : tvt::Style{};
-    if (!t.screen().manualStyleUpdate() || !t.printRun(line)) return handle;
+    if (!t.screen().manualStyleUpdate()) return handle;
+    for (uint32_t cp : line)
+      if (!t.print(cp)) return handle;
     t.carriageReturn();
     if (!t.index()) return handle;
   }
