@@ -8,7 +8,7 @@
 
 namespace {
 
-using tvt::testing::CountingAllocator;
+using tvt::testing::BudgetAllocator;
 
 void feed(TvtOscParser* parser, std::string_view bytes) {
   for (char c : bytes) tvt_osc_next(parser, static_cast<uint8_t>(c));
@@ -25,7 +25,7 @@ class OscCapi : public ::testing::Test {
     EXPECT_EQ(counting_.outstanding(), 0u);
   }
 
-  CountingAllocator counting_;
+  BudgetAllocator counting_;
   TvtOscParser* parser_ = nullptr;
   size_t parser_bytes_ = 0;  // the handle itself
 };
@@ -119,7 +119,7 @@ TEST(OscCapiNew, NullAllocatorUsesTheHeapAndFailingAllocatorGivesOutOfMemory) {
   tvt_osc_free(parser);
   tvt_osc_free(nullptr);
 
-  CountingAllocator counting;
+  BudgetAllocator counting;
   counting.failAll();
   TvtOscParser* untouched = reinterpret_cast<TvtOscParser*>(&counting);
   EXPECT_EQ(tvt_osc_new(counting.get(), &untouched), TVT_OUT_OF_MEMORY);

@@ -43,7 +43,7 @@ class OscColorCommands : public ::testing::Test {
     return command ? command->get<KittyColorProtocol>() : nullptr;
   }
 
-  tvt::testing::CountingAllocator counting_;
+  tvt::testing::BudgetAllocator counting_;
   Parser parser_{counting_.get()};
   LogCapture log_;
 };

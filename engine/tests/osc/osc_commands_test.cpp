@@ -33,7 +33,7 @@ class OscCommands : public ::testing::Test {
   }
   void expectNulAfter(std::string_view text) { EXPECT_EQ(text.data()[text.size()], '\0'); }
 
-  tvt::testing::CountingAllocator counting_;
+  tvt::testing::BudgetAllocator counting_;
   Parser parser_{counting_.get()};
   LogCapture log_;
 };

@@ -80,7 +80,7 @@ TEST(OscCommandFormat, EveryShape) {
       {"3008;end=a;k", 0x07,
        ".{ .context_signal = .{ .action = .end, .id = { 97 }, .metadata = { 107 } } }"},
   };
-  tvt::testing::CountingAllocator counting;
+  tvt::testing::BudgetAllocator counting;
   tvt::osc::Parser parser(counting.get());
   for (const Case& c : cases) {
     tvt::osc::Command* command = parseOsc(parser, c.bytes, c.terminator);

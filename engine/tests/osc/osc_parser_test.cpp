@@ -14,7 +14,7 @@ using tvt::osc::CommandTag;
 using tvt::osc::Parser;
 using tvt::osc::State;
 using tvt::osc::Terminator;
-using tvt::testing::CountingAllocator;
+using tvt::testing::BudgetAllocator;
 using tvt::testing::parseOsc;
 
 void feed(Parser& parser, std::string_view bytes) {
@@ -138,7 +138,7 @@ TEST(OscParserCapture, FixedCaptureHolds2048BytesButNotTheirNul) {
 }
 
 TEST(OscParserCapture, GrowableCaptureTakesLargeClipboardData) {
-  CountingAllocator counting;
+  BudgetAllocator counting;
   Parser parser(counting.get());
   const std::string data(100000, 'A');
   Command* command = parseOsc(parser, "52;c;" + data);
@@ -152,7 +152,7 @@ TEST(OscParserCapture, GrowableCaptureTakesLargeClipboardData) {
 }
 
 TEST(OscParserCapture, GrowableNumbersUseTheAllocatorOthersDoNot) {
-  CountingAllocator counting;
+  BudgetAllocator counting;
   Parser parser(counting.get());
   for (std::string_view bytes : {"52;", "66;", "5522;"}) {
     parser.reset();
@@ -184,7 +184,7 @@ TEST(OscParserCapture, WithoutAllocatorGrowableNumbersWarnAndUseTheFixedCapture)
 }
 
 TEST(OscParserCapture, FailedGrowableAllocationFallsBackToFixed) {
-  CountingAllocator counting;
+  BudgetAllocator counting;
   counting.failAll();
   Parser parser(counting.get());
   Command* command = parseOsc(parser, "52;;aGk=");
@@ -197,7 +197,7 @@ TEST(OscParserCapture, FailedGrowableAllocationFallsBackToFixed) {
 }
 
 TEST(OscParserCapture, GrowthOutOfMemoryDropsTheCommand) {
-  CountingAllocator counting;
+  BudgetAllocator counting;
   Parser parser(counting.get());
   parser.reset();
   counting.allow(1);  // the first 2048 bytes, nothing more
@@ -209,7 +209,7 @@ TEST(OscParserCapture, GrowthOutOfMemoryDropsTheCommand) {
 }
 
 TEST(OscParserCapture, TextSizingCaptureIsCappedAboveItsTextLimit) {
-  CountingAllocator counting;
+  BudgetAllocator counting;
   Parser parser(counting.get());
   parser.reset();
   feed(parser, "66;;" + std::string(6143, 'x'));
@@ -223,7 +223,7 @@ TEST(OscParserCapture, TextSizingCaptureIsCappedAboveItsTextLimit) {
 
 TEST(OscParserCapture, ClipboardCaptureIsCappedAtTheApcLimit) {
   constexpr size_t kCap = 68'157'440;
-  CountingAllocator counting;
+  BudgetAllocator counting;
   Parser parser(counting.get());
   parser.reset();
   feed(parser, "52;");
@@ -241,7 +241,7 @@ TEST(OscParserCapture, ClipboardCaptureIsCappedAtTheApcLimit) {
 }
 
 TEST(OscParserReset, FreesColourListsAndCaptureAndClearsTheCommand) {
-  CountingAllocator counting;
+  BudgetAllocator counting;
   Parser parser(counting.get());
   std::string many = "4";
   for (int i = 0; i < 40; ++i) many += ";" + std::to_string(i) + ";?";
@@ -259,7 +259,7 @@ TEST(OscParserReset, FreesColourListsAndCaptureAndClearsTheCommand) {
 }
 
 TEST(OscParserReset, DestructionReleasesEverything) {
-  CountingAllocator counting;
+  BudgetAllocator counting;
   {
     Parser parser(counting.get());
     parser.reset();

@@ -23,9 +23,9 @@ inline osc::Command* parseOsc(osc::Parser& parser, std::string_view bytes,
 
 // Heap allocator that tracks outstanding bytes and refuses allocations once
 // `allowed` of them have been granted (or at once with fail_all).
-class CountingAllocator {
+class BudgetAllocator {
  public:
-  CountingAllocator() : record_{this, &kVtable} {}
+  BudgetAllocator() : record_{this, &kVtable} {}
 
   const TvtAllocator* get() const { return &record_; }
   size_t outstanding() const { return outstanding_; }
@@ -35,7 +35,7 @@ class CountingAllocator {
 
  private:
   static void* alloc(void* ctx, size_t len, uint8_t, uintptr_t) {
-    auto* self = static_cast<CountingAllocator*>(ctx);
+    auto* self = static_cast<BudgetAllocator*>(ctx);
     if (self->allowed_ && self->allocations_ >= *self->allowed_) return nullptr;
     void* ptr = std::malloc(len == 0 ? 1 : len);
     if (!ptr) return nullptr;
@@ -48,7 +48,7 @@ class CountingAllocator {
   }
   static void* remap(void*, void*, size_t, uint8_t, size_t, uintptr_t) { return nullptr; }
   static void release(void* ctx, void* ptr, size_t len, uint8_t, uintptr_t) {
-    auto* self = static_cast<CountingAllocator*>(ctx);
+    auto* self = static_cast<BudgetAllocator*>(ctx);
     self->outstanding_ -= len;
     std::free(ptr);
   }
