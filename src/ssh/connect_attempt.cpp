@@ -21,14 +21,6 @@ using Outcome = IoWaiter::Outcome;
 
 std::string last_error(ssh_session session) { return ssh_get_error(session); }
 
-// The server may offer channels (agent, X11, forwarded-tcpip) and other
-// requests; while connecting none was asked for, so every one is refused
-// instead of queued. The session's own handler takes over once it is up.
-int refuse_server_message(ssh_session, ssh_message message, void*) {
-  ssh_message_reply_default(message);
-  return 0;
-}
-
 bool configure(ssh_session session, const commands::SshConnectConfig& config, int fd) {
   const int off = 0;
   const std::uint64_t rekey_bytes = REKEY_BYTES;
@@ -209,6 +201,9 @@ AttemptOutcome connect_and_authenticate(const AttemptSettings& settings, const A
     return failed({"connect: cannot set up the SSH session"});
   }
   ssh_set_blocking(session.get(), 0);
+  // The server may offer channels (agent, X11, forwarded-tcpip) and other
+  // requests; while connecting none was asked for, so every one is refused
+  // instead of queued. The session's own handler takes over once it is up.
   ssh_set_message_callback(session.get(), refuse_server_message, nullptr);
 
   auto connected = drive(session.get(), waiter, deadline, SSH_AGAIN, [&] { return ssh_connect(session.get()); });

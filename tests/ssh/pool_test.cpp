@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "src/lib/tests/test_env.h"
@@ -19,6 +21,35 @@ using ssh_fixture::Sshd;
 commands::SshConnectConfig trusted_host(const Sshd& sshd, std::int64_t host_id = 7) {
   return host_config(sshd, key_auth(Sshd::client_key_text("ed25519")), sshd.host_fingerprint("ed25519"), host_id);
 }
+
+// Real time that counts its watchers: a connection's actor watches its
+// clock from its start until it has ended.
+class CountingClock final : public Clock {
+ public:
+  TimePoint now() const override { return std::chrono::steady_clock::now(); }
+  std::uint64_t watch(std::function<void()>) override {
+    std::lock_guard lock(mutex_);
+    ++watching_;
+    return next_id_++;
+  }
+  void unwatch(std::uint64_t) override {
+    {
+      std::lock_guard lock(mutex_);
+      --watching_;
+    }
+    unwatched_.notify_all();
+  }
+  bool wait_unwatched(std::chrono::seconds limit) {
+    std::unique_lock lock(mutex_);
+    return unwatched_.wait_for(lock, limit, [this] { return watching_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable unwatched_;
+  std::uint64_t next_id_ = 1;
+  int watching_ = 0;
+};
 
 TEST(PoolTest, TabsOfOneHostShareOneLoginAndTheLastCloseDisconnects) {
   Sshd sshd(ssh_fixture::one_host_key("ed25519"));
@@ -41,19 +72,33 @@ TEST(PoolTest, TabsOfOneHostShareOneLoginAndTheLastCloseDisconnects) {
   EXPECT_EQ(sshd.log_count("Disconnected from"), 0u);
   second.close();
   ASSERT_TRUE(second.wait_end());
-  // libssh's disconnect message does not always reach sshd before the socket
-  // closes: sshd then logs a dropped connection (after the one of its own
-  // start-up probe), or a reset when unread bytes were still queued, instead
-  // of "Disconnected from". Each ends the session.
-  const auto session_ended = [&sshd] {
-    return sshd.log_count("Disconnected from") == 1 || sshd.log_count("Connection closed by 127.0.0.1 port") == 2 ||
-           sshd.log_count("Connection reset by peer") == 1;
-  };
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!session_ended() && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The disconnect message reaches sshd before our side of the connection
+  // closes: sshd logs the end of the session, not a dropped connection.
+  EXPECT_TRUE(sshd.wait_for_log("Disconnected from", 10s)) << sshd.log();
+}
+
+// A server that went silent (a dead network) does not keep its connection
+// from ending; what the connection sent on its way out, the disconnect
+// message last, reaches the server once the network is back.
+TEST(PoolTest, TheLastCloseOnASilentServerEndsTheConnectionAnyway) {
+  Sshd sshd(ssh_fixture::one_host_key("ed25519"));
+  ssh_fixture::TcpRelay relay(sshd.port());
+  Peer peer;
+  auto clock = std::make_shared<CountingClock>();
+  peer.clock = clock;
+  auto pool = make_pool(peer);
+  commands::SshConnectConfig config = trusted_host(sshd);
+  config.port = relay.port();
+  {
+    ShellTab tab(*pool, config);
+    ASSERT_TRUE(tab.wait_for(shell_lines::connected())) << tab.seen;
+    relay.pause();
+    tab.close();
+    ASSERT_TRUE(tab.wait_end());
   }
-  EXPECT_TRUE(session_ended()) << sshd.log();
+  EXPECT_TRUE(clock->wait_unwatched(60s)) << "the connection never finished ending";
+  relay.resume();
+  EXPECT_TRUE(sshd.wait_for_log("Disconnected from", 10s)) << sshd.log();
 }
 
 TEST(PoolTest, ConcurrentCallersShareOneConnectAttempt) {

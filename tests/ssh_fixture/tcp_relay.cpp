@@ -94,7 +94,8 @@ void TcpRelay::carry(int from, int to) {
     // Bytes read just before a pause are held back too.
     if (!wait_running()) return;
     for (ssize_t off = 0; off < n;) {
-      const ssize_t w = ::write(to, buffer.data() + off, static_cast<std::size_t>(n - off));
+      // A client that has gone fails the write instead of killing the test.
+      const ssize_t w = ::send(to, buffer.data() + off, static_cast<std::size_t>(n - off), MSG_NOSIGNAL);
       if (w <= 0) return;
       off += w;
     }

@@ -1,5 +1,6 @@
 #include "ssh/forward/serve_socks5.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,7 +11,7 @@
 #include <optional>
 
 #include "lib/app_error.h"
-#include "ssh/forward/fd_wait.h"
+#include "ssh/fd_wait.h"
 #include "ssh/forward/pump.h"
 #include "ssh/forward/socks5_handshake.h"
 
@@ -32,7 +33,7 @@ std::optional<std::string> send_all(int fd, const std::vector<std::uint8_t>& byt
 std::optional<std::string> read_request(int fd, Socks5Handshake& socks, TimePoint deadline, Clock& clock) {
   std::uint8_t buffer[256];
   while (socks.wanted() > 0) {
-    const FdWait waited = wait_readable(fd, deadline, clock);
+    const FdWait waited = wait_ready(fd, POLLIN, deadline, clock);
     if (waited == FdWait::TimedOut) return socks.read_failure("timed out");
     if (waited == FdWait::Failed) return socks.read_failure(std::strerror(errno));
     const ssize_t n = ::recv(fd, buffer, std::min(socks.wanted(), sizeof buffer), 0);

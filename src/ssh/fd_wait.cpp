@@ -1,4 +1,4 @@
-#include "ssh/forward/fd_wait.h"
+#include "ssh/fd_wait.h"
 
 #include <poll.h>
 
@@ -9,7 +9,7 @@
 
 namespace ssh {
 
-FdWait wait_readable(int fd, TimePoint deadline, Clock& clock) {
+FdWait wait_ready(int fd, short events, TimePoint deadline, Clock& clock) {
   WakeFd jumped;
   const std::uint64_t watch = clock.watch([&jumped] { jumped.wake(); });
   FdWait outcome = FdWait::TimedOut;
@@ -17,7 +17,7 @@ FdWait wait_readable(int fd, TimePoint deadline, Clock& clock) {
     const TimePoint now = clock.now();
     if (now >= deadline) break;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-    pollfd fds[2] = {{fd, POLLIN, 0}, {jumped.fd(), POLLIN, 0}};
+    pollfd fds[2] = {{fd, events, 0}, {jumped.fd(), POLLIN, 0}};
     const int n = ::poll(fds, 2, static_cast<int>(std::clamp<long long>(left, 0, 60'000)));
     if (n < 0 && errno != EINTR) {
       outcome = FdWait::Failed;
