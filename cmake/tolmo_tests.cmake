@@ -8,11 +8,20 @@ function(tolmo_add_gtests)
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
+  # The binaries of one call share their flags, so GoogleTest's headers are
+  # compiled once, by the first, and the others reuse that.
+  set(pch_host "")
   foreach(src IN LISTS ARG_SOURCES)
     get_filename_component(name "${src}" NAME_WE)
     set(target "${ARG_PREFIX}${name}")
     add_executable(${target} "${src}")
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    if(pch_host)
+      target_precompile_headers(${target} REUSE_FROM ${pch_host})
+    else()
+      target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+      set(pch_host ${target})
+    endif()
     gtest_discover_tests(${target}
       PROPERTIES LABELS ${ARG_LABEL}
       DISCOVERY_TIMEOUT 60)

@@ -7,15 +7,11 @@
 
 #include "lib/base_dirs.h"
 #include "lib/unicode_text.h"
+#include "local_files/dir_handle.h"
 #include "local_files/path_text.h"
 
 namespace commands {
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 bool opens_as_directory(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "lib/unicode_text.h"
+#include "local_files/dir_handle.h"
 #include "local_files/path_text.h"
 
 namespace commands {
@@ -18,10 +19,6 @@ namespace {
 lib::AppError os_error(std::string_view action, const std::string& path) {
   return lib::AppError::last_os_error(std::string(action) + " " + lib::utf8_lossy(path));
 }
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 lib::Result<void> remove_contents(int dir_fd, const std::string& dir_path);
 
@@ -41,7 +38,7 @@ lib::Result<void> remove_entry(int parent_fd, const char* name, const std::strin
 
 // Empties the directory open as `dir_fd`, taking ownership of the descriptor.
 lib::Result<void> remove_contents(int dir_fd, const std::string& dir_path) {
-  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(dir_fd));
+  DirHandle dir(::fdopendir(dir_fd));
   if (!dir) {
     ::close(dir_fd);
     return os_error("read directory", dir_path);

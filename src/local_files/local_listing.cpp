@@ -10,16 +10,12 @@
 #include <memory>
 
 #include "lib/unicode_text.h"
+#include "local_files/dir_handle.h"
 #include "local_files/path_text.h"
 #include "text/unicode_case.h"
 
 namespace commands {
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 std::string canonical_or_unchanged(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);

@@ -1,11 +1,11 @@
 #include "tab/environment_policy.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 
 #include "lib/unicode_text.h"
-
-extern char** environ;
 
 namespace tab {
 
