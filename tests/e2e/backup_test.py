@@ -43,8 +43,8 @@ class BackupTest(unittest.TestCase):
         [xid, *_] = wait_until(f"the {title} dialog", lambda: self.desktop.visible_windows(f"^{title}$"))
         self.desktop.xdotool("windowactivate", "--sync", xid)
         # Ctrl+L opens the location field in both the open and the save chooser.
-        self.desktop.key("--clearmodifiers", "ctrl+l")
-        self.desktop.key("--clearmodifiers", "ctrl+a")
+        self.desktop.xdotool("key", "--clearmodifiers", "ctrl+l")
+        self.desktop.xdotool("key", "--clearmodifiers", "ctrl+a")
         self.desktop.type_text(path)
 
         # The location field's completion may take the first Return.

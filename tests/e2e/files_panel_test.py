@@ -52,16 +52,10 @@ class FilesPanelTest(unittest.TestCase):
 
     # Acting as a user.
 
-    def click(self, point, button="1", times=1):
-        self.desktop.click_at(self.xid, point, button, times)
-
-    def click_menu(self, text):
-        click_menu_item(self.desktop, self.driver, self.xid, text)
-
     def press_on_pane_bar(self, title):
         """A pane's title bar buttons show under the pointer; the pane is the first terminal."""
         button = self.driver.wait_centre(f"the pane button {title}", f".pane-overlay button[title='{title}']")
-        self.click(button)
+        self.desktop.click_at(self.xid, button)
 
     def open_files_panel(self, count=1):
         self.press_on_pane_bar("Open file browser")
@@ -98,15 +92,15 @@ class FilesPanelTest(unittest.TestCase):
         wait_until("the folder listed", lambda: self.row_names() == ["inner"] + names)
 
         # Into a folder and back through its ".." row.
-        self.click(self.row("inner"), times=2)
+        self.desktop.click_at(self.xid, self.row("inner"), times=2)
         wait_until("inside inner", lambda: self.panel_cwd() == os.path.join(work, "inner"))
         self.assertEqual(self.row_names(), [])
-        self.click(self.driver.wait_centre("the .. row", "tr.fb-row td", "..", PANEL), times=2)
+        self.desktop.click_at(self.xid, self.driver.wait_centre("the .. row", "tr.fb-row td", "..", PANEL), times=2)
         wait_until("back in work", lambda: self.panel_cwd() == work)
 
         # Rename through the row menu.
-        self.click(self.row("file-00.txt"), button="3")
-        self.click_menu("Rename")
+        self.desktop.click_at(self.xid, self.row("file-00.txt"), button="3")
+        click_menu_item(self.desktop, self.driver, self.xid, "Rename")
         wait_until("the rename field", lambda: self.driver.centre(".fb-inline-input", None, PANEL))
         self.desktop.key("ctrl+a")
         self.desktop.type_text("renamed.txt")
@@ -115,9 +109,11 @@ class FilesPanelTest(unittest.TestCase):
                    and not os.path.exists(os.path.join(work, "file-00.txt")))
 
         # A new folder through More actions.
-        self.click(self.driver.wait_centre("More actions", "button[title='More actions']", None, PANEL))
-        self.click_menu("New folder")
-        wait_until("the new folder field", lambda: self.driver.centre("input[placeholder='New folder name']", None, PANEL))
+        self.desktop.click_at(self.xid, self.driver.wait_centre(
+            "More actions", "button[title='More actions']", None, PANEL))
+        click_menu_item(self.desktop, self.driver, self.xid, "New folder")
+        wait_until("the new folder field",
+                   lambda: self.driver.centre("input[placeholder='New folder name']", None, PANEL))
         self.desktop.type_text("made here")
         self.desktop.key("Return")
         wait_until("the folder made on disk", lambda: os.path.isdir(os.path.join(work, "made here")))
@@ -137,8 +133,8 @@ class FilesPanelTest(unittest.TestCase):
         wait_until("the marquee's rows selected", lambda: sorted(self.selected_names()) == expected)
 
         # Delete them: the confirmation lists 8 names, then the rest as a count.
-        self.click(self.row("file-05.txt"), button="3")
-        self.click_menu("Delete 10 items")
+        self.desktop.click_at(self.xid, self.row("file-05.txt"), button="3")
+        click_menu_item(self.desktop, self.driver, self.xid, "Delete 10 items")
         message = wait_until("the confirmation", lambda: self.driver.execute(
             "const m = document.querySelector('.modal-panel .confirm-message'); return m && m.textContent;"))
         lines = message.split("\n")
@@ -148,7 +144,8 @@ class FilesPanelTest(unittest.TestCase):
         self.assertEqual(lines[9], "…and 2 more")
         self.assertEqual(self.driver.execute(
             "return document.querySelector('.modal-panel .modal-title').textContent;"), "Delete 10 items?")
-        self.click(self.driver.wait_still_centre("the Delete button", ".modal-panel .confirm-actions button", "Delete"))
+        self.desktop.click_at(self.xid, self.driver.wait_still_centre(
+            "the Delete button", ".modal-panel .confirm-actions button", "Delete"))
         wait_until("the files gone from disk", lambda: sorted(os.listdir(work)) == ["inner", "made here"])
         wait_until("the list refreshed", lambda: self.row_names() == ["inner", "made here"])
 
@@ -162,7 +159,7 @@ class FilesPanelTest(unittest.TestCase):
         self.open_files_panel()
         self.open_files_panel(count=2)
         wait_until("both panels in the folder", lambda: self.panel_cwd(0) == work and self.panel_cwd(1) == work)
-        self.click(self.row("dest", index=1), times=2)
+        self.desktop.click_at(self.xid, self.row("dest", index=1), times=2)
         wait_until("the second panel in dest", lambda: self.panel_cwd(1) == dest)
 
         source = self.row("move-me.txt", index=0)
@@ -176,7 +173,7 @@ class FilesPanelTest(unittest.TestCase):
         self.desktop.release()
         wait_until("the file moved on disk", lambda: os.listdir(dest) == ["move-me.txt"])
         wait_until("the source list refreshed", lambda: self.row_names(0) == ["dest", "stay.txt"])
-        self.click(self.driver.wait_centre("Refresh", "button[title='Refresh']", None, PANEL, 1))
+        self.desktop.click_at(self.xid, self.driver.wait_centre("Refresh", "button[title='Refresh']", None, PANEL, 1))
         wait_until("the target lists it", lambda: self.row_names(1) == ["move-me.txt"])
 
     def test_inserting_paths_refuses_control_characters_and_quotes_the_rest(self):
@@ -189,8 +186,8 @@ class FilesPanelTest(unittest.TestCase):
         self.open_files_panel()
         wait_until("both files listed", lambda: sorted(self.row_names() or []) == sorted([evil, plain]))
 
-        self.click(self.row(evil.strip()), button="3")
-        self.click_menu("Insert path into terminal")
+        self.desktop.click_at(self.xid, self.row(evil.strip()), button="3")
+        click_menu_item(self.desktop, self.driver, self.xid, "Insert path into terminal")
         wait_until("the refusal in the error line", lambda: (self.error_line() or "").startswith(
             "Not typed into the terminal:"))
         self.run_in_tab(self.tab_id, "echo after-$((6*7))")
@@ -199,8 +196,8 @@ class FilesPanelTest(unittest.TestCase):
 
         self.assertEqual(self.driver.invoke("write_input", {"tabId": self.tab_id, "bytes": list(b"ls -l ")}),
                          {"ok": None})
-        self.click(self.row(plain), button="3")
-        self.click_menu("Insert path into terminal")
+        self.desktop.click_at(self.xid, self.row(plain), button="3")
+        click_menu_item(self.desktop, self.driver, self.xid, "Insert path into terminal")
         wait_until("the quoted path at the prompt", lambda: self.frame_shows(self.tab_id, "ls -l '"))
         self.run_in_tab(self.tab_id, "; echo ls-status-$?")
         wait_until("ls to list the file", lambda: self.frame_shows(self.tab_id, "ls-status-0"))
@@ -231,14 +228,16 @@ class FilesPanelTest(unittest.TestCase):
             "return e ? e.textContent.trim() : null;", GIT, selector)
 
     def refresh_git(self):
-        self.click(self.driver.wait_centre("the git Refresh", "button[title='Refresh']", None, GIT))
+        self.desktop.click_at(self.xid, self.driver.wait_centre(
+            "the git Refresh", "button[title='Refresh']", None, GIT))
 
     def pick_branch(self, repo, name):
         """Through the picker; a refresh that lands while the list is open closes it, so try again then."""
         for attempt in range(3):
-            self.click(self.driver.wait_centre("the branch picker", ".git-branch-picker", None, GIT))
+            self.desktop.click_at(self.xid, self.driver.wait_centre(
+                "the branch picker", ".git-branch-picker", None, GIT))
             option = self.driver.wait_centre(f"the {name} option", ".dropdown-list .dropdown-option", name)
-            self.click(option)
+            self.desktop.click_at(self.xid, option)
             try:
                 return wait_until(f"{name} checked out",
                                   lambda: self.git(repo, "branch", "--show-current") == name, timeout=10)
@@ -259,20 +258,23 @@ class FilesPanelTest(unittest.TestCase):
         self.refresh_git()
         row = self.driver.wait_centre("the changed file", ".git-row .git-path", "notes.txt", GIT)
         self.desktop.move_to(self.xid, row)
-        self.click(self.driver.wait_centre("its Stage button", ".git-row button[title='Stage']", None, GIT))
+        self.desktop.click_at(self.xid, self.driver.wait_centre(
+            "its Stage button", ".git-row button[title='Stage']", None, GIT))
         wait_until("the file staged", lambda: self.git(repo, "diff", "--cached", "--name-only") == "notes.txt")
         wait_until("the staged list", lambda: self.git_text(".git-section span") == "Staged Changes (1)")
 
-        self.click(self.driver.wait_centre("the message field", "textarea", None, GIT))
+        self.desktop.click_at(self.xid, self.driver.wait_centre("the message field", "textarea", None, GIT))
         self.desktop.type_text("second commit from the panel")
-        self.click(self.driver.wait_centre("Commit", ".git-commit-button", "Commit", GIT))
+        self.desktop.click_at(self.xid, self.driver.wait_centre("Commit", ".git-commit-button", "Commit", GIT))
         wait_until("git log to show it", lambda: self.git(repo, "log", "-1", "--format=%s") ==
                    "second commit from the panel")
         wait_until("the panel clean again", lambda: self.git_text(".git-none") == "No changes")
 
         # A new branch, then back to main through the picker.
-        self.click(self.driver.wait_centre("Create branch", "button[title='Create branch']", None, GIT))
-        wait_until("the branch name field", lambda: self.driver.centre("input[placeholder='New branch name']", None, GIT))
+        self.desktop.click_at(self.xid, self.driver.wait_centre(
+            "Create branch", "button[title='Create branch']", None, GIT))
+        wait_until("the branch name field",
+                   lambda: self.driver.centre("input[placeholder='New branch name']", None, GIT))
         self.desktop.type_text("feature")
         self.desktop.key("Return")
         wait_until("the new branch checked out", lambda: self.git(repo, "branch", "--show-current") == "feature")
@@ -280,7 +282,7 @@ class FilesPanelTest(unittest.TestCase):
         self.pick_branch(repo, "main")
 
         # The history lists both commits.
-        self.click(self.driver.wait_centre("History", ".git-history-toggle", None, GIT))
+        self.desktop.click_at(self.xid, self.driver.wait_centre("History", ".git-history-toggle", None, GIT))
         wait_until("the history", lambda: self.driver.execute(
             "return [...document.querySelectorAll('.git-commit-row .git-subject')].map(e => e.textContent);") ==
             ["second commit from the panel", "first commit"])

@@ -106,10 +106,7 @@ class SshPageTest(unittest.TestCase):
         return self.driver.execute(DIALOG_FACTS, kind)
 
     def press(self, text):
-        self.click(self.driver.wait_centre(f"the button {text!r}", ".modal-panel button", text))
-
-    def click(self, point):
-        self.desktop.click_at(self.xid, point)
+        self.desktop.click_at(self.xid, self.driver.wait_centre(f"the button {text!r}", ".modal-panel button", text))
 
     # Reading the terminal.
 
@@ -171,7 +168,8 @@ class SshPageTest(unittest.TestCase):
         wait_until("the focused password field", lambda: self.driver.execute(
             "return document.activeElement && document.activeElement.type === 'password';"))
         self.desktop.type_text("open sesame")
-        self.click(self.driver.wait_centre("the save checkbox", "[data-ssh-dialog='prompt'] .checkbox"))
+        self.desktop.click_at(self.xid, self.driver.wait_centre(
+            "the save checkbox", "[data-ssh-dialog='prompt'] .checkbox"))
         self.driver.execute("document.querySelector(\"[data-ssh-dialog='prompt'] input[type=password]\").focus();")
         self.desktop.key("Return")
         tab = wait_until("the SSH tab", lambda: (list(set(self.tab_ids()) - before) or [None])[0])
@@ -248,7 +246,7 @@ class SshPageTest(unittest.TestCase):
         self.add_host("files box", sshd, key_id=self.add_key(sshd), fingerprint=sshd.host_fingerprint())
         self.connect_from_palette_without_tab("files box", "Files only")
         wait_until("the remote start folder", lambda: (self.browser_state() or {}).get("state") == "ready")
-        self.click(self.driver.wait_centre("Edit path", "[data-sftp-state] [title='Edit path']"))
+        self.desktop.click_at(self.xid, self.driver.wait_centre("Edit path", "[data-sftp-state] [title='Edit path']"))
         wait_until("the path field", lambda: self.driver.execute(
             "return document.activeElement && document.activeElement.classList.contains('fb-path-input');"))
         self.desktop.key("ctrl+a")
@@ -272,7 +270,7 @@ class SshPageTest(unittest.TestCase):
             "window.__e2eStates = []; const b = document.querySelector('[data-sftp-state]');"
             "new MutationObserver(() => window.__e2eStates.push(b.dataset.sftpState))"
             ".observe(b, {attributes: true, attributeFilter: ['data-sftp-state']});")
-        self.click(self.driver.wait_centre("Retry", "[data-sftp-state] .fb-state button"))
+        self.desktop.click_at(self.xid, self.driver.wait_centre("Retry", "[data-sftp-state] .fb-state button"))
         wait_until("the retried opening", lambda: "connecting" in self.driver.execute("return window.__e2eStates;"))
         wait_until("the retry to end unavailable again", lambda: (self.browser_state() or {}).get("state") == "unavailable")
         self.assertIsNone(self.dialog("connect-error"))
@@ -300,7 +298,7 @@ class SshPageTest(unittest.TestCase):
         self.desktop.release()
 
     def go_to_folder(self, index, folder):
-        self.click(self.driver.wait_centre("Edit path", "[title='Edit path']", None, PANEL, index))
+        self.desktop.click_at(self.xid, self.driver.wait_centre("Edit path", "[title='Edit path']", None, PANEL, index))
         wait_until("the path field", lambda: self.driver.execute(
             "return document.activeElement && document.activeElement.classList.contains('fb-path-input');"))
         self.desktop.key("ctrl+a")
@@ -326,8 +324,10 @@ class SshPageTest(unittest.TestCase):
         self.desktop.key("ctrl+shift+b")
         wait_until("two files panels", lambda: self.driver.execute(
             "return document.querySelectorAll('.panel-pane .files-panel [data-sftp-list]').length;") == 2)
-        self.click(self.driver.wait_centre("the second panel's host picker", ".dropdown-button", None, PANEL, 1))
-        self.click(self.driver.wait_centre("the host in the picker", ".dropdown-option", "files box"))
+        self.desktop.click_at(self.xid, self.driver.wait_centre(
+            "the second panel's host picker", ".dropdown-button", None, PANEL, 1))
+        self.desktop.click_at(self.xid, self.driver.wait_centre(
+            "the host in the picker", ".dropdown-option", "files box"))
         wait_until("the remote list", lambda: (self.panel_list(1) or {}).get("kind") == "sftp")
         self.go_to_folder(0, local)
         self.go_to_folder(1, remote)

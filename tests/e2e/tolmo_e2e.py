@@ -212,9 +212,9 @@ class Desktop:
     def visible_windows(self, title="^Tolmo$"):
         """The ids of the shown windows whose title matches a regular expression.
 
-        xdotool walks the whole window tree, and a window destroyed during the walk (one of ours going
-        away, a window manager frame with it) ends the search with BadWindow and no ids: such a search
-        is asked again. No match at all is exit status 1 without a complaint."""
+        xdotool walks the whole window tree, and a window destroyed during the walk (as a closing
+        window's are, just after it went) ends the search with BadWindow and no ids: such a search is
+        asked again. No match at all is exit status 1 without a complaint."""
         def search():
             done = self.run(["xdotool", "search", "--onlyvisible", "--name", title])
             if done.returncode != 0 and done.stderr.strip():
@@ -234,8 +234,8 @@ class Desktop:
     def type_text(self, text, delay_ms=20):
         self.xdotool("type", "--delay", str(delay_ms), text)
 
-    def move_to(self, xid, point, dx=0, dy=0):
-        self.xdotool("mousemove", "--window", xid, str(int(point["x"] + dx)), str(int(point["y"] + dy)))
+    def move_to(self, xid, point):
+        self.xdotool("mousemove", "--window", xid, str(int(point["x"])), str(int(point["y"])))
 
     def click_at(self, xid, point, button="1", times=1):
         self.move_to(xid, point)
