@@ -9,14 +9,11 @@ import subprocess
 import time
 import unittest
 
-from tolmo_e2e import Desktop, LogWatch, WebDriver, finish_onboarding, running, wait_until
+from tolmo_e2e import (RECORD_EVENTS, Desktop, LogWatch, WebDriver, click_menu_item, finish_onboarding, menu_items,
+                       running, wait_until)
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
-
-RECORD_EVENTS = (
-    "window.__e2eEvents = window.__e2eEvents || [];"
-    "window.__TOLMO__.listen(arguments[0], p => window.__e2eEvents.push([arguments[0], p]));")
 
 
 def frame_text(frame):
@@ -37,8 +34,7 @@ class AppTest(unittest.TestCase):
         first_frame = LogWatch(os.path.join(ARTIFACTS, "webdriver.log"), "] emitted render #1")
         self.driver = WebDriver(self.desktop, BINARY)
         self.addCleanup(self.driver.quit)
-        wait_until("the page to load", lambda: self.driver.execute(
-            "return document.readyState === 'complete' && !!window.__TOLMO__;"))
+        self.driver.wait_for_page()
         loaded_at = time.monotonic()
         launched_at = self.driver.launched_at
         print(f"launch to loaded page in main: {(loaded_at - launched_at) * 1000:.0f} ms", flush=True)
@@ -51,10 +47,6 @@ class AppTest(unittest.TestCase):
 
     def log(self):
         return self.driver.log_text()
-
-    def visible_tolmo_windows(self):
-        out = self.desktop.run(["xdotool", "search", "--onlyvisible", "--name", "^Tolmo$"])
-        return out.stdout.split()
 
     def switch_to_label(self, label):
         for handle in self.driver.window_handles():
@@ -73,7 +65,7 @@ class AppTest(unittest.TestCase):
     def wait_for_ready_reserve(self, label):
         # The reserve's page booted hidden and asked bootstrap_window.
         self.switch_to_label(label)
-        wait_until(f"{label} to boot", lambda: self.driver.execute("return document.readyState === 'complete';"))
+        self.driver.wait_for_page(f"{label} to boot")
         wait_until(f"{label} to be the ready reserve",
                    lambda: self.driver.invoke("bootstrap_window", {"label": label}) ==
                    {"ok": {"mode": "reserve", "tabs": []}})
@@ -96,7 +88,7 @@ class AppTest(unittest.TestCase):
                          {"ok": None})
         wait_until("the first tab's frame with the command's output", lambda: self.frame_shows(tab_id, "e2e-42"))
         self.wait_for_ready_reserve("window-1")
-        self.assertEqual(len(self.visible_tolmo_windows()), 1)
+        self.assertEqual(len(self.desktop.visible_windows()), 1)
         # A window answers only for itself.
         self.assertEqual(self.driver.invoke("bootstrap_window", {"label": "main"}),
                          {"err": "window window-1 cannot act on window main"})
@@ -107,7 +99,7 @@ class AppTest(unittest.TestCase):
         self.driver.execute(RECORD_EVENTS, "window:activate-blank")
         self.switch_to_label("main")
         self.assertEqual(self.driver.invoke("open_new_window"), {"ok": None})
-        wait_until("two visible windows", lambda: len(self.visible_tolmo_windows()) == 2)
+        wait_until("two visible windows", lambda: len(self.desktop.visible_windows()) == 2)
         self.switch_to_label("window-1")
         self.assertEqual(self.driver.execute("return window.__e2eEvents;"),
                          [["window:activate-blank", {"panel": None, "panel_desc": None, "panel_title": None}]])
@@ -121,7 +113,7 @@ class AppTest(unittest.TestCase):
         self.switch_to_label("main")
         self.assertEqual(self.driver.invoke("tear_off_window", {"args": {
             "screen_x": 500, "screen_y": 400, "width": 640, "height": 400}}), {"ok": "window-1"})
-        wait_until("two visible windows", lambda: len(self.visible_tolmo_windows()) == 2)
+        wait_until("two visible windows", lambda: len(self.desktop.visible_windows()) == 2)
         targets = wait_until("window-1 as a drag target of main", lambda: self.driver.invoke(
             "window_drag_targets", {"exclude": "main"})["ok"])
         self.assertEqual([t["label"] for t in targets], ["window-1"])
@@ -199,28 +191,24 @@ class AppTest(unittest.TestCase):
         self.assertEqual(len(self.tab_ids()), 1)
 
     def focus_main_terminal(self):
-        [xid] = wait_until("main alone on screen", self.visible_tolmo_windows)
-        self.desktop.run(["xdotool", "windowactivate", "--sync", xid])
-        self.desktop.run(["xdotool", "mousemove", "--window", xid, "480", "300", "click", "1"])
+        [xid] = wait_until("main alone on screen", self.desktop.visible_windows)
+        self.desktop.xdotool("windowactivate", "--sync", xid)
+        self.desktop.click_at(xid, {"x": 480, "y": 300})
         return xid
-
-    def xdotool(self, *args):
-        done = self.desktop.run(["xdotool", *args])
-        self.assertEqual(done.returncode, 0, done.stderr)
 
     def test_typed_keys_reach_the_shell_and_page_shortcuts_do_not(self):
         self.launch()
         tab_id = self.first_tab_of_main()
         self.driver.execute(RECORD_EVENTS, "terminal:render")
         self.focus_main_terminal()
-        self.xdotool("type", "--delay", "30", "cat -v")
-        self.xdotool("key", "Return")
+        self.desktop.type_text("cat -v", delay_ms=30)
+        self.desktop.key("Return")
         wait_until("the shell to echo the typed command", lambda: self.frame_shows(tab_id, "cat -v"))
-        self.xdotool("key", "Up", "Return")
+        self.desktop.key("Up", "Return")
         wait_until("Up to reach cat as its escape sequence", lambda: self.frame_shows(tab_id, "^[[A"))
         # Split Right (Ctrl+Shift+D off the Mac) is the page's: on an empty line cat would take
         # Ctrl+D as the end of its input.
-        self.xdotool("key", "ctrl+shift+d")
+        self.desktop.key("ctrl+shift+d")
         wait_until("the split's new tab", lambda: len(self.tab_ids()) == 2)
         self.assertEqual(self.driver.invoke("write_input", {"tabId": tab_id, "bytes": list(b"still-$((6*7))\r")}),
                          {"ok": None})
@@ -245,7 +233,7 @@ class AppTest(unittest.TestCase):
         wait_until("the terminal to report mouse tracking",
                    lambda: (self.latest_frame(tab_id) or {}).get("mouse_tracking"))
         xid = self.focus_main_terminal()
-        self.xdotool("mousemove", "--window", xid, "200", "200", "click", "1", "click", "1")
+        self.desktop.xdotool("mousemove", "--window", xid, "200", "200", "click", "1", "click", "1")
         # The terminal echoes each report as it arrives; od gets them when the line ends (Ctrl+D).
         wait_until("the reports echoed", lambda: self.frame_shows(tab_id, "^[[M", times=4))
         self.run_in_tab(tab_id, "\x04")
@@ -263,22 +251,11 @@ class AppTest(unittest.TestCase):
         # Rows are 16 px from the canvas's top. From the row's first cell into the blanks after it.
         top = self.driver.execute("return document.getElementById('terminal-canvas').getBoundingClientRect().top;")
         y = str(int(top + 3 * 16 + 8))
-        self.xdotool("mousemove", "--window", xid, "5", y, "mousedown", "1",
-                     "mousemove", "--window", xid, "200", y, "mousemove", "--window", xid, "400", y, "mouseup", "1")
+        self.desktop.xdotool("mousemove", "--window", xid, "5", y, "mousedown", "1",
+                             "mousemove", "--window", xid, "200", y,
+                             "mousemove", "--window", xid, "400", y, "mouseup", "1")
         wait_until("xclip to read the selection", lambda: self.desktop.run(
             ["xclip", "-selection", "clipboard", "-o"]).stdout.strip() == "drag-42-me")
-
-    def menu_items(self):
-        return self.driver.execute(
-            "return Array.from(document.querySelectorAll('.fm-item')).map(e => {"
-            " const r = e.getBoundingClientRect();"
-            " return {text: e.querySelector('.fm-text').textContent, x: r.x + r.width / 2, y: r.y + r.height / 2}; });")
-
-    def click_menu_item(self, xid, text):
-        item = wait_until(f"the menu item {text}", lambda: next(
-            (i for i in self.menu_items() if i["text"] == text), None))
-        self.xdotool("mousemove", "--window", xid, str(int(item["x"])), str(int(item["y"])))
-        self.xdotool("click", "1")
 
     def test_the_terminal_menu_splits_left_in_the_clicked_panes_folder(self):
         self.launch()
@@ -289,11 +266,11 @@ class AppTest(unittest.TestCase):
         self.run_in_tab(tab_id, f"cd '{folder}'")
         wait_until("the shell in the folder", lambda: self.frame_shows(tab_id, "menu split"))
         xid = self.focus_main_terminal()
-        self.xdotool("mousemove", "--window", xid, "480", "300", "click", "3")
-        wait_until("the page's own terminal menu", lambda: [i["text"] for i in self.menu_items()] ==
+        self.desktop.click_at(xid, {"x": 480, "y": 300}, button="3")
+        wait_until("the page's own terminal menu", lambda: [i["text"] for i in menu_items(self.driver)] ==
                    ["Copy", "Paste", "Split", "Move to New Tab", "Close Terminal"])
-        self.click_menu_item(xid, "Split")
-        self.click_menu_item(xid, "Left")
+        click_menu_item(self.desktop, self.driver, xid, "Split")
+        click_menu_item(self.desktop, self.driver, xid, "Left")
         [new_tab] = wait_until("the split's new tab", lambda: [t for t in self.tab_ids() if t != tab_id])
         self.run_in_tab(new_tab, "pwd")
         wait_until("the new pane to start in the clicked pane's folder",
@@ -312,10 +289,10 @@ class AppTest(unittest.TestCase):
         wait_until("the clipboard to hold the text", lambda: self.desktop.run(
             ["xclip", "-selection", "clipboard", "-o"]).stdout == "echo pasted-$((6*7))")
         xid = self.focus_main_terminal()
-        self.xdotool("mousemove", "--window", xid, "480", "300", "click", "3")
-        self.click_menu_item(xid, "Paste")
+        self.desktop.click_at(xid, {"x": 480, "y": 300}, button="3")
+        click_menu_item(self.desktop, self.driver, xid, "Paste")
         wait_until("the pasted text at the prompt", lambda: self.frame_shows(tab_id, "echo pasted-$((6*7))"))
-        self.xdotool("key", "Return")
+        self.desktop.key("Return")
         wait_until("the shell to run the pasted command", lambda: self.frame_shows(tab_id, "pasted-42"))
 
     def test_prepare_for_update_leaves_only_the_calling_window(self):
@@ -327,13 +304,13 @@ class AppTest(unittest.TestCase):
         self.assertEqual(self.driver.invoke("prepare_for_update", {"currentLabel": "main"}), {"ok": None})
         wait_until("the reserve to be gone", lambda: not self.handles_with_label("window-1"))
         self.switch_to_label("main")
-        self.assertEqual(len(self.visible_tolmo_windows()), 1)
+        self.assertEqual(len(self.desktop.visible_windows()), 1)
 
     def test_second_start_opens_a_blank_window(self):
         self.launch()
         second = self.desktop.run([BINARY, "--ignored", "arguments"], timeout=30)
         self.assertEqual(second.returncode, 0, second.stderr)
-        wait_until("two visible windows", lambda: len(self.visible_tolmo_windows()) == 2)
+        wait_until("two visible windows", lambda: len(self.desktop.visible_windows()) == 2)
 
     def test_destroying_the_last_window_in_use_ends_the_process(self):
         self.launch()
@@ -376,7 +353,7 @@ class StartupLogTest(unittest.TestCase):
         earlier = os.path.getsize(log_path) if os.path.exists(log_path) else 0
         driver = WebDriver(self.desktop, BINARY)
         self.addCleanup(driver.quit)
-        wait_until("the page to load", lambda: driver.execute("return document.readyState === 'complete';"))
+        driver.wait_for_page()
         wait_until("the main window's first tab", lambda: (driver.invoke(
             "bootstrap_window", {"label": "main"}).get("ok") or {}).get("tabs"))
         return driver.log_text()[earlier:]
@@ -419,7 +396,7 @@ class StartupLogTest(unittest.TestCase):
         earlier = os.path.getsize(log_path) if os.path.exists(log_path) else 0
         driver = WebDriver(self.desktop, BINARY)
         self.addCleanup(driver.quit)
-        wait_until("the page to load", lambda: driver.execute("return document.readyState === 'complete';"))
+        driver.wait_for_page()
         self.assertEqual(driver.invoke("set_keybindings", {"keybindings": {"tab.new": "Ctrl+T"}}), {"ok": None})
         kept = [name for name in os.listdir(self.data_dir) if name.startswith("config.toml.broken-")]
         self.assertEqual(len(kept), 1, os.listdir(self.data_dir))
@@ -438,7 +415,7 @@ class StartupLogTest(unittest.TestCase):
         self.addCleanup(os.umask, mask)
         driver = WebDriver(self.desktop, BINARY)
         self.addCleanup(driver.quit)
-        wait_until("the page to load", lambda: driver.execute("return document.readyState === 'complete';"))
+        driver.wait_for_page()
         db = "sqlite:" + os.path.join(fresh, "tolmo.db")
         self.assertEqual(driver.invoke("plugin:sql|load", {"db": db}), {"ok": db})
         self.assertEqual(stat.S_IMODE(os.stat(fresh).st_mode), 0o700)

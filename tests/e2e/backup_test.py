@@ -15,9 +15,6 @@ ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e
 
 EXPORTED_CONFIG = 'font_size = 17\n\n[ui]\nstartup_view = "home"\n'
 
-CLICK_BUTTON = (
-    "const b = [...document.querySelectorAll('button')].find(e => e.textContent.trim() === arguments[0]);"
-    "if (!b || b.disabled) return false; b.click(); return true;")
 NOTE = "const n = document.querySelector('.settings-backup .status-note'); return n ? n.textContent.trim() : null;"
 
 
@@ -41,31 +38,25 @@ class BackupTest(unittest.TestCase):
             "const s = document.querySelector('.settings-backup'); return !!s && s.offsetParent !== null;"))
         return driver
 
-    def xdotool(self, *args):
-        done = self.desktop.run(["xdotool", *args])
-        self.assertEqual(done.returncode, 0, done.stderr)
-        return done.stdout
-
     def answer_file_dialog(self, title, path):
         """Types `path` into the desktop's file chooser titled `title` and accepts it."""
-        xid = self.xdotool("search", "--sync", "--onlyvisible", "--name", f"^{title}$").split()[0]
-        self.xdotool("windowactivate", "--sync", xid)
+        [xid, *_] = wait_until(f"the {title} dialog", lambda: self.desktop.visible_windows(f"^{title}$"))
+        self.desktop.xdotool("windowactivate", "--sync", xid)
         # Ctrl+L opens the location field in both the open and the save chooser.
-        self.xdotool("key", "--clearmodifiers", "ctrl+l")
-        self.xdotool("key", "--clearmodifiers", "ctrl+a")
-        self.xdotool("type", "--delay", "20", path)
+        self.desktop.xdotool("key", "--clearmodifiers", "ctrl+l")
+        self.desktop.xdotool("key", "--clearmodifiers", "ctrl+a")
+        self.desktop.type_text(path)
 
         # The location field's completion may take the first Return.
         def accepted():
-            self.desktop.run(["xdotool", "key", "Return"])
-            found = self.desktop.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"])
-            return xid not in found.stdout.split()
+            self.desktop.key("Return")
+            return xid not in self.desktop.visible_windows(f"^{title}$")
         wait_until(f"the {title} dialog to accept {path}", accepted, interval=0.5)
 
     def test_an_exported_backup_imported_through_the_window_is_back_after_the_restart(self):
         driver = self.launch()
         driver.click('[data-action="export"]')
-        wait_until("the Export unencrypted button", lambda: driver.execute(CLICK_BUTTON, "Export unencrypted"))
+        driver.dom_click("button", "Export unencrypted")
         self.answer_file_dialog("Save", self.backup)
         wait_until("the export's note", lambda: driver.execute(NOTE) == "Backup exported (unencrypted).", timeout=60)
         self.assertEqual(os.stat(self.backup).st_mode & 0o777, 0o600)
@@ -82,7 +73,7 @@ class BackupTest(unittest.TestCase):
         seen = len(driver.log_text())
         driver.click('[data-action="import"]')
         self.answer_file_dialog("Open", self.backup)
-        wait_until("the confirmation", lambda: driver.execute(CLICK_BUTTON, "Erase and import"))
+        driver.dom_click("button", "Erase and import")
         # The program restarts itself; its next start applies the staged backup.
         wait_until("the applied import", lambda: "[backup] applied pending import" in driver.log_text()[seen:],
                    timeout=90)

@@ -7,22 +7,10 @@ xdotool as a user would and read back through WebDriver and the file system."""
 import os
 import shutil
 import subprocess
-import time
 import unittest
 
 import app_test
-from app_test import RECORD_EVENTS
-from tolmo_e2e import wait_until
-
-# Centre of the first visible element matching a selector whose text (trimmed) is the given one, or of
-# the first match when no text is given; null while there is none. `root` narrows the search to one panel.
-CENTRE = (
-    "const [sel, text, rootSel, index] = arguments;"
-    "const root = rootSel ? document.querySelectorAll(rootSel)[index || 0] : document;"
-    "if (!root) return null;"
-    "const e = [...root.querySelectorAll(sel)].find(x => text === null || x.textContent.trim() === text);"
-    "if (!e) return null; const r = e.getBoundingClientRect();"
-    "return r.width > 0 ? {x: r.x + r.width / 2, y: r.y + r.height / 2, top: r.top, bottom: r.bottom} : null;")
+from tolmo_e2e import RECORD_EVENTS, click_menu_item, wait_until
 
 PANEL = ".panel-pane .files-panel"
 GIT = ".panel-pane .git-panel"
@@ -33,31 +21,13 @@ class FilesPanelTest(unittest.TestCase):
     launch = app_test.AppTest.launch
     finish_onboarding = app_test.AppTest.finish_onboarding
     switch_to_label = app_test.AppTest.switch_to_label
-    visible_tolmo_windows = app_test.AppTest.visible_tolmo_windows
     first_tab_of_main = app_test.AppTest.first_tab_of_main
     frame_shows = app_test.AppTest.frame_shows
     run_in_tab = app_test.AppTest.run_in_tab
     tab_ids = app_test.AppTest.tab_ids
-    xdotool = app_test.AppTest.xdotool
     focus_main_terminal = app_test.AppTest.focus_main_terminal
-    menu_items = app_test.AppTest.menu_items
 
     # Reading the page.
-
-    def centre(self, selector, text=None, root=None, index=0):
-        return self.driver.execute(CENTRE, selector, text, root, index)
-
-    def wait_centre(self, what, selector, text=None, root=None, index=0):
-        return wait_until(what, lambda: self.centre(selector, text, root, index))
-
-    def wait_still_centre(self, what, selector, text=None):
-        """The centre once it has stopped moving: a dialog still opening scales its buttons."""
-        def settled():
-            before = self.centre(selector, text)
-            time.sleep(0.15)
-            now = self.centre(selector, text)
-            return now if now is not None and now == before else None
-        return wait_until(what, settled)
 
     def row_names(self, index=0):
         return self.driver.execute(
@@ -82,22 +52,10 @@ class FilesPanelTest(unittest.TestCase):
 
     # Acting as a user.
 
-    def move(self, point, dx=0, dy=0):
-        self.xdotool("mousemove", "--window", self.xid, str(int(point["x"] + dx)), str(int(point["y"] + dy)))
-
-    def click(self, point, button="1", times=1):
-        self.move(point)
-        self.xdotool("click", "--repeat", str(times), "--delay", "60", button)
-
-    def click_menu(self, text):
-        item = wait_until(f"the menu item {text}", lambda: next(
-            (i for i in self.menu_items() if i["text"] == text), None))
-        self.click(item)
-
     def press_on_pane_bar(self, title):
         """A pane's title bar buttons show under the pointer; the pane is the first terminal."""
-        button = self.wait_centre(f"the pane button {title}", f".pane-overlay button[title='{title}']")
-        self.click(button)
+        button = self.driver.wait_centre(f"the pane button {title}", f".pane-overlay button[title='{title}']")
+        self.desktop.click_at(self.xid, button)
 
     def open_files_panel(self, count=1):
         self.press_on_pane_bar("Open file browser")
@@ -105,10 +63,7 @@ class FilesPanelTest(unittest.TestCase):
             "return document.querySelectorAll(arguments[0]).length;", PANEL) == count)
 
     def row(self, name, index=0):
-        return self.wait_centre(f"the row {name}", "tr[data-marquee-path] .fb-name", name, PANEL, index)
-
-    def type_text(self, text):
-        self.xdotool("type", "--delay", "20", text)
+        return self.driver.wait_centre(f"the row {name}", "tr[data-marquee-path] .fb-name", name, PANEL, index)
 
     def start_in(self, folder):
         """Launches with the first terminal in `folder`, so the panels open there."""
@@ -137,28 +92,30 @@ class FilesPanelTest(unittest.TestCase):
         wait_until("the folder listed", lambda: self.row_names() == ["inner"] + names)
 
         # Into a folder and back through its ".." row.
-        self.click(self.row("inner"), times=2)
+        self.desktop.click_at(self.xid, self.row("inner"), times=2)
         wait_until("inside inner", lambda: self.panel_cwd() == os.path.join(work, "inner"))
         self.assertEqual(self.row_names(), [])
-        self.click(self.wait_centre("the .. row", "tr.fb-row td", "..", PANEL), times=2)
+        self.desktop.click_at(self.xid, self.driver.wait_centre("the .. row", "tr.fb-row td", "..", PANEL), times=2)
         wait_until("back in work", lambda: self.panel_cwd() == work)
 
         # Rename through the row menu.
-        self.click(self.row("file-00.txt"), button="3")
-        self.click_menu("Rename")
-        wait_until("the rename field", lambda: self.centre(".fb-inline-input", None, PANEL))
-        self.xdotool("key", "ctrl+a")
-        self.type_text("renamed.txt")
-        self.xdotool("key", "Return")
+        self.desktop.click_at(self.xid, self.row("file-00.txt"), button="3")
+        click_menu_item(self.desktop, self.driver, self.xid, "Rename")
+        wait_until("the rename field", lambda: self.driver.centre(".fb-inline-input", None, PANEL))
+        self.desktop.key("ctrl+a")
+        self.desktop.type_text("renamed.txt")
+        self.desktop.key("Return")
         wait_until("the file renamed on disk", lambda: os.path.exists(os.path.join(work, "renamed.txt"))
                    and not os.path.exists(os.path.join(work, "file-00.txt")))
 
         # A new folder through More actions.
-        self.click(self.wait_centre("More actions", "button[title='More actions']", None, PANEL))
-        self.click_menu("New folder")
-        wait_until("the new folder field", lambda: self.centre("input[placeholder='New folder name']", None, PANEL))
-        self.type_text("made here")
-        self.xdotool("key", "Return")
+        self.desktop.click_at(self.xid, self.driver.wait_centre(
+            "More actions", "button[title='More actions']", None, PANEL))
+        click_menu_item(self.desktop, self.driver, self.xid, "New folder")
+        wait_until("the new folder field",
+                   lambda: self.driver.centre("input[placeholder='New folder name']", None, PANEL))
+        self.desktop.type_text("made here")
+        self.desktop.key("Return")
         wait_until("the folder made on disk", lambda: os.path.isdir(os.path.join(work, "made here")))
         wait_until("the new folder listed", lambda: "made here" in self.row_names())
 
@@ -167,17 +124,17 @@ class FilesPanelTest(unittest.TestCase):
         last = self.row(listed[-1])
         first_file = self.row("file-01.txt")
         start = {"x": last["x"] + 40, "y": last["bottom"] + 30}
-        self.xdotool("mousemove", "--window", self.xid, str(int(start["x"])), str(int(start["y"])), "mousedown", "1")
+        self.desktop.press_at(self.xid, start)
         for step in range(1, 6):
             y = start["y"] + (first_file["y"] - start["y"]) * step / 5
-            self.xdotool("mousemove", "--window", self.xid, str(int(start["x"] - 60)), str(int(y)))
-        self.xdotool("mouseup", "1")
+            self.desktop.move_to(self.xid, {"x": start["x"] - 60, "y": y})
+        self.desktop.release()
         expected = sorted(n for n in listed if n.startswith("file-") or n == "renamed.txt")
         wait_until("the marquee's rows selected", lambda: sorted(self.selected_names()) == expected)
 
         # Delete them: the confirmation lists 8 names, then the rest as a count.
-        self.click(self.row("file-05.txt"), button="3")
-        self.click_menu("Delete 10 items")
+        self.desktop.click_at(self.xid, self.row("file-05.txt"), button="3")
+        click_menu_item(self.desktop, self.driver, self.xid, "Delete 10 items")
         message = wait_until("the confirmation", lambda: self.driver.execute(
             "const m = document.querySelector('.modal-panel .confirm-message'); return m && m.textContent;"))
         lines = message.split("\n")
@@ -187,7 +144,8 @@ class FilesPanelTest(unittest.TestCase):
         self.assertEqual(lines[9], "…and 2 more")
         self.assertEqual(self.driver.execute(
             "return document.querySelector('.modal-panel .modal-title').textContent;"), "Delete 10 items?")
-        self.click(self.wait_still_centre("the Delete button", ".modal-panel .confirm-actions button", "Delete"))
+        self.desktop.click_at(self.xid, self.driver.wait_still_centre(
+            "the Delete button", ".modal-panel .confirm-actions button", "Delete"))
         wait_until("the files gone from disk", lambda: sorted(os.listdir(work)) == ["inner", "made here"])
         wait_until("the list refreshed", lambda: self.row_names() == ["inner", "made here"])
 
@@ -201,24 +159,21 @@ class FilesPanelTest(unittest.TestCase):
         self.open_files_panel()
         self.open_files_panel(count=2)
         wait_until("both panels in the folder", lambda: self.panel_cwd(0) == work and self.panel_cwd(1) == work)
-        self.click(self.row("dest", index=1), times=2)
+        self.desktop.click_at(self.xid, self.row("dest", index=1), times=2)
         wait_until("the second panel in dest", lambda: self.panel_cwd(1) == dest)
 
         source = self.row("move-me.txt", index=0)
-        target = self.wait_centre("the second list", "[data-sftp-list]", None, PANEL, 1)
-        self.xdotool("mousemove", "--window", self.xid, str(int(source["x"])), str(int(source["y"])), "mousedown", "1")
-        for step in range(1, 8):
-            x = source["x"] + (target["x"] - source["x"]) * step / 7
-            y = source["y"] + (target["y"] - source["y"]) * step / 7
-            self.xdotool("mousemove", "--window", self.xid, str(int(x)), str(int(y)))
+        target = self.driver.wait_centre("the second list", "[data-sftp-list]", None, PANEL, 1)
+        self.desktop.press_at(self.xid, source)
+        self.desktop.glide(self.xid, source, target, steps=7)
         wait_until("the drag's label", lambda: self.driver.execute(
             "const g = document.querySelector('.sftp-drag-ghost'); return g && g.textContent;") == "move-me.txt")
         wait_until("the target list ringed", lambda: self.driver.execute(
             "return document.querySelectorAll(arguments[0])[1].querySelector('.fb-list-ringed') !== null;", PANEL))
-        self.xdotool("mouseup", "1")
+        self.desktop.release()
         wait_until("the file moved on disk", lambda: os.listdir(dest) == ["move-me.txt"])
         wait_until("the source list refreshed", lambda: self.row_names(0) == ["dest", "stay.txt"])
-        self.click(self.wait_centre("Refresh", "button[title='Refresh']", None, PANEL, 1))
+        self.desktop.click_at(self.xid, self.driver.wait_centre("Refresh", "button[title='Refresh']", None, PANEL, 1))
         wait_until("the target lists it", lambda: self.row_names(1) == ["move-me.txt"])
 
     def test_inserting_paths_refuses_control_characters_and_quotes_the_rest(self):
@@ -231,8 +186,8 @@ class FilesPanelTest(unittest.TestCase):
         self.open_files_panel()
         wait_until("both files listed", lambda: sorted(self.row_names() or []) == sorted([evil, plain]))
 
-        self.click(self.row(evil.strip()), button="3")
-        self.click_menu("Insert path into terminal")
+        self.desktop.click_at(self.xid, self.row(evil.strip()), button="3")
+        click_menu_item(self.desktop, self.driver, self.xid, "Insert path into terminal")
         wait_until("the refusal in the error line", lambda: (self.error_line() or "").startswith(
             "Not typed into the terminal:"))
         self.run_in_tab(self.tab_id, "echo after-$((6*7))")
@@ -241,8 +196,8 @@ class FilesPanelTest(unittest.TestCase):
 
         self.assertEqual(self.driver.invoke("write_input", {"tabId": self.tab_id, "bytes": list(b"ls -l ")}),
                          {"ok": None})
-        self.click(self.row(plain), button="3")
-        self.click_menu("Insert path into terminal")
+        self.desktop.click_at(self.xid, self.row(plain), button="3")
+        click_menu_item(self.desktop, self.driver, self.xid, "Insert path into terminal")
         wait_until("the quoted path at the prompt", lambda: self.frame_shows(self.tab_id, "ls -l '"))
         self.run_in_tab(self.tab_id, "; echo ls-status-$?")
         wait_until("ls to list the file", lambda: self.frame_shows(self.tab_id, "ls-status-0"))
@@ -273,14 +228,16 @@ class FilesPanelTest(unittest.TestCase):
             "return e ? e.textContent.trim() : null;", GIT, selector)
 
     def refresh_git(self):
-        self.click(self.wait_centre("the git Refresh", "button[title='Refresh']", None, GIT))
+        self.desktop.click_at(self.xid, self.driver.wait_centre(
+            "the git Refresh", "button[title='Refresh']", None, GIT))
 
     def pick_branch(self, repo, name):
         """Through the picker; a refresh that lands while the list is open closes it, so try again then."""
         for attempt in range(3):
-            self.click(self.wait_centre("the branch picker", ".git-branch-picker", None, GIT))
-            option = self.wait_centre(f"the {name} option", ".dropdown-list .dropdown-option", name)
-            self.click(option)
+            self.desktop.click_at(self.xid, self.driver.wait_centre(
+                "the branch picker", ".git-branch-picker", None, GIT))
+            option = self.driver.wait_centre(f"the {name} option", ".dropdown-list .dropdown-option", name)
+            self.desktop.click_at(self.xid, option)
             try:
                 return wait_until(f"{name} checked out",
                                   lambda: self.git(repo, "branch", "--show-current") == name, timeout=10)
@@ -299,30 +256,33 @@ class FilesPanelTest(unittest.TestCase):
         with open(os.path.join(repo, "notes.txt"), "a") as f:
             f.write("two\n")
         self.refresh_git()
-        row = self.wait_centre("the changed file", ".git-row .git-path", "notes.txt", GIT)
-        self.move(row)
-        self.click(self.wait_centre("its Stage button", ".git-row button[title='Stage']", None, GIT))
+        row = self.driver.wait_centre("the changed file", ".git-row .git-path", "notes.txt", GIT)
+        self.desktop.move_to(self.xid, row)
+        self.desktop.click_at(self.xid, self.driver.wait_centre(
+            "its Stage button", ".git-row button[title='Stage']", None, GIT))
         wait_until("the file staged", lambda: self.git(repo, "diff", "--cached", "--name-only") == "notes.txt")
         wait_until("the staged list", lambda: self.git_text(".git-section span") == "Staged Changes (1)")
 
-        self.click(self.wait_centre("the message field", "textarea", None, GIT))
-        self.type_text("second commit from the panel")
-        self.click(self.wait_centre("Commit", ".git-commit-button", "Commit", GIT))
+        self.desktop.click_at(self.xid, self.driver.wait_centre("the message field", "textarea", None, GIT))
+        self.desktop.type_text("second commit from the panel")
+        self.desktop.click_at(self.xid, self.driver.wait_centre("Commit", ".git-commit-button", "Commit", GIT))
         wait_until("git log to show it", lambda: self.git(repo, "log", "-1", "--format=%s") ==
                    "second commit from the panel")
         wait_until("the panel clean again", lambda: self.git_text(".git-none") == "No changes")
 
         # A new branch, then back to main through the picker.
-        self.click(self.wait_centre("Create branch", "button[title='Create branch']", None, GIT))
-        wait_until("the branch name field", lambda: self.centre("input[placeholder='New branch name']", None, GIT))
-        self.type_text("feature")
-        self.xdotool("key", "Return")
+        self.desktop.click_at(self.xid, self.driver.wait_centre(
+            "Create branch", "button[title='Create branch']", None, GIT))
+        wait_until("the branch name field",
+                   lambda: self.driver.centre("input[placeholder='New branch name']", None, GIT))
+        self.desktop.type_text("feature")
+        self.desktop.key("Return")
         wait_until("the new branch checked out", lambda: self.git(repo, "branch", "--show-current") == "feature")
         wait_until("the picker on feature", lambda: self.git_text(".git-branch-picker .dropdown-label") == "feature")
         self.pick_branch(repo, "main")
 
         # The history lists both commits.
-        self.click(self.wait_centre("History", ".git-history-toggle", None, GIT))
+        self.desktop.click_at(self.xid, self.driver.wait_centre("History", ".git-history-toggle", None, GIT))
         wait_until("the history", lambda: self.driver.execute(
             "return [...document.querySelectorAll('.git-commit-row .git-subject')].map(e => e.textContent);") ==
             ["second commit from the panel", "first commit"])

@@ -17,13 +17,6 @@ from tolmo_e2e import Desktop, WebDriver, finish_onboarding, wait_until
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
 
-# Clicks the first shown element under `arguments[0]` whose text is `arguments[1]`.
-CLICK_TEXT = (
-    "const el = [...document.querySelectorAll(arguments[0])]"
-    ".find(e => e.textContent.trim() === arguments[1] && e.getClientRects().length > 0 && !e.disabled);"
-    "if (!el) return false; el.click(); return true;")
-# Clicks the first element matching a selector, shown or not (row actions appear on hover only).
-CLICK = "const el = document.querySelector(arguments[0]); if (!el) return false; el.click(); return true;"
 SHOWN_TEXT = "return document.body.innerText;"
 CARD_LABELS = "return [...document.querySelectorAll('.host-card .host-label-text')].map(e => e.textContent.trim());"
 GROUP_LABELS = "return [...document.querySelectorAll('.host-sidebar .group-label')].map(e => e.textContent.trim());"
@@ -66,12 +59,6 @@ class HostManagerTest(unittest.TestCase):
 
     # Acting.
 
-    def click_text(self, selector, text):
-        wait_until(f"{text!r} to click", lambda: self.driver.execute(CLICK_TEXT, selector, text))
-
-    def click(self, selector):
-        wait_until(f"{selector} to click", lambda: self.driver.execute(CLICK, selector))
-
     def type_into(self, css, text):
         """Replaces a field's text by typing, as the keyboard would."""
         wait_until(f"{css} to type into", lambda: self.driver.execute(
@@ -80,33 +67,33 @@ class HostManagerTest(unittest.TestCase):
         self.driver.send_keys(css, END + BACKSPACE * 60 + text)
 
     def choose(self, field, option):
-        self.click(f'.host-edit [data-field="{field}"] .dropdown-button')
-        self.click_text(".dropdown-option", option)
+        self.driver.dom_click(f'.host-edit [data-field="{field}"] .dropdown-button')
+        self.driver.dom_click(".dropdown-option", option)
 
     def host_action(self, host_id, item):
-        self.click(f'.host-card[data-host-id="{host_id}"] .am-trigger[title="Host actions"]')
-        self.click_text(f'.host-card[data-host-id="{host_id}"] .menu-item', item)
+        self.driver.dom_click(f'.host-card[data-host-id="{host_id}"] .am-trigger[title="Host actions"]')
+        self.driver.dom_click(f'.host-card[data-host-id="{host_id}"] .menu-item', item)
 
     def group_action(self, group_id, action):
-        self.click(f'.host-sidebar [data-group-id="{group_id}"] [aria-label="{action}"]')
+        self.driver.dom_click(f'.host-sidebar [data-group-id="{group_id}"] [aria-label="{action}"]')
 
     def new_group(self, name, parent_id=None):
         if parent_id is None:
-            self.click('.host-sidebar [aria-label="Add group"]')
+            self.driver.dom_click('.host-sidebar [aria-label="Add group"]')
         else:
             self.group_action(parent_id, "Add subgroup")
         self.type_into('[data-dialog="group"] input', name)
-        self.click_text('[data-dialog="group"] button', "Create")
+        self.driver.dom_click('[data-dialog="group"] button', "Create")
         wait_until(f"group {name}", lambda: self.db("SELECT id FROM ssh_groups WHERE label = ?", (name,)))
         return self.db("SELECT id FROM ssh_groups WHERE label = ?", (name,))[0][0]
 
     def save_editor(self):
-        self.click_text(".host-edit button", "Save host")
+        self.driver.dom_click(".host-edit button", "Save host")
         wait_until("the host list again", lambda: self.driver.execute(
             "return !document.querySelector('.host-edit');"))
 
     def add_host(self, label, hostname):
-        self.click_text(".host-list-screen button", "Add host")
+        self.driver.dom_click(".host-list-screen button", "Add host")
         self.type_into('.host-edit [data-field="label"] input', label)
         self.type_into('.host-edit [data-field="hostname"] input', hostname)
         self.type_into('.host-edit [data-field="username"] input', "ann")
@@ -114,10 +101,10 @@ class HostManagerTest(unittest.TestCase):
         return self.db("SELECT id FROM ssh_hosts WHERE label = ?", (label,))[0][0]
 
     def add_forward(self, bind_port, target_host=None, target_port=None, kind=None):
-        self.click(".host-edit .add-forward")
+        self.driver.dom_click(".host-edit .add-forward")
         card = ".host-edit [data-forward]:last-of-type"
         if kind:
-            self.click_text(f"{card} .forward-kind", kind)
+            self.driver.dom_click(f"{card} .forward-kind", kind)
         self.type_into(f'{card} [aria-label="bind port"]', bind_port)
         if target_host is not None:
             self.type_into(f'{card} [aria-label="target host"]', target_host)
@@ -126,7 +113,7 @@ class HostManagerTest(unittest.TestCase):
     # The cases.
 
     def test_hosts_with_forwards_edit_duplicate_delete_and_nested_groups(self):
-        self.click_text(".host-list-screen button", "Add host")
+        self.driver.dom_click(".host-list-screen button", "Add host")
         self.type_into('.host-edit [data-field="label"] input', "web")
         self.type_into('.host-edit [data-field="hostname"] input', "web.example")
         self.type_into('.host-edit [data-field="username"] input', "ann")
@@ -147,7 +134,7 @@ class HostManagerTest(unittest.TestCase):
         # Edit: a new label, one forward removed, the mode "SFTP only".
         self.host_action(host_id, "Edit")
         self.type_into('.host-edit [data-field="label"] input', "web-prod")
-        self.click(".host-edit [data-forward]:last-of-type [aria-label='Remove forward']")
+        self.driver.dom_click(".host-edit [data-forward]:last-of-type [aria-label='Remove forward']")
         self.choose("connection_mode", "SFTP only")
         self.save_editor()
         wait_until("the renamed card", lambda: self.cards() == ["web-prod"])
@@ -162,7 +149,7 @@ class HostManagerTest(unittest.TestCase):
 
         self.host_action(copy_id, "Delete")
         self.wait_shown("Delete “web-prod (copy)”? This removes the saved connection.")
-        self.click_text(".modal-panel button", "Delete host")
+        self.driver.dom_click(".modal-panel button", "Delete host")
         wait_until("the copy gone", lambda: self.cards() == ["web-prod"])
         self.assertEqual(self.db("SELECT id FROM ssh_port_forwards WHERE host_id = ?", (copy_id,)), [])
         self.assertEqual(self.db("SELECT kind FROM sync_tombstones"), [("host",)])
@@ -177,14 +164,14 @@ class HostManagerTest(unittest.TestCase):
         self.choose("group", "— — Replica")
         self.save_editor()
         self.assertEqual(self.db("SELECT group_id FROM ssh_hosts WHERE id = ?", (host_id,)), [(replica,)])
-        self.click(f'.host-sidebar [data-group-id="{work}"]')
+        self.driver.dom_click(f'.host-sidebar [data-group-id="{work}"]')
         wait_until("Work lists the host of its subgroup", lambda: self.cards() == ["web-prod"])
         self.host_action(host_id, "Edit")
         self.choose("group", "Home")
         self.save_editor()
         self.assertEqual(self.db("SELECT group_id FROM ssh_hosts WHERE id = ?", (host_id,)), [(home,)])
         wait_until("Work without hosts", lambda: self.shown('No hosts in "Work" yet.'))
-        self.click(f'.host-sidebar [data-group-id="{home}"]')
+        self.driver.dom_click(f'.host-sidebar [data-group-id="{home}"]')
         wait_until("Home lists it", lambda: self.cards() == ["web-prod"])
 
         # Deleting the middle group moves its subgroup up; a host in it moves up too.
@@ -193,7 +180,7 @@ class HostManagerTest(unittest.TestCase):
         self.save_editor()
         self.group_action(db_group, "Delete group")
         self.wait_shown('Delete "Db"? Its hosts and subgroups will move up one level — nothing is deleted with it.')
-        self.click_text(".modal-panel button", "Delete group")
+        self.driver.dom_click(".modal-panel button", "Delete group")
         wait_until("Db gone", lambda: self.db("SELECT id FROM ssh_groups WHERE id = ?", (db_group,)) == [])
         self.assertEqual(self.db("SELECT parent_id FROM ssh_groups WHERE id = ?", (replica,)), [(work,)])
         self.assertEqual(self.db("SELECT group_id FROM ssh_hosts WHERE id = ?", (host_id,)), [(work,)])
@@ -207,8 +194,8 @@ class HostManagerTest(unittest.TestCase):
         return path
 
     def import_key(self, path):
-        self.click_text(".host-list-screen button", "Manage keys")
-        self.click_text(".key-list button", "Add key")
+        self.driver.dom_click(".host-list-screen button", "Manage keys")
+        self.driver.dom_click(".key-list button", "Add key")
         # WebDriver hands the file to the editor's file input as a user's choice would.
         wait_until("the file input", lambda: self.driver.execute("return !!document.querySelector('.key-edit .file-input');"))
         self.driver.send_keys(".key-edit .file-input", path)
@@ -216,7 +203,7 @@ class HostManagerTest(unittest.TestCase):
             "return document.querySelector('.key-edit [data-field=\"label\"] input').value !== '';"))
 
     def save_key(self):
-        self.click_text(".key-edit button", "Save key")
+        self.driver.dom_click(".key-edit button", "Save key")
         wait_until("the key list again", lambda: self.driver.execute("return !document.querySelector('.key-edit');"))
 
     def test_imported_key_files_are_named_and_typed_by_their_content(self):
@@ -243,7 +230,7 @@ class HostManagerTest(unittest.TestCase):
                          list(private_text.strip().encode()))
 
         # The public key file of the same key fills the public key field of a second key.
-        self.click_text(".key-list button", "Add key")
+        self.driver.dom_click(".key-list button", "Add key")
         self.driver.send_keys(".key-edit .file-input", key + ".pub")
         wait_until("the public key field", lambda: self.driver.execute(
             "return document.querySelector('.key-edit [data-field=\"public_key\"] textarea').value;") == public_text)
@@ -253,13 +240,13 @@ class HostManagerTest(unittest.TestCase):
             "return document.querySelector('.key-edit [data-field=\"label\"] input').value;"), "id_work")
         self.type_into('.key-edit [data-field="label"] input', "work public")
         self.type_into('.key-edit [data-field="private_key"] textarea', "-----BEGIN garbage-----")
-        self.click_text(".key-edit button", "Save key")
+        self.driver.dom_click(".key-edit button", "Save key")
         self.assertFalse(self.shown("This key is password-protected"))
         wait_until("the second key", lambda: len(self.db("SELECT id FROM ssh_keys")) == 2)
         self.assertEqual(self.db("SELECT public_key FROM ssh_keys WHERE label = 'work public'"), [(public_text,)])
 
         # An encrypted key shows the note once typing pauses; an invalid one is refused by the inspection.
-        self.click_text(".key-list button", "Add key")
+        self.driver.dom_click(".key-list button", "Add key")
         self.driver.send_keys(".key-edit .file-input", encrypted)
         self.wait_shown("This key is password-protected — set the passphrase above")
         self.assertEqual(self.driver.invoke("inspect_ssh_key", {"privateKey": "-----BEGIN garbage-----"})["ok"]["valid"],
@@ -268,7 +255,7 @@ class HostManagerTest(unittest.TestCase):
         wait_until("the note to go", lambda: not self.shown("This key is password-protected"))
 
     def unlock(self, pin):
-        self.click(".lock-button")
+        self.driver.dom_click(".lock-button")
         self.type_into('[data-dialog="unlock"] input', pin + ENTER)
 
     def test_hidden_groups_behind_a_pin_that_can_be_replaced(self):
@@ -282,11 +269,11 @@ class HostManagerTest(unittest.TestCase):
 
         self.group_action(secret, "Hide group")
         self.wait_shown("Hide “Secret” and its subgroups?")
-        self.click_text(".modal-panel button", "Hide group")
+        self.driver.dom_click(".modal-panel button", "Hide group")
         self.wait_shown("Set a PIN")
         self.type_into('[data-dialog="set-pin"] input[placeholder="New PIN"]', "1234")
         self.type_into('[data-dialog="set-pin"] input[placeholder="Confirm PIN"]', "1234")
-        self.click_text('[data-dialog="set-pin"] button', "Set PIN & hide")
+        self.driver.dom_click('[data-dialog="set-pin"] button', "Set PIN & hide")
         wait_until("the hidden host gone", lambda: self.cards() == ["plain"])
         self.assertEqual(self.db("SELECT hidden FROM ssh_groups WHERE id = ?", (secret,)), [(1,)])
         self.assertEqual(self.db("SELECT hidden FROM ssh_groups WHERE id = ?", (inner,)), [(0,)])
@@ -296,11 +283,11 @@ class HostManagerTest(unittest.TestCase):
         self.wait_shown("Incorrect PIN.")
         self.type_into('[data-dialog="unlock"] input', "1234" + ENTER)
         wait_until("the hidden host back", lambda: self.cards() == ["hidden", "plain"])
-        self.click(".lock-button")
+        self.driver.dom_click(".lock-button")
         wait_until("locked again", lambda: self.cards() == ["plain"])
 
-        self.click(".lock-button")
-        self.click_text('[data-dialog="unlock"] button', "Forgot or change PIN?")
+        self.driver.dom_click(".lock-button")
+        self.driver.dom_click('[data-dialog="unlock"] button', "Forgot or change PIN?")
         self.wait_shown("Set a new PIN")
         self.type_into('[data-dialog="new-pin-change"] input[placeholder="New PIN"]', "5678")
         self.type_into('[data-dialog="new-pin-change"] input[placeholder="Confirm PIN"]', "5678" + ENTER)
@@ -323,11 +310,11 @@ class HostManagerTest(unittest.TestCase):
         self.switch_to_label("window-1")
         wait_until("the host in window-1", lambda: self.driver.execute(CARD_LABELS) == ["shared"])
         self.host_action(host_id, "Delete")
-        self.click_text(".modal-panel button", "Delete host")
+        self.driver.dom_click(".modal-panel button", "Delete host")
         wait_until("the host gone", lambda: self.db("SELECT id FROM ssh_hosts") == [])
 
         self.switch_to_label("main")
-        self.click_text(".host-edit button", "Save host")
+        self.driver.dom_click(".host-edit button", "Save host")
         wait_until("the save error", lambda: self.driver.execute(
             "const e = document.querySelector('.host-edit .save-error'); return e && e.textContent.trim();")
             == "Save failed: this host no longer exists")
@@ -340,9 +327,9 @@ class HostManagerTest(unittest.TestCase):
         sshd.start()
         self.import_key(sshd.file("client_ed25519"))
         self.save_key()
-        self.click_text(".key-list button", "← Hosts")
+        self.driver.dom_click(".key-list button", "← Hosts")
 
-        self.click_text(".host-list-screen button", "Add host")
+        self.driver.dom_click(".host-list-screen button", "Add host")
         self.type_into('.host-edit [data-field="label"] input', "fixture")
         self.type_into('.host-edit [data-field="hostname"] input', "127.0.0.1")
         self.type_into('.host-edit [data-field="port"] input', str(sshd.port))
@@ -354,13 +341,13 @@ class HostManagerTest(unittest.TestCase):
         [(host_id, key_id)] = self.db("SELECT id, key_id FROM ssh_hosts")
         self.assertEqual(self.db("SELECT id FROM ssh_keys"), [(key_id,)])
 
-        self.click(f'.host-card[data-host-id="{host_id}"] .connect-more')
+        self.driver.dom_click(f'.host-card[data-host-id="{host_id}"] .connect-more')
         wait_until("the default mode marked", lambda: self.driver.execute(
             "const i = document.querySelector(`.host-card [data-mode=\"shell\"]`);"
             "return i && i.textContent.includes('default');"))
-        self.click(f'.host-card[data-host-id="{host_id}"] [data-mode="shell"]')
+        self.driver.dom_click(f'.host-card[data-host-id="{host_id}"] [data-mode="shell"]')
         self.wait_shown("Verify host key")
-        self.click_text(".modal-panel button", "Trust this key & connect")
+        self.driver.dom_click(".modal-panel button", "Trust this key & connect")
         wait_until("the host's tab", lambda: "fixture" in self.driver.execute(
             "return [...document.querySelectorAll('.tab-strip .workspace-tab .tab-label')].map(e => e.textContent);"))
         wait_until("the trusted fingerprint stored", lambda: self.db("SELECT host_fp_sha256 FROM ssh_hosts") ==

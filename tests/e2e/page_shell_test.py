@@ -10,8 +10,7 @@ import time
 import unittest
 
 import app_test
-from app_test import RECORD_EVENTS
-from tolmo_e2e import wait_until
+from tolmo_e2e import RECORD_EVENTS, click_menu_item, wait_until
 
 TAB_PILLS = (
     "return [...document.querySelectorAll('.tab-strip .workspace-tab')]"
@@ -28,15 +27,11 @@ class PageShellTest(unittest.TestCase):
     switch_to_label = app_test.AppTest.switch_to_label
     handles_with_label = app_test.AppTest.handles_with_label
     wait_for_ready_reserve = app_test.AppTest.wait_for_ready_reserve
-    visible_tolmo_windows = app_test.AppTest.visible_tolmo_windows
     first_tab_of_main = app_test.AppTest.first_tab_of_main
     frame_shows = app_test.AppTest.frame_shows
     run_in_tab = app_test.AppTest.run_in_tab
     tab_ids = app_test.AppTest.tab_ids
-    xdotool = app_test.AppTest.xdotool
     focus_main_terminal = app_test.AppTest.focus_main_terminal
-    menu_items = app_test.AppTest.menu_items
-    click_menu_item = app_test.AppTest.click_menu_item
 
     # Reading the page.
 
@@ -48,55 +43,44 @@ class PageShellTest(unittest.TestCase):
         self.switch_to_label(label)
         return [t["id"] for t in self.driver.invoke("bootstrap_window", {"label": label})["ok"]["tabs"]]
 
-    def element_centre(self, selector):
-        return self.driver.execute(
-            "const e = document.querySelector(arguments[0]); if (!e) return null;"
-            "const r = e.getBoundingClientRect(); return {x: r.x + r.width / 2, y: r.y + r.height / 2};", selector)
-
     def text_of(self, selector):
         return self.driver.execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;",
                                    selector)
 
     def window_origin(self, xid):
         """The screen position of a window's content."""
-        out = self.desktop.run(["xdotool", "getwindowgeometry", "--shell", xid]).stdout
-        values = dict(line.split("=", 1) for line in out.split())
-        return int(values["X"]), int(values["Y"])
+        g = self.desktop.window_geometry(xid)
+        return g["X"], g["Y"]
 
     def xid_of(self, label):
         """The X window showing a page, found by its size and place among Tolmo's visible windows."""
         self.switch_to_label(label)
         size = self.driver.execute("return [window.innerWidth, window.innerHeight, window.screenX, window.screenY];")
-        for xid in self.visible_tolmo_windows():
-            out = self.desktop.run(["xdotool", "getwindowgeometry", "--shell", xid]).stdout
-            g = dict(line.split("=", 1) for line in out.split())
-            if int(g["WIDTH"]) == size[0] and int(g["HEIGHT"]) == size[1] and abs(int(g["X"]) - size[2]) < 80:
+        for xid in self.desktop.visible_windows():
+            g = self.desktop.window_geometry(xid)
+            if g["WIDTH"] == size[0] and g["HEIGHT"] == size[1] and abs(g["X"] - size[2]) < 80:
                 return xid
         self.fail(f"no visible X window shows {label}")
 
     # Acting as a user.
 
-    def click_at(self, xid, point, button="1"):
-        self.xdotool("mousemove", "--window", xid, str(int(point["x"])), str(int(point["y"])))
-        self.xdotool("click", button)
-
     def drag(self, xid, start, stops, end_screen=None):
         """Presses at a client point, moves through client points (or a final screen point), releases."""
-        self.xdotool("mousemove", "--window", xid, str(int(start["x"])), str(int(start["y"])), "mousedown", "1")
+        self.desktop.press_at(xid, start)
         for stop in stops:
-            self.xdotool("mousemove", "--window", xid, str(int(stop["x"])), str(int(stop["y"])))
+            self.desktop.move_to(xid, stop)
             time.sleep(0.05)
         if end_screen is not None:
             sx, sy = end_screen
             for dx in (-6, -3, 0):
-                self.xdotool("mousemove", str(int(sx + dx)), str(int(sy)))
+                self.desktop.xdotool("mousemove", str(int(sx + dx)), str(int(sy)))
                 time.sleep(0.1)
         time.sleep(0.1)
-        self.xdotool("mouseup", "1")
+        self.desktop.release()
 
     def new_tab_by_key(self, xid):
         before = set(self.tab_ids())
-        self.xdotool("key", "ctrl+shift+t")
+        self.desktop.key("ctrl+shift+t")
         return wait_until("the new tab", lambda: (set(self.tab_ids()) - before or [None]).pop())
 
     def start(self):
@@ -131,7 +115,7 @@ class PageShellTest(unittest.TestCase):
         # Out past the window's right edge, far from the press: a tear-off.
         target = (min(ox + width + 250, 1590), oy + 200)
         self.drag(xid, pill, [{"x": pill["x"] + 20, "y": pill["y"] + 20}], end_screen=target)
-        wait_until("two visible windows", lambda: len(self.visible_tolmo_windows()) == 2)
+        wait_until("two visible windows", lambda: len(self.desktop.visible_windows()) == 2)
         self.assertEqual(wait_until("window-1 to show the torn-off tab", lambda: self.window_tabs("window-1") or None),
                          [second_tab])
         self.driver.execute(RECORD_EVENTS, "terminal:render")
@@ -165,18 +149,14 @@ class PageShellTest(unittest.TestCase):
         self.run_in_tab(busy, "sleep 100")
         wait_until("sleep in the foreground", lambda: (self.driver.invoke(
             "tab_foreground_process", {"tabId": busy}).get("ok") or {}).get("name") == "sleep")
-        close = self.driver.execute(
-            "const r = document.querySelectorAll('.workspace-tab .tab-close')[arguments[0]].getBoundingClientRect();"
-            "return {x: r.x + r.width / 2, y: r.y + r.height / 2};", len(self.pills()) - 1)
-        self.click_at(xid, close)
+        close = self.driver.wait_centre("the busy tab's close button", ".tab-close", None, ".workspace-tab",
+                                        len(self.pills()) - 1)
+        self.desktop.click_at(xid, close)
         message = wait_until("the guard's question", lambda: self.text_of(".confirm-message"))
         self.assertEqual(message, '"sleep" is still running in this tab. Close it anyway?')
         self.assertEqual(self.text_of(".modal-title"), "Close tab?")
         self.assertIn(busy, self.tab_ids())
-        confirm = self.driver.execute(
-            "const b = [...document.querySelectorAll('.confirm-actions button')].find(e => e.textContent.trim() === 'Close');"
-            "const r = b.getBoundingClientRect(); return {x: r.x + r.width / 2, y: r.y + r.height / 2};")
-        self.click_at(xid, confirm)
+        self.desktop.click_at(xid, self.driver.wait_centre("the guard's Close", ".confirm-actions button", "Close"))
         wait_until("the busy tab to close", lambda: busy not in self.tab_ids())
         wait_until("one pill left", lambda: len(self.pills()) == 1)
         self.assertIn(first_tab, self.tab_ids())
@@ -185,23 +165,22 @@ class PageShellTest(unittest.TestCase):
 
     def save_active_tab_as(self, xid, name):
         pill = self.pills()[-1]
-        self.click_at(xid, pill, button="3")
-        self.click_menu_item(xid, "Save Workspace…")
-        field = wait_until("the name field", lambda: self.element_centre(".save-workspace input"))
-        self.click_at(xid, field)
-        self.xdotool("key", "ctrl+a")
-        self.xdotool("type", "--delay", "20", name)
-        self.xdotool("key", "Return")
-        wait_until("the dialog to close", lambda: self.element_centre(".save-workspace input") is None)
+        self.desktop.click_at(xid, pill, button="3")
+        click_menu_item(self.desktop, self.driver, xid, "Save Workspace…")
+        self.desktop.click_at(xid, self.driver.wait_centre("the name field", ".save-workspace input"))
+        self.desktop.key("ctrl+a")
+        self.desktop.type_text(name)
+        self.desktop.key("Return")
+        wait_until("the dialog to close", lambda: self.driver.centre(".save-workspace input") is None)
 
     def open_plus_menu_entry(self, xid, label):
-        self.click_at(xid, self.element_centre(".plus-button"), button="3")
+        self.desktop.click_at(xid, self.driver.wait_centre("the plus button", ".plus-button"), button="3")
         entry = wait_until(f"the saved workspace {label}", lambda: self.driver.execute(
             "const e = [...document.querySelectorAll('.saved-workspace')]"
             ".find(e => e.querySelector('.tab-label').textContent === arguments[0]);"
             "if (!e) return null; const r = e.getBoundingClientRect();"
             "return {x: r.x + 40, y: r.y + r.height / 2};", label))
-        self.click_at(xid, entry)
+        self.desktop.click_at(xid, entry)
 
     def test_a_saved_workspace_reopens_its_shells_in_their_folders(self):
         first_tab, xid = self.start()
@@ -210,7 +189,7 @@ class PageShellTest(unittest.TestCase):
         os.makedirs(left)
         os.makedirs(right)
         self.run_in_tab(first_tab, f"cd '{left}'")
-        self.xdotool("key", "ctrl+shift+d")
+        self.desktop.key("ctrl+shift+d")
         [second] = wait_until("the split's pane", lambda: [t for t in self.tab_ids() if t != first_tab])
         self.run_in_tab(second, f"cd '{right}'")
         wait_until("both shells in their folders", lambda: self.driver.invoke("terminal_cwd", {"tabId": second})
@@ -253,25 +232,25 @@ class PageShellTest(unittest.TestCase):
 
     def test_the_palette_finds_split_and_runs_it(self):
         first_tab, xid = self.start()
-        self.xdotool("key", "ctrl+shift+k")
+        self.desktop.key("ctrl+shift+k")
         wait_until("the palette's input", lambda: self.driver.execute(
             "return document.activeElement && document.activeElement.classList.contains('palette-input');"))
-        self.xdotool("type", "--delay", "40", "split")
+        self.desktop.type_text("split", delay_ms=40)
         titles = wait_until("the filtered rows", lambda: (lambda t: t if t and t[0] == "Split Down" else None)(
             self.driver.execute("return [...document.querySelectorAll('.palette-row .palette-title')]"
                                 ".map(e => e.textContent);")))
         self.assertEqual(titles[:2], ["Split Down", "Split Right"])
         self.desktop.screenshot("palette.png", xid)
         self.assertIsNone(self.text_of(".palette-header"))
-        self.xdotool("key", "Return")
+        self.desktop.key("Return")
         [second] = wait_until("the split's new pane", lambda: [t for t in self.tab_ids() if t != first_tab])
         self.assertIsNone(self.text_of(".palette-overlay"))
         panes = wait_until("two panes stacked", lambda: (lambda p: p if len(p) == 2 else None)(self.driver.execute(
             "return [...document.querySelectorAll('.pane-overlay')].map(e => e.getBoundingClientRect().y);")))
         self.assertLess(panes[0], panes[1])
         # The keyboard went back to the terminal: typed text reaches the new, focused shell.
-        self.xdotool("type", "--delay", "30", "echo back-$((6*7))")
-        self.xdotool("key", "Return")
+        self.desktop.type_text("echo back-$((6*7))", delay_ms=30)
+        self.desktop.key("Return")
         wait_until("the typed command's output", lambda: self.frame_shows(second, "back-42"))
 
     # Notifications.
@@ -289,7 +268,7 @@ class PageShellTest(unittest.TestCase):
         wait_until("the unread badge", lambda: self.text_of(".unread-badge") == "1")
         toast = wait_until("the toast", lambda: self.text_of(".toast-title"))
         self.assertEqual(toast, title)
-        self.click_at(xid, self.element_centre(".bell-button"))
+        self.desktop.click_at(xid, self.driver.wait_centre("the bell", ".bell-button"))
         row = wait_until("the notification row", lambda: self.text_of(".notification-row .row-title"))
         self.desktop.screenshot("notifications.png", xid)
         self.assertEqual(row, title)

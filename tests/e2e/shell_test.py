@@ -5,16 +5,12 @@ import os
 import subprocess
 import unittest
 
-from tolmo_e2e import Desktop, WebDriver, finish_onboarding, wait_until, E2EError
+from tolmo_e2e import RECORD_EVENTS, Desktop, WebDriver, finish_onboarding, wait_until
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
 # "1" when the binary embeds the stand-in page of fixtures/page.
 FIXTURE_PAGE = os.environ.get("TOLMO_E2E_FIXTURE_PAGE", "1") == "1"
-
-RECORD_EVENTS = (
-    "window.__e2eEvents = window.__e2eEvents || [];"
-    "window.__TOLMO__.listen(arguments[0], p => window.__e2eEvents.push([arguments[0], p]));")
 
 
 class ShellTest(unittest.TestCase):
@@ -25,8 +21,7 @@ class ShellTest(unittest.TestCase):
         self.addCleanup(self.desktop.stop)
         self.driver = WebDriver(self.desktop, BINARY)
         self.addCleanup(self.driver.quit)
-        wait_until("the page to load", lambda: self.driver.execute(
-            "return document.readyState === 'complete' && !!window.__TOLMO__;"))
+        self.driver.wait_for_page()
 
     def status_text(self):
         return self.driver.execute(
@@ -34,10 +29,6 @@ class ShellTest(unittest.TestCase):
 
     def events(self):
         return self.driver.execute("return window.__e2eEvents || [];")
-
-    def x_windows(self):
-        out = self.desktop.run(["xdotool", "search", "--onlyvisible", "--name", "^Tolmo$"])
-        return out.stdout.split()
 
     def test_main_window_shows_embedded_page_under_policy(self):
         d = self.driver
@@ -49,9 +40,9 @@ class ShellTest(unittest.TestCase):
             self.assertEqual(self.status_text(), "Tolmo 0.7.5 in window main")
         # The policy from the response header forbids eval.
         self.assertEqual(d.execute("try { eval('1'); return 'ran'; } catch (e) { return e.name; }"), "EvalError")
-        [xid] = wait_until("one visible window titled Tolmo", self.x_windows)
-        geometry = self.desktop.run(["xdotool", "getwindowgeometry", xid]).stdout
-        self.assertIn("Geometry: 960x600", geometry)
+        [xid] = wait_until("one visible window titled Tolmo", self.desktop.visible_windows)
+        g = self.desktop.window_geometry(xid)
+        self.assertEqual((g["WIDTH"], g["HEIGHT"]), (960, 600))
         if FIXTURE_PAGE:
             path = self.desktop.screenshot("main-window.png", xid)
             self.assertGreater(os.path.getsize(path), 1000)
@@ -95,8 +86,7 @@ class ShellTest(unittest.TestCase):
         d.execute(RECORD_EVENTS, "e2e:ping")
         second = d.new_window()
         d.switch_to(second)
-        wait_until("the second page to load", lambda: d.execute(
-            "return document.readyState === 'complete' && !!window.__TOLMO__;"))
+        d.wait_for_page("the second page to load")
         # The app's own windows take numbers too (its hidden reserve is window-1).
         label = d.execute("return window.__TOLMO__.label;")
         self.assertRegex(label, r"^window-[0-9]+$")
@@ -118,20 +108,19 @@ class ShellTest(unittest.TestCase):
         d.execute(RECORD_EVENTS, "window:close_requested")
         wait_until("the listener to be registered",
                    lambda: d.invoke("e2e_echo")["ok"] is not None)  # listen() is announced before this reply
-        [xid] = wait_until("the window on screen", self.x_windows)
-        self.desktop.run(["xdotool", "windowactivate", "--sync", xid])
+        [xid] = wait_until("the window on screen", self.desktop.visible_windows)
+        self.desktop.xdotool("windowactivate", "--sync", xid)
         # The window manager's Alt+F4 closes the window it has made active.
-        wait_until("the window to be active", lambda: self.desktop.run(
-            ["xdotool", "getactivewindow"]).stdout.strip() == xid)
-        self.desktop.run(["xdotool", "key", "alt+F4"])
+        wait_until("the window to be active", lambda: self.desktop.xdotool("getactivewindow").strip() == xid)
+        self.desktop.key("alt+F4")
         wait_until("the close request to reach the page", lambda: self.events())
         self.assertEqual(self.events(), [["window:close_requested", None]])
-        self.assertEqual(self.x_windows(), [xid])
+        self.assertEqual(self.desktop.visible_windows(), [xid])
         self.assertEqual(d.title(), "Tolmo")
 
     def window_position(self, xid):
-        geometry = self.desktop.run(["xdotool", "getwindowgeometry", xid]).stdout
-        return geometry.split("Position: ")[1].split(" ")[0]
+        g = self.desktop.window_geometry(xid)
+        return g["X"], g["Y"]
 
     def test_drag_region_moves_and_double_click_maximizes(self):
         d = self.driver
@@ -139,18 +128,17 @@ class ShellTest(unittest.TestCase):
                   "e.setAttribute('data-tolmo-drag-region', '');"
                   "e.style.cssText = 'position:fixed;left:0;top:0;width:300px;height:60px';"
                   "document.body.appendChild(e);")
-        [xid] = wait_until("the window on screen", self.x_windows)
+        [xid] = wait_until("the window on screen", self.desktop.visible_windows)
         before = self.window_position(xid)
-        self.desktop.run(["xdotool", "mousemove", "--window", xid, "50", "20", "mousedown", "1"])
+        self.desktop.press_at(xid, {"x": 50, "y": 20})
 
         def moved_by_pointer():
-            self.desktop.run(["xdotool", "mousemove_relative", "--", "10", "8"])
+            self.desktop.xdotool("mousemove_relative", "--", "10", "8")
             return self.window_position(xid) != before
         wait_until("the window to follow the pointer", moved_by_pointer)
-        self.desktop.run(["xdotool", "mouseup", "1"])
+        self.desktop.release()
         self.assertEqual(d.invoke("plugin:window|is_maximized"), {"ok": False})
-        self.desktop.run(["xdotool", "mousemove", "--window", xid, "50", "20",
-                          "click", "--repeat", "2", "--delay", "60", "1"])
+        self.desktop.click_at(xid, {"x": 50, "y": 20}, times=2)
         wait_until("a double click to maximize the window",
                    lambda: d.invoke("plugin:window|is_maximized") == {"ok": True})
 

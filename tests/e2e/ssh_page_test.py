@@ -15,9 +15,9 @@ import unittest
 
 import app_test
 import page_shell_test
-from app_test import RECORD_EVENTS
+from files_panel_test import PANEL
 from ssh_tab_test import Sshd, frame_rows
-from tolmo_e2e import wait_until
+from tolmo_e2e import RECORD_EVENTS, wait_until
 
 NOW = "2026-01-01T00:00:00.000Z"
 USER = pwd.getpwuid(os.geteuid()).pw_name
@@ -37,14 +37,10 @@ class SshPageTest(unittest.TestCase):
     switch_to_label = app_test.AppTest.switch_to_label
     handles_with_label = app_test.AppTest.handles_with_label
     wait_for_ready_reserve = app_test.AppTest.wait_for_ready_reserve
-    visible_tolmo_windows = app_test.AppTest.visible_tolmo_windows
     first_tab_of_main = app_test.AppTest.first_tab_of_main
     tab_ids = app_test.AppTest.tab_ids
-    xdotool = app_test.AppTest.xdotool
     focus_main_terminal = app_test.AppTest.focus_main_terminal
     run_in_tab = app_test.AppTest.run_in_tab
-    click_at = page_shell_test.PageShellTest.click_at
-    element_centre = page_shell_test.PageShellTest.element_centre
     pills = page_shell_test.PageShellTest.pills
     open_plus_menu_entry = page_shell_test.PageShellTest.open_plus_menu_entry
 
@@ -91,15 +87,15 @@ class SshPageTest(unittest.TestCase):
 
     def connect_from_palette_without_tab(self, label, mode="Shell only"):
         """Chooses the host and mode in the palette; the tab opens once the connect flow has what it needs."""
-        self.xdotool("key", "ctrl+shift+k")
+        self.desktop.key("ctrl+shift+k")
         wait_until("the palette's input", lambda: self.driver.execute(
             "return document.activeElement && document.activeElement.classList.contains('palette-input');"))
         for query in ("connect to ssh", label, mode):
-            self.xdotool("type", "--delay", "20", query)
+            self.desktop.type_text(query)
             wait_until(f"the row {query!r} selected", lambda: self.driver.execute(
                 "const t = document.querySelector('.palette-row.selected .palette-title');"
                 "return !!t && t.textContent.toLowerCase().startsWith(arguments[0].toLowerCase());", query))
-            self.xdotool("key", "Return")
+            self.desktop.key("Return")
 
     def connect_from_palette(self, label, mode="Shell only"):
         before = set(self.tab_ids())
@@ -110,11 +106,7 @@ class SshPageTest(unittest.TestCase):
         return self.driver.execute(DIALOG_FACTS, kind)
 
     def press(self, text):
-        point = wait_until(f"the button {text!r}", lambda: self.driver.execute(
-            "const b = [...document.querySelectorAll('.modal-panel button')].find(e => e.textContent.trim() === arguments[0]);"
-            "if (!b || b.disabled) return null; const r = b.getBoundingClientRect();"
-            "return {x: r.x + r.width / 2, y: r.y + r.height / 2};", text))
-        self.click_at(self.xid, point)
+        self.desktop.click_at(self.xid, self.driver.wait_centre(f"the button {text!r}", ".modal-panel button", text))
 
     # Reading the terminal.
 
@@ -175,10 +167,11 @@ class SshPageTest(unittest.TestCase):
         self.assertIn("This SSH key is password-protected.", prompt["text"])
         wait_until("the focused password field", lambda: self.driver.execute(
             "return document.activeElement && document.activeElement.type === 'password';"))
-        self.xdotool("type", "--delay", "20", "open sesame")
-        self.click_at(self.xid, self.element_centre("[data-ssh-dialog='prompt'] .checkbox"))
+        self.desktop.type_text("open sesame")
+        self.desktop.click_at(self.xid, self.driver.wait_centre(
+            "the save checkbox", "[data-ssh-dialog='prompt'] .checkbox"))
         self.driver.execute("document.querySelector(\"[data-ssh-dialog='prompt'] input[type=password]\").focus();")
-        self.xdotool("key", "Return")
+        self.desktop.key("Return")
         tab = wait_until("the SSH tab", lambda: (list(set(self.tab_ids()) - before) or [None])[0])
         self.wait_for_prompt_after(tab, "✓ connected.")
         stored = self.driver.invoke("secret_get", {"key": f"key:{key_id}:passphrase"})["ok"]
@@ -253,12 +246,12 @@ class SshPageTest(unittest.TestCase):
         self.add_host("files box", sshd, key_id=self.add_key(sshd), fingerprint=sshd.host_fingerprint())
         self.connect_from_palette_without_tab("files box", "Files only")
         wait_until("the remote start folder", lambda: (self.browser_state() or {}).get("state") == "ready")
-        self.click_at(self.xid, self.element_centre("[data-sftp-state] [title='Edit path']"))
+        self.desktop.click_at(self.xid, self.driver.wait_centre("Edit path", "[data-sftp-state] [title='Edit path']"))
         wait_until("the path field", lambda: self.driver.execute(
             "return document.activeElement && document.activeElement.classList.contains('fb-path-input');"))
-        self.xdotool("key", "ctrl+a")
-        self.xdotool("type", "--delay", "10", folder)
-        self.xdotool("key", "Return")
+        self.desktop.key("ctrl+a")
+        self.desktop.type_text(folder, delay_ms=10)
+        self.desktop.key("Return")
         shown = wait_until("the remote folder's entries", lambda: (
             lambda b: b if b and b["cwd"] == folder and b["rows"] else None)(self.browser_state()))
         self.desktop.screenshot("sftp-browser.png", self.xid)
@@ -277,49 +270,40 @@ class SshPageTest(unittest.TestCase):
             "window.__e2eStates = []; const b = document.querySelector('[data-sftp-state]');"
             "new MutationObserver(() => window.__e2eStates.push(b.dataset.sftpState))"
             ".observe(b, {attributes: true, attributeFilter: ['data-sftp-state']});")
-        self.click_at(self.xid, self.element_centre("[data-sftp-state] .fb-state button"))
+        self.desktop.click_at(self.xid, self.driver.wait_centre("Retry", "[data-sftp-state] .fb-state button"))
         wait_until("the retried opening", lambda: "connecting" in self.driver.execute("return window.__e2eStates;"))
         wait_until("the retry to end unavailable again", lambda: (self.browser_state() or {}).get("state") == "unavailable")
         self.assertIsNone(self.dialog("connect-error"))
 
-    def centre_in_panel(self, index, selector, text=None):
-        return self.driver.execute(
-            "const [i, sel, text] = arguments; const p = document.querySelectorAll('.panel-pane .files-panel')[i];"
-            "const e = p && [...p.querySelectorAll(sel)].find(x => text === null || x.textContent.trim() === text);"
-            "if (!e) return null; const r = e.getBoundingClientRect();"
-            "return r.width > 0 ? {x: r.x + r.width / 2, y: r.y + r.height / 2} : null;", index, selector, text)
-
     def panel_list(self, index):
         return self.driver.execute(
-            "const p = document.querySelectorAll('.panel-pane .files-panel')[arguments[0]];"
+            "const p = document.querySelectorAll(arguments[0])[arguments[1]];"
             "const l = p && p.querySelector('[data-sftp-list]');"
             "return l ? {cwd: l.dataset.sftpCwd, kind: l.dataset.sftpKind || 'sftp',"
-            " rows: [...l.querySelectorAll('[data-marquee-path] .fb-name')].map(e => e.textContent)} : null;", index)
+            " rows: [...l.querySelectorAll('[data-marquee-path] .fb-name')].map(e => e.textContent)} : null;",
+            PANEL, index)
 
     def strip_status(self, index, name):
         return self.driver.execute(
-            "const p = document.querySelectorAll('.panel-pane .files-panel')[arguments[0]];"
+            "const p = document.querySelectorAll(arguments[0])[arguments[1]];"
             "const e = p && [...p.querySelectorAll('.transfer-entry')].find("
-            " x => x.querySelector('.transfer-name').textContent.trim() === arguments[1]);"
-            "return e ? e.querySelector('.transfer-status').textContent.trim() : null;", index, name)
+            " x => x.querySelector('.transfer-name').textContent.trim() === arguments[2]);"
+            "return e ? e.querySelector('.transfer-status').textContent.trim() : null;", PANEL, index, name)
 
     def drag_between(self, source, target):
-        self.xdotool("mousemove", "--window", self.xid, str(int(source["x"])), str(int(source["y"])), "mousedown", "1")
-        for step in range(1, 8):
-            x = source["x"] + (target["x"] - source["x"]) * step / 7
-            y = source["y"] + (target["y"] - source["y"]) * step / 7
-            self.xdotool("mousemove", "--window", self.xid, str(int(x)), str(int(y)))
+        self.desktop.press_at(self.xid, source)
+        self.desktop.glide(self.xid, source, target, steps=7)
         wait_until("the drop target ringed", lambda: self.driver.execute(
             "return document.querySelector('.fb-list-ringed') !== null;"))
-        self.xdotool("mouseup", "1")
+        self.desktop.release()
 
     def go_to_folder(self, index, folder):
-        self.click_at(self.xid, wait_until("Edit path", lambda: self.centre_in_panel(index, "[title='Edit path']")))
+        self.desktop.click_at(self.xid, self.driver.wait_centre("Edit path", "[title='Edit path']", None, PANEL, index))
         wait_until("the path field", lambda: self.driver.execute(
             "return document.activeElement && document.activeElement.classList.contains('fb-path-input');"))
-        self.xdotool("key", "ctrl+a")
-        self.xdotool("type", "--delay", "10", folder)
-        self.xdotool("key", "Return")
+        self.desktop.key("ctrl+a")
+        self.desktop.type_text(folder, delay_ms=10)
+        self.desktop.key("Return")
         wait_until(f"panel {index} in {folder}", lambda: (self.panel_list(index) or {}).get("cwd") == folder)
 
     def test_drags_download_and_upload_between_a_local_and_an_sftp_pane(self):
@@ -336,20 +320,20 @@ class SshPageTest(unittest.TestCase):
         self.start()
         self.driver.execute(RECORD_EVENTS, "sftp:transfer_progress")
         host = self.add_host("files box", sshd, key_id=self.add_key(sshd), fingerprint=sshd.host_fingerprint())
-        self.xdotool("key", "ctrl+shift+b")
-        self.xdotool("key", "ctrl+shift+b")
+        self.desktop.key("ctrl+shift+b")
+        self.desktop.key("ctrl+shift+b")
         wait_until("two files panels", lambda: self.driver.execute(
             "return document.querySelectorAll('.panel-pane .files-panel [data-sftp-list]').length;") == 2)
-        self.click_at(self.xid, self.centre_in_panel(1, ".dropdown-button"))
-        self.click_at(self.xid, wait_until("the host in the picker", lambda: self.driver.execute(
-            "const o = [...document.querySelectorAll('.dropdown-option')].find(e => e.textContent.trim() === 'files box');"
-            "if (!o) return null; const r = o.getBoundingClientRect(); return {x: r.x + r.width / 2, y: r.y + r.height / 2};")))
+        self.desktop.click_at(self.xid, self.driver.wait_centre(
+            "the second panel's host picker", ".dropdown-button", None, PANEL, 1))
+        self.desktop.click_at(self.xid, self.driver.wait_centre(
+            "the host in the picker", ".dropdown-option", "files box"))
         wait_until("the remote list", lambda: (self.panel_list(1) or {}).get("kind") == "sftp")
         self.go_to_folder(0, local)
         self.go_to_folder(1, remote)
 
-        self.drag_between(wait_until("big.bin", lambda: self.centre_in_panel(1, ".fb-name", "big.bin")),
-                          self.centre_in_panel(0, "[data-sftp-list]"))
+        self.drag_between(self.driver.wait_centre("big.bin", ".fb-name", "big.bin", PANEL, 1),
+                          self.driver.centre("[data-sftp-list]", None, PANEL, 0))
         wait_until("the download on disk", lambda: os.path.exists(os.path.join(local, "big.bin")) and
                    open(os.path.join(local, "big.bin"), "rb").read() == payload)
         # The user watches the tab: the finished entry says so, then leaves the strip by itself.
@@ -359,8 +343,8 @@ class SshPageTest(unittest.TestCase):
         self.assertTrue(any(not e["done"] and 0 < e["transferred"] < len(payload) for e in events), events)
         self.assertTrue(events[-1]["done"] and events[-1]["error"] is None, events[-1])
 
-        self.drag_between(wait_until("up.txt", lambda: self.centre_in_panel(0, ".fb-name", "up.txt")),
-                          self.centre_in_panel(1, "[data-sftp-list]"))
+        self.drag_between(self.driver.wait_centre("up.txt", ".fb-name", "up.txt", PANEL, 0),
+                          self.driver.centre("[data-sftp-list]", None, PANEL, 1))
         wait_until("the upload on the server", lambda: os.path.exists(os.path.join(remote, "up.txt")) and
                    open(os.path.join(remote, "up.txt")).read() == "uploaded-42")
         wait_until("the remote list refreshed", lambda: "up.txt" in self.panel_list(1)["rows"])

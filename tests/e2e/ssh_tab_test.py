@@ -11,8 +11,8 @@ import tempfile
 import unittest
 import urllib.request
 
-from app_test import RECORD_EVENTS, frame_text
-from tolmo_e2e import Desktop, E2EError, WebDriver, free_port, wait_until
+from app_test import frame_text
+from tolmo_e2e import RECORD_EVENTS, Desktop, E2EError, WebDriver, free_port, wait_until
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))

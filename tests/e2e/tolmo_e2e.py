@@ -23,6 +23,34 @@ class E2EError(AssertionError):
     pass
 
 
+# Records every event of the name given as the argument in window.__e2eEvents, as [name, payload].
+RECORD_EVENTS = (
+    "window.__e2eEvents = window.__e2eEvents || [];"
+    "window.__TOLMO__.listen(arguments[0], p => window.__e2eEvents.push([arguments[0], p]));")
+
+# The centre, top and bottom of the first shown, enabled element matching a selector whose trimmed text
+# is the given one (any text when none is given); null while there is none. The search is limited to the
+# index-th match of a root selector when one is given.
+CENTRE = (
+    "const [sel, text, rootSel, index] = arguments;"
+    "const root = rootSel ? document.querySelectorAll(rootSel)[index] : document;"
+    "if (!root) return null;"
+    "for (const e of root.querySelectorAll(sel)) {"
+    " if (e.disabled || (text !== null && e.textContent.trim() !== text)) continue;"
+    " const r = e.getBoundingClientRect();"
+    " if (r.width > 0) return {x: r.x + r.width / 2, y: r.y + r.height / 2, top: r.top, bottom: r.bottom};"
+    "}"
+    "return null;")
+
+# Clicks, through the page, the first element matching a selector; with a text, the first shown and
+# enabled one whose trimmed text it is. False while there is none.
+DOM_CLICK = (
+    "const [sel, text] = arguments;"
+    "const e = [...document.querySelectorAll(sel)].find(x => text === null ||"
+    " (x.textContent.trim() === text && x.getClientRects().length > 0 && !x.disabled));"
+    "if (!e) return false; e.click(); return true;")
+
+
 def wait_until(what, probe, timeout=DEFAULT_TIMEOUT, interval=0.1):
     """Polls probe() until it returns a truthy value, up to a deadline."""
     deadline = time.monotonic() + timeout
@@ -171,6 +199,62 @@ class Desktop:
         return subprocess.run(argv, env=self.env, capture_output=True, text=True,
                               timeout=timeout, input=input_text)
 
+    # Keyboard and mouse through xdotool. Points are {"x", "y"} in a window's client coordinates, as the
+    # page's getBoundingClientRect gives them.
+
+    def xdotool(self, *args):
+        """Runs xdotool and returns its output; a failure is an E2EError with xdotool's complaint."""
+        done = self.run(["xdotool", *args])
+        if done.returncode != 0:
+            raise E2EError(f"xdotool {' '.join(args)} failed: {done.stderr.strip()}")
+        return done.stdout
+
+    def visible_windows(self, title="^Tolmo$"):
+        """The ids of the shown windows whose title matches a regular expression.
+
+        xdotool walks the whole window tree, and a window destroyed during the walk (as a closing
+        window's are, just after it went) ends the search with BadWindow and no ids: such a search is
+        asked again. No match at all is exit status 1 without a complaint."""
+        def search():
+            done = self.run(["xdotool", "search", "--onlyvisible", "--name", title])
+            if done.returncode != 0 and done.stderr.strip():
+                raise E2EError(f"xdotool search --onlyvisible --name {title} failed: {done.stderr.strip()}")
+            return (done.stdout.split(),)
+        [ids] = wait_until(f"xdotool to list the windows titled {title}", search)
+        return ids
+
+    def window_geometry(self, xid):
+        """A window's content on the screen: {"X", "Y", "WIDTH", "HEIGHT", ...} as integers."""
+        out = self.xdotool("getwindowgeometry", "--shell", xid)
+        return {key: int(value) for key, value in (line.split("=", 1) for line in out.split())}
+
+    def key(self, *keys):
+        self.xdotool("key", *keys)
+
+    def type_text(self, text, delay_ms=20):
+        self.xdotool("type", "--delay", str(delay_ms), text)
+
+    def move_to(self, xid, point):
+        self.xdotool("mousemove", "--window", xid, str(int(point["x"])), str(int(point["y"])))
+
+    def click_at(self, xid, point, button="1", times=1):
+        self.move_to(xid, point)
+        self.xdotool("click", "--repeat", str(times), "--delay", "60", button)
+
+    def press_at(self, xid, point):
+        """Holds the left button down at a point, the start of a drag."""
+        self.move_to(xid, point)
+        self.xdotool("mousedown", "1")
+
+    def glide(self, xid, start, end, steps):
+        """Moves the held pointer from start to end in even steps, as a hand drags."""
+        for step in range(1, steps + 1):
+            self.move_to(xid, {"x": start["x"] + (end["x"] - start["x"]) * step / steps,
+                               "y": start["y"] + (end["y"] - start["y"]) * step / steps})
+
+    def release(self):
+        self.xdotool("mouseup", "1")
+
     def stop(self):
         # The driver's group holds the app and its web processes.
         for proc in reversed(self.groups):
@@ -247,6 +331,20 @@ class Picture:
         return count
 
 
+def menu_items(driver):
+    """The items of the page's open menus: their text and centre."""
+    return driver.execute(
+        "return Array.from(document.querySelectorAll('.fm-item')).map(e => {"
+        " const r = e.getBoundingClientRect();"
+        " return {text: e.querySelector('.fm-text').textContent, x: r.x + r.width / 2, y: r.y + r.height / 2}; });")
+
+
+def click_menu_item(desktop, driver, xid, text):
+    """Clicks an item of the page's open menu once it is there."""
+    item = wait_until(f"the menu item {text}", lambda: next((i for i in menu_items(driver) if i["text"] == text), None))
+    desktop.click_at(xid, item)
+
+
 def finish_onboarding(driver):
     """A fresh profile opens main on the first-run overlay; leave it as a new user does."""
     wait_until("the overlay's Get started button", lambda: driver.execute(
@@ -312,6 +410,32 @@ class WebDriver:
             "window.__TOLMO__.invoke(arguments[0], arguments[1])"
             ".then(v => done({ok: v === undefined ? null : v}), e => done({err: String(e)}));",
             command, args or {})
+
+    def wait_for_page(self, what="the page to load"):
+        """Until the current browsing context's page has loaded with the bridge in it."""
+        wait_until(what, lambda: self.execute("return document.readyState === 'complete' && !!window.__TOLMO__;"))
+
+    def centre(self, selector, text=None, root=None, index=0):
+        """Where a shown element is (see CENTRE), or None while it is not."""
+        return self.execute(CENTRE, selector, text, root, index)
+
+    def wait_centre(self, what, selector, text=None, root=None, index=0):
+        return wait_until(what, lambda: self.centre(selector, text, root, index))
+
+    def wait_still_centre(self, what, selector, text=None, root=None, index=0):
+        """The centre once it has stopped moving: a dialog still opening scales its buttons."""
+        def settled():
+            before = self.centre(selector, text, root, index)
+            time.sleep(0.15)
+            now = self.centre(selector, text, root, index)
+            return now if now is not None and now == before else None
+        return wait_until(what, settled)
+
+    def dom_click(self, selector, text=None):
+        """Clicks through the page (element.click(), no pointer) once there is such an element (see
+        DOM_CLICK); without a text it may be hidden, as row actions shown only on hover are."""
+        what = selector if text is None else f"{text!r} in {selector}"
+        wait_until(f"{what} to click", lambda: self.execute(DOM_CLICK, selector, text))
 
     def find(self, css):
         """The element id of the first element matching a CSS selector."""
