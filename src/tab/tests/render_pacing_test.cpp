@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #include "tab/local_spawn.h"
@@ -53,7 +54,8 @@ struct PacedTabs {
     }
   }
 
-  // A tab running `program`, on the hand clock.
+  // A tab running `program`, on the hand clock, once its loop runs: the
+  // loop's pacing starts from the clock's time then.
   std::uint64_t spawn(const std::string& program) {
     TabServices services = h.services();
     services.clock = clock.source();
@@ -65,7 +67,9 @@ struct PacedTabs {
     request.scrollback_lines = 100;
     auto id = spawn_local_tab(h.registry, services, request, h.config);
     EXPECT_TRUE(id) << lib::to_string(id.error());
-    return id ? id.value() : 0;
+    if (!id) return 0;
+    screen(id.value());
+    return id.value();
   }
 
   std::vector<RecordedEvent> frames(std::uint64_t id) {
@@ -84,10 +88,11 @@ struct PacedTabs {
     return wait_frame(id, [generation](const RecordedEvent& e) { return e.payload["generation"] == generation; });
   }
 
-  // The screen's text, read through the tab's loop: once it shows some
-  // output, that output has been fed and the loop has decided on a frame.
+  // The text of the scrollback and the screen, read through the tab's loop:
+  // once it shows some output, that output has been fed and the loop has
+  // decided on a frame.
   std::string screen(std::uint64_t id) {
-    auto text = h.registry->copy_selection_text(id, 0, 0, COLS - 1, ROWS - 1);
+    auto text = h.registry->copy_selection_text(id, 0, 0, COLS - 1, std::numeric_limits<std::uint32_t>::max());
     return text ? text.value() : "";
   }
   bool wait_screen_shows(std::uint64_t id, const std::string& text) {
@@ -136,10 +141,11 @@ TEST(RenderPacing, AnEchoAfterQuietGoesOutAtOnceAndWhatFollowsIsCoalesced) {
 TEST(RenderPacing, TypingIntoAScrolledBackViewShowsTheBottomAtOnce) {
   PacedTabs t;
   const std::uint64_t id = t.spawn("cat");
-  std::string lines;
-  for (int i = 0; i < 20; ++i) lines += "line " + std::to_string(i) + "\r";
-  ASSERT_TRUE(t.h.registry->write_input(id, bytes_of(lines)));
-  ASSERT_TRUE(t.wait_screen_shows(id, "line 19\nline 19"));
+  for (int i = 0; i < 20; ++i) {
+    const std::string line = "line " + std::to_string(i);
+    ASSERT_TRUE(t.h.registry->write_input(id, bytes_of(line + "\r")));
+    ASSERT_TRUE(t.wait_screen_shows(id, line + "\n" + line));  // the echo and cat's copy
+  }
   t.clock.advance(1s);
   ASSERT_TRUE(t.wait_frame(id, [](const RecordedEvent& e) { return testing::frame_has_row(e, "line 19"); }));
   ASSERT_TRUE(t.h.registry->scroll(id, {commands::ScrollKindWire::Kind::PageUp, 0}));
