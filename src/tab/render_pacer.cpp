@@ -26,7 +26,9 @@ bool RenderPacer::due(TimePoint now) const {
 
 RenderPacer::Duration RenderPacer::wait_limit(TimePoint now, Duration longest) const {
   if (!dirty) return longest;
-  // Waiting on acknowledgements: one arrives as a message and wakes the loop.
+  // While two frames wait for acknowledgement only the one-second rule can
+  // send sooner than an event; an acknowledgement comes as a message and
+  // wakes the loop by itself.
   const TimePoint due_at = last_emit + (in_flight() < 2 ? interval() : LONGEST_GAP);
   // Due already but not sent: there is no window to send to, and nothing
   // changes that sooner than an event.
