@@ -35,8 +35,6 @@ class TabLoop {
   void output_step(const Bytes& chunk);
   void notification_step(bool bell, const std::vector<osc_notify::OscNotification>& notifications);
   Step send_path(Bytes bytes);
-  // Whether the view moved.
-  bool scroll_to_bottom();
   void resize(const msg::Resize& size);
   void scroll(const commands::ScrollKindWire& kind);
   std::optional<commands::ForegroundProcess> foreground_process() const;

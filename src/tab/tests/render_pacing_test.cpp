@@ -110,25 +110,27 @@ struct PacedTabs {
   }
 };
 
-// A keystroke after a quiet spell: the echo is sent as soon as it arrives,
-// without the frame interval running out first, because typing does not
-// spend a frame on a screen it left unchanged. What follows within the
-// interval waits for it and goes out together in one frame.
-TEST(RenderPacing, AnEchoAfterQuietGoesOutAtOnceAndWhatFollowsIsCoalesced) {
+// A keystroke after a quiet spell sends a frame at once, of the screen as
+// it stands, and the echo behind it goes out when the frame interval ends:
+// at that instant of the clock, not at a later wake-up. What follows within
+// the interval goes out together with it in that one frame.
+TEST(RenderPacing, AKeystrokeAfterQuietShowsAtOnceAndItsEchoWhenTheIntervalEnds) {
   PacedTabs t;
   const std::uint64_t id = t.spawn("cat");
   t.clock.advance(1s);
   ASSERT_TRUE(t.h.registry->write_input(id, bytes_of("a")));
-  // The clock stands still from here: only an immediate frame can show it.
-  const auto echo = t.wait_frame(id, [](const RecordedEvent& e) { return testing::frame_has_row(e, "a"); });
-  ASSERT_TRUE(echo);
-  EXPECT_EQ(echo->payload["generation"], 1u);
+  // The clock stands still from here: only an immediate frame can show up.
+  const auto at_once = t.wait_generation(id, 1);
+  ASSERT_TRUE(at_once);
+  EXPECT_FALSE(testing::frame_has_row(*at_once, "a"));
 
+  ASSERT_TRUE(t.wait_screen_shows(id, "a"));
   ASSERT_TRUE(t.h.registry->write_input(id, bytes_of("bcd\r")));
   ASSERT_TRUE(t.wait_screen_shows(id, "abcd\nabcd"));  // the echo and cat's copy of the line
+  t.clock.advance(8ms - 1us);
   t.settle(id);
   EXPECT_EQ(t.frames(id).size(), 1u);
-  t.clock.advance(8ms);
+  t.clock.advance(1us);
   const auto together = t.wait_generation(id, 2);
   ASSERT_TRUE(together);
   const auto rows = testing::frame_rows(together->payload);
@@ -168,7 +170,7 @@ TEST(RenderPacing, TypingIntoAScrolledBackViewShowsTheBottomAtOnce) {
 
 // A tab flooded by `yes` sends one frame per interval of the clock and none
 // while two wait for acknowledgement, short of the one-second rule; another
-// tab's echo still goes out at once meanwhile.
+// tab meanwhile shows a keystroke at once and its echo at the next interval.
 TEST(RenderPacing, AFloodIsCoalescedToThePacingAndLeavesOtherTabsAlone) {
   PacedTabs t;
   const std::uint64_t flood = t.spawn("yes");
@@ -182,20 +184,29 @@ TEST(RenderPacing, AFloodIsCoalescedToThePacingAndLeavesOtherTabsAlone) {
   }
 
   ASSERT_TRUE(t.h.registry->write_input(typed, bytes_of("z")));
-  EXPECT_TRUE(t.wait_frame(typed, [](const RecordedEvent& e) { return testing::frame_has_row(e, "z"); }));
+  EXPECT_TRUE(t.wait_generation(typed, 1));
+  ASSERT_TRUE(t.wait_screen_shows(typed, "z"));
   t.settle(flood);
   EXPECT_EQ(t.frames(flood).size(), 3u);
+  t.clock.advance(8ms);
+  const auto echo = t.wait_generation(typed, 2);
+  ASSERT_TRUE(echo);
+  EXPECT_TRUE(testing::frame_has_row(*echo, "z"));
+  ASSERT_TRUE(t.wait_generation(flood, 4));
+  // Its acknowledgement is taken before the page stops acknowledging.
+  t.settle(flood);
+  EXPECT_EQ(t.frames(flood).size(), 4u);
 
   t.acknowledging->store(false);
-  for (std::uint64_t generation = 4; generation <= 5; ++generation) {
+  for (std::uint64_t generation = 5; generation <= 6; ++generation) {
     t.clock.advance(8ms);
     ASSERT_TRUE(t.wait_generation(flood, generation));
   }
   t.clock.advance(500ms);
   t.settle(flood);
-  EXPECT_EQ(t.frames(flood).size(), 5u);
+  EXPECT_EQ(t.frames(flood).size(), 6u);
   t.clock.advance(500ms);
-  EXPECT_TRUE(t.wait_generation(flood, 6));
+  EXPECT_TRUE(t.wait_generation(flood, 7));
 }
 
 }  // namespace
