@@ -2,7 +2,8 @@
 // command carrying one character to the "terminal:render" event whose frame
 // shows the shell's echo of it, for a local tab running /bin/sh. Measured on
 // an idle tab, then while another tab runs `yes` (its frames are taken and
-// acknowledged as fast as the page would). Prints p50, p99 and the maximum.
+// acknowledged as fast as the page would). Prints p50, p99 and the maximum,
+// and how many frames a second the flooding tab sent meanwhile.
 // Keys are kKeyGap apart, so N keys take about N * 60 ms per run.
 //
 //   bench_keystroke_latency [--keys N]
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -71,6 +73,11 @@ class EchoEmitter final : public tab::EventEmitter {
     cv_.wait_for(lock, kEchoWait, [&] { return seen_.has_value(); });
     return seen_;
   }
+  // Frames a tab has sent so far.
+  std::uint64_t frames(std::uint64_t tab_id) {
+    std::lock_guard lock(mutex_);
+    return frame_counts_[tab_id];
+  }
   // The first frame of a tab: its cursor is where the prompt ends.
   std::optional<json> wait_frame(std::uint64_t tab_id) {
     std::unique_lock lock(mutex_);
@@ -87,6 +94,7 @@ class EchoEmitter final : public tab::EventEmitter {
     const std::uint64_t id = frame["tab_id"];
     registry->ack_render(id, frame["generation"]);
     std::lock_guard lock(mutex_);
+    ++frame_counts_[id];
     if (!first_frames_.contains(std::to_string(id)) && shows_prompt(frame)) first_frames_[std::to_string(id)] = frame;
     if (id != watch_.tab_id || seen_) {
       cv_.notify_all();
@@ -110,6 +118,7 @@ class EchoEmitter final : public tab::EventEmitter {
   Watch watch_;
   std::optional<Clock::time_point> seen_;
   json first_frames_ = json::object();
+  std::map<std::uint64_t, std::uint64_t> frame_counts_;
 };
 
 struct Backend {
@@ -227,7 +236,13 @@ int main(int argc, char** argv) {
   if (!backend.emitter->wait_frame(flooded)) Backend::fail("the second shell showed no prompt within 10 s");
   backend.write(flooded, "yes\r");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the flood under way
+  const std::uint64_t frames_before = backend.emitter->frames(flooded);
+  const Clock::time_point flood_start = Clock::now();
   print("keystroke echo, yes in another tab", measure(backend, typed, cell, keys));
+  const double seconds = std::chrono::duration<double>(Clock::now() - flood_start).count();
+  // The flooding tab's pacing allows at most one frame per 8 ms.
+  std::printf("frames of the flooding tab meanwhile: %.1f per second\n",
+              static_cast<double>(backend.emitter->frames(flooded) - frames_before) / seconds);
   backend.write(flooded, "\x03");
   for (const std::uint64_t id : {typed, flooded}) backend.call("close_tab", {{"tabId", id}});
   return 0;

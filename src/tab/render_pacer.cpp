@@ -1,5 +1,7 @@
 #include "tab/render_pacer.h"
 
+#include <algorithm>
+
 namespace tab {
 
 using namespace std::chrono_literals;
@@ -9,16 +11,36 @@ std::optional<std::string> RenderPacer::should_emit(std::optional<std::string> t
   return target;
 }
 
+namespace {
+
+constexpr RenderPacer::Duration LONGEST_GAP = 1s;
+
+}  // namespace
+
 bool RenderPacer::due(TimePoint now) const {
   if (!dirty) return false;
   const auto elapsed = now - last_emit;
-  if (elapsed >= 1s) return true;
-  const auto interval = focused ? std::chrono::steady_clock::duration(8ms) : std::chrono::steady_clock::duration(500ms);
-  // Wraps when the page acknowledged a generation not sent yet; then only
-  // the one-second rule sends frames until `sent` catches up.
-  const std::uint64_t in_flight = sent - acked;
-  return elapsed >= interval && in_flight < 2;
+  if (elapsed >= LONGEST_GAP) return true;
+  return elapsed >= interval() && in_flight() < 2;
 }
+
+RenderPacer::Duration RenderPacer::wait_limit(TimePoint now, Duration longest) const {
+  if (!dirty) return longest;
+  // While two frames wait for acknowledgement only the one-second rule can
+  // send sooner than an event; an acknowledgement comes as a message and
+  // wakes the loop by itself.
+  const TimePoint due_at = last_emit + (in_flight() < 2 ? interval() : LONGEST_GAP);
+  // Due already but not sent: there is no window to send to, and nothing
+  // changes that sooner than an event.
+  if (due_at <= now) return longest;
+  return std::min(longest, due_at - now);
+}
+
+RenderPacer::Duration RenderPacer::interval() const { return focused ? Duration(8ms) : Duration(500ms); }
+
+// Wraps when the page acknowledged a generation not sent yet; then only the
+// one-second rule sends frames until `sent` catches up.
+std::uint64_t RenderPacer::in_flight() const { return sent - acked; }
 
 std::uint64_t RenderPacer::begin_frame(TimePoint now) {
   ++sent;

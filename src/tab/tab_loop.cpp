@@ -78,9 +78,10 @@ lib::Result<void> TabLoop::prepare() {
 
 std::int32_t TabLoop::run() {
   for (;;) {
+    const auto wait = pacer_.wait_limit(start_.services.clock(), WAKE_INTERVAL);
     const auto now = Clock::now();
     std::optional<Clock::time_point> deadline;
-    if (now <= Clock::time_point::max() - WAKE_INTERVAL) deadline = now + WAKE_INTERVAL;
+    if (now <= Clock::time_point::max() - wait) deadline = now + wait;
     const auto ready = select_ready(start_.messages, start_.output, deadline);
     Step step = Step::Continue;
     if (ready == 1u) step = on_output(start_.output.try_recv());

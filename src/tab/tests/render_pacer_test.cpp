@@ -56,6 +56,38 @@ TEST(RenderPacer, AChangeSoonAfterAFrameWaitsForTheInterval) {
   EXPECT_TRUE(pacer.should_emit("main", T0 + 16ms));
 }
 
+// The loop waits for events at most 5 ms, and less when a pending change
+// falls due sooner.
+TEST(RenderPacer, WaitLimits) {
+  struct Case {
+    const char* what;
+    bool dirty;
+    bool focused;
+    std::uint64_t sent;
+    std::uint64_t acked;
+    std::chrono::microseconds elapsed;
+    std::chrono::microseconds limit;
+  };
+  const Case cases[] = {
+      {"clean screen", false, true, 1, 1, 7ms, 5ms},
+      {"due in 3 ms", true, true, 1, 1, 5ms, 3ms},
+      {"due in 0.5 ms", true, true, 1, 1, 7500us, 500us},
+      {"due later than the wake-up", true, true, 1, 1, 1ms, 5ms},
+      {"due already, nowhere to send", true, true, 1, 1, 8ms, 5ms},
+      {"unfocused, due in 2 ms", true, false, 1, 1, 498ms, 2ms},
+      {"two in flight, a second nearly passed", true, true, 3, 1, 998ms, 2ms},
+      {"two in flight, far from a second", true, true, 3, 1, 7ms, 5ms},
+  };
+  for (const Case& c : cases) {
+    RenderPacer pacer(T0);
+    pacer.dirty = c.dirty;
+    pacer.focused = c.focused;
+    pacer.sent = c.sent;
+    pacer.acked = c.acked;
+    EXPECT_EQ(pacer.wait_limit(T0 + c.elapsed, 5ms), c.limit) << c.what;
+  }
+}
+
 TEST(RenderPacer, AcknowledgementsOnlyRaiseAcked) {
   RenderPacer pacer(T0);
   pacer.sent = 5;
