@@ -5,6 +5,8 @@
 // scalar decoder kept here.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -48,6 +50,8 @@ class Stream {
   template <StreamHandler H>
   size_t feedSequence(H& handler, const uint8_t* bytes, size_t len);
   template <StreamHandler H>
+  size_t feedPlainCsi(H& handler, const uint8_t* bytes, size_t len);
+  template <StreamHandler H>
   size_t feedApcBody(H& handler, const uint8_t* bytes, size_t len);
   size_t feedOscBody(const uint8_t* bytes, size_t len);
   template <StreamHandler H>
@@ -89,6 +93,10 @@ void Stream::nextSlice(H& handler, const uint8_t* bytes, size_t len) {
       continue;
     }
     if (bytes[i] == 0x1B) {
+      if (const size_t taken = feedPlainCsi(handler, bytes + i, len - i)) {
+        i += taken;
+        continue;
+      }
       parser_.enterEscape();
       ++i;
       continue;
@@ -120,6 +128,44 @@ size_t Stream::feedSequence(H& handler, const uint8_t* bytes, size_t len) {
     next(handler, bytes[i++]);
   }
   return i;
+}
+
+// A CSI of parameters and a final byte only (the form SGR and cursor
+// movement take), whole within bytes[0..len) from its ESC, is dispatched in
+// one pass, exactly as the parser would dispatch it. Anything else returns 0
+// and goes through the parser: private markers, intermediates, controls
+// inside, a sequence cut off by the chunk, 24 parameters or more, colons
+// outside SGR.
+template <StreamHandler H>
+size_t Stream::feedPlainCsi(H& handler, const uint8_t* bytes, size_t len) {
+  if (len < 3 || bytes[1] != '[' || bytes[2] == ':') return 0;
+  std::array<uint16_t, Parser::kMaxParams> params;
+  uint8_t count = 0;
+  uint32_t acc = 0;
+  bool digits = false;
+  uint32_t colons = 0;
+  for (size_t i = 2; i < len; ++i) {
+    const uint8_t byte = bytes[i];
+    const uint32_t digit = static_cast<uint32_t>(byte) - '0';
+    if (digit < 10) {
+      acc = std::min<uint32_t>(std::min<uint32_t>(acc * 10, 65535) + digit, 65535);
+      digits = true;
+      continue;
+    }
+    if (byte == ';' || byte == ':') {
+      if (count == Parser::kMaxParams - 1) return 0;
+      if (byte == ':') colons |= uint32_t{1} << count;
+      params[count++] = static_cast<uint16_t>(acc);
+      acc = 0;
+      digits = false;
+      continue;
+    }
+    if (byte < 0x40 || byte > 0x7D || (colons != 0 && byte != 'm')) return 0;
+    if (digits) params[count++] = static_cast<uint16_t>(acc);
+    handler.csiDispatch(Parser::Csi{{}, std::span<const uint16_t>(params.data(), count), {colons}, byte});
+    return i + 1;
+  }
+  return 0;
 }
 
 // APC content in runs: exactly the bytes the table would step one by one as
