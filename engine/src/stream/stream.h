@@ -52,6 +52,8 @@ class Stream {
   template <StreamHandler H>
   size_t feedPlainCsi(H& handler, const uint8_t* bytes, size_t len);
   template <StreamHandler H>
+  size_t feedShortAscii(H& handler, const uint8_t* bytes, size_t len, uint32_t* codepoints);
+  template <StreamHandler H>
   size_t feedApcBody(H& handler, const uint8_t* bytes, size_t len);
   size_t feedOscBody(const uint8_t* bytes, size_t len);
   template <StreamHandler H>
@@ -101,6 +103,10 @@ void Stream::nextSlice(H& handler, const uint8_t* bytes, size_t len) {
       ++i;
       continue;
     }
+    if (const size_t taken = feedShortAscii(handler, bytes + i, len - i, codepoints)) {
+      i += taken;
+      continue;
+    }
     const simd::DecodeResult run = simd::utf8DecodeUntilControlSeq(bytes + i, len - i, codepoints);
     handleDecoded(handler, codepoints, run.written);
     i += run.consumed;
@@ -148,7 +154,8 @@ size_t Stream::feedPlainCsi(H& handler, const uint8_t* bytes, size_t len) {
     const uint8_t byte = bytes[i];
     const uint32_t digit = static_cast<uint32_t>(byte) - '0';
     if (digit < 10) {
-      acc = std::min<uint32_t>(std::min<uint32_t>(acc * 10, 65535) + digit, 65535);
+      // One clamp saturates as clamping each step would: acc stays <= 65535.
+      acc = std::min<uint32_t>(acc * 10 + digit, 65535);
       digits = true;
       continue;
     }
@@ -166,6 +173,28 @@ size_t Stream::feedPlainCsi(H& handler, const uint8_t* bytes, size_t len) {
     return i + 1;
   }
   return 0;
+}
+
+// Fewer than 16 printable ASCII bytes up to an ESC or the end of bytes (a
+// cell or a word between two sequences) are widened to code points here:
+// the bulk decoder's setup costs more than such a run. 0 when bytes do not
+// start with such a run.
+template <StreamHandler H>
+size_t Stream::feedShortAscii(H& handler, const uint8_t* bytes, size_t len, uint32_t* codepoints) {
+  constexpr size_t kShort = 16;
+  const size_t limit = len < kShort ? len : kShort;
+  size_t n = 0;
+  while (n < limit && bytes[n] - 0x20u < 0x5Fu) {
+    codepoints[n] = bytes[n];
+    ++n;
+  }
+  if (n == 0 || n == kShort || (n < len && bytes[n] != 0x1B)) return 0;
+  if constexpr (requires(std::span<const uint32_t> run) { handler.printRun(run); }) {
+    handler.printRun(std::span<const uint32_t>(codepoints, n));
+  } else {
+    handleDecoded(handler, codepoints, n);
+  }
+  return n;
 }
 
 // APC content in runs: exactly the bytes the table would step one by one as
