@@ -97,7 +97,7 @@ Expected<void, PageListError> PageList::init(uint16_t cols, uint16_t rows, uint6
 
 void PageList::deinit() {
   for (PageNode* node = first_; node; node = node->next) {
-    if (!isPooled(node->page.memory_len)) allocator_.free(node->page.memory, node->page.memory_len, alignLog2(kPageAlignment));
+    if (!isPooled(node->page.memory_len)) large_pages_.freeBuffer(node->page.memory, node->page.memory_len);
   }
   first_ = last_ = nullptr;
   viewport_pin_ = nullptr;

@@ -75,14 +75,13 @@ size_t Terminal::printPlainRun(std::span<const uint32_t> cps) {
   Cell* cells = &page.getCells(row)[x];
   const size_t len = std::min<size_t>(cps.size(), right_limit - 1u - x);
   const simd::CellRunBits bits = runBits(cursor);
-  simd::CellRunResult run;
   releaseOtherStyle(page, cells[0], cps[0], cursor.style_id);
-  while (true) {
+  simd::CellRunResult run = simd::storePlainCells(&cells[0].word, cps.data(), len, bits);
+  while (run.stored < len && releaseOtherStyle(page, cells[run.stored], cps[run.stored], cursor.style_id)) {
     const simd::CellRunResult part = simd::storePlainCells(&cells[run.stored].word, cps.data() + run.stored,
                                                            len - run.stored, bits);
     run.stored += part.stored;
     run.unstyled += part.unstyled;
-    if (run.stored == len || !releaseOtherStyle(page, cells[run.stored], cps[run.stored], cursor.style_id)) break;
   }
   if (run.stored == 0) return 0;
   if (cursor.style_id != 0) {
