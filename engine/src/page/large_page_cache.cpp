@@ -1,5 +1,7 @@
 #include "page/large_page_cache.h"
 
+#include <sys/mman.h>
+
 #include "page/page_layout.h"
 
 namespace tvt {
@@ -20,7 +22,7 @@ void LargePageCache::give(uint8_t* buffer, size_t len, uint64_t budget) {
   Kept* kept = reinterpret_cast<Kept*>(buffer);
   kept->len = len;
   if (len > budget) {
-    freeBuffer(kept);
+    freeBuffer(buffer, len);
     return;
   }
   trim(budget - len);
@@ -37,12 +39,15 @@ void LargePageCache::trim(uint64_t budget) {
     Kept* oldest = *link;
     *link = nullptr;
     kept_bytes_ -= oldest->len;
-    freeBuffer(oldest);
+    freeBuffer(reinterpret_cast<uint8_t*>(oldest), oldest->len);
   }
 }
 
-void LargePageCache::freeBuffer(Kept* kept) {
-  allocator_.free(kept, kept->len, alignLog2(kPageAlignment));
+void LargePageCache::freeBuffer(uint8_t* buffer, size_t len) {
+  // Buffers are whole 4096-byte pages of private memory: dropped pages read
+  // as zeroes, which the allocator may overwrite as it likes.
+  madvise(buffer, len, MADV_DONTNEED);
+  allocator_.free(buffer, len, alignLog2(kPageAlignment));
 }
 
 }  // namespace tvt

@@ -27,6 +27,10 @@ class LargePageCache {
   // Frees buffers until at most budget bytes are kept.
   void trim(uint64_t budget);
   void release() { trim(0); }
+  // Gives a buffer of len bytes back to the allocator, its pages first back
+  // to the system: a heap that keeps freed blocks would otherwise hold them
+  // resident beside the pages that replaced them.
+  void freeBuffer(uint8_t* buffer, size_t len);
 
   uint64_t keptBytes() const { return kept_bytes_; }
 
@@ -35,8 +39,6 @@ class LargePageCache {
     Kept* next;
     size_t len;
   };
-
-  void freeBuffer(Kept* kept);
 
   Allocator allocator_;
   Kept* kept_ = nullptr;  // most recently given first

@@ -97,7 +97,7 @@ Expected<void, PageListError> PageList::init(uint16_t cols, uint16_t rows, uint6
 
 void PageList::deinit() {
   for (PageNode* node = first_; node; node = node->next) {
-    if (!isPooled(node->page.memory_len)) allocator_.free(node->page.memory, node->page.memory_len, alignLog2(kPageAlignment));
+    if (!isPooled(node->page.memory_len)) large_pages_.freeBuffer(node->page.memory, node->page.memory_len);
   }
   first_ = last_ = nullptr;
   viewport_pin_ = nullptr;
@@ -112,15 +112,37 @@ void PageList::deinit() {
   pin_pool_.release();
 }
 
+uint64_t PageList::pageLength(const Capacity& capacity) const {
+  const uint64_t len = Page::layout(capacity).total_size;
+  return isPooled(len) ? page_pool_.bufferSize() : len;
+}
+
+uint64_t PageList::heldBytes() const { return page_size_ + large_pages_.keptBytes() + page_pool_.idleBytes(); }
+
+uint64_t PageList::roomBeside(uint64_t len) const {
+  const uint64_t held = heldBytes() + len;
+  const uint64_t limit = effectiveMaxSize();
+  return limit > held ? limit - held : 0;
+}
+
+uint64_t PageList::keptBudget(uint64_t len) const {
+  const uint64_t needed = page_size_ + page_pool_.idleBytes() + len;
+  const uint64_t limit = effectiveMaxSize();
+  return limit > needed ? limit - needed : 0;
+}
+
+// Fresh memory is only taken once the kept large buffers left room for it.
 Expected<PageList::PageMemory, PageListError> PageList::allocPageMemory(const Capacity& capacity) {
   const size_t len = Page::layout(capacity).total_size;
   if (isPooled(len)) {
-    const uint64_t limit = effectiveMaxSize();
-    uint8_t* memory = page_pool_.take(limit > page_size_ ? limit - page_size_ : 0);
+    // An idle buffer is resident already; a fresh one needs the room.
+    if (page_pool_.idleBytes() == 0) large_pages_.trim(keptBudget(kStandardPageSize));
+    uint8_t* memory = page_pool_.take(roomBeside(0));
     if (!memory) return fail(PageListError::OutOfMemory);
     return PageMemory{memory, page_pool_.bufferSize()};
   }
   if (uint8_t* kept = large_pages_.take(len)) return PageMemory{kept, len};
+  large_pages_.trim(keptBudget(len));
   void* memory = allocator_.alloc(len, alignLog2(kPageAlignment));
   if (!memory) return fail(PageListError::OutOfMemory);
   std::memset(memory, 0, len);
@@ -128,12 +150,11 @@ Expected<PageList::PageMemory, PageListError> PageList::allocPageMemory(const Ca
 }
 
 void PageList::releasePageMemory(Page& page) {
-  const uint64_t limit = effectiveMaxSize();
+  // Idle and kept buffers stay resident only while they fit the scrollback
+  // limit beside the list.
+  const bool fits = heldBytes() + page.memory_len <= effectiveMaxSize();
   if (isPooled(page.memory_len)) {
-    // Idle buffers stay resident only while the list, the kept large
-    // buffers and the idle ones together fit the scrollback limit.
-    const uint64_t held = page_size_ + large_pages_.keptBytes() + page_pool_.idleBytes() + page.memory_len;
-    if (held > limit) {
+    if (!fits) {
       page_pool_.giveUnbacked(page.memory);
       return;
     }
@@ -143,7 +164,7 @@ void PageList::releasePageMemory(Page& page) {
   }
   // The page knows what it wrote: clearing that is far less than the block.
   page.zeroWrittenMemory();
-  large_pages_.give(page.memory, page.memory_len, limit > page_size_ ? limit - page_size_ : 0);
+  large_pages_.give(page.memory, page.memory_len, keptBudget(0));
 }
 
 Expected<PageNode*, PageListError> PageList::makeNode(const Capacity& capacity) {
@@ -157,8 +178,6 @@ Expected<PageNode*, PageListError> PageList::makeNode(const Capacity& capacity) 
   node->page = Page::init(memory->memory, memory->len, capacity);
   node->serial = page_serial_++;
   page_size_ += memory->len;
-  const uint64_t limit = effectiveMaxSize();
-  large_pages_.trim(limit > page_size_ ? limit - page_size_ : 0);
   return node;
 }
 

@@ -50,6 +50,9 @@ class PageList {
   uint16_t rows() const { return rows_; }
   uint64_t totalRows() const { return total_rows_; }
   uint64_t pageSize() const { return page_size_; }
+  // Page memory resident for the list: its pages, kept large buffers and
+  // idle pool buffers. The scrollback limit bounds it.
+  uint64_t heldBytes() const;
   uint64_t maxSize() const { return max_size_; }
   uint64_t minMaxSize() const { return min_max_size_; }
   uint64_t pageSerial() const { return page_serial_; }
@@ -138,6 +141,13 @@ class PageList {
   Capacity nextPageCapacity() const;
   uint64_t effectiveMaxSize() const { return std::max(max_size_, min_max_size_); }
   bool isPooled(size_t len) const { return len <= page_pool_.bufferSize(); }
+  // The bytes a page of capacity takes from the list's memory.
+  uint64_t pageLength(const Capacity& capacity) const;
+  // What the limit leaves beside the held bytes and len more.
+  uint64_t roomBeside(uint64_t len) const;
+  // What the limit leaves the kept large buffers beside the pages, the idle
+  // buffers and len more.
+  uint64_t keptBudget(uint64_t len) const;
   Expected<PageMemory, PageListError> allocPageMemory(const Capacity& capacity);
   // Takes back an unlinked page's memory, zeroed: standard buffers into the
   // pool, larger ones into the cache while the list and the cache fit the
@@ -154,7 +164,11 @@ class PageList {
   void movePinsTo(PageNode* from, PageNode* to, bool to_origin, bool garbage);
 
   std::optional<Capacity> reusedCapacity(const Page& page, const Capacity& wanted) const;
-  std::optional<PageNode*> recycleFirstPage(const Capacity& capacity);
+  std::optional<PageNode*> recycleFirstPage(const Capacity& capacity, uint64_t len);
+  // Unlinks the first page for recycling: its rows leave the count, the
+  // viewport and tracked pins move off it. False when the active area
+  // needs its rows (nothing changed).
+  bool detachFirstPage();
   void shiftPinsUp(PageNode* node, uint16_t first, uint16_t last, PageNode* into);
   Expected<PageNode*, CloneError> cloneRowAcross(PageNode* dst, PageNode* src);
 

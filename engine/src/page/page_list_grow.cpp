@@ -23,13 +23,10 @@ std::optional<Capacity> PageList::reusedCapacity(const Page& page, const Capacit
   return std::nullopt;
 }
 
-// Reuses the first page as the new last page. None when the page must stay
-// (the active area needs its rows) or was too large to reuse; then the caller
-// allocates a new page.
-std::optional<PageNode*> PageList::recycleFirstPage(const Capacity& capacity) {
+bool PageList::detachFirstPage() {
   PageNode* oldest = first_;
   const uint16_t oldest_rows = oldest->page.size.rows;
-  if (total_rows_ - oldest_rows + 1 < rows_) return std::nullopt;
+  if (total_rows_ - oldest_rows + 1 < rows_) return false;
   unlink(oldest);
   total_rows_ -= oldest_rows;
   if (viewport_ == ViewportTag::Pin && viewport_pin_row_offset_) {
@@ -42,10 +39,25 @@ std::optional<PageNode*> PageList::recycleFirstPage(const Capacity& capacity) {
   }
   movePinsTo(oldest, first_, true, true);
   viewport_pin_->pin_.garbage = false;
+  return true;
+}
+
+// Reuses the first page as the new last page, for a page of capacity taking
+// len bytes. None when the page must stay (the active area needs its rows)
+// or could not serve; then the caller allocates a new page, and the oldest
+// pages that a larger one would push over the limit are gone.
+std::optional<PageNode*> PageList::recycleFirstPage(const Capacity& capacity, uint64_t len) {
+  PageNode* oldest = first_;
+  if (!detachFirstPage()) return std::nullopt;
   const std::optional<Capacity> reused = reusedCapacity(oldest->page, capacity);
   if (!reused) {
-    raiseSerialMin(first_->serial);
     destroyNode(oldest);
+    while (first_ != last_ && page_size_ + len > effectiveMaxSize()) {
+      oldest = first_;
+      if (!detachFirstPage()) break;
+      destroyNode(oldest);
+    }
+    raiseSerialMin(first_->serial);
     return std::nullopt;
   }
   oldest->page.zeroWrittenMemory();
@@ -67,8 +79,9 @@ Expected<PageNode*, PageListError> PageList::grow() {
     return static_cast<PageNode*>(nullptr);
   }
   const Capacity capacity = nextPageCapacity();
-  if (first_ != last_ && page_size_ + kStandardPageSize > effectiveMaxSize()) {
-    if (const std::optional<PageNode*> recycled = recycleFirstPage(capacity)) return *recycled;
+  const uint64_t len = pageLength(capacity);
+  if (first_ != last_ && page_size_ + len > effectiveMaxSize()) {
+    if (const std::optional<PageNode*> recycled = recycleFirstPage(capacity, len)) return *recycled;
   }
   const Expected<PageNode*, PageListError> node = makeNode(capacity);
   if (!node) return node;

@@ -125,8 +125,12 @@ class RefCountedSet {
 
   const Value& get(const uint8_t* base, uint16_t id) const { return item(base, id).value; }
 
-  void use(uint8_t* base, uint16_t id) {
-    if (mutableItem(base, id).meta.refs++ == 0) ++living_;
+  void use(uint8_t* base, uint16_t id) { use(base, id, 1); }
+  // count more references (count > 0).
+  void use(uint8_t* base, uint16_t id, uint16_t count) {
+    uint16_t& refs = mutableItem(base, id).meta.refs;
+    if (refs == 0) ++living_;
+    refs = static_cast<uint16_t>(refs + count);
   }
 
   void release(uint8_t* base, uint16_t id) {

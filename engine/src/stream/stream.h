@@ -5,6 +5,8 @@
 // scalar decoder kept here.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -48,6 +50,10 @@ class Stream {
   template <StreamHandler H>
   size_t feedSequence(H& handler, const uint8_t* bytes, size_t len);
   template <StreamHandler H>
+  size_t feedPlainCsi(H& handler, const uint8_t* bytes, size_t len);
+  template <StreamHandler H>
+  size_t feedShortAscii(H& handler, const uint8_t* bytes, size_t len, uint32_t* codepoints);
+  template <StreamHandler H>
   size_t feedApcBody(H& handler, const uint8_t* bytes, size_t len);
   size_t feedOscBody(const uint8_t* bytes, size_t len);
   template <StreamHandler H>
@@ -89,8 +95,16 @@ void Stream::nextSlice(H& handler, const uint8_t* bytes, size_t len) {
       continue;
     }
     if (bytes[i] == 0x1B) {
+      if (const size_t taken = feedPlainCsi(handler, bytes + i, len - i)) {
+        i += taken;
+        continue;
+      }
       parser_.enterEscape();
       ++i;
+      continue;
+    }
+    if (const size_t taken = feedShortAscii(handler, bytes + i, len - i, codepoints)) {
+      i += taken;
       continue;
     }
     const simd::DecodeResult run = simd::utf8DecodeUntilControlSeq(bytes + i, len - i, codepoints);
@@ -120,6 +134,67 @@ size_t Stream::feedSequence(H& handler, const uint8_t* bytes, size_t len) {
     next(handler, bytes[i++]);
   }
   return i;
+}
+
+// A CSI of parameters and a final byte only (the form SGR and cursor
+// movement take), whole within bytes[0..len) from its ESC, is dispatched in
+// one pass, exactly as the parser would dispatch it. Anything else returns 0
+// and goes through the parser: private markers, intermediates, controls
+// inside, a sequence cut off by the chunk, 24 parameters or more, colons
+// outside SGR.
+template <StreamHandler H>
+size_t Stream::feedPlainCsi(H& handler, const uint8_t* bytes, size_t len) {
+  if (len < 3 || bytes[1] != '[' || bytes[2] == ':') return 0;
+  std::array<uint16_t, Parser::kMaxParams> params;
+  uint8_t count = 0;
+  uint32_t acc = 0;
+  bool digits = false;
+  uint32_t colons = 0;
+  for (size_t i = 2; i < len; ++i) {
+    const uint8_t byte = bytes[i];
+    const uint32_t digit = static_cast<uint32_t>(byte) - '0';
+    if (digit < 10) {
+      // One clamp saturates as clamping each step would: acc stays <= 65535.
+      acc = std::min<uint32_t>(acc * 10 + digit, 65535);
+      digits = true;
+      continue;
+    }
+    if (byte == ';' || byte == ':') {
+      if (count == Parser::kMaxParams - 1) return 0;
+      if (byte == ':') colons |= uint32_t{1} << count;
+      params[count++] = static_cast<uint16_t>(acc);
+      acc = 0;
+      digits = false;
+      continue;
+    }
+    if (byte < 0x40 || byte > 0x7D || (colons != 0 && byte != 'm')) return 0;
+    if (digits) params[count++] = static_cast<uint16_t>(acc);
+    handler.csiDispatch(Parser::Csi{{}, std::span<const uint16_t>(params.data(), count), {colons}, byte});
+    return i + 1;
+  }
+  return 0;
+}
+
+// Fewer than 16 printable ASCII bytes up to an ESC or the end of bytes (a
+// cell or a word between two sequences) are widened to code points here:
+// the bulk decoder's setup costs more than such a run. 0 when bytes do not
+// start with such a run.
+template <StreamHandler H>
+size_t Stream::feedShortAscii(H& handler, const uint8_t* bytes, size_t len, uint32_t* codepoints) {
+  constexpr size_t kShort = 16;
+  const size_t limit = len < kShort ? len : kShort;
+  size_t n = 0;
+  while (n < limit && bytes[n] - 0x20u < 0x5Fu) {
+    codepoints[n] = bytes[n];
+    ++n;
+  }
+  if (n == 0 || n == kShort || (n < len && bytes[n] != 0x1B)) return 0;
+  if constexpr (requires(std::span<const uint32_t> run) { handler.printRun(run); }) {
+    handler.printRun(std::span<const uint32_t>(codepoints, n));
+  } else {
+    handleDecoded(handler, codepoints, n);
+  }
+  return n;
 }
 
 // APC content in runs: exactly the bytes the table would step one by one as

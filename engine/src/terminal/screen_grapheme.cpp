@@ -54,7 +54,8 @@ Expected<void, ScreenError> Screen::appendGrapheme(Cell& cell, uint32_t cp) {
   const std::optional<CellPlace> place = locate(cursor_.page_pin->pin(), cell);
   if (!place) return fail(ScreenError::OutOfMemory);
   Page& page = place->node->page;
-  if (const auto existing = page.lookupGrapheme(cell); existing && existing->size() >= kMaxGraphemeCodepoints) {
+  if (const auto existing = cell.hasGrapheme() ? page.lookupGrapheme(cell) : std::nullopt;
+      existing && existing->size() >= kMaxGraphemeCodepoints) {
     return {};
   }
   if (page.appendGrapheme(page.getRow(place->y), cell, cp)) return {};

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "sgr/apply_attribute.h"
+#include "sgr/apply_common.h"
 #include "sgr/parser.h"
 #include "terminal/stream_terminal_handler.h"
 #include "terminal/stream_warning.h"
@@ -225,14 +226,17 @@ void StreamTerminalHandler::selectGraphicRendition(const Parser::Csi& csi) {
   if (pending_sgr_count_ == kMaxPendingSgr) settleStyle();
   Style& style = terminal_->screen().cursor().style;
   if (pending_sgr_count_ == 0) style_before_sgr_ = style;
-  bool applied = false;
-  sgr::Parser parser(csi.params, csi.params_sep.mask);
-  while (const std::optional<sgr::Attribute> attribute = parser.next()) {
-    if (attribute->tag == sgr::AttributeTag::Unknown) continue;
-    sgr::applyAttribute(style, *attribute);
-    applied = true;
+  // Every parameter of a common form is an attribute, so it applies.
+  bool applied = csi.params_sep.mask == 0 && sgr::applyCommonParams(style, csi.params);
+  if (!applied) {
+    sgr::Parser parser(csi.params, csi.params_sep.mask);
+    while (const std::optional<sgr::Attribute> attribute = parser.next()) {
+      if (attribute->tag == sgr::AttributeTag::Unknown) continue;
+      sgr::applyAttribute(style, *attribute);
+      applied = true;
+    }
+    if (!applied) return;
   }
-  if (!applied) return;
   PendingSgr& pending = pending_sgr_[pending_sgr_count_++];
   std::copy(csi.params.begin(), csi.params.end(), pending.params.begin());
   pending.count = static_cast<uint8_t>(csi.params.size());

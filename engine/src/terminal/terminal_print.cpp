@@ -162,7 +162,7 @@ Expected<bool, TerminalError> Terminal::joinGrapheme(uint32_t cp, uint16_t right
 
   uint8_t state = 0;
   uint32_t cp1 = prev.codepoint();
-  if (const auto extras = cursorPage(cursor).lookupGrapheme(cells[prev_x])) {
+  if (const auto extras = prev.hasGrapheme() ? cursorPage(cursor).lookupGrapheme(cells[prev_x]) : std::nullopt) {
     for (uint32_t e : *extras) {
       unicode::graphemeBreak(cp1, e, state);
       cp1 = e;
