@@ -224,6 +224,7 @@ AttemptOutcome connect_and_authenticate(const AttemptSettings& settings, const A
       emit_to_all(services.emitter, commands::events::SSH_HOST_KEY_MISMATCH,
                   commands::HostKeyMismatchEvent{settings.host_id, *settings.known_fingerprint, key.fingerprint,
                                                  key.algorithm});
+      disconnect_session(session.get());
       return failed({std::string("connect: ") + HOST_KEY_REFUSED});
     }
   } else {
@@ -232,6 +233,8 @@ AttemptOutcome connect_and_authenticate(const AttemptSettings& settings, const A
         outcome.accepted_now = true;
         break;
       case Trust::Refused:
+        // The server learns why the connection ends: a disconnect, not a drop.
+        disconnect_session(session.get());
         return failed({std::string("connect: ") + HOST_KEY_REFUSED});
       case Trust::Cancelled:
         return failed({"connection closed", true});

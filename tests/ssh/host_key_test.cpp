@@ -31,6 +31,7 @@ TEST(HostKeyTest, TheUsersAnswerDecidesAFirstConnect) {
     std::optional<bool> answer;  // none: nobody answers
     std::string error;
   };
+  std::size_t refused = 0;
   const std::vector<Case> cases = {
       {"accepted", true, ""},
       {"declined", false, REFUSED_KEY},
@@ -58,6 +59,7 @@ TEST(HostKeyTest, TheUsersAnswerDecidesAFirstConnect) {
     EXPECT_EQ(peer.prompts->answer(7, true), HostKeyPrompts::Delivery::NoQuestion);
     EXPECT_TRUE(commands::ssh_confirm_host_key(*peer.prompts, 7, true, std::nullopt).ok());
     if (!c.error.empty()) {
+      EXPECT_TRUE(sshd.wait_for_log("Received disconnect from", 10s, ++refused)) << sshd.log();
       const auto reported = peer.wait_event("ssh:connect_error", 5s);
       ASSERT_TRUE(reported);
       EXPECT_EQ(reported->payload["kind"], "other");
@@ -81,12 +83,18 @@ TEST(HostKeyTest, AStoredFingerprintMustMatchByteForByte) {
       {"trailing space", fingerprint + " ", false},
       {"another key", sshd.host_fingerprint("ed25519"), false},
   };
+  std::size_t refused = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Peer peer;
     PooledConnection conn(ed25519_host(sshd, c.stored), peer.services());
     const ConnectResult result = connect_now(conn);
     EXPECT_EQ(result.error, c.trusted ? "" : REFUSED_KEY);
+    // A refused key ends the connection with a disconnect message, which
+    // sshd logs as received; a dropped socket would read "Connection closed".
+    if (!c.trusted) {
+      EXPECT_TRUE(sshd.wait_for_log("Received disconnect from", 10s, ++refused)) << sshd.log();
+    }
     EXPECT_EQ(peer.count("ssh:host_key_first_connect"), 0u) << "a known host is never asked about";
     if (c.trusted) {
       EXPECT_EQ(peer.count("ssh:host_key_mismatch"), 0u);
