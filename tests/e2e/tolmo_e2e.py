@@ -2,6 +2,7 @@
 a private session bus, temporary data and home folders) and drives its real
 windows through WebKitWebDriver's HTTP protocol. Standard library only."""
 
+import http.client
 import json
 import os
 import shutil
@@ -373,15 +374,32 @@ class WebDriver:
 
     def __init__(self, desktop, binary):
         self.desktop = desktop
-        self.port = free_port()
         self.log_path = os.path.join(desktop.artifacts, "webdriver.log")
-        desktop.spawn(["WebKitWebDriver", f"--port={self.port}"], "webdriver.log")
-        wait_until("WebKitWebDriver to listen", lambda: self._request("GET", "/status")["ready"])
+        self._start_driver()
         caps = {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": binary, "args": []}}}}
         # Creating the session starts the program.
         self.launched_at = time.monotonic()
         self.session = self._request("POST", "/session", caps, timeout=60)["sessionId"]
+
+    def _start_driver(self, attempts=5):
+        """WebKitWebDriver on a free port. Other suites running beside this one pick free ports too:
+        when one takes ours first, the driver exits and we must not talk to that suite's server."""
+        for _ in range(attempts):
+            self.port = free_port()
+            driver = self.desktop.spawn(["WebKitWebDriver", f"--port={self.port}"], "webdriver.log")
+
+            def listening_or_gone():
+                if driver.poll() is not None:
+                    return "gone"
+                try:
+                    return self._request("GET", "/status")["ready"] and "listening"
+                except (http.client.HTTPException, ValueError):  # another server's answer
+                    return False
+            if wait_until("WebKitWebDriver to listen", listening_or_gone) == "listening":
+                return
+        raise E2EError(f"WebKitWebDriver could not listen on a free port in {attempts} attempts "
+                       f"(see {self.log_path})")
 
     def _request(self, method, path, body=None, timeout=DEFAULT_TIMEOUT):
         data = None if body is None else json.dumps(body).encode()
