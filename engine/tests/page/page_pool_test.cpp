@@ -53,17 +53,27 @@ TEST(PagePool, GivenBuffersAreTakenAgainBeforeFreshOnes) {
   EXPECT_EQ(pool.idleBytes(), 0u);
 }
 
-// Reserved buffers come without another mapping, and a chunk is rounded up
-// to whole huge pages, its rest holding more buffers.
-TEST(PagePool, ReservedBuffersAndTheChunksRestNeedNoMapping) {
+// Reserved buffers, and as many more as the room has space for, come
+// without another mapping.
+TEST(PagePool, ReservedBuffersAndThoseTheRoomCoversNeedNoMapping) {
   PagePool pool(kStandardPageSize);
-  ASSERT_TRUE(pool.reserve(4));
-  const size_t per_chunk = ((size_t{2} << 20) - 4096) / kStandardPageSize;
-  ASSERT_GE(per_chunk, 4u);
-  for (size_t i = 0; i < per_chunk; ++i) ASSERT_NE(pool.take(1u << 30), nullptr) << i;
+  const size_t covered = 10;
+  ASSERT_TRUE(pool.reserve(4, covered * kStandardPageSize));
+  for (size_t i = 0; i < covered; ++i) ASSERT_NE(pool.take(), nullptr) << i;
   EXPECT_EQ(pool.mappings(), 1u);
-  ASSERT_NE(pool.take(1u << 30), nullptr);
+  ASSERT_NE(pool.take(), nullptr);
   EXPECT_EQ(pool.mappings(), 2u);
+}
+
+// A terminal whose output fits its first page holds only the memory pages it
+// wrote, however much room the scrollback leaves for huge pages.
+TEST(PagePool, TheFirstBufferHoldsOnlyWhatWasWritten) {
+  PagePool pool(kStandardPageSize);
+  ASSERT_TRUE(pool.reserve(4, 64 * kStandardPageSize));
+  uint8_t* first = pool.take();
+  ASSERT_NE(first, nullptr);
+  first[0] = 1;
+  EXPECT_EQ(residentPages(first, kStandardPageSize), 1u);
 }
 
 }  // namespace
