@@ -42,10 +42,10 @@ bool PagePool::mapChunk(size_t buffers, uint64_t room) {
   // reaching past them would hold memory nothing uses. The advice is only a
   // request; the chunk works either way.
   const uint64_t usable = std::min<uint64_t>(buffers_len, room);
-  if (usable > lead) {
-    const size_t huge_len = (usable - lead) / kHugePage * kHugePage;
-    if (huge_len > 0) madvise(memory + lead, huge_len, MADV_HUGEPAGE);
-  }
+  const size_t huge_len = usable > lead ? (usable - lead) / kHugePage * kHugePage : 0;
+  if (huge_len > 0) madvise(memory + lead, huge_len, MADV_HUGEPAGE);
+  huge_begin_ = memory + lead;
+  huge_end_ = huge_begin_ + huge_len;
   ++mappings_;
   Chunk* chunk = reinterpret_cast<Chunk*>(memory + buffers_len);
   chunk->next = chunks_;
@@ -81,7 +81,22 @@ uint8_t* PagePool::take(uint64_t room) {
   uint8_t* buffer = fresh_;
   fresh_ += buffer_size_;
   --fresh_count_;
+  keepHugePagesWithin(buffer, room);
   return buffer;
+}
+
+// Writing a buffer makes the whole huge page its end lies in resident. The
+// room was judged when the chunk was mapped; when what is left of it no
+// longer covers that page's rest (larger pages took its place meanwhile),
+// the pages from there on stay small.
+void PagePool::keepHugePagesWithin(const uint8_t* buffer, uint64_t room) {
+  const uintptr_t end = reinterpret_cast<uintptr_t>(buffer) + buffer_size_;
+  uint8_t* huge_page = reinterpret_cast<uint8_t*>((end - 1) / kHugePage * kHugePage);
+  if (huge_page < huge_begin_ || huge_page >= huge_end_) return;
+  const uint64_t rest = reinterpret_cast<uintptr_t>(huge_page) + kHugePage - end;
+  if (room >= buffer_size_ + rest) return;
+  madvise(huge_page, static_cast<size_t>(huge_end_ - huge_page), MADV_NOHUGEPAGE);
+  huge_end_ = huge_page;
 }
 
 void PagePool::give(uint8_t* memory) {
@@ -106,6 +121,7 @@ void PagePool::release() {
   free_count_ = 0;
   fresh_ = nullptr;
   fresh_count_ = 0;
+  huge_begin_ = huge_end_ = nullptr;
   next_chunk_ = 4;
 }
 

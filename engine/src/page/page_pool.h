@@ -52,6 +52,7 @@ class PagePool {
   };
 
   bool mapChunk(size_t buffers, uint64_t room);
+  void keepHugePagesWithin(const uint8_t* buffer, uint64_t room);
 
   size_t buffer_size_;
   Chunk* chunks_ = nullptr;
@@ -59,6 +60,8 @@ class PagePool {
   size_t free_count_ = 0;
   uint8_t* fresh_ = nullptr;  // the newest chunk's buffers never taken
   size_t fresh_count_ = 0;
+  uint8_t* huge_begin_ = nullptr;  // the newest chunk's huge page advice
+  uint8_t* huge_end_ = nullptr;
   size_t next_chunk_ = 4;
   size_t mappings_ = 0;
 };

@@ -76,5 +76,21 @@ TEST(PagePool, TheFirstBufferHoldsOnlyWhatWasWritten) {
   EXPECT_EQ(residentPages(first, kStandardPageSize), 1u);
 }
 
+// The room is judged again when a buffer is taken: writing one the room has
+// no space for makes no more memory resident than the buffer itself, though
+// the chunk was mapped with room for huge pages.
+TEST(PagePool, ABufferBeyondTheRoomLeftKeepsToSmallPages) {
+  PagePool pool(kStandardPageSize);
+  ASSERT_TRUE(pool.reserve(4, 64 * kStandardPageSize));
+  ASSERT_NE(pool.take(64 * kStandardPageSize), nullptr);
+  uint8_t* second = pool.take(kStandardPageSize);
+  ASSERT_NE(second, nullptr);
+  second[kStandardPageSize - 1] = 1;
+  const size_t huge_page = size_t{2} << 20;
+  const uintptr_t huge_end = (reinterpret_cast<uintptr_t>(second) / huge_page + 1) * huge_page;
+  uint8_t* after = second + kStandardPageSize;
+  EXPECT_EQ(residentPages(after, huge_end - reinterpret_cast<uintptr_t>(after)), 0u);
+}
+
 }  // namespace
 }  // namespace tvt
