@@ -14,7 +14,8 @@ constexpr size_t kHeaderSize = 4096;
 constexpr size_t kMaxChunkBuffers = 64;
 constexpr size_t kHugePage = size_t{2} << 20;
 
-// len bytes whose offset boundary lies on a huge page boundary, or null.
+// len bytes mapped so that the byte at offset boundary starts a huge page, or
+// null.
 uint8_t* mapWithHugeBoundaryAt(size_t len, size_t boundary) {
   void* mapped = mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
