@@ -71,7 +71,11 @@ Expected<void, PageListError> PageList::init(uint16_t cols, uint16_t rows, uint6
   deinit();
   cols_ = cols;
   rows_ = rows;
-  if (!node_pool_.reserve(kPreallocNodes) || !page_pool_.reserve(kPreallocPages) ||
+  max_size_ = max_size;
+  min_max_size_ = minMaxSizeFor(cols, rows);
+  // The page buffers the limit allows are mapped together, so the first
+  // fill of the scrollback lies in one run of huge pages.
+  if (!node_pool_.reserve(kPreallocNodes) || !page_pool_.reserve(kPreallocPages, effectiveMaxSize()) ||
       !pin_pool_.reserve(kPreallocPins)) {
     deinit();
     return fail(PageListError::OutOfMemory);
@@ -80,7 +84,6 @@ Expected<void, PageListError> PageList::init(uint16_t cols, uint16_t rows, uint6
     deinit();
     return made;
   }
-  min_max_size_ = minMaxSizeFor(cols, rows);
   const Expected<TrackedPin*, PageListError> viewport_pin = trackPin(Pin{first_, 0, 0});
   if (!viewport_pin) {
     deinit();
@@ -91,7 +94,6 @@ Expected<void, PageListError> PageList::init(uint16_t cols, uint16_t rows, uint6
   viewport_pin_row_offset_.reset();
   total_rows_ = rows;
   page_serial_min_ = 0;
-  max_size_ = max_size;
   return {};
 }
 

@@ -1,9 +1,9 @@
 // Standard-size page buffers mapped directly from the operating system in
 // chunks. Returned buffers (zeroed by the caller) go on a free list and are
-// unmapped only with the pool. Chunks are whole, aligned huge pages: the
-// first write to a fresh small memory page traps into the kernel, and a
-// scrollback filling for the first time would otherwise take one trap per
-// 4 KiB.
+// unmapped only with the pool. Buffers a caller's room covers lie in aligned
+// huge pages: the first write to a fresh small memory page traps into the
+// kernel, and a scrollback filling for the first time would otherwise take
+// one trap per 4 KiB.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +20,9 @@ class PagePool {
 
   size_t bufferSize() const { return buffer_size_; }
 
-  // Makes sure count buffers can be taken without mapping memory.
-  bool reserve(size_t count);
+  // Makes sure count buffers can be taken without mapping memory; a chunk
+  // mapped for them also holds the buffers room has space for.
+  bool reserve(size_t count, uint64_t room = 0);
   // A zeroed buffer aligned to 4096 bytes, or null when nothing can be mapped.
   // room: bytes the caller may still add to its memory; a new chunk is
   // backed by huge pages only within it, as one write makes a whole huge
@@ -46,10 +47,12 @@ class PagePool {
   };
   struct Chunk {
     Chunk* next;
+    uint8_t* memory;  // the mapping, which this header ends
     size_t len;
   };
 
   bool mapChunk(size_t buffers, uint64_t room);
+  void keepHugePagesWithin(const uint8_t* buffer, uint64_t room);
 
   size_t buffer_size_;
   Chunk* chunks_ = nullptr;
@@ -57,6 +60,8 @@ class PagePool {
   size_t free_count_ = 0;
   uint8_t* fresh_ = nullptr;  // the newest chunk's buffers never taken
   size_t fresh_count_ = 0;
+  uint8_t* huge_begin_ = nullptr;  // the newest chunk's huge page advice
+  uint8_t* huge_end_ = nullptr;
   size_t next_chunk_ = 4;
   size_t mappings_ = 0;
 };

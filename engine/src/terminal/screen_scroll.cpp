@@ -40,10 +40,19 @@ Expected<void, ScreenError> Screen::cursorDownScroll() {
       }
     } else {
       const auto grown = pages_.grow();
-      adoptReplacedNode(before);
-      if (!grown) return fail(ScreenError::OutOfMemory);
-      cursor_.y = y;
-      moveCursorPin(cursor_.page_pin->pin().down(1).pin);
+      if (!grown) {
+        adoptReplacedNode(before);
+        return fail(ScreenError::OutOfMemory);
+      }
+      if (*grown == nullptr) {
+        // The row fitted into the last page, the cursor's: no node changed.
+        const Pin at = cursor_.page_pin->pin();
+        moveCursorPin(Pin{at.node, static_cast<uint16_t>(at.y + 1), at.x});
+      } else {
+        adoptReplacedNode(before);
+        cursor_.y = y;
+        moveCursorPin(cursor_.page_pin->pin().down(1).pin);
+      }
     }
   } else {
     const auto grown = pages_.grow();

@@ -53,17 +53,43 @@ TEST(PagePool, GivenBuffersAreTakenAgainBeforeFreshOnes) {
   EXPECT_EQ(pool.idleBytes(), 0u);
 }
 
-// Reserved buffers come without another mapping, and a chunk is rounded up
-// to whole huge pages, its rest holding more buffers.
-TEST(PagePool, ReservedBuffersAndTheChunksRestNeedNoMapping) {
+// Reserved buffers, and as many more as the room has space for, come
+// without another mapping.
+TEST(PagePool, ReservedBuffersAndThoseTheRoomCoversNeedNoMapping) {
   PagePool pool(kStandardPageSize);
-  ASSERT_TRUE(pool.reserve(4));
-  const size_t per_chunk = ((size_t{2} << 20) - 4096) / kStandardPageSize;
-  ASSERT_GE(per_chunk, 4u);
-  for (size_t i = 0; i < per_chunk; ++i) ASSERT_NE(pool.take(1u << 30), nullptr) << i;
+  const size_t covered = 10;
+  ASSERT_TRUE(pool.reserve(4, covered * kStandardPageSize));
+  for (size_t i = 0; i < covered; ++i) ASSERT_NE(pool.take(), nullptr) << i;
   EXPECT_EQ(pool.mappings(), 1u);
-  ASSERT_NE(pool.take(1u << 30), nullptr);
+  ASSERT_NE(pool.take(), nullptr);
   EXPECT_EQ(pool.mappings(), 2u);
+}
+
+// A terminal whose output fits its first page holds only the memory pages it
+// wrote, however much room the scrollback leaves for huge pages.
+TEST(PagePool, TheFirstBufferHoldsOnlyWhatWasWritten) {
+  PagePool pool(kStandardPageSize);
+  ASSERT_TRUE(pool.reserve(4, 64 * kStandardPageSize));
+  uint8_t* first = pool.take();
+  ASSERT_NE(first, nullptr);
+  first[0] = 1;
+  EXPECT_EQ(residentPages(first, kStandardPageSize), 1u);
+}
+
+// The room is judged again when a buffer is taken: writing one the room has
+// no space for makes no more memory resident than the buffer itself, though
+// the chunk was mapped with room for huge pages.
+TEST(PagePool, ABufferBeyondTheRoomLeftKeepsToSmallPages) {
+  PagePool pool(kStandardPageSize);
+  ASSERT_TRUE(pool.reserve(4, 64 * kStandardPageSize));
+  ASSERT_NE(pool.take(64 * kStandardPageSize), nullptr);
+  uint8_t* second = pool.take(kStandardPageSize);
+  ASSERT_NE(second, nullptr);
+  second[kStandardPageSize - 1] = 1;
+  const size_t huge_page = size_t{2} << 20;
+  const uintptr_t huge_end = (reinterpret_cast<uintptr_t>(second) / huge_page + 1) * huge_page;
+  uint8_t* after = second + kStandardPageSize;
+  EXPECT_EQ(residentPages(after, huge_end - reinterpret_cast<uintptr_t>(after)), 0u);
 }
 
 }  // namespace
