@@ -2,11 +2,10 @@
 // cell of a pane as one instance of a unit quad; the overlay program fills
 // plain rectangles (pane background, selection, cursor).
 //
-// Software GL shades every pixel of the pane twice (background, then cells)
-// and sets up two triangles per cell, so the per-pixel and per-triangle work
-// is kept small: everything a cell's flags decide is worked out once per
-// vertex and handed on flat, and only the position inside the cell is
-// interpolated.
+// Software GL sets up two triangles per cell and keeps three coefficients of
+// every varying slot of each of them for the frame, so a cell reaches the
+// fragment shader as one flat record: what its flags decide is worked out
+// once per vertex, and the pixel's place in its cell comes from gl_FragCoord.
 
 // Outside a rounded rectangle: past a corner's circle, measured from the
 // corner's centre. A radius of 0 leaves the whole rectangle, which the
