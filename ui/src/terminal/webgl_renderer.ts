@@ -29,6 +29,8 @@ const MIN_CAPACITY = 1024;
 /** Laying a frame out again after the atlas moved its glyphs; more only when one frame overflows it. */
 const MAX_LAYOUT_PASSES = 3;
 const MAX_ATLAS_HEIGHT = 8192;
+/** Side of the texture that keeps software GL's frame memory in the process (below). */
+const HEAP_KEEPER_SIDE = 2048;
 
 const CELL_UNIFORMS = [
   "uViewportPx", "uCellPx", "uGridOriginPx", "uUnderlineY", "uUnderlineH",
@@ -121,6 +123,24 @@ function link(gl: WebGL2RenderingContext, vertex: string, fragment: string): Web
   return program;
 }
 
+/**
+ * Software GL (llvmpipe) keeps a frame's triangles in memory taken from the C
+ * heap and frees it after the frame. glibc gives freed memory at the top of
+ * its heap back to the kernel once more than its trim threshold (128 KiB at
+ * first) lies free, so every full redraw took its megabytes again through page
+ * faults, which cost more than the drawing. Freeing a large mapped block
+ * raises that threshold to twice the block: a 16 MiB texture made and deleted
+ * at once keeps the memory of frames of up to about 80,000 cells. Elsewhere it
+ * costs one short-lived allocation.
+ */
+function keepFrameMemory(gl: WebGL2RenderingContext): void {
+  const tex = gl.createTexture();
+  gl.bindTexture(gl.TEXTURE_2D, tex);
+  gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8, HEAP_KEEPER_SIDE, HEAP_KEEPER_SIDE);
+  gl.bindTexture(gl.TEXTURE_2D, null);
+  gl.deleteTexture(tex);
+}
+
 function locate<K extends string>(gl: WebGL2RenderingContext, program: WebGLProgram, names: readonly K[]): Uniforms<K> {
   const out = {} as Uniforms<K>;
   for (const name of names) out[name] = gl.getUniformLocation(program, name);
@@ -173,6 +193,7 @@ export class WebGl2Renderer implements TerminalRenderer {
     this.instanceVBO = gl.createBuffer()!;
     this.cellVAO = this.buildCellVao();
     this.cursorVAO = this.buildCursorVao();
+    keepFrameMemory(gl);
     this.atlasTex = this.buildAtlasTexture();
     this.uniforms = locate(gl, this.program, CELL_UNIFORMS);
     this.cursorUniforms = locate(gl, this.cursorProgram, OVERLAY_UNIFORMS);
