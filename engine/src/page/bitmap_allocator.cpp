@@ -48,7 +48,7 @@ std::optional<uint32_t> BitmapAllocator<ChunkSize>::allocRun(uint8_t* base, uint
 }
 
 template <uint32_t ChunkSize>
-void BitmapAllocator<ChunkSize>::free(uint8_t* base, uint32_t offset, uint64_t n) {
+void BitmapAllocator<ChunkSize>::freeRun(uint8_t* base, uint32_t offset, uint64_t n) {
   if (n == 0) return;
   markRun(words(base), chunkIndex(offset), n, true);
   full_words_ = std::min(full_words_, chunkIndex(offset) / 64);

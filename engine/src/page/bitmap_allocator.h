@@ -35,7 +35,7 @@ class BitmapAllocator {
   // Page offset of the first of n consecutive free chunks, now taken; none
   // when no run fits. n = 0 takes nothing and never fails.
   std::optional<uint32_t> alloc(uint8_t* base, uint64_t n) { return n == 1 ? allocOne(base) : allocRun(base, n); }
-  void free(uint8_t* base, uint32_t offset, uint64_t n);
+  void free(uint8_t* base, uint32_t offset, uint64_t n) { n == 1 ? freeOne(base, offset) : freeRun(base, offset, n); }
 
   static constexpr uint64_t chunksFor(uint64_t bytes) { return ceilDiv(bytes, ChunkSize); }
 
@@ -71,6 +71,12 @@ class BitmapAllocator {
     return chunkOffset(first);
   }
   std::optional<uint32_t> allocRun(uint8_t* base, uint64_t n);
+  void freeOne(uint8_t* base, uint32_t offset) {
+    const uint64_t index = chunkIndex(offset);
+    words(base)[index / 64] |= uint64_t{1} << (index % 64);
+    if (index / 64 < full_words_) full_words_ = index / 64;
+  }
+  void freeRun(uint8_t* base, uint32_t offset, uint64_t n);
   std::optional<uint64_t> findRun(const uint64_t* bitmap, uint64_t n) const;
   std::optional<uint64_t> findLongRun(const uint64_t* bitmap, uint64_t n) const;
   void markRun(uint64_t* bitmap, uint64_t first, uint64_t n, bool free) const;

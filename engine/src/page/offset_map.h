@@ -13,6 +13,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -137,13 +138,17 @@ class OffsetMap {
     return &values(base)[slot];
   }
 
-  bool remove(uint8_t* base, uint32_t key) {
+  bool remove(uint8_t* base, uint32_t key) { return take(base, key).has_value(); }
+
+  // Removes the key's entry and gives its value; none when there is none.
+  std::optional<V> take(uint8_t* base, uint32_t key) {
     const int64_t slot = find(base, key);
-    if (slot < 0) return false;
+    if (slot < 0) return std::nullopt;
+    const V value = values(base)[slot];
     base[metadata_ + slot] = kDeleted;
     --header(base).used;
     ++tombstones_;
-    return true;
+    return value;
   }
 
   // Calls fn(key, value) for every entry.

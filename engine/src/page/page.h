@@ -77,6 +77,8 @@ class Page {
   // is unchanged.
   Expected<void, PageError> attachGrapheme(Row& row, Cell& cell, std::span<const uint32_t> cps);
   void clearGrapheme(Cell& cell);
+  // Some cell of row has extra code points.
+  bool rowHasGrapheme(const Row& row) const;
   // Attaches a whole copied sequence (non-empty), replacing any the cell has.
   Expected<void, CloneError> setGraphemes(Row& row, Cell& cell, std::span<const uint32_t> cps);
 

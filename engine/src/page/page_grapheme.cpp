@@ -65,11 +65,17 @@ Expected<void, PageError> Page::attachGrapheme(Row& row, Cell& cell, std::span<c
 }
 
 void Page::clearGrapheme(Cell& cell) {
-  if (const GraphemeEntry* entry = grapheme_map.get(memory, offsetOf(cell))) {
+  if (const std::optional<GraphemeEntry> entry = grapheme_map.take(memory, offsetOf(cell))) {
     freeGraphemeChunks(*entry);
-    grapheme_map.remove(memory, offsetOf(cell));
   }
   cell.setContentTag(ContentTag::Codepoint);
+}
+
+bool Page::rowHasGrapheme(const Row& row) const {
+  for (const Cell& cell : getCells(row)) {
+    if (cell.hasGrapheme()) return true;
+  }
+  return false;
 }
 
 Expected<void, CloneError> Page::setGraphemes(Row& row, Cell& cell, std::span<const uint32_t> cps) {

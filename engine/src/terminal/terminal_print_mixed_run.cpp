@@ -1,8 +1,9 @@
 // Printing text that mixes wide characters, combining marks and other
 // zero-width characters with short plain stretches (CJK, emoji sequences,
-// accented words). Where print would only write fresh cells and attach
-// short clusters, the run does that directly and moves the cursor once;
-// anything else is left to print, one code point at a time.
+// accented words). Where print would only write cells and attach short
+// clusters, the run does that directly and moves the cursor once; anything
+// else is left to print, one code point at a time.
+#include <algorithm>
 #include <array>
 
 #include "terminal/print_run_cells.h"
@@ -22,6 +23,8 @@ constexpr size_t kPlainStretch = 8;
 // Extra code points one grapheme chunk holds.
 constexpr size_t kChunkCodepoints = 4;
 
+constexpr uint64_t kGraphemeTag = static_cast<uint64_t>(ContentTag::CodepointGrapheme) << Cell::kTagShift;
+
 bool isVariationSelector(uint32_t cp) { return cp == kTextPresentation || cp == kEmojiPresentation; }
 
 bool hasText(const Cell& cell) {
@@ -29,81 +32,99 @@ bool hasText(const Cell& cell) {
   return (tag == ContentTag::Codepoint || tag == ContentTag::CodepointGrapheme) && cell.codepoint() != 0;
 }
 
-bool plainStretchAhead(std::span<const uint32_t> cps) {
-  if (cps.size() < kPlainStretch) return false;
-  for (size_t i = 0; i < kPlainStretch; ++i) {
-    if (!simd::isPlainCodepoint(cps[i])) return false;
-  }
-  return true;
+// Plain characters from the front of cps, counted up to kPlainStretch.
+size_t plainStretch(std::span<const uint32_t> cps) {
+  const size_t limit = std::min(cps.size(), kPlainStretch);
+  size_t n = 0;
+  while (n < limit && simd::isPlainCodepoint(cps[n])) ++n;
+  return n;
 }
 
-bool isZeroWidth(uint32_t cp) { return cp > 0xFF && unicode::properties(cp).width() == 0; }
+// The cell width of a code point print would store, or none for those the
+// run leaves to print: controls and the kitty placeholder.
+std::optional<uint8_t> storedWidth(uint32_t cp) {
+  if (simd::isPlainCodepoint(cp)) return 1;
+  if (cp <= 0xFF || cp == kKittyPlaceholder) return std::nullopt;
+  return unicode::properties(cp).width();
+}
 
-// The cells the run writes into and what it changed there.
-class MixedRun {
- public:
-  MixedRun(Page& page, Row& row, uint16_t x, const simd::CellRunBits& bits)
-      : page_(page), row_(row), cells_(page.getCells(row).data()), bits_(bits), x_(x) {}
-
-  uint16_t x() const { return x_; }
-  bool changed() const { return changed_; }
-  size_t unstyled() const { return unstyled_; }
-
-  // Print leaves nothing but the written word in a cell without side data
-  // and with no style or the cursor's.
-  bool overwritable(uint16_t x) const {
-    const uint64_t word = cells_[x].word;
-    const uint64_t style = word & bits_.style_bits;
-    return (word & bits_.side_bits) == 0 && (style == 0 || style == bits_.own_style);
-  }
-
-  void store(uint32_t cp, Wide wide) {
-    Cell cell{bits_.pattern | uint64_t{cp} << bits_.codepoint_shift};
-    cell.setWide(wide);
-    unstyled_ += (cells_[x_].word & bits_.style_bits) == 0;
-    cells_[x_++] = cell;
-    changed_ = true;
-  }
-
-  // The zero-width characters at the front of cps join the character left
-  // of the cursor as print's zero-width step joins them one by one. How
-  // many were taken; 0 when print must take the first of them.
-  size_t join(std::span<const uint32_t> cps) {
-    if (x_ == 0) return 0;
-    Cell* prev = &cells_[x_ - 1];
-    if (prev->wide() == Wide::SpacerTail && x_ >= 2) prev = &cells_[x_ - 2];
-    if (!hasText(*prev) || prev->hasGrapheme()) return 0;
-    // A variation selector after a character that cannot take it is dropped.
-    const bool takes_selector =
-        unicode::properties(prev->codepoint()).breakClass() == unicode::BreakClass::ExtendedPictographic;
-    std::array<uint32_t, kChunkCodepoints> kept{};
-    size_t kept_count = 0;
-    size_t taken = 0;
-    while (taken < cps.size() && isZeroWidth(cps[taken])) {
-      const uint32_t cp = cps[taken];
-      if (!isVariationSelector(cp) || takes_selector) {
-        // Longer clusters move between chunks as they grow: print does that.
-        if (kept_count == kept.size()) break;
-        kept[kept_count++] = cp;
-      }
-      ++taken;
-    }
-    if (kept_count == 0) return taken;
-    // A full grapheme store makes print grow the page.
-    if (!page_.attachGrapheme(row_, *prev, std::span(kept.data(), kept_count))) return 0;
-    changed_ = true;
-    return taken;
-  }
-
- private:
-  Page& page_;
-  Row& row_;
-  Cell* cells_;
-  const simd::CellRunBits& bits_;
-  uint16_t x_;
-  size_t unstyled_ = 0;  // written cells that had no style
-  bool changed_ = false;
+enum class Target : uint8_t {
+  Blank,     // nothing print would clear: no side data, no style or the cursor's
+  Grapheme,  // the same with a grapheme, which print frees
+  Refused,   // a background, a wide part, a hyperlink or another style
 };
+
+// The words the run stores and the cells it may store them over. Copied
+// into the run so that the stores into cells cannot change them.
+struct RunWords {
+  simd::CellRunBits bits;
+
+  Target target(uint64_t word) const {
+    const uint64_t style = word & bits.style_bits;
+    if (style != 0 && style != bits.own_style) return Target::Refused;
+    const uint64_t side = word & bits.side_bits;
+    if (side == 0) return Target::Blank;
+    return side == kGraphemeTag ? Target::Grapheme : Target::Refused;
+  }
+  uint64_t cell(uint32_t cp, Wide wide) const {
+    return bits.pattern | uint64_t{cp} << bits.codepoint_shift | static_cast<uint64_t>(wide) << Cell::kWideShift;
+  }
+};
+
+// What the run changed besides the words it stored.
+struct RunEffects {
+  size_t unstyled = 0;  // written cells that had no style
+  bool changed = false;
+  bool freed_grapheme = false;  // print recomputes the row's flag after each
+};
+
+void store(Page& page, Cell& cell, Target target, uint64_t word, const RunWords& words, RunEffects& effects) {
+  if (target == Target::Grapheme) {
+    page.clearGrapheme(cell);
+    effects.freed_grapheme = true;
+  }
+  effects.unstyled += (cell.word & words.bits.style_bits) == 0;
+  cell.word = word;
+  effects.changed = true;
+}
+
+// cps starts with a zero-width character: it and the zero-width characters
+// after it join the character left of column x, as print's zero-width step
+// joins them one by one. How many were taken; 0 when print must take the
+// first of them.
+size_t join(Page& page, Row& row, Cell* cells, uint16_t x, std::span<const uint32_t> cps, RunEffects& effects) {
+  if (x == 0) return 0;
+  Cell* prev = &cells[x - 1];
+  if (prev->wide() == Wide::SpacerTail && x >= 2) prev = &cells[x - 2];
+  if (!hasText(*prev) || prev->hasGrapheme()) return 0;
+  std::optional<bool> takes_selector;
+  std::array<uint32_t, kChunkCodepoints> kept{};
+  size_t kept_count = 0;
+  size_t taken = 0;
+  do {
+    const uint32_t cp = cps[taken];
+    if (isVariationSelector(cp)) {
+      // Dropped after a character that cannot take it.
+      if (!takes_selector) {
+        takes_selector = unicode::properties(prev->codepoint()).breakClass() ==
+                         unicode::BreakClass::ExtendedPictographic;
+      }
+      if (!*takes_selector) {
+        ++taken;
+        continue;
+      }
+    }
+    // Longer clusters move between chunks as they grow: print does that.
+    if (kept_count == kept.size()) break;
+    kept[kept_count++] = cp;
+    ++taken;
+  } while (taken < cps.size() && storedWidth(cps[taken]) == 0);
+  if (kept_count == 0) return taken;
+  // A full grapheme store makes print grow the page.
+  if (!page.attachGrapheme(row, *prev, std::span(kept.data(), kept_count))) return 0;
+  effects.changed = true;
+  return taken;
+}
 
 }  // namespace
 
@@ -116,51 +137,62 @@ size_t Terminal::printMixedRun(std::span<const uint32_t> cps) {
   const bool one_column_region = right_limit - scrolling_region.left <= 1;
   Page& page = cursor.page_pin->pin().node->page;
   Row& row = *cursor.page_row;
-  const simd::CellRunBits bits = print_run::runBits(cursor);
-  MixedRun run(page, row, cursor.x, bits);
-  std::optional<uint32_t> printed;
+  Cell* const cells = page.getCells(row).data();
+  const RunWords words{print_run::runBits(cursor)};
+  RunEffects effects;
+  uint32_t printed = 0;  // the last character stored, when effects say one was
+  bool stored_any = false;
+  uint16_t x = cursor.x;
+  size_t short_plain_until = 0;  // the plain stretch before it is too short for the plain run
 
   // Every character stops one column short of the region's last one, which
   // is left to print and its pending wrap.
   size_t i = 0;
   while (i < cps.size()) {
     const uint32_t cp = cps[i];
-    const uint16_t x = run.x();
-    if (simd::isPlainCodepoint(cp)) {
-      if (plainStretchAhead(cps.subspan(i)) || x + 1u >= right_limit || !run.overwritable(x)) break;
-      run.store(cp, Wide::Narrow);
+    const std::optional<uint8_t> width = storedWidth(cp);
+    if (!width) break;
+    if (*width == 0) {
+      const size_t taken = join(page, row, cells, x, cps.subspan(i), effects);
+      if (taken == 0) break;
+      i += taken;
+      continue;
+    }
+    if (*width == 1) {
+      if (x + 1u >= right_limit) break;
+      const Target target = words.target(cells[x].word);
+      if (target == Target::Refused) break;
+      if (target == Target::Blank && i >= short_plain_until && simd::isPlainCodepoint(cp)) {
+        const size_t stretch = plainStretch(cps.subspan(i));
+        if (stretch == kPlainStretch) break;
+        short_plain_until = i + stretch;
+      }
+      store(page, cells[x], target, words.cell(cp, Wide::Narrow), words, effects);
+      ++x;
     } else {
-      // Controls and the kitty placeholder need print.
-      if (cp <= 0xFF || cp == kKittyPlaceholder) break;
-      const uint8_t width = unicode::properties(cp).width();
-      if (width == 0) {
-        const size_t taken = run.join(cps.subspan(i));
-        if (taken == 0) break;
-        i += taken;
-        continue;
-      }
-      if (width == 1) {
-        if (x + 1u >= right_limit || !run.overwritable(x)) break;
-        run.store(cp, Wide::Narrow);
-      } else {
-        if (one_column_region || x + 2u >= right_limit || !run.overwritable(x) || !run.overwritable(x + 1)) break;
-        run.store(cp, Wide::Wide);
-        run.store(0, Wide::SpacerTail);
-      }
+      if (one_column_region || x + 2u >= right_limit) break;
+      const Target target = words.target(cells[x].word);
+      const Target tail_target = words.target(cells[x + 1].word);
+      if (target == Target::Refused || tail_target == Target::Refused) break;
+      store(page, cells[x], target, words.cell(cp, Wide::Wide), words, effects);
+      store(page, cells[x + 1], tail_target, words.cell(0, Wide::SpacerTail), words, effects);
+      x = static_cast<uint16_t>(x + 2);
     }
     printed = cp;
+    stored_any = true;
     ++i;
   }
 
-  if (!run.changed()) return i;
+  if (!effects.changed) return i;
   row.setDirty(true);
+  if (effects.freed_grapheme) row.setGrapheme(page.rowHasGrapheme(row));
   if (cursor.style_id != 0) {
     // The cursor's style gains a reference for every unstyled cell it now covers.
-    if (run.unstyled() != 0) page.styles.use(page.memory, cursor.style_id, static_cast<uint16_t>(run.unstyled()));
+    if (effects.unstyled != 0) page.styles.use(page.memory, cursor.style_id, static_cast<uint16_t>(effects.unstyled));
     row.setStyled(true);
   }
-  if (printed) previous_char = printed;
-  if (run.x() != cursor.x) s.cursorToColumn(run.x());
+  if (stored_any) previous_char = printed;
+  if (x != cursor.x) s.cursorToColumn(x);
   return i;
 }
 
