@@ -60,6 +60,7 @@ struct RunWords {
   simd::CellRunBits bits;
 
   Target target(uint64_t word) const {
+    if (word == 0) return Target::Blank;  // the fresh rows of a scrollback
     const uint64_t style = word & bits.style_bits;
     if (style != 0 && style != bits.own_style) return Target::Refused;
     const uint64_t side = word & bits.side_bits;
@@ -78,12 +79,14 @@ struct RunEffects {
   bool freed_grapheme = false;  // print recomputes the row's flag after each
 };
 
-void store(Page& page, Cell& cell, Target target, uint64_t word, const RunWords& words, RunEffects& effects) {
+// Writes word over the cell, which held old.
+void store(Page& page, Cell& cell, uint64_t old, Target target, uint64_t word, const RunWords& words,
+           RunEffects& effects) {
   if (target == Target::Grapheme) {
     page.clearGrapheme(cell);
     effects.freed_grapheme = true;
   }
-  effects.unstyled += (cell.word & words.bits.style_bits) == 0;
+  effects.unstyled += (old & words.bits.style_bits) == 0;
   cell.word = word;
   effects.changed = true;
 }
@@ -160,22 +163,25 @@ size_t Terminal::printMixedRun(std::span<const uint32_t> cps) {
     }
     if (*width == 1) {
       if (x + 1u >= right_limit) break;
-      const Target target = words.target(cells[x].word);
+      const uint64_t old = cells[x].word;
+      const Target target = words.target(old);
       if (target == Target::Refused) break;
       if (target == Target::Blank && i >= short_plain_until && simd::isPlainCodepoint(cp)) {
         const size_t stretch = plainStretch(cps.subspan(i));
         if (stretch == kPlainStretch) break;
         short_plain_until = i + stretch;
       }
-      store(page, cells[x], target, words.cell(cp, Wide::Narrow), words, effects);
+      store(page, cells[x], old, target, words.cell(cp, Wide::Narrow), words, effects);
       ++x;
     } else {
       if (one_column_region || x + 2u >= right_limit) break;
-      const Target target = words.target(cells[x].word);
-      const Target tail_target = words.target(cells[x + 1].word);
+      const uint64_t old = cells[x].word;
+      const uint64_t old_tail = cells[x + 1].word;
+      const Target target = words.target(old);
+      const Target tail_target = words.target(old_tail);
       if (target == Target::Refused || tail_target == Target::Refused) break;
-      store(page, cells[x], target, words.cell(cp, Wide::Wide), words, effects);
-      store(page, cells[x + 1], tail_target, words.cell(0, Wide::SpacerTail), words, effects);
+      store(page, cells[x], old, target, words.cell(cp, Wide::Wide), words, effects);
+      store(page, cells[x + 1], old_tail, tail_target, words.cell(0, Wide::SpacerTail), words, effects);
       x = static_cast<uint16_t>(x + 2);
     }
     printed = cp;
