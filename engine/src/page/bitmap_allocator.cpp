@@ -37,7 +37,7 @@ BitmapAllocator<ChunkSize> BitmapAllocator<ChunkSize>::init(uint8_t* base, uint3
 }
 
 template <uint32_t ChunkSize>
-std::optional<uint32_t> BitmapAllocator<ChunkSize>::alloc(uint8_t* base, uint64_t n) {
+std::optional<uint32_t> BitmapAllocator<ChunkSize>::allocRun(uint8_t* base, uint64_t n) {
   if (n == 0) return chunks_offset_;
   uint64_t* bitmap = words(base);
   while (full_words_ < word_count_ && bitmap[full_words_] == 0) ++full_words_;
@@ -48,7 +48,7 @@ std::optional<uint32_t> BitmapAllocator<ChunkSize>::alloc(uint8_t* base, uint64_
 }
 
 template <uint32_t ChunkSize>
-void BitmapAllocator<ChunkSize>::free(uint8_t* base, uint32_t offset, uint64_t n) {
+void BitmapAllocator<ChunkSize>::freeRun(uint8_t* base, uint32_t offset, uint64_t n) {
   if (n == 0) return;
   markRun(words(base), chunkIndex(offset), n, true);
   full_words_ = std::min(full_words_, chunkIndex(offset) / 64);

@@ -3,6 +3,7 @@
 // it from what the block stores and hands it back to free().
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -33,8 +34,8 @@ class BitmapAllocator {
 
   // Page offset of the first of n consecutive free chunks, now taken; none
   // when no run fits. n = 0 takes nothing and never fails.
-  std::optional<uint32_t> alloc(uint8_t* base, uint64_t n);
-  void free(uint8_t* base, uint32_t offset, uint64_t n);
+  std::optional<uint32_t> alloc(uint8_t* base, uint64_t n) { return n == 1 ? allocOne(base) : allocRun(base, n); }
+  void free(uint8_t* base, uint32_t offset, uint64_t n) { n == 1 ? freeOne(base, offset) : freeRun(base, offset, n); }
 
   static constexpr uint64_t chunksFor(uint64_t bytes) { return ceilDiv(bytes, ChunkSize); }
 
@@ -58,6 +59,24 @@ class BitmapAllocator {
   const uint64_t* words(const uint8_t* base) const {
     return reinterpret_cast<const uint64_t*>(base + bitmap_offset_);
   }
+  // One chunk, the common case (a grapheme of up to four code points): the
+  // lowest free bit of the first word that has one.
+  std::optional<uint32_t> allocOne(uint8_t* base) {
+    uint64_t* bitmap = words(base);
+    while (full_words_ < word_count_ && bitmap[full_words_] == 0) ++full_words_;
+    if (full_words_ == word_count_) return std::nullopt;
+    uint64_t& word = bitmap[full_words_];
+    const uint64_t first = full_words_ * 64 + static_cast<uint64_t>(std::countr_zero(word));
+    word &= word - 1;
+    return chunkOffset(first);
+  }
+  std::optional<uint32_t> allocRun(uint8_t* base, uint64_t n);
+  void freeOne(uint8_t* base, uint32_t offset) {
+    const uint64_t index = chunkIndex(offset);
+    words(base)[index / 64] |= uint64_t{1} << (index % 64);
+    if (index / 64 < full_words_) full_words_ = index / 64;
+  }
+  void freeRun(uint8_t* base, uint32_t offset, uint64_t n);
   std::optional<uint64_t> findRun(const uint64_t* bitmap, uint64_t n) const;
   std::optional<uint64_t> findLongRun(const uint64_t* bitmap, uint64_t n) const;
   void markRun(uint64_t* bitmap, uint64_t first, uint64_t n, bool free) const;

@@ -10,8 +10,10 @@
 // tombstone and so reclaims at least an eighth of the slots.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -113,13 +115,40 @@ class OffsetMap {
     return {&values(base)[probe.slot], false};
   }
 
-  bool remove(uint8_t* base, uint32_t key) {
+  // The entry of a key the map does not hold, created (value unset) where
+  // getOrPut would create it, without comparing keys; null when the map is
+  // full. May rehash, as getOrPut.
+  V* putNew(uint8_t* base, uint32_t key) {
+    assert(find(base, key) < 0);
+    OffsetMapHeader& head = header(base);
+    const uint32_t slots = head.slot_count;
+    if (head.used >= maxEntries(slots)) return nullptr;
+    uint8_t* meta = base + metadata_;
+    const uint64_t hash = hashKey(key);
+    uint32_t slot = firstOpenSlot(meta, slots, hash);
+    if (meta[slot] == kDeleted) {
+      --tombstones_;
+    } else if (head.used + tombstones_ + 1 > maxOccupied(slots)) {
+      rehashInPlace(base);
+      slot = firstOpenSlot(meta, slots, hash);
+    }
+    meta[slot] = tagOf(hash);
+    keys(base)[slot] = key;
+    ++head.used;
+    return &values(base)[slot];
+  }
+
+  bool remove(uint8_t* base, uint32_t key) { return take(base, key).has_value(); }
+
+  // Removes the key's entry and gives its value; none when there is none.
+  std::optional<V> take(uint8_t* base, uint32_t key) {
     const int64_t slot = find(base, key);
-    if (slot < 0) return false;
+    if (slot < 0) return std::nullopt;
+    const V value = values(base)[slot];
     base[metadata_ + slot] = kDeleted;
     --header(base).used;
     ++tombstones_;
-    return true;
+    return value;
   }
 
   // Calls fn(key, value) for every entry.
@@ -132,11 +161,7 @@ class OffsetMap {
   }
 
  private:
-  static uint64_t hashKey(uint32_t key) {
-    uint8_t bytes[4];
-    std::memcpy(bytes, &key, 4);  // little-endian host
-    return wyhash(bytes, 0);
-  }
+  static uint64_t hashKey(uint32_t key) { return wyhashU32(key); }
   static uint8_t tagOf(uint64_t hash) { return kUsedBit | static_cast<uint8_t>(hash >> 57); }
 
   static constexpr uint32_t kNoSlot = UINT32_MAX;
@@ -149,21 +174,32 @@ class OffsetMap {
   // or the first tombstone passed, or that free slot. The occupancy bound
   // leaves a free slot, so the walk is short; it never passes every slot.
   Probe probeFor(const uint8_t* base, uint32_t key) const {
-    const uint32_t slots = capacity(base);
+    const OffsetMapHeader& head = header(base);
+    const uint32_t slots = head.slot_count;
+    const uint8_t* meta = base + metadata_;
+    const uint32_t* slot_keys = reinterpret_cast<const uint32_t*>(meta + head.keys_offset);
     const uint64_t hash = hashKey(key);
     const uint8_t tag = tagOf(hash);
-    const uint8_t* meta = base + metadata_;
     uint32_t reuse = kNoSlot;
     uint32_t slot = static_cast<uint32_t>(hash & (slots - 1));
     for (uint32_t step = 0; step < slots; ++step, slot = (slot + 1) & (slots - 1)) {
-      if (meta[slot] == kFree) return {reuse == kNoSlot ? slot : reuse, tag, false};
-      if (meta[slot] == kDeleted) {
+      const uint8_t byte = meta[slot];
+      if (byte == kFree) return {reuse == kNoSlot ? slot : reuse, tag, false};
+      if (byte == kDeleted) {
         if (reuse == kNoSlot) reuse = slot;
-      } else if (meta[slot] == tag && keys(base)[slot] == key) {
+      } else if (byte == tag && slot_keys[slot] == key) {
         return {slot, tag, true};
       }
     }
     return {reuse, tag, false};
+  }
+
+  // The first free or deleted slot from the hash's home. The occupancy bound
+  // leaves one.
+  static uint32_t firstOpenSlot(const uint8_t* meta, uint32_t slots, uint64_t hash) {
+    uint32_t slot = static_cast<uint32_t>(hash & (slots - 1));
+    while (meta[slot] & kUsedBit) slot = (slot + 1) & (slots - 1);
+    return slot;
   }
 
   int64_t find(const uint8_t* base, uint32_t key) const {

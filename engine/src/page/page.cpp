@@ -82,8 +82,7 @@ void Page::clearCells(Row& row, uint16_t left, uint16_t right) {
 void Page::moveCellSideData(Cell& src, Cell& dst, Row& dst_row) {
   dst = src;
   if (src.hasGrapheme()) {
-    const GraphemeEntry entry = *grapheme_map.get(memory, offsetOf(src));
-    grapheme_map.remove(memory, offsetOf(src));
+    const GraphemeEntry entry = *grapheme_map.take(memory, offsetOf(src));
     *grapheme_map.getOrPut(memory, offsetOf(dst)).value = entry;
     src.setContentTag(ContentTag::Codepoint);
     dst_row.setGrapheme(true);

@@ -72,7 +72,13 @@ class Page {
   // Graphemes: extra code points that form a cluster with the cell's own.
   std::optional<std::span<const uint32_t>> lookupGrapheme(const Cell& cell) const;
   Expected<void, PageError> appendGrapheme(Row& row, Cell& cell, uint32_t cp);
+  // Gives a cell without grapheme data one to four extra code points at once,
+  // leaving the page as appending them one by one would. On failure the page
+  // is unchanged.
+  Expected<void, PageError> attachGrapheme(Row& row, Cell& cell, std::span<const uint32_t> cps);
   void clearGrapheme(Cell& cell);
+  // Some cell of row has extra code points.
+  bool rowHasGrapheme(const Row& row) const;
   // Attaches a whole copied sequence (non-empty), replacing any the cell has.
   Expected<void, CloneError> setGraphemes(Row& row, Cell& cell, std::span<const uint32_t> cps);
 

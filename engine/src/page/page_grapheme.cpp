@@ -45,26 +45,37 @@ Expected<void, PageError> Page::appendGrapheme(Row& row, Cell& cell, uint32_t cp
     *entry = GraphemeEntry{count + 1, Offset<uint32_t>{*chunk}};
     return {};
   }
+  return attachGrapheme(row, cell, std::span(&cp, 1));
+}
+
+// Up to four code points fill one chunk, which is where the first of them
+// would go when appended one at a time; the others would follow in place.
+Expected<void, PageError> Page::attachGrapheme(Row& row, Cell& cell, std::span<const uint32_t> cps) {
   assert(cell.contentTag() == ContentTag::Codepoint);
+  assert(!cps.empty() && cps.size() <= 4);
+  if (grapheme_map.full(memory)) return fail(PageError::OutOfMemory);
   const std::optional<uint32_t> chunk = grapheme_alloc.alloc(memory, 1);
   if (!chunk) return fail(PageError::OutOfMemory);
-  *reinterpret_cast<uint32_t*>(memory + *chunk) = cp;
-  if (grapheme_map.full(memory)) {
-    grapheme_alloc.free(memory, *chunk, 1);
-    return fail(PageError::OutOfMemory);
-  }
-  *grapheme_map.getOrPut(memory, offsetOf(cell)).value = GraphemeEntry{1, Offset<uint32_t>{*chunk}};
+  uint32_t* stored = reinterpret_cast<uint32_t*>(memory + *chunk);
+  for (size_t i = 0; i < cps.size(); ++i) stored[i] = cps[i] & kCodepointMask;
+  *grapheme_map.putNew(memory, offsetOf(cell)) = GraphemeEntry{cps.size(), Offset<uint32_t>{*chunk}};
   cell.setContentTag(ContentTag::CodepointGrapheme);
   row.setGrapheme(true);
   return {};
 }
 
 void Page::clearGrapheme(Cell& cell) {
-  if (const GraphemeEntry* entry = grapheme_map.get(memory, offsetOf(cell))) {
+  if (const std::optional<GraphemeEntry> entry = grapheme_map.take(memory, offsetOf(cell))) {
     freeGraphemeChunks(*entry);
-    grapheme_map.remove(memory, offsetOf(cell));
   }
   cell.setContentTag(ContentTag::Codepoint);
+}
+
+bool Page::rowHasGrapheme(const Row& row) const {
+  for (const Cell& cell : getCells(row)) {
+    if (cell.hasGrapheme()) return true;
+  }
+  return false;
 }
 
 Expected<void, CloneError> Page::setGraphemes(Row& row, Cell& cell, std::span<const uint32_t> cps) {
@@ -82,7 +93,7 @@ Expected<void, CloneError> Page::setGraphemes(Row& row, Cell& cell, std::span<co
     grapheme_alloc.free(memory, *chunk, graphemeChunks(cps.size()));
     return fail(CloneError::GraphemeMapOutOfMemory);
   }
-  *grapheme_map.getOrPut(memory, offsetOf(cell)).value = fresh;
+  *grapheme_map.putNew(memory, offsetOf(cell)) = fresh;
   cell.setContentTag(ContentTag::CodepointGrapheme);
   row.setGrapheme(true);
   return {};

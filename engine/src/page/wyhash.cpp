@@ -7,19 +7,10 @@ namespace tvt {
 
 namespace {
 
-constexpr uint64_t kSecret[4] = {0xa0761d6478bd642full, 0xe7037ed1a0b428dbull, 0x8ebc6af09c88c6e3ull,
-                                 0x589965cc75374cc3ull};
-
-void mum(uint64_t& a, uint64_t& b) {
-  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-  a = static_cast<uint64_t>(product);
-  b = static_cast<uint64_t>(product >> 64);
-}
-
-uint64_t mix(uint64_t a, uint64_t b) {
-  mum(a, b);
-  return a ^ b;
-}
+using wyhash_detail::kSecret;
+using wyhash_detail::mix;
+using wyhash_detail::mum;
+using wyhash_detail::seedState;
 
 uint64_t read8(const uint8_t* p) {
   uint64_t v;
@@ -32,8 +23,6 @@ uint64_t read4(const uint8_t* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
-
-uint64_t seedState(uint64_t seed) { return seed ^ mix(seed ^ kSecret[0], kSecret[1]); }
 
 // The last 16 or fewer bytes (short inputs) and the final mix.
 uint64_t finish(uint64_t seed, const uint8_t* p, size_t len, uint64_t total_len, bool whole_input) {

@@ -14,15 +14,19 @@ void StreamTerminalHandler::print(uint32_t codepoint) {
   if (auto printed = terminal_->print(codepoint); !printed) actionFailed("print", errorName(printed.error()));
 }
 
-// Plain stretches are stored in one step; every other character goes
-// through print, so a failure is logged and dropped per character.
+// Plain stretches and simple mixed text are stored in steps of many
+// characters; every other character goes through print, so a failure is
+// logged and dropped per character.
 void StreamTerminalHandler::printRun(std::span<const uint32_t> codepoints) {
   settleStyle();
   while (!codepoints.empty()) {
-    codepoints = codepoints.subspan(terminal_->printPlainRun(codepoints));
-    if (codepoints.empty()) return;
-    print(codepoints.front());
-    codepoints = codepoints.subspan(1);
+    size_t taken = terminal_->printPlainRun(codepoints);
+    if (taken == 0) taken = terminal_->printMixedRun(codepoints);
+    if (taken == 0) {
+      print(codepoints.front());
+      taken = 1;
+    }
+    codepoints = codepoints.subspan(taken);
   }
 }
 

@@ -73,6 +73,11 @@ class Terminal {
   // Stores the leading plain characters of cps (not empty) where nothing
   // special can happen and returns how many; never fails.
   size_t printPlainRun(std::span<const uint32_t> cps);
+  // Stores the leading wide, zero-width and other characters of cps (not
+  // empty) that print would only write into fresh cells or attach as short
+  // clusters, with the plain characters among them; returns how many were
+  // taken. Never fails.
+  size_t printMixedRun(std::span<const uint32_t> cps);
   // Soft wrap to the left margin of the next line.
   Expected<void, TerminalError> printWrap();
   // Line feed: down one row, scrolling on the bottom margin.

@@ -10,13 +10,6 @@ namespace {
 
 constexpr std::string_view kScope = "terminal";
 
-bool rowHasGrapheme(const Page& page, const Row& row) {
-  for (const Cell& cell : page.getCells(row)) {
-    if (cell.hasGrapheme()) return true;
-  }
-  return false;
-}
-
 bool rowHasHyperlink(const Page& page, const Row& row) {
   for (const Cell& cell : page.getCells(row)) {
     if (cell.hyperlink()) return true;
@@ -67,7 +60,7 @@ void Terminal::printCell(uint32_t cp, Wide wide) {
 
   if (cell.hasGrapheme()) {
     page.clearGrapheme(cell);
-    if (!rowHasGrapheme(page, row)) row.setGrapheme(false);
+    if (!page.rowHasGrapheme(row)) row.setGrapheme(false);
   }
 
   const uint16_t old_style = cell.styleId();

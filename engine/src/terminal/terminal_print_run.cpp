@@ -5,47 +5,20 @@
 #include <algorithm>
 
 #include "simd/cell_run.h"
+#include "terminal/print_run_cells.h"
 #include "terminal/terminal.h"
 
 namespace tvt {
 
 namespace {
 
-bool plainCharsets(const CharsetState& state) {
-  const Charset gl = state.slot(state.gl);
-  return !state.single_shift && (gl == Charset::Utf8 || gl == Charset::Ascii);
-}
-
-// A cell with any of these needs print: its grapheme, background, wide
-// neighbour or hyperlink has to be cleared first.
-constexpr uint64_t sideDataBits() {
-  Cell cell;
-  cell.setContentTag(ContentTag::BgColorRgb);
-  cell.setWide(Wide::SpacerHead);
-  cell.setHyperlink(true);
-  return cell.word;
-}
-
-constexpr uint64_t styleBits(uint16_t id) {
-  Cell cell;
-  cell.setStyleId(id);
-  return cell.word;
-}
-
-simd::CellRunBits runBits(const Cursor& cursor) {
-  Cell pattern;
-  pattern.setStyleId(cursor.style_id);
-  pattern.setProtected(cursor.protected_);
-  pattern.setSemanticContent(cursor.semantic_content);
-  return {pattern.word, Cell::kCodepointShift, sideDataBits(), styleBits(0xFFFF), styleBits(cursor.style_id)};
-}
-
 // A plain character over a cell whose only side data is a style other than
 // the cursor's: the cell gives up its reference as print would, so the run
 // can take it over. False when nothing was released.
 bool releaseOtherStyle(Page& page, Cell& cell, uint32_t cp, uint16_t own_style) {
   const uint16_t style = cell.styleId();
-  if (style == 0 || style == own_style || !simd::isPlainCodepoint(cp) || (cell.word & sideDataBits()) != 0) {
+  if (style == 0 || style == own_style || !simd::isPlainCodepoint(cp) ||
+      (cell.word & print_run::sideDataBits()) != 0) {
     return false;
   }
   page.styles.release(page.memory, style);
@@ -59,10 +32,7 @@ size_t Terminal::printPlainRun(std::span<const uint32_t> cps) {
   if (!simd::isPlainCodepoint(cps.front())) return 0;
   Screen& s = screen();
   Cursor& cursor = s.cursor();
-  if (status_display != 0 || cursor.pending_wrap || cursor.hyperlink_id != 0 || modes.get(mode::kInsert) ||
-      !plainCharsets(s.charset)) {
-    return 0;
-  }
+  if (!print_run::open(*this)) return 0;
   const uint16_t right_limit =
       cursor.x > scrolling_region.right ? cols : static_cast<uint16_t>(scrolling_region.right + 1);
   // The last column of the region is left to print, which sets the
@@ -74,7 +44,7 @@ size_t Terminal::printPlainRun(std::span<const uint32_t> cps) {
   static_assert(sizeof(Cell) == sizeof(uint64_t));
   Cell* cells = &page.getCells(row)[x];
   const size_t len = std::min<size_t>(cps.size(), right_limit - 1u - x);
-  const simd::CellRunBits bits = runBits(cursor);
+  const simd::CellRunBits bits = print_run::runBits(cursor);
   releaseOtherStyle(page, cells[0], cps[0], cursor.style_id);
   simd::CellRunResult run = simd::storePlainCells(&cells[0].word, cps.data(), len, bits);
   while (run.stored < len && releaseOtherStyle(page, cells[run.stored], cps[run.stored], cursor.style_id)) {

@@ -59,5 +59,14 @@ TEST(Wyhash, PiecesHashLikeTheirConcatenation) {
   }
 }
 
+// The four-byte form the offset maps use hashes like the general one.
+TEST(Wyhash, FourByteKeysHashLikeTheirBytes) {
+  for (uint32_t key : {0u, 1u, 8u, 0x61000u, 0x7FFFFFF8u, 0xFFFFFFFFu, 0x12345678u}) {
+    const uint8_t little_endian[4] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
+                                      static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 24)};
+    EXPECT_EQ(wyhashU32(key), wyhash(little_endian, 0)) << key;
+  }
+}
+
 }  // namespace
 }  // namespace tvt

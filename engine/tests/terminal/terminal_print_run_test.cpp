@@ -1,7 +1,10 @@
-// The stream handler's runs, stored through the plain fast path, must leave
-// exactly the state that printing the same code points one at a time leaves.
+// The stream handler's runs, stored through the plain and mixed fast paths,
+// must leave exactly the state that printing the same code points one at a
+// time leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,7 +36,14 @@ void expectSameState(Terminal& a, Terminal& b, int round) {
     const Row& rb = pb.node->page.getRow(pb.y);
     ASSERT_EQ(ra.word, rb.word) << round << " row " << y;
     for (uint16_t x = 0; x < a.cols; ++x) {
-      ASSERT_EQ(pa.node->page.getCells(ra)[x].word, pb.node->page.getCells(rb)[x].word)
+      const Cell& cell_a = pa.node->page.getCells(ra)[x];
+      const Cell& cell_b = pb.node->page.getCells(rb)[x];
+      ASSERT_EQ(cell_a.word, cell_b.word) << round << " cell " << x << "," << y;
+      if (!cell_a.hasGrapheme()) continue;
+      const auto extras_a = pa.node->page.lookupGrapheme(cell_a);
+      const auto extras_b = pb.node->page.lookupGrapheme(cell_b);
+      ASSERT_TRUE(extras_a && extras_b) << round << " cell " << x << "," << y;
+      ASSERT_TRUE(std::equal(extras_a->begin(), extras_a->end(), extras_b->begin(), extras_b->end()))
           << round << " cell " << x << "," << y;
     }
   }
@@ -42,11 +52,20 @@ void expectSameState(Terminal& a, Terminal& b, int round) {
 }
 
 uint32_t randomCodepoint(std::mt19937& rng) {
-  switch (rng() % 10) {
+  // Pieces of grapheme clusters: combining marks, joiners, variation
+  // selectors and the characters they attach to or not.
+  static constexpr uint32_t kJoining[] = {0x0301, 0x0308, 0x0323, 0x200D, 0xFE0F, 0xFE0E, 0x20E3};
+  static constexpr uint32_t kBases[] = {0x1F468, 0x1F469, 0x1F44D, 0x1F3FD, 0x1F1E9, 0x1F1EA,
+                                        0x2764,  0x231A,  0x1F600, 0x10EEEE, 0x0915};
+  switch (rng() % 14) {
     case 0: return 0x4E00 + rng() % 16;  // wide
-    case 1: return 0x0301;               // combining
-    case 2: return 0xA0 + rng() % 0x60;  // Latin-1
-    case 3: return rng() % 0x20;         // control, never stored
+    case 1:
+    case 2:
+    case 3: return kJoining[rng() % std::size(kJoining)];
+    case 4: return kBases[rng() % std::size(kBases)];
+    case 5: return 0xA0 + rng() % 0x60;  // Latin-1
+    case 6: return rng() % 0x20;         // control, never stored
+    case 7: return 0x80 + rng() % 0x20;  // C1 control, never stored
     default: return 0x20 + rng() % 0x5F;
   }
 }
@@ -94,6 +113,40 @@ TEST(PrintRunTest, FastPathMatchesPrintingOneByOne) {
     Terminal::destroy(p.one_by_one);
     Terminal::destroy(p.run);
   }
+}
+
+// Lines dense with clusters fill the page's grapheme storage: the runs leave
+// the attaching that no longer fits to print, which grows the page.
+TEST(PrintRunTest, FastPathMatchesPrintingOneByOneWhileGraphemeStorageGrows) {
+  const TerminalOptions options{20, 5, 1'000'000, 1000};
+  Pair p{Terminal::create(Allocator(), options), Terminal::create(Allocator(), options)};
+  ASSERT_NE(p.one_by_one, nullptr);
+  ASSERT_NE(p.run, nullptr);
+  StreamTerminalHandler run_handler(p.run, StreamTerminalEffects{});
+  std::vector<uint32_t> line;
+  for (uint32_t x = 0; line.size() < 40; ++x) {
+    line.push_back(x % 3 == 0 ? 0x4E00 + x : 'a' + x % 26);
+    line.push_back(0x0301);
+    if (x % 4 == 0) line.push_back(0x0323);
+  }
+  const auto grapheme_bytes = [&] {
+    return p.run->screen().cursor().page_pin->pin().node->page.capacity.grapheme_bytes;
+  };
+  const uint64_t standard_grapheme_bytes = grapheme_bytes();
+  for (int n = 0; n < 400; ++n) {
+    for (uint32_t cp : line) ASSERT_TRUE(p.one_by_one->print(cp));
+    testing::LogCapture failures;
+    run_handler.printRun(line);
+    ASSERT_EQ(failures.joined().find("error handling VT action"), std::string::npos) << n;
+    for (Terminal* t : {p.one_by_one, p.run}) {
+      ASSERT_TRUE(t->index());
+      t->carriageReturn();
+    }
+    expectSameState(*p.one_by_one, *p.run, n);
+  }
+  EXPECT_GT(grapheme_bytes(), standard_grapheme_bytes);
+  Terminal::destroy(p.one_by_one);
+  Terminal::destroy(p.run);
 }
 
 }  // namespace
