@@ -2,10 +2,7 @@
 // its id in their page's style set; the default style is id 0 and never stored.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <iterator>
 
 namespace tvt {
 
@@ -27,38 +24,19 @@ struct StyleColor {
   static constexpr StyleColor fromRgb(Rgb c) { return {ColorTag::Rgb, 0, c}; }
 
   // Only the value the tag selects takes part.
-  friend bool operator==(const StyleColor& a, const StyleColor& b) {
-    return a.tag == b.tag && a.selectedValue() == b.selectedValue();
-  }
-
-  // The same colour with the bytes its tag does not select cleared, so equal
-  // canonical colours are equal byte for byte.
-  StyleColor canonical() const {
-    StyleColor out;
-    out.tag = tag;
-    const uint32_t value = selectedValue();
-    std::memcpy(out.valueBytes(), &value, sizeof value);
-    return out;
+  friend constexpr bool operator==(const StyleColor& a, const StyleColor& b) {
+    if (a.tag != b.tag) return false;
+    if (a.tag == ColorTag::Palette) return a.palette == b.palette;
+    if (a.tag == ColorTag::Rgb) return a.rgb == b.rgb;
+    return true;
   }
 
   // 24-bit value of the hash input: palette index or r | g << 8 | b << 16.
-  uint64_t packedValue() const {
-    const uint32_t value = selectedValue();
-    return (value & 0xFF) | value >> 8;
+  constexpr uint64_t packedValue() const {
+    if (tag == ColorTag::Palette) return palette;
+    if (tag == ColorTag::Rgb) return uint64_t{rgb.r} | uint64_t{rgb.g} << 8 | uint64_t{rgb.b} << 16;
+    return 0;
   }
-
- private:
-  // The palette index and red, green, blue as one word (palette in the low
-  // byte), with the bytes the tag does not select cleared.
-  uint32_t selectedValue() const {
-    static constexpr uint32_t kSelected[] = {0, 0xFFu, 0xFFFFFF00u};
-    const uint8_t t = static_cast<uint8_t>(tag);
-    uint32_t value;
-    std::memcpy(&value, valueBytes(), sizeof value);
-    return t < std::size(kSelected) ? value & kSelected[t] : 0;
-  }
-  const unsigned char* valueBytes() const { return reinterpret_cast<const unsigned char*>(this) + 1; }
-  unsigned char* valueBytes() { return reinterpret_cast<unsigned char*>(this) + 1; }
 };
 
 enum class Underline : uint8_t { None = 0, Single = 1, Double = 2, Curly = 3, Dotted = 4, Dashed = 5 };
@@ -93,28 +71,11 @@ struct Style {
                                   (static_cast<uint16_t>(kind) << style_flag::kUnderlineShift));
   }
 
-  // No colour and no flag (a None colour's value does not count).
-  constexpr bool isDefault() const {
-    return fg_color.tag == ColorTag::None && bg_color.tag == ColorTag::None &&
-           underline_color.tag == ColorTag::None && flags == 0;
-  }
-  friend bool operator==(const Style&, const Style&) = default;
-
-  Style canonical() const {
-    return {fg_color.canonical(), bg_color.canonical(), underline_color.canonical(), flags};
-  }
-  // Equality of two canonical styles: their bytes, padding left out.
-  static bool canonicalEqual(const Style& a, const Style& b) {
-    uint64_t a_words[2];
-    uint64_t b_words[2];
-    std::memcpy(a_words, &a, sizeof a_words);
-    std::memcpy(b_words, &b, sizeof b_words);
-    constexpr uint64_t kColourBytes = ~uint64_t{0} >> 8;  // byte 15 is padding
-    return a_words[0] == b_words[0] && ((a_words[1] ^ b_words[1]) & kColourBytes) == 0 && a.flags == b.flags;
-  }
+  constexpr bool isDefault() const { return *this == Style{}; }
+  friend constexpr bool operator==(const Style&, const Style&) = default;
 
   // mx3 of the 128-bit packed form (tags, values, flags) folded to 64 bits.
-  uint64_t hash() const {
+  constexpr uint64_t hash() const {
     const uint64_t fg = fg_color.packedValue();
     const uint64_t bg = bg_color.packedValue();
     const uint64_t ul = underline_color.packedValue();
@@ -137,10 +98,5 @@ struct Style {
     return x;
   }
 };
-
-// StyleColor reads its value bytes as one word after the tag; canonicalEqual
-// reads the three colours as the first 15 bytes of a style.
-static_assert(offsetof(StyleColor, palette) == 1 && offsetof(StyleColor, rgb) == 2 && sizeof(StyleColor) == 5);
-static_assert(offsetof(Style, underline_color) == 10 && offsetof(Style, flags) == 16);
 
 }  // namespace tvt

@@ -11,11 +11,9 @@ struct StyleSetTraits {
   struct Context {};
   static constexpr size_t kItemSize = 36;
 
-  // StyleSet hands the set canonical styles only, so equal styles are equal
-  // byte for byte.
   static uint64_t hash(const Style& style, const Context&) { return style.hash(); }
   static bool eql(const uint8_t*, const Style& stored, const Style& probe, const Context&) {
-    return Style::canonicalEqual(stored, probe);
+    return stored == probe;
   }
   static void release(uint8_t*, const Style&, const Context&) {}
 };
@@ -31,14 +29,12 @@ class StyleSet : public RefCountedSet<StyleSetTraits> {
     return Base::init(base, offset, layout);
   }
 
-  Expected<uint16_t, SetError> add(uint8_t* base, const Style& style) {
-    return Base::add(base, style.canonical(), {});
-  }
+  Expected<uint16_t, SetError> add(uint8_t* base, const Style& style) { return Base::add(base, style, {}); }
   Expected<std::optional<uint16_t>, SetError> addWithId(uint8_t* base, const Style& style, uint16_t id) {
-    return Base::addWithId(base, style.canonical(), id, {});
+    return Base::addWithId(base, style, id, {});
   }
   std::optional<uint16_t> lookup(const uint8_t* base, const Style& style) const {
-    return Base::lookup(base, style.canonical(), {});
+    return Base::lookup(base, style, {});
   }
 };
 

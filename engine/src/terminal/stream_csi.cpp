@@ -238,9 +238,7 @@ void StreamTerminalHandler::selectGraphicRendition(const Parser::Csi& csi) {
     if (!applied) return;
   }
   PendingSgr& pending = pending_sgr_[pending_sgr_count_++];
-  // An element loop: the few parameters of an SGR are copied faster than a
-  // call of the library copy moves them.
-  for (size_t i = 0; i < csi.params.size(); ++i) pending.params[i] = csi.params[i];
+  std::copy(csi.params.begin(), csi.params.end(), pending.params.begin());
   pending.count = static_cast<uint8_t>(csi.params.size());
   pending.separators = csi.params_sep.mask;
 }
