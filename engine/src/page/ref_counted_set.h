@@ -80,16 +80,18 @@ class RefCountedSet {
   // One more reference on value; its id.
   Expected<uint16_t, SetError> add(uint8_t* base, const Value& value, const Context& ctx) {
     trim(base, ctx);
-    // Hashed once: the lookup, the fit check and the insertion all probe from it.
+    // Hashed once: the lookup and the insertion both probe from it.
     const uint64_t hash = Traits::hash(value, ctx);
     if (const std::optional<uint16_t> found = lookupHashed(base, value, hash, ctx)) {
       ++mutableItem(base, *found).meta.refs;
       Traits::release(base, value, ctx);
       return *found;
     }
+    // With no item at the longest probe every insertion fits: robin-hood
+    // insertion carries no item more than one bucket farther from home than
+    // the farthest item already in the table.
     if (probe_counts_[kMaxProbe] != 0) return fail(SetError::OutOfMemory);
     if (next_id_ < items_capacity_) {
-      if (!insertFits(base, hash)) return fail(SetError::OutOfMemory);
       const uint16_t id = insert(base, value, hash, next_id_, ctx);
       mutableItem(base, id).meta.refs = 1;
       ++living_;
@@ -176,7 +178,10 @@ class RefCountedSet {
       Item& it = mutableItem(base, id);
       const Value value = it.value;
       const uint16_t refs = it.meta.refs;
-      insert(base, value, Traits::hash(value, ctx), id, ctx);
+      // The mask is unchanged, so the old place tells the home bucket
+      // without hashing again.
+      const uint64_t home = static_cast<uint16_t>(it.meta.bucket - it.meta.probe) & mask_;
+      insert(base, value, home, id, ctx);
       it.meta.refs = refs;
       setPlannedId(it, 0);
     }
@@ -252,31 +257,11 @@ class RefCountedSet {
       result = *found;
       Traits::release(base, value, ctx);
     } else {
-      if (!insertFits(base, hash)) return fail(SetError::OutOfMemory);
       result = insert(base, value, hash, id, ctx);
     }
     use(base, result);
     if (result == id) return std::optional<uint16_t>{};
     return std::optional<uint16_t>{result};
-  }
-
-  // Replays insert() without writing: false when some item would end up
-  // more than kMaxProbe buckets from home (crafted colliding values).
-  bool insertFits(const uint8_t* base, uint64_t hash) const {
-    uint16_t probe = 0;
-    uint16_t refs = 0;
-    for (uint64_t step = 0; step < bucket_count_; ++step, ++hash) {
-      const uint16_t resident = table(base)[hash & mask_];
-      if (resident == 0) return true;
-      const SetItemMeta& meta = item(base, resident).meta;
-      if (meta.refs == 0 && meta.probe <= probe) return true;
-      if (meta.probe < probe || (meta.probe == probe && meta.refs < refs)) {
-        probe = meta.probe;
-        refs = meta.refs;
-      }
-      if (++probe > kMaxProbe) return false;
-    }
-    return false;
   }
 
   struct Carried {

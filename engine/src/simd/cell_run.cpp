@@ -12,17 +12,6 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// One cell of the run: false (nothing stored) when the code point or the
-// target does not qualify.
-inline bool storeOne(uint64_t& cell, uint32_t cp, const CellRunBits& bits, CellRunResult& result) {
-  const uint64_t style = cell & bits.style_bits;
-  if (!isPlainCodepoint(cp) || (cell & bits.side_bits) != 0 || (style != 0 && style != bits.own_style)) return false;
-  result.unstyled += style == 0;
-  cell = bits.pattern | uint64_t{cp} << bits.codepoint_shift;
-  ++result.stored;
-  return true;
-}
-
 // Without a style of its own the run only takes unstyled cells, so every
 // stored cell was unstyled and nothing needs counting.
 template <bool kCountUnstyled>
@@ -55,7 +44,7 @@ CellRunResult storeRun(uint64_t* cells, const uint32_t* cps, size_t len, const C
                cells + i);
     result.stored += n;
   }
-  while (i < len && storeOne(cells[i], cps[i], bits, result)) ++i;
+  while (i < len && storePlainCell(cells[i], cps[i], bits, result)) ++i;
   if constexpr (!kCountUnstyled) result.unstyled = result.stored;
   return result;
 }
@@ -74,7 +63,7 @@ namespace tvt::simd {
 
 HWY_EXPORT(StorePlainCellsImpl);
 
-CellRunResult storePlainCells(uint64_t* cells, const uint32_t* cps, size_t len, const CellRunBits& bits) {
+CellRunResult storePlainCellsVector(uint64_t* cells, const uint32_t* cps, size_t len, const CellRunBits& bits) {
   return HWY_DYNAMIC_DISPATCH(StorePlainCellsImpl)(cells, cps, len, bits);
 }
 

@@ -16,6 +16,7 @@
 #include "simd/string_scan.h"
 #include "simd/utf8.h"
 #include "stream/handler.h"
+#include "stream/param_digits.h"
 #include "stream/utf8_decoder.h"
 #include "sys/log.h"
 
@@ -147,32 +148,28 @@ size_t Stream::feedPlainCsi(H& handler, const uint8_t* bytes, size_t len) {
   if (len < 3 || bytes[1] != '[' || bytes[2] == ':') return 0;
   std::array<uint16_t, Parser::kMaxParams> params;
   uint8_t count = 0;
-  uint32_t acc = 0;
-  bool digits = false;
   uint32_t colons = 0;
-  for (size_t i = 2; i < len; ++i) {
-    const uint8_t byte = bytes[i];
-    const uint32_t digit = static_cast<uint32_t>(byte) - '0';
-    if (digit < 10) {
-      // One clamp saturates as clamping each step would: acc stays <= 65535.
-      acc = std::min<uint32_t>(acc * 10 + digit, 65535);
-      digits = true;
+  for (size_t i = 2;;) {
+    const ParamDigits digits = paramDigits(bytes + i, len - i);
+    i += digits.count;
+    if (i == len) return 0;
+    const uint8_t byte = bytes[i++];
+    if (byte == ';') {
+      if (count == Parser::kMaxParams - 1) return 0;
+      params[count++] = digits.value;
       continue;
     }
-    if (byte == ';' || byte == ':') {
+    if (byte == ':') {
       if (count == Parser::kMaxParams - 1) return 0;
-      if (byte == ':') colons |= uint32_t{1} << count;
-      params[count++] = static_cast<uint16_t>(acc);
-      acc = 0;
-      digits = false;
+      colons |= uint32_t{1} << count;
+      params[count++] = digits.value;
       continue;
     }
     if (byte < 0x40 || byte > 0x7D || (colons != 0 && byte != 'm')) return 0;
-    if (digits) params[count++] = static_cast<uint16_t>(acc);
+    if (digits.count != 0) params[count++] = digits.value;
     handler.csiDispatch(Parser::Csi{{}, std::span<const uint16_t>(params.data(), count), {colons}, byte});
-    return i + 1;
+    return i;
   }
-  return 0;
 }
 
 // Fewer than 16 printable ASCII bytes up to an ESC or the end of bytes (a
