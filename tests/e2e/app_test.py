@@ -49,18 +49,14 @@ class AppTest(unittest.TestCase):
         return self.driver.log_text()
 
     def switch_to_label(self, label):
-        for handle in self.driver.window_handles():
-            self.driver.switch_to(handle)
-            if self.driver.execute("return window.__TOLMO__ ? window.__TOLMO__.label : '';") == label:
+        for handle, shown in self.driver.window_labels():
+            if shown == label:
+                self.driver.switch_to(handle)
                 return handle
         self.fail(f"no browsing context shows window {label}")
 
     def handles_with_label(self, label):
-        for handle in self.driver.window_handles():
-            self.driver.switch_to(handle)
-            if self.driver.execute("return window.__TOLMO__ ? window.__TOLMO__.label : '';") == label:
-                return True
-        return False
+        return any(shown == label for _, shown in self.driver.window_labels())
 
     def wait_for_ready_reserve(self, label):
         # The reserve's page booted hidden and asked bootstrap_window.

@@ -369,6 +369,10 @@ def open_settings(driver):
         "const s = document.querySelector('.settings'); return !!s && s.offsetParent !== null;"))
 
 
+# What WebKitWebDriver answers for a browsing context that is closing, or closed, under it.
+WINDOW_CLOSING = ("no such window", "Could not parse script result")
+
+
 class WebDriver:
     """A WebDriver session on WebKitWebDriver that launches the app."""
 
@@ -484,6 +488,19 @@ class WebDriver:
 
     def switch_to(self, handle):
         self._session("POST", "/window", {"handle": handle})
+
+    def window_labels(self):
+        """(handle, label) of every browsing context, the app's window label or '' before its page
+        has the bridge. A window that closes while they are walked is left out."""
+        out = []
+        for handle in self.window_handles():
+            try:
+                self.switch_to(handle)
+                out.append((handle, self.execute("return window.__TOLMO__ ? window.__TOLMO__.label : '';")))
+            except E2EError as e:
+                if not any(sign in str(e) for sign in WINDOW_CLOSING):
+                    raise
+        return out
 
     def log_text(self):
         with open(self.log_path, errors="replace") as f:
