@@ -6,6 +6,7 @@
 #include <span>
 
 #include "sys/log.h"
+#include "terminal/print_characters.h"
 #include "terminal/terminal.h"
 #include "unicode/grapheme_break.h"
 #include "unicode/properties.h"
@@ -14,22 +15,17 @@ namespace tvt {
 
 namespace {
 
-constexpr std::string_view kScope = "terminal";
-constexpr uint32_t kTextPresentation = 0xFE0E;
-constexpr uint32_t kEmojiPresentation = 0xFE0F;
+using print_characters::hasText;
+using print_characters::isVariationSelector;
+using print_characters::kEmojiPresentation;
 
-bool hasText(const Cell& cell) {
-  const ContentTag tag = cell.contentTag();
-  return (tag == ContentTag::Codepoint || tag == ContentTag::CodepointGrapheme) && cell.codepoint() != 0;
-}
+constexpr std::string_view kScope = "terminal";
 
 std::span<Cell> cursorRowCells(Cursor& cursor) {
   return cursor.page_pin->pin().node->page.getCells(*cursor.page_row);
 }
 
 Page& cursorPage(Cursor& cursor) { return cursor.page_pin->pin().node->page; }
-
-bool isVariationSelector(uint32_t cp) { return cp == kTextPresentation || cp == kEmojiPresentation; }
 
 // C0 controls and DEL are executed by the stream, never shown: printing
 // them would turn CAN, SUB, DEL and stray bytes of binary output into glyphs.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "terminal/print_characters.h"
 #include "terminal/print_run_cells.h"
 #include "terminal/terminal.h"
 #include "unicode/properties.h"
@@ -14,8 +15,8 @@ namespace tvt {
 
 namespace {
 
-constexpr uint32_t kTextPresentation = 0xFE0E;
-constexpr uint32_t kEmojiPresentation = 0xFE0F;
+using print_characters::hasText;
+using print_characters::isVariationSelector;
 
 // Plain stretches at least this long go to the vector store of the plain run.
 constexpr size_t kPlainStretch = 8;
@@ -24,13 +25,6 @@ constexpr size_t kPlainStretch = 8;
 constexpr size_t kChunkCodepoints = 4;
 
 constexpr uint64_t kGraphemeTag = static_cast<uint64_t>(ContentTag::CodepointGrapheme) << Cell::kTagShift;
-
-bool isVariationSelector(uint32_t cp) { return cp == kTextPresentation || cp == kEmojiPresentation; }
-
-bool hasText(const Cell& cell) {
-  const ContentTag tag = cell.contentTag();
-  return (tag == ContentTag::Codepoint || tag == ContentTag::CodepointGrapheme) && cell.codepoint() != 0;
-}
 
 // Plain characters from the front of cps, counted up to kPlainStretch.
 size_t plainStretch(std::span<const uint32_t> cps) {
