@@ -69,6 +69,9 @@ struct Verdict {
 enum class Trust { Trusted, Refused, Cancelled };
 
 Trust ask_the_user(const AttemptSettings& settings, const AttemptServices& services, const HostKeyIdentity& key) {
+  // The limit runs from the moment the question is put, not from whenever
+  // this thread gets back to it after telling the windows.
+  const TimePoint deadline = services.waiter->now() + HOST_KEY_QUESTION_LIMIT;
   auto verdict = std::make_shared<Verdict>();
   auto wake = services.wake;
   const std::uint64_t ticket = services.prompts->ask(settings.host_id, key.fingerprint, [verdict, wake](bool accept) {
@@ -77,7 +80,6 @@ Trust ask_the_user(const AttemptSettings& settings, const AttemptServices& servi
   });
   emit_to_all(services.emitter, commands::events::SSH_HOST_KEY_FIRST_CONNECT,
               commands::HostKeyFirstConnectEvent{settings.host_id, key.fingerprint, key.algorithm});
-  const TimePoint deadline = services.waiter->now() + HOST_KEY_QUESTION_LIMIT;
   Trust trust = Trust::Refused;
   for (;;) {
     if (const int v = verdict->value.load(); v >= 0) {
