@@ -8,6 +8,7 @@
 
 #include "commands/payloads/event_names.h"
 #include "lib/app_error.h"
+#include "ssh/connection_threads.h"
 #include "ssh/emit_event.h"
 #include "ssh/error_kind.h"
 #include "ssh/host_key_identity.h"
@@ -60,10 +61,21 @@ void ConnectionActor::start() {
   clock_watch_ = services_.clock->watch([weak] {
     if (auto self = weak.lock()) self->wake();
   });
-  thread_ = std::thread([self = shared_from_this()] {
-    pthread_setname_np(pthread_self(), "ssh-connection");
-    self->run();
+  ConnectionThreads& threads = ConnectionThreads::instance();
+  const std::uint64_t registration = threads.started([weak] {
+    if (auto self = weak.lock()) self->request_close();
   });
+  try {
+    thread_ = std::thread([self = shared_from_this(), &threads, registration]() mutable {
+      pthread_setname_np(pthread_self(), "ssh-connection");
+      self->run();
+      self.reset();
+      threads.ended(registration);
+    });
+  } catch (...) {
+    threads.ended(registration);
+    throw;
+  }
   // The thread holds its own reference and ends by itself once closing.
   thread_.detach();
 }

@@ -42,10 +42,20 @@ struct SftpPeer : Peer {
   std::shared_ptr<ConnectionPool> pool = std::make_shared<ConnectionPool>(services());
   std::shared_ptr<SftpConsumerMap> consumers = new_sftp_consumer_map();
 
+  // A consumer holds its connection until released, so the peer releases
+  // what a test left acquired: no connection outlives its test, retrying a
+  // server that is gone or one that a later test started on the same port.
+  ~SftpPeer() {
+    for (const std::uint64_t id : acquired) release(id);
+  }
+
   std::uint64_t acquire(const commands::SshConnectConfig& config, const std::string& window = "main") {
-    return pool->acquire_sftp(window, config, consumers);
+    acquired.push_back(pool->acquire_sftp(window, config, consumers));
+    return acquired.back();
   }
   void release(std::uint64_t id) { pool->release_sftp(*consumers, id); }
+
+  std::vector<std::uint64_t> acquired;
 
   // The availability event of consumer `id` (the `nth`, counting from 1).
   std::optional<RecordedEvent> availability(std::uint64_t id, std::size_t nth = 1,

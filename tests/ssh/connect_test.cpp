@@ -13,6 +13,7 @@
 
 #include "src/lib/tests/test_env.h"
 #include "ssh/connect_attempt.h"
+#include "ssh/connection_threads.h"
 #include "ssh/error_kind.h"
 #include "tests/ssh/ssh_test_support.h"
 
@@ -199,6 +200,27 @@ TEST(ConnectTest, UnreachableServersFailAsConnectErrors) {
     EXPECT_EQ(pending.get().error, c.error);
     EXPECT_EQ(ssh::error_kind(c.error), c.kind);
   }
+}
+
+// What the process does before libcrypto's exit handler runs: a connection
+// still waiting for a server's banner and one with a live session both end.
+TEST(ConnectTest, ClosingAllConnectionsEndsConnectingAndConnectedOnes) {
+  Sshd sshd(ssh_fixture::one_host_key("ed25519"));
+  SilentServer silent;
+  Peer peer;
+  const auto config = host_config(sshd, key_auth(sshd.client_key_text("ed25519")), sshd.host_fingerprint("ed25519"));
+  PooledConnection connected(config, peer.services());
+  ASSERT_EQ(connect_now(connected).error, "");
+  auto waiting_config = config;
+  waiting_config.port = silent.port();
+  PooledConnection waiting(waiting_config, peer.services());
+  auto pending = ensure_connected(waiting);
+  EXPECT_EQ(pending.wait_for(200ms), std::future_status::timeout) << "the silent server answered";
+
+  EXPECT_TRUE(ConnectionThreads::instance().close_all(10s));
+  ASSERT_EQ(pending.wait_for(0s), std::future_status::ready);
+  EXPECT_EQ(pending.get().error, "ssh error: connection closed");
+  EXPECT_TRUE(sshd.wait_for_log("Received disconnect from", 10s)) << sshd.log();
 }
 
 TEST(ConnectTest, OnlyTheHostsOwnSettingsCountAndNoSecretIsShown) {

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace ssh {
+
+// The running connection threads of the process. libcrypto frees its
+// global state in an exit handler, and a connection still connecting or
+// disconnecting on its own thread then crashes inside libssh. So before
+// that handler runs, this registry asks every connection to close and
+// waits a bounded time for their threads to end.
+class ConnectionThreads {
+ public:
+  static ConnectionThreads& instance();
+  ~ConnectionThreads();
+  ConnectionThreads(const ConnectionThreads&) = delete;
+  ConnectionThreads& operator=(const ConnectionThreads&) = delete;
+
+  // A thread starting; `close` asks it to end. The id goes to `ended`.
+  std::uint64_t started(std::function<void()> close);
+  void ended(std::uint64_t id);
+
+  // Asks every running thread to close and waits for them; false when
+  // some still run after `limit`.
+  bool close_all(std::chrono::milliseconds limit);
+
+ private:
+  ConnectionThreads();
+
+  std::mutex mutex_;
+  std::condition_variable all_ended_;
+  std::uint64_t next_id_ = 1;
+  std::map<std::uint64_t, std::function<void()>> running_;
+};
+
+// How long the process waits at exit for its connections to close.
+inline constexpr std::chrono::seconds CONNECTION_EXIT_LIMIT{5};
+
+}  // namespace ssh
