@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { attachComposition, preeditText } from "../../src/input/ime_composition";
 import { checkImeDuplicate, recordImeCommit } from "../../src/input/ime_duplicate_filter";
 import { withPreedit } from "../../src/input/preedit_overlay";
@@ -48,6 +48,9 @@ describe("composition on the capture area", () => {
     area.dispatchEvent(Object.assign(new Event(type), { data }));
 
   it("shows the preedit while composing and sends the commit as UTF-8", () => {
+    // The commit and the keydown that repeats it come at one instant, however slow the machine.
+    const clock = vi.spyOn(performance, "now").mockReturnValue(1_000);
+    onTestFinished(() => clock.mockRestore());
     const { area, log } = setup(7);
     compose(area, "compositionstart", "");
     compose(area, "compositionupdate", "に");

@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import type { KeyEventWire, RenderFrame } from "../../src/backend/wireTypes";
 import { recordImeCommit } from "../../src/input/ime_duplicate_filter";
 import { routeKeydown, routeKeyup, type KeyRoutingContext } from "../../src/input/keydown_router";
@@ -153,6 +153,9 @@ describe("keydown routing", () => {
   });
 
   it("drops the keydown that repeats an IME commit and trims a longer one", () => {
+    // The commit and its keydown come at one instant, however slow the machine.
+    const clock = vi.spyOn(performance, "now").mockReturnValue(1_000);
+    onTestFinished(() => clock.mockRestore());
     recordImeCommit("é");
     const dup = key({ key: "é", code: "KeyE" });
     routeKeydown(dup, context("other"));
