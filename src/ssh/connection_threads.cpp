@@ -7,6 +7,13 @@
 
 namespace ssh {
 
+namespace {
+
+// How long the process waits at exit for its connections to close.
+constexpr std::chrono::seconds CONNECTION_EXIT_LIMIT{5};
+
+}  // namespace
+
 ConnectionThreads::ConnectionThreads() {
   // libcrypto registers its exit handler on its first initialisation, which
   // otherwise happens inside the first connect, after this object exists.

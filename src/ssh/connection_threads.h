@@ -38,7 +38,4 @@ class ConnectionThreads {
   std::map<std::uint64_t, std::function<void()>> running_;
 };
 
-// How long the process waits at exit for its connections to close.
-inline constexpr std::chrono::seconds CONNECTION_EXIT_LIMIT{5};
-
 }  // namespace ssh
