@@ -15,7 +15,7 @@ namespace {
 
 // A row of quick_check can name the database's own tables and indexes,
 // which the backup's author chose.
-constexpr std::size_t kShownBytes = 200;
+constexpr std::size_t kShownRowBytes = 200;
 
 // The file as an SQLite URI opened immutable: read as it is, with no lock
 // taken and no journal, -wal or -shm file made beside it.
@@ -33,7 +33,9 @@ std::string immutable_uri(const std::filesystem::path& path) {
   return uri + "?immutable=1";
 }
 
-lib::AppError refused(const std::string& why) { return lib::AppError::Other{"backup database tolmo.db " + why}; }
+lib::AppError database_refused(const std::string& why) {
+  return lib::AppError::Other{"backup database tolmo.db " + why};
+}
 
 // The first column of the first row of a pragma, or SQLite's message on
 // failure (a file that is no database fails here, at its first read).
@@ -53,18 +55,19 @@ lib::Result<std::string> first_value(sqlite3* db, const char* pragma) {
 lib::Result<void> check_backup_database(const std::filesystem::path& path) {
   auto db = open_connection(immutable_uri(path),
                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX);
-  if (!db) return refused("cannot be opened: " + lib::to_string(db.error()));
+  if (!db) return database_refused("cannot be opened: " + lib::to_string(db.error()));
   sqlite3* handle = db.value().get();
   // Nothing of the file's schema may run while it is looked at.
   sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   auto pages = first_value(handle, "PRAGMA page_count");
-  if (!pages) return refused("is not an SQLite database (" + lib::to_string(pages.error()) + ")");
-  if (pages.value() == "0") return refused("is empty");
+  if (!pages) return database_refused("is not an SQLite database (" + lib::to_string(pages.error()) + ")");
+  if (pages.value() == "0") return database_refused("is empty");
   auto check = first_value(handle, "PRAGMA quick_check(1)");
-  if (!check) return refused("is damaged (" + lib::to_string(check.error()) + ")");
+  if (!check) return database_refused("is damaged (" + lib::to_string(check.error()) + ")");
   if (check.value() != "ok") {
-    return refused("is damaged: " + lib::debug_quote(std::string_view(check.value()).substr(0, kShownBytes)));
+    const std::string_view row = std::string_view(check.value()).substr(0, kShownRowBytes);
+    return database_refused("is damaged: " + lib::debug_quote(row));
   }
   return {};
 }

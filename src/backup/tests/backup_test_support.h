@@ -73,7 +73,7 @@ inline std::string stored_secret(const fs::path& data_dir, const std::string& na
   if (!unlock) return {};
   std::vector<std::uint8_t> key;
   for (std::size_t i = 0; i < unlock.value().password.size(); i += 2) {
-    key.push_back(static_cast<std::uint8_t>(std::stoi(unlock.value().password.substr(i, 2), nullptr, 16)));
+    key.push_back(static_cast<std::uint8_t>(std::stoi(std::string(unlock.value().password.substr(i, 2)), nullptr, 16)));
   }
   auto vault_key = secret_store::VaultKey::from_boot_key(key);
   EXPECT_TRUE(vault_key);
