@@ -231,16 +231,17 @@ class FilesPanelTest(unittest.TestCase):
         self.desktop.click_at(self.xid, self.driver.wait_centre(
             "the git Refresh", "button[title='Refresh']", None, GIT))
 
-    def pick_branch(self, repo, name):
-        """Through the picker; a refresh that lands while the list is open closes it, so try again then."""
+    def pick_branch(self, repo, name, outcome=None):
+        """Through the picker; a refresh that lands while the list is open closes it, so try again then.
+        Done when git has the branch checked out, or when the given outcome is there."""
+        outcome = outcome or (lambda: self.git(repo, "branch", "--show-current") == name)
         for attempt in range(3):
             self.desktop.click_at(self.xid, self.driver.wait_centre(
                 "the branch picker", ".git-branch-picker", None, GIT))
             option = self.driver.wait_centre(f"the {name} option", ".dropdown-list .dropdown-option", name)
             self.desktop.click_at(self.xid, option)
             try:
-                return wait_until(f"{name} checked out",
-                                  lambda: self.git(repo, "branch", "--show-current") == name, timeout=10)
+                return wait_until(f"{name} chosen", outcome, timeout=10)
             except AssertionError:
                 if attempt == 2:
                     raise
@@ -293,6 +294,29 @@ class FilesPanelTest(unittest.TestCase):
         self.refresh_git()
         wait_until("the detached label", lambda: self.git_text(".git-branch-picker .dropdown-label") ==
                    f"detached @ {short}")
+
+    def test_a_git_error_is_shown_in_its_lines(self):
+        repo = self.make_repo()
+        self.git(repo, "checkout", "-q", "-b", "feature")
+        with open(os.path.join(repo, "notes.txt"), "w") as f:
+            f.write("feature\n")
+        self.git(repo, "commit", "-q", "-am", "feature change")
+        self.git(repo, "checkout", "-q", "main")
+        with open(os.path.join(repo, "notes.txt"), "w") as f:
+            f.write("uncommitted\n")
+        self.start_in(repo)
+        self.press_on_pane_bar("Open git panel")
+        wait_until("the picker on main", lambda: self.git_text(".git-branch-picker .dropdown-label") == "main")
+
+        def shown_error():
+            return self.driver.execute(
+                "const e = document.querySelector(arguments[0] + ' .error-note'); return e ? e.innerText : null;", GIT)
+        self.pick_branch(repo, "feature", outcome=shown_error)
+        self.desktop.screenshot("git-error.png", self.xid)
+        lines = [line.strip() for line in shown_error().splitlines()]
+        self.assertIn("notes.txt", lines)
+        self.assertTrue(any(line.startswith("Please commit your changes or stash them") for line in lines), lines)
+        self.assertEqual(self.git(repo, "branch", "--show-current"), "main")
 
     def test_git_panel_without_git_on_path(self):
         # Only what the harness itself starts by name stays reachable.

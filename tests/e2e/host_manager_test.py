@@ -353,6 +353,16 @@ class HostManagerTest(unittest.TestCase):
         wait_until("the trusted fingerprint stored", lambda: self.db("SELECT host_fp_sha256 FROM ssh_hosts") ==
                    [(sshd.host_fingerprint(),)])
 
+    def test_the_new_group_dialog_takes_typing_at_once(self):
+        [xid] = wait_until("main alone on screen", self.desktop.visible_windows)
+        self.desktop.xdotool("windowactivate", "--sync", xid)
+        self.desktop.click_at(xid, self.driver.wait_centre("Add group", '.host-sidebar [aria-label="Add group"]'))
+        wait_until("the field focused", lambda: self.driver.execute(
+            "return document.activeElement === document.querySelector('[data-dialog=\"group\"] input');"))
+        self.desktop.type_text("typed at once")
+        self.desktop.key("Return")
+        wait_until("the group saved", lambda: self.db("SELECT label FROM ssh_groups") == [("typed at once",)])
+
     def test_the_last_option_of_the_key_list_is_picked_where_it_is_drawn(self):
         now = "2026-01-01T00:00:00.000Z"
         with sqlite3.connect(os.path.join(self.data_dir, "tolmo.db")) as conn:

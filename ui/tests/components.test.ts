@@ -44,6 +44,19 @@ describe("number text", () => {
   });
 });
 
+describe("Input focus", () => {
+  it.each([
+    ["text", true],
+    ["number", true],
+    ["text", false],
+  ])("a %s field with autofocus %s takes the focus when drawn only when asked", async (type, autofocus) => {
+    const w = mount(Input, { props: { type, autofocus }, attachTo: document.body });
+    await nextTick();
+    expect(document.activeElement === w.find("input").element).toBe(autofocus);
+    w.unmount();
+  });
+});
+
 describe("Input type number", () => {
   function mountNumber(props: Record<string, unknown> = {}) {
     return mount(Input, { props: { type: "number", modelValue: 3, ...props }, attachTo: document.body });
