@@ -203,6 +203,31 @@ class FilesPanelTest(unittest.TestCase):
         wait_until("ls to list the file", lambda: self.frame_shows(self.tab_id, "ls-status-0"))
         self.assertTrue(self.frame_shows(self.tab_id, f"{work}/{plain}"))
 
+    def test_cd_here_in_fish_enters_a_hostile_folder_and_runs_nothing(self):
+        with open(os.path.join(self.data_dir, "config.toml"), "w") as f:
+            f.write('shell = "/usr/bin/fish"\n')
+        work = self.home("fishy")
+        # Fish reads \' as a quote even inside single quotes: quoted the POSIX way, this ran touch.
+        hostile = "x\\';touch PWNED;#"
+        os.makedirs(os.path.join(work, hostile))
+        self.launch()
+        self.tab_id = self.first_tab_of_main()
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        self.run_in_tab(self.tab_id, f"cd '{work}'; echo in-(math 6 '*' 7)")
+        wait_until("fish in the folder", lambda: self.frame_shows(self.tab_id, "in-42"))
+        self.xid = self.focus_main_terminal()
+        self.open_files_panel()
+        wait_until("the hostile folder listed", lambda: self.row_names() == [hostile])
+
+        self.desktop.click_at(self.xid, self.row(hostile), button="3")
+        click_menu_item(self.desktop, self.driver, self.xid, "cd here in terminal")
+        wait_until("fish in the hostile folder", lambda: self.driver.invoke(
+            "terminal_cwd", {"tabId": self.tab_id}).get("ok") == os.path.join(work, hostile))
+        self.run_in_tab(self.tab_id, "echo after-(math 6 '*' 7)")
+        wait_until("fish to run the next line", lambda: self.frame_shows(self.tab_id, "after-42"))
+        for folder in (work, os.path.join(work, hostile), self.desktop.env["HOME"]):
+            self.assertFalse(os.path.exists(os.path.join(folder, "PWNED")), f"the folder's name ran touch in {folder}")
+
     # Git.
 
     def git(self, repo, *args):
