@@ -98,6 +98,7 @@ lib::Result<void> upload_file(TransferRun& run, const std::shared_ptr<SftpSessio
                               const std::string& remote) {
   auto source = LocalFileSource::open(local);
   if (!source) return source.error();
+  if (!run.total) run.total = source.value()->size();
   auto sink = RemoteWriter::create(session, remote, source.value()->permissions());
   if (!sink) return sink.error();
   return run.copy(*source.value(), *sink.value());
@@ -115,8 +116,6 @@ lib::Result<std::uint64_t> upload(TransferRun& run, const std::shared_ptr<SftpSe
   const fs::path local = request.local;
   std::error_code error;
   if (!fs::is_directory(local, error)) {
-    const auto size = fs::file_size(local, error);
-    if (!error) run.total = size;
     if (auto copied = upload_file(run, session, local, request.remote); !copied) return copied.error();
     return run.meter.transferred();
   }

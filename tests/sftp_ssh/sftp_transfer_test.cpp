@@ -132,6 +132,25 @@ TEST_F(Transfers, TreesCopyBothWaysWithoutLinksAndKeepPermissionBits) {
   EXPECT_EQ(mode_of(remote("single")), 0600u);
 }
 
+TEST_F(Transfers, ASingleFileUploadReadsOnlyRegularFiles) {
+  start();
+  fs::create_symlink("/dev/zero", local("zero"));
+  ASSERT_EQ(::mkfifo(local("fifo").c_str(), 0600), 0);
+  write_text(local("real"), "real");
+  fs::create_symlink(local("real"), local("to-real"));
+  std::uint64_t transfer = 70;
+  for (const char* name : {"zero", "fifo", "to-real"}) {
+    ++transfer;
+    const std::string expected = "upload \"" + local(name) + "\": not a regular file";
+    EXPECT_EQ(display(peer.upload(id, local(name), remote(name), transfer)), expected) << name;
+    ASSERT_EQ(peer.progress(transfer).size(), 1u) << name;
+    EXPECT_EQ(peer.progress(transfer)[0]["error"], expected) << name;
+    EXPECT_FALSE(fs::exists(remote(name))) << name;
+  }
+  ASSERT_TRUE(peer.upload(id, local("real"), remote("real"), 79));
+  EXPECT_EQ(read_text(remote("real")), "real");
+}
+
 TEST_F(Transfers, RemovingATreeCountsEveryEntryAndTheRoot) {
   start();
   write_text(remote_dir.path() / "gone/file", "x");
