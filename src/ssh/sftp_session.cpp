@@ -147,10 +147,14 @@ void SftpSession::post(Job job) { (void)jobs_.send(std::move(job)); }
 
 namespace {
 
+bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+
 void log_open_failure(const std::string& error) {
   // The server turned the subsystem down: there is no SFTP to start.
-  if (error.rfind("request subsystem: ", 0) == 0) {
+  if (starts_with(error, "subsystem refused: ")) {
     std::fprintf(stderr, "[sftp] session init failed: %s\n", error.c_str());
+  } else if (starts_with(error, "request subsystem: ")) {
+    std::fprintf(stderr, "[sftp] subsystem request failed: %s\n", error.c_str());
   } else {
     std::fprintf(stderr, "[sftp] channel open failed: %s\n", error.c_str());
   }
