@@ -86,7 +86,6 @@ void Client::consume_output(std::size_t n) {
 
 void Client::receive(std::string_view bytes) {
   if (failure_ || bytes.empty()) return;
-  note_activity();
   // Whole packets are decoded where they lie; only a packet cut short by the
   // end of `bytes` waits in in_ for the rest.
   if (in_.empty()) {
@@ -126,7 +125,7 @@ std::optional<SteadyClock::duration> Client::time_to_deadline() const {
   std::optional<SteadyClock::time_point> deadline;
   if (!ready_) deadline = started_at_ + options_.init_timeout;
   if (!pending_.empty()) {
-    const auto reply_deadline = last_activity_ + options_.reply_timeout;
+    const auto reply_deadline = last_progress_ + options_.reply_timeout;
     if (!deadline || reply_deadline < *deadline) deadline = reply_deadline;
   }
   if (!deadline) return std::nullopt;
@@ -139,7 +138,7 @@ void Client::check_deadline() {
   if (!ready_ && now >= started_at_ + options_.init_timeout) {
     fail_session(sftp_error("the server did not answer the version exchange within " +
                             std::to_string(options_.init_timeout.count()) + " s"));
-  } else if (!pending_.empty() && now >= last_activity_ + options_.reply_timeout) {
+  } else if (!pending_.empty() && now >= last_progress_ + options_.reply_timeout) {
     fail_session(
         sftp_error("the server did not answer within " + std::to_string(options_.reply_timeout.count()) + " s"));
   }
@@ -156,7 +155,7 @@ template <class WriteBody>
 void Client::send(PacketType request, PacketType success, std::uint32_t read_length, WriteBody write_body,
                   Completion complete) {
   if (failure_) return complete(*failure_);
-  if (pending_.empty()) note_activity();
+  if (pending_.empty()) note_progress();
   const std::uint32_t id = next_request_id();
   PacketWriter writer(out_, request);
   writer.u32(id);
@@ -314,6 +313,7 @@ void Client::handle_reply(ServerPacket packet) {
   }
   Completion complete = std::move(it->second.complete);
   pending_.erase(it);
+  note_progress();
   complete(std::move(packet));
 }
 
@@ -325,6 +325,6 @@ void Client::fail_session(lib::AppError error) {
   for (auto& [id, request] : pending) request.complete(error);
 }
 
-void Client::note_activity() { last_activity_ = options_.clock(); }
+void Client::note_progress() { last_progress_ = options_.clock(); }
 
 }  // namespace sftp

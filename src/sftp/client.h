@@ -22,7 +22,9 @@ using SteadyClock = std::chrono::steady_clock;
 struct ClientOptions {
   // How long the server may take to answer the version exchange.
   std::chrono::seconds init_timeout{30};
-  // How long the server may stay silent while requests wait for answers.
+  // How long requests may wait without a single one being answered. Bytes
+  // that do not complete an answer are no progress: a server trickling a
+  // byte now and then runs into this limit all the same.
   std::chrono::seconds reply_timeout{60};
   // Injectable so tests never wait for real time limits.
   std::function<SteadyClock::time_point()> clock = [] { return SteadyClock::now(); };
@@ -125,7 +127,8 @@ class Client {
   void handle_version(const ServerPacket& packet);
   void handle_reply(ServerPacket packet);
   void fail_session(lib::AppError error);
-  void note_activity();
+  // A request was answered, or the first one of an idle session went out.
+  void note_progress();
 
   ClientOptions options_;
   std::string out_;
@@ -138,7 +141,7 @@ class Client {
   bool ready_ = false;
   std::optional<lib::AppError> failure_;
   SteadyClock::time_point started_at_{};
-  SteadyClock::time_point last_activity_{};
+  SteadyClock::time_point last_progress_{};
 };
 
 }  // namespace sftp

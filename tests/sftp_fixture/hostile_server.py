@@ -18,6 +18,8 @@ Modes:
   reversed_reads     READs that arrive together are answered last first
   one_byte_data      READ answers one byte at a time
   empty_data         every other READ answers an empty DATA
+  always_empty_data  every READ answers an empty DATA
+  trickle_data       DATA replies go out one byte every 50 ms
   unknown_ids        every reply carries the request id plus 1000
   repeated_ids       every reply is sent twice
   endless_readdir    READDIR never reaches the end
@@ -33,6 +35,7 @@ import select
 import stat
 import struct
 import sys
+import time
 
 FXP_INIT, FXP_VERSION, FXP_OPEN, FXP_CLOSE, FXP_READ, FXP_WRITE = 1, 2, 3, 4, 5, 6
 FXP_LSTAT, FXP_FSTAT, FXP_OPENDIR, FXP_READDIR, FXP_REMOVE, FXP_MKDIR = 7, 8, 11, 12, 13, 14
@@ -144,8 +147,16 @@ class Server:
         if self.held is not None:
             self.held.append(u32(len(body)) + body)
             return
+        if self.mode == "trickle_data" and ptype == FXP_DATA:
+            return self.trickle(u32(len(body)) + body)
         self.out.write(u32(len(body)) + body)
         self.out.flush()
+
+    def trickle(self, packet):
+        for i in range(len(packet)):
+            self.out.write(packet[i:i + 1])
+            self.out.flush()
+            time.sleep(0.05)
 
     def answer_reversed(self, requests):
         """Answers a batch of requests, the replies sent last first."""
@@ -214,7 +225,7 @@ class Server:
         elif ptype == FXP_READ:
             (_, fd, _), offset, length = self.handles[f.string()], f.u64(), f.u32()
             self.reads += 1
-            if self.mode == "empty_data" and self.reads % 2 == 1:
+            if self.mode == "always_empty_data" or (self.mode == "empty_data" and self.reads % 2 == 1):
                 return self.reply(FXP_DATA, rid, string(b""))
             if self.mode == "one_byte_data":
                 length = 1

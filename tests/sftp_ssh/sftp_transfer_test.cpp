@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <random>
+#include <thread>
 
 #include "lib/tests/test_env.h"
 #include "tests/sftp_ssh/sftp_peer.h"
@@ -32,6 +35,15 @@ mode_t mode_of(const fs::path& p) {
   struct stat st {};
   ::stat(p.c_str(), &st);
   return st.st_mode & 0777;
+}
+
+bool wait_until(const std::function<bool()>& ready, std::chrono::seconds limit = 30s) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
 }
 
 std::vector<std::string> tree_of(const fs::path& root) {
@@ -185,6 +197,23 @@ TEST_F(Transfers, ADownloadCutShortLeavesTheOriginalAndNoTemporaryFile) {
   EXPECT_EQ(peer.progress(41).back()["total"], 2 << 20);
 }
 
+// A server that keeps sending bytes without ever completing an answer
+// holds a download for no longer than the time limit; its temporary file
+// goes with it.
+TEST_F(Transfers, ADownloadWithoutProgressEndsAtTheTimeLimit) {
+  auto clock = std::make_shared<ManualClock>();
+  peer.clock = clock;
+  peer.pool = std::make_shared<ConnectionPool>(peer.services());
+  start(sftp_server(hostile_subsystem("trickle_data")));
+  write_text(remote_dir.path() / "slow", random_bytes(1000, 8));
+  auto download = std::async(std::launch::async, [&] { return peer.download(id, remote("slow"), local("slow"), 81); });
+  ASSERT_TRUE(wait_until([&] { return !tree_of(local_dir.path()).empty(); })) << "the copy never started";
+  for (int i = 0; i < 12 && download.wait_for(2s) != std::future_status::ready; ++i) clock->advance(20s);
+  ASSERT_EQ(download.wait_for(0s), std::future_status::ready) << "the download still waits";
+  EXPECT_EQ(display(download.get()), "ssh error: sftp: the server did not answer within 60 s");
+  EXPECT_TRUE(tree_of(local_dir.path()).empty()) << "the temporary file is gone";
+}
+
 TEST_F(Transfers, ALocalFileSizeLimitFailsTheDownloadAsAnIoError) {
   start();
   write_text(remote_dir.path() / "big", random_bytes(1 << 20, 4));
@@ -250,6 +279,7 @@ TEST_F(Transfers, AHostileServersReadsAndWritesNeverPassForSuccess) {
   const Case cases[] = {
       {"one_byte_data", false, ""},
       {"empty_data", false, ""},
+      {"always_empty_data", false, "ssh error: sftp: the server answered 4 reads in a row without data"},
       {"reversed_reads", false, ""},
       {"long_data", false, "ssh error: sftp: the server sent 65537 bytes for a read of 65536"},
       {"fail_third_write", true, "ssh error: sftp: disk full"},
@@ -270,6 +300,9 @@ TEST_F(Transfers, AHostileServersReadsAndWritesNeverPassForSuccess) {
     } else {
       EXPECT_EQ(display(outcome), c.error) << c.mode;
       EXPECT_EQ(hostile.progress(1).back()["error"], c.error) << c.mode;
+      for (const std::string& left : tree_of(local_dir.path())) {
+        EXPECT_EQ(left.find("down-" + c.mode), std::string::npos) << "nothing is left of a failed download: " << left;
+      }
     }
   }
 }
