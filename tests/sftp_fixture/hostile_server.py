@@ -23,6 +23,10 @@ Modes:
   unknown_ids        every reply carries the request id plus 1000
   repeated_ids       every reply is sent twice
   endless_readdir    READDIR never reaches the end
+  huge_names         READDIR lists 3000 names of 80 KB, three to a batch
+  deep_tree          every path with a "deep" component below the folder
+                     is a directory holding one directory named 1000 "d"s,
+                     1000 levels deep
   evil_names         READDIR adds "../../escape.txt", "a/b", "..\\0x", "", "." and ".."
   fail_third_write   the third WRITE fails
   fail_close         CLOSE of a file opened for writing fails
@@ -61,6 +65,9 @@ def string(b):
     if isinstance(b, str):
         b = b.encode()
     return u32(len(b)) + b
+
+
+DIR_ATTRS = struct.pack(">II", ATTR_PERMISSIONS, 0o40755)
 
 
 def attrs_of(st):
@@ -246,12 +253,16 @@ class Server:
             self.status(rid, OK)
         elif ptype == FXP_OPENDIR:
             path = f.string()
-            names = os.listdir(path)
+            names = self.fake_names(path)
+            if names is None:
+                names = os.listdir(path)
             self.reply(FXP_HANDLE, rid, string(self.new_handle(("dir", [path, [b".", b".."] + names], False))))
         elif ptype == FXP_READDIR:
             self.readdir(rid, self.handles[f.string()][1])
         elif ptype in (FXP_STAT, FXP_LSTAT):
             path = f.string()
+            if self.in_deep_tree(path):
+                return self.reply(FXP_ATTRS, rid, DIR_ATTRS)
             st = os.stat(path) if ptype == FXP_STAT else os.lstat(path)
             self.reply(FXP_ATTRS, rid, attrs_of(st))
         elif ptype == FXP_REALPATH:
@@ -271,8 +282,35 @@ class Server:
         else:
             self.status(rid, OP_UNSUPPORTED, "Operation unsupported")
 
+    def in_deep_tree(self, path):
+        return self.mode == "deep_tree" and b"/deep" in path
+
+    def is_fake(self, path):
+        return self.mode == "huge_names" or self.in_deep_tree(path)
+
+    def fake_names(self, path):
+        """The names of a made-up directory, or None for a real one."""
+        if self.in_deep_tree(path):
+            return [b"d" * 1000] if path.count(b"/" + b"d" * 1000) < 1000 else []
+        if self.mode == "huge_names":
+            # Each name grows to 80 KB only as it is sent.
+            return [b"%04d" % i for i in range(3000)]
+        return None
+
+    def fake_batch(self, rid, listing):
+        path, names = listing
+        if not names:
+            return self.status(rid, EOF, "End of file")
+        batch, listing[1] = names[:3], names[3:]
+        if self.mode == "huge_names":
+            batch = [n if n in (b".", b"..") else n + b"n" * 80000 for n in batch]
+        attrs = DIR_ATTRS if self.mode == "deep_tree" else u32(ATTR_PERMISSIONS) + u32(0o100644)
+        self.reply(FXP_NAME, rid, u32(len(batch)) + b"".join(string(n) + string(b"") + attrs for n in batch))
+
     def readdir(self, rid, listing):
         path, names = listing
+        if self.is_fake(path):
+            return self.fake_batch(rid, listing)
         if self.mode == "endless_readdir":
             if not hasattr(self, "endless_batch"):
                 entry = string(b"x") + string(b"") + u32(0)

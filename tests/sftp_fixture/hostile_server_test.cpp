@@ -174,7 +174,7 @@ TEST_F(HostileServerTest, AnEndlessListingStopsAtItsCap) {
   ASSERT_TRUE(hostile.session.init());
   auto listing = hostile.session.run<std::vector<sftp::NameEntry>>(
       [&](auto done) { sftp::read_whole_dir(hostile.session.client, root, done); });
-  EXPECT_EQ(error_text(listing), "ssh error: sftp: listing too large");
+  EXPECT_EQ(error_text(listing), "ssh error: sftp: the listing of \"" + root + "\" holds more than 64 MiB");
   // The listing's handle was closed and the session still serves.
   EXPECT_TRUE(hostile.session.run<sftp::FileAttrs>([&](auto done) { hostile.session.client.stat(root, done); }));
 }

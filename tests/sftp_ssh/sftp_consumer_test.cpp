@@ -146,6 +146,19 @@ TEST(SftpConsumerTest, SftpThatTheServerEndsComesBackWithTheNextSession) {
   EXPECT_TRUE(peer.list(id, root));
 }
 
+TEST(SftpConsumerTest, HugeNamesFailAListingBeforeTheyFillTheMemory) {
+  TempDir dir;
+  const std::string root = dir.path().string();
+  // 3000 names of 80 KB: unbounded, this listing took the process from 170 MB to 844 MB.
+  Sshd sshd(sftp_server(hostile_subsystem("huge_names")));
+  SftpPeer peer;
+  const auto id = peer.acquire(sftp_host(sshd));
+  ASSERT_TRUE(peer.wait_available(id));
+  const long before = peak_rss_kib();
+  EXPECT_EQ(display(peer.list(id, root)), "ssh error: sftp: the listing of \"" + root + "\" holds more than 64 MiB");
+  EXPECT_LT(peak_rss_kib() - before, 200 * 1024);
+}
+
 TEST(SftpConsumerTest, AHostWithSftpOffOpensItOnTheFirstRequest) {
   Sshd sshd(sftp_server());
   SftpPeer peer;

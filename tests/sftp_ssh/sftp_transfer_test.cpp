@@ -214,6 +214,27 @@ TEST_F(Transfers, ADownloadWithoutProgressEndsAtTheTimeLimit) {
   EXPECT_TRUE(tree_of(local_dir.path()).empty()) << "the temporary file is gone";
 }
 
+// A tree 1000 folders deep with names of 1000 bytes: unbounded, its walk
+// took the process from 170 MB to 1.2 GB. The walk stops at the first path
+// past 4096 bytes, and the error shows that path shortened.
+TEST_F(Transfers, ADeepTreeFailsAtItsFirstTooLongPath) {
+  start(sftp_server(hostile_subsystem("deep_tree")));
+  const long before = peak_rss_kib();
+  const std::string shown_start = "\"" + (remote("deep/") + std::string(40, 'd')).substr(0, 40) + "…";
+  const std::string error = "ssh error: sftp: a path longer than 4096 bytes: " + shown_start;
+  const std::string downloaded = display(peer.download(id, remote("deep"), local("deep"), 91));
+  EXPECT_EQ(downloaded.rfind(error, 0), 0u) << downloaded;
+  EXPECT_LT(downloaded.size(), 200u);
+  EXPECT_FALSE(fs::exists(local("deep")));
+  const std::string removed = display(peer.remove(id, remote("deep"), true, 92));
+  EXPECT_EQ(removed.rfind(error, 0), 0u) << removed;
+  const auto other = peer.acquire(sftp_host(*sshd, 9));
+  ASSERT_TRUE(peer.wait_available(other));
+  const std::string relayed = display(peer.relay(id, remote("deep"), other, remote("copy"), 93));
+  EXPECT_EQ(relayed.rfind(error, 0), 0u) << relayed;
+  EXPECT_LT(peak_rss_kib() - before, 200 * 1024);
+}
+
 TEST_F(Transfers, ALocalFileSizeLimitFailsTheDownloadAsAnIoError) {
   start();
   write_text(remote_dir.path() / "big", random_bytes(1 << 20, 4));
