@@ -265,6 +265,21 @@ void Client::rename(std::string_view from, std::string_view to, StatusDone done)
       expecting_ok(std::move(done)));
 }
 
+void Client::posix_rename(std::string_view from, std::string_view to, StatusDone done) {
+  send(
+      PacketType::Extended, PacketType::Status, 0,
+      [&](PacketWriter& w) {
+        w.string(kPosixRenameExtension);
+        w.string(from);
+        w.string(to);
+      },
+      expecting_ok(std::move(done)));
+}
+
+bool Client::has_extension(std::string_view name) const {
+  return std::find(extensions_.begin(), extensions_.end(), name) != extensions_.end();
+}
+
 void Client::remove(std::string_view path, StatusDone done) {
   path_request(PacketType::Remove, path, PacketType::Status, expecting_ok(std::move(done)));
 }
@@ -290,6 +305,7 @@ void Client::handle_version(const ServerPacket& packet) {
                                    ", not " + std::to_string(kProtocolVersion)));
   }
   ready_ = true;
+  for (const auto& [name, data] : version->extensions) extensions_.push_back(name);
   if (on_ready_) std::exchange(on_ready_, nullptr)({});
 }
 

@@ -84,6 +84,8 @@ class Client {
   void check_deadline();
 
   bool ready() const { return ready_; }
+  // Whether the server announced the protocol extension `name` in VERSION.
+  bool has_extension(std::string_view name) const;
   // The error that ended the session, if one did.
   const std::optional<lib::AppError>& failure() const { return failure_; }
   std::size_t requests_in_flight() const { return pending_.size(); }
@@ -101,6 +103,8 @@ class Client {
   void realpath(std::string_view path, Done<std::string> done);
   void mkdir(std::string_view path, const FileAttrs& attrs, StatusDone done);
   void rename(std::string_view from, std::string_view to, StatusDone done);
+  // Renames over an existing `to`; only for a server with kPosixRenameExtension.
+  void posix_rename(std::string_view from, std::string_view to, StatusDone done);
   void remove(std::string_view path, StatusDone done);
   void rmdir(std::string_view path, StatusDone done);
 
@@ -140,6 +144,7 @@ class Client {
   bool started_ = false;
   bool ready_ = false;
   std::optional<lib::AppError> failure_;
+  std::vector<std::string> extensions_;
   SteadyClock::time_point started_at_{};
   SteadyClock::time_point last_progress_{};
 };

@@ -66,11 +66,12 @@ lib::Result<std::optional<std::string>> RemoteReader::next() {
 
 lib::Result<std::unique_ptr<RemoteWriter>> RemoteWriter::create(std::shared_ptr<SftpSession> session,
                                                                  const std::string& path,
-                                                                 std::optional<std::uint32_t> permissions) {
+                                                                 std::optional<std::uint32_t> permissions,
+                                                                 std::uint32_t pflags) {
   sftp::FileAttrs attrs;
   attrs.permissions = permissions;
-  auto handle = sftp_call<std::string>(*session, [path, attrs](Client& c, Client::Done<std::string> done) {
-    c.open(path, sftp::kOpenWrite | sftp::kOpenCreate | sftp::kOpenTruncate, attrs, std::move(done));
+  auto handle = sftp_call<std::string>(*session, [path, attrs, pflags](Client& c, Client::Done<std::string> done) {
+    c.open(path, pflags, attrs, std::move(done));
   });
   if (!handle) return handle.error();
   return std::unique_ptr<RemoteWriter>(new RemoteWriter(std::move(session), std::move(handle).value()));

@@ -8,6 +8,7 @@
 
 #include "sftp/client.h"
 #include "sftp/file_attrs.h"
+#include "sftp/protocol.h"
 #include "ssh/copy_loop.h"
 #include "ssh/sftp_session.h"
 
@@ -51,13 +52,14 @@ class RemoteReader final : public ChunkSource {
   int empty_in_a_row_ = 0;
 };
 
-// A remote file written (created or truncated, with `permissions`) with up
-// to TRANSFER_REQUESTS_IN_FLIGHT writes pending, each status checked.
+// A remote file written (opened with `pflags`, by default created or
+// truncated, with `permissions`) with up to TRANSFER_REQUESTS_IN_FLIGHT
+// writes pending, each status checked.
 class RemoteWriter final : public ChunkSink {
  public:
-  static lib::Result<std::unique_ptr<RemoteWriter>> create(std::shared_ptr<SftpSession> session,
-                                                           const std::string& path,
-                                                           std::optional<std::uint32_t> permissions);
+  static lib::Result<std::unique_ptr<RemoteWriter>> create(
+      std::shared_ptr<SftpSession> session, const std::string& path, std::optional<std::uint32_t> permissions,
+      std::uint32_t pflags = sftp::kOpenWrite | sftp::kOpenCreate | sftp::kOpenTruncate);
   ~RemoteWriter() override;
 
   lib::Result<void> write(std::string piece) override;

@@ -288,6 +288,30 @@ TEST_F(Transfers, RelaysBetweenHostsAndRefusesCopiesOntoThemselves) {
   EXPECT_TRUE(peer.progress(66).empty());
 }
 
+// Two saved hosts can reach one server, so one connection's guard does not
+// see a copy onto its own source; the copy must still keep the source
+// whole. With OpenSSH's rename that replaces, and with a server that only
+// has the plain RENAME.
+TEST_F(Transfers, ARelayOntoItsOwnSourceThroughAnotherHostKeepsIt) {
+  const std::string content = random_bytes(1 << 20, 9);
+  write_text(remote_dir.path() / "src/file", content);
+  write_text(remote_dir.path() / "src/sub/inner", "inner");
+  const std::vector<std::string> tree{"file", "sub/", "sub/inner"};
+  for (const std::string& subsystem : {std::string("/usr/lib/openssh/sftp-server"), hostile_subsystem("normal")}) {
+    Sshd server(sftp_server(subsystem));
+    SftpPeer two_hosts;
+    const auto first = two_hosts.acquire(sftp_host(server, 7));
+    const auto second = two_hosts.acquire(sftp_host(server, 9));
+    ASSERT_TRUE(two_hosts.wait_available(first) && two_hosts.wait_available(second)) << subsystem;
+    ASSERT_TRUE(two_hosts.relay(first, remote("src/file"), second, remote("src/file"), 101)) << subsystem;
+    EXPECT_TRUE(read_text(remote("src/file")) == content) << subsystem;
+    ASSERT_TRUE(two_hosts.relay(first, remote("src"), second, remote("src"), 102)) << subsystem;
+    EXPECT_TRUE(read_text(remote("src/file")) == content) << subsystem;
+    EXPECT_EQ(read_text(remote("src/sub/inner")), "inner") << subsystem;
+    EXPECT_EQ(tree_of(remote("src")), tree) << "no temporary file is left: " << subsystem;
+  }
+}
+
 TEST_F(Transfers, AHostileServersReadsAndWritesNeverPassForSuccess) {
   const std::string content = random_bytes(3 * 65536 + 123, 6);
   write_text(remote_dir.path() / "file", content);
