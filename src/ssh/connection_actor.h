@@ -27,6 +27,8 @@ namespace ssh {
 namespace command {
 struct EnsureConnected {
   PooledConnection::Connected done;
+  // Only a session of a later generation answers.
+  std::uint64_t newer_than = 0;
 };
 struct MarkLost {
   std::uint64_t generation = 0;

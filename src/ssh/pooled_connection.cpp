@@ -6,6 +6,7 @@ namespace ssh {
 
 PooledConnection::PooledConnection(commands::SshConnectConfig config, ConnectionServices services)
     : host_id_(config.host_id),
+      clock_(services.clock),
       actor_(std::make_shared<ConnectionActor>(std::move(config), std::move(services), closed_)) {
   actor_->start();
 }
@@ -15,6 +16,10 @@ PooledConnection::~PooledConnection() { actor_->request_close(); }
 commands::SshConnectConfig PooledConnection::config() const { return actor_->config_copy(); }
 
 void PooledConnection::ensure_connected(Connected done) { actor_->post(command::EnsureConnected{std::move(done)}); }
+
+void PooledConnection::ensure_session_after(std::uint64_t generation, Connected done) {
+  actor_->post(command::EnsureConnected{std::move(done), generation});
+}
 
 void PooledConnection::mark_lost(std::uint64_t generation) { actor_->post(command::MarkLost{generation}); }
 

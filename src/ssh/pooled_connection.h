@@ -53,10 +53,15 @@ class PooledConnection {
   PooledConnection& operator=(const PooledConnection&) = delete;
 
   std::int64_t host_id() const { return host_id_; }
+  // The time the connection and its SFTP sessions wait on.
+  const std::shared_ptr<Clock>& clock() const { return clock_; }
   // A copy of the settings of the user that made the connection.
   commands::SshConnectConfig config() const;
 
   void ensure_connected(Connected done);
+  // Like ensure_connected, but only a session newer than `generation`
+  // answers: the live one if it is, else the next one a reconnect brings.
+  void ensure_session_after(std::uint64_t generation, Connected done);
   // The session of `generation` is gone; a stale generation changes nothing.
   void mark_lost(std::uint64_t generation);
   void open_channel(std::uint64_t generation, ChannelRequest request, Opened done);
@@ -74,6 +79,7 @@ class PooledConnection {
 
  private:
   std::int64_t host_id_;
+  std::shared_ptr<Clock> clock_;
   std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<ConnectionActor> actor_;
 };
