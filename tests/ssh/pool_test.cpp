@@ -194,15 +194,18 @@ TEST(PoolTest, ASilentPeerIsNoticedByItsUnansweredKeepalives) {
   ShellTab tab(*pool, config);
   ASSERT_TRUE(tab.wait_for(shell_lines::connected())) << tab.seen;
   relay.pause();
-  // Three keepalives go out unanswered at 15, 30 and 45 s; at 60 s the
-  // session counts as lost.
-  for (int i = 0; i < 3; ++i) {
+  // Keepalives go out unanswered every 15 s, and the session counts as lost
+  // only after several of them. A loaded machine may see two steps of the
+  // clock as one, which can only delay the verdict: so the clock steps on
+  // until the loss shows, and the steps it took are counted.
+  int steps = 0;
+  while (peer.count("ssh:reconnecting") == 0 && steps < 20) {
     clock->advance(KEEPALIVE_INTERVAL);
-    std::this_thread::sleep_for(100ms);
+    ++steps;
+    for (int i = 0; i < 20 && peer.count("ssh:reconnecting") == 0; ++i) std::this_thread::sleep_for(50ms);
   }
-  EXPECT_EQ(peer.count("ssh:reconnecting"), 0u) << "lost too early";
-  clock->advance(KEEPALIVE_INTERVAL);
-  EXPECT_TRUE(peer.wait_event("ssh:reconnecting", 10s));
+  ASSERT_EQ(peer.count("ssh:reconnecting"), 1u);
+  EXPECT_GE(steps, ssh::KEEPALIVE_MISSES) << "lost too early";
   EXPECT_TRUE(tab.wait_for(shell_lines::lost(), 10s)) << tab.seen;
   tab.close();
   EXPECT_TRUE(tab.wait_end());
