@@ -3,7 +3,8 @@
 // A TCP relay on 127.0.0.1 between a client and a target port that can be
 // paused: while paused it carries nothing in either direction and keeps
 // every socket open, so the client sees a peer that went silent (a dead
-// network) rather than one that closed.
+// network) rather than one that closed. Retargeted, it sends the next
+// connections to another server behind the same address.
 
 #include <atomic>
 #include <condition_variable>
@@ -22,6 +23,8 @@ class TcpRelay {
   TcpRelay& operator=(const TcpRelay&) = delete;
 
   std::uint16_t port() const { return port_; }
+  // Connections accepted from now on go to `target_port`.
+  void retarget(std::uint16_t target_port);
   void pause();
   void resume();
 
@@ -31,7 +34,7 @@ class TcpRelay {
   // Waits while paused; false once the relay is stopping.
   bool wait_running();
 
-  std::uint16_t target_port_;
+  std::atomic<std::uint16_t> target_port_;
   std::uint16_t port_ = 0;
   int listener_ = -1;
   int stop_fd_ = -1;
