@@ -166,6 +166,7 @@ void ConnectionActor::pump(ChannelRecord& record) {
   }
   if (close_requested) return;
   if (!read_into_queue(record)) return;
+  if (!server_key_pinned()) return;
   while (!record.notes.empty()) {
     if (!deliver(record, record.notes.front())) return;
     record.notes.pop_front();
@@ -237,6 +238,8 @@ bool ConnectionActor::read_into_queue(ChannelRecord& record) {
         const int n = ssh_channel_read_nonblocking(record.channel, read_buffer_.data(),
                                                    static_cast<std::uint32_t>(read_buffer_.size()), stderr_stream);
         if (n <= 0) break;
+        // The read may have run a re-key and then taken bytes sent under it.
+        if (!server_key_pinned()) return false;
         ChannelEvent event = note(Kind::Data);
         event.bytes.assign(read_buffer_.begin(), read_buffer_.begin() + n);
         event.extended = stderr_stream == 1;

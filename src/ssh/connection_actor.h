@@ -24,6 +24,10 @@
 
 namespace ssh {
 
+// What the users of a connection are told once a server key that changed
+// has ended it; the mismatch dialog says the rest.
+inline constexpr const char* HOST_KEY_CHANGED = "host key changed — see dialog";
+
 namespace command {
 struct EnsureConnected {
   PooledConnection::Connected done;
@@ -97,7 +101,14 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
   void keepalive();
   void shut_down();
   void answer_waiters(const lib::Result<std::uint64_t>& result);
-  static void refuse(Command& command);
+  void refuse(Command& command) const;
+  // Ends the connection with no reconnect; later callers are told `reason`.
+  void end_for_good(std::string reason);
+
+  // Server key (host_key_check.cpp).
+  void watch_key_exchanges();
+  bool server_key_pinned();
+  bool server_key_unchanged();
   int timeout_until(std::optional<TimePoint> deadline) const;
 
   // Channels (channel_service.cpp).
@@ -131,6 +142,7 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
   std::deque<Command> commands_;
   std::atomic<bool> close_requested_{false};
   bool ended_ = false;  // the thread has finished; commands are answered at once
+  std::string end_reason_;  // what callers are told once closing; set before `ended_`
   WakeFd wake_;
 
   const std::int64_t host_id_;
@@ -160,6 +172,11 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
   const std::vector<RemoteForwardEntry> remote_forwards_;
   std::vector<std::unique_ptr<ForwardTask>> forward_tasks_;
   std::deque<commands::SshForwardConfig> remote_requests_;
+
+  // Set by libssh's report of a key exchange (re-keys included) until the
+  // server key has been looked at again.
+  ssh_callbacks_struct session_callbacks_{};
+  bool key_exchanged_ = false;
 
   // Liveness of the session.
   ssh_counter_struct sent_{};

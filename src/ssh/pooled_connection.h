@@ -38,9 +38,10 @@ class ConnectionActor;
 //
 // Lifecycle: idle until the first ensure_connected; one connect attempt at
 // a time for all callers; a lost session (mark_lost, the 2 s check, three
-// unanswered keepalives, a server key that changed at a re-key) is retried
-// at once and then after 1, 2, 4, 8, 16, 30, 30… s. A failed first connect,
-// a refused login on a reconnect and disconnect() end it for good.
+// unanswered keepalives) is retried at once and then after 1, 2, 4, 8, 16,
+// 30, 30… s. A failed first connect, a refused login on a reconnect, a
+// server key other than the trusted one (at a re-key or on a reconnect:
+// "ssh:host_key_mismatch") and disconnect() end it for good.
 class PooledConnection {
  public:
   // The answer of ensure_connected: the live session's generation.

@@ -72,6 +72,16 @@ bool write_all(ssh_channel channel, const std::string& text) {
          static_cast<int>(text.size());
 }
 
+// Filler in small packets, so that the re-key starts close to its end and
+// what follows it reaches the client right behind the new keys.
+bool write_filler(ssh_channel channel) {
+  const std::string piece(KeyChangingServer::FILLER_PIECE_BYTES, '.');
+  for (std::uint64_t sent = 0; sent < KeyChangingServer::FILLER_BYTES; sent += piece.size()) {
+    if (!write_all(channel, piece)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 KeyChangingServer::KeyChangingServer(std::string before, std::string after)
@@ -129,8 +139,7 @@ void KeyChangingServer::serve_one(int fd) {
     ssh_options_set(session, SSH_OPTIONS_HOSTKEYS, SECOND_ALGORITHM);
     ssh_set_auth_methods(session, SSH_AUTH_METHOD_PASSWORD);
     if (ssh_channel channel = accept_shell(session)) {
-      const std::string filler(2 * REKEY_BYTES, '.');
-      if (write_all(channel, before_) && write_all(channel, filler) && write_all(channel, after_)) {
+      if (write_all(channel, before_) && write_filler(channel) && write_all(channel, after_)) {
         std::array<char, 4096> buffer{};
         while (ssh_channel_read(channel, buffer.data(), buffer.size(), 0) > 0) {
         }

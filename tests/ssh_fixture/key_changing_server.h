@@ -19,8 +19,10 @@ namespace ssh_fixture {
 
 class KeyChangingServer {
  public:
-  // The server re-keys after this many bytes; the filler is twice as long.
+  // The server re-keys after this many bytes; the filler is a little longer.
   static constexpr std::uint64_t REKEY_BYTES = 64 * 1024;
+  static constexpr std::uint64_t FILLER_PIECE_BYTES = 512;
+  static constexpr std::uint64_t FILLER_BYTES = REKEY_BYTES + 2 * FILLER_PIECE_BYTES;
   static constexpr const char* FIRST_ALGORITHM = "ssh-ed25519";
   static constexpr const char* SECOND_ALGORITHM = "ecdsa-sha2-nistp256";
 
