@@ -11,7 +11,7 @@
 #include "ssh/connection_threads.h"
 #include "ssh/emit_event.h"
 #include "ssh/error_kind.h"
-#include "ssh/secret_text.h"
+#include "ssh/settings_secrets.h"
 
 namespace ssh {
 namespace {
@@ -19,25 +19,6 @@ namespace {
 constexpr const char* CONNECTION_CLOSED = "connection closed";
 
 lib::AppError ssh_error(std::string text) { return lib::AppError::Ssh{std::move(text)}; }
-
-// The copy an attempt works from; its secrets are wiped when it ends.
-struct ScopedSettings {
-  explicit ScopedSettings(commands::SshConnectConfig c) : config(std::move(c)) {}
-  ~ScopedSettings() {
-    std::visit(
-        [](auto& method) {
-          using M = std::decay_t<decltype(method)>;
-          if constexpr (std::is_same_v<M, commands::SshAuthConfig::Password>) {
-            wipe(method.password);
-          } else if constexpr (std::is_same_v<M, commands::SshAuthConfig::Key>) {
-            wipe(method.private_key);
-            if (method.passphrase) wipe(*method.passphrase);
-          }
-        },
-        config.auth.method);
-  }
-  commands::SshConnectConfig config;
-};
 
 }  // namespace
 
@@ -53,6 +34,7 @@ ConnectionActor::ConnectionActor(commands::SshConnectConfig config, ConnectionSe
 
 ConnectionActor::~ConnectionActor() {
   if (clock_watch_ != 0) services_.clock->unwatch(clock_watch_);
+  wipe_secrets(config_);
 }
 
 void ConnectionActor::start() {
@@ -79,8 +61,6 @@ void ConnectionActor::start() {
   // The thread holds its own reference and ends by itself once closing.
   thread_.detach();
 }
-
-commands::SshConnectConfig ConnectionActor::config_copy() const { return config_; }
 
 void ConnectionActor::post(Command command) {
   {

@@ -80,8 +80,6 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
   void request_close();
   void wake() const { wake_.wake(); }
 
-  commands::SshConnectConfig config_copy() const;
-
  private:
   // The loop and its phases.
   void run();
@@ -146,7 +144,8 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
   WakeFd wake_;
 
   const std::int64_t host_id_;
-  const commands::SshConnectConfig config_;
+  // Never changed; its secrets are wiped when the actor goes.
+  commands::SshConnectConfig config_;
   ConnectionServices services_;
   std::shared_ptr<std::atomic<bool>> closed_;
   std::uint64_t clock_watch_ = 0;

@@ -54,8 +54,10 @@ class PooledConnection {
   PooledConnection& operator=(const PooledConnection&) = delete;
 
   std::int64_t host_id() const { return host_id_; }
-  // A copy of the settings of the user that made the connection.
-  commands::SshConnectConfig config() const;
+  // The label and the "hostname:port" of the settings that made the
+  // connection; nothing else of them (secrets above all) leaves the actor.
+  const std::string& host_label() const { return host_label_; }
+  const std::string& host_address() const { return host_address_; }
 
   void ensure_connected(Connected done);
   // The session of `generation` is gone; a stale generation changes nothing.
@@ -75,6 +77,8 @@ class PooledConnection {
 
  private:
   std::int64_t host_id_;
+  std::string host_label_;
+  std::string host_address_;
   std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<ConnectionActor> actor_;
 };
