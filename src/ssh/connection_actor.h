@@ -114,6 +114,8 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
   void open_step(ChannelRecord& record);
   void pump(ChannelRecord& record);
   void write_pending(ChannelRecord& record);
+  // After a failed write: logs it and drops the bytes; how many.
+  std::size_t drop_pending(ChannelRecord& record);
   bool read_into_queue(ChannelRecord& record);
   bool deliver(ChannelRecord& record, ChannelEvent event);
   void end_channel(ChannelRecord& record, bool lost);

@@ -1,71 +1,9 @@
 #include "tests/ssh_fixture/key_changing_server.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <array>
 #include <stdexcept>
-
-#include "tests/ssh_fixture/sshd_fixture.h"
 
 namespace ssh_fixture {
 namespace {
-
-ssh_key generate(ssh_keytypes_e type, int bits) {
-  ssh_key key = nullptr;
-  if (ssh_pki_generate(type, bits, &key) != SSH_OK) throw std::runtime_error("key-changing server: no host key");
-  return key;
-}
-
-std::string fingerprint_of(ssh_key key) {
-  unsigned char* hash = nullptr;
-  size_t length = 0;
-  if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &length) != SSH_OK) {
-    throw std::runtime_error("key-changing server: no fingerprint");
-  }
-  char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, length);
-  std::string fingerprint = text;
-  ssh_string_free_char(text);
-  ssh_clean_pubkey_hash(&hash);
-  return fingerprint;
-}
-
-// The bind takes the key over.
-std::string add_host_key(ssh_bind bind, ssh_key key) {
-  std::string fingerprint = fingerprint_of(key);
-  if (ssh_bind_options_set(bind, SSH_BIND_OPTIONS_IMPORT_KEY, key) != SSH_OK) {
-    throw std::runtime_error("key-changing server: host key refused");
-  }
-  return fingerprint;
-}
-
-// Answers the login and channel requests until the client has a shell;
-// the shell's channel, or none when the client left first.
-ssh_channel accept_shell(ssh_session session) {
-  ssh_channel channel = nullptr;
-  for (;;) {
-    ssh_message message = ssh_message_get(session);
-    if (message == nullptr) return nullptr;
-    const int type = ssh_message_type(message);
-    const int subtype = ssh_message_subtype(message);
-    bool shell = false;
-    if (type == SSH_REQUEST_AUTH && subtype == SSH_AUTH_METHOD_PASSWORD) {
-      ssh_message_auth_reply_success(message, 0);
-    } else if (type == SSH_REQUEST_CHANNEL_OPEN && subtype == SSH_CHANNEL_SESSION && channel == nullptr) {
-      channel = ssh_message_channel_request_open_reply_accept(message);
-    } else if (type == SSH_REQUEST_CHANNEL && (subtype == SSH_CHANNEL_REQUEST_PTY || subtype == SSH_CHANNEL_REQUEST_SHELL)) {
-      ssh_message_channel_request_reply_success(message);
-      shell = subtype == SSH_CHANNEL_REQUEST_SHELL;
-    } else {
-      if (type == SSH_REQUEST_AUTH) ssh_message_auth_set_methods(message, SSH_AUTH_METHOD_PASSWORD);
-      ssh_message_reply_default(message);
-    }
-    ssh_message_free(message);
-    if (shell) return channel;
-  }
-}
 
 bool write_all(ssh_channel channel, const std::string& text) {
   return ssh_channel_write(channel, text.data(), static_cast<std::uint32_t>(text.size())) ==
@@ -84,75 +22,28 @@ bool write_filler(ssh_channel channel) {
 
 }  // namespace
 
-KeyChangingServer::KeyChangingServer(std::string before, std::string after)
-    : before_(std::move(before)), after_(std::move(after)), bind_(ssh_bind_new()) {
-  first_fingerprint_ = add_host_key(bind_, generate(SSH_KEYTYPE_ED25519, 0));
-  second_fingerprint_ = add_host_key(bind_, generate(SSH_KEYTYPE_ECDSA_P256, 256));
-  // The first key exchange can only pick the first key.
-  if (ssh_bind_options_set(bind_, SSH_BIND_OPTIONS_HOSTKEY_ALGORITHMS, FIRST_ALGORITHM) != SSH_OK) {
-    throw std::runtime_error("key-changing server: host key algorithms refused");
-  }
-  listener_ = listen_on_loopback(port_);
-  stop_fd_ = ::eventfd(0, EFD_CLOEXEC);
-  thread_ = std::thread([this] { serve(); });
-}
-
-KeyChangingServer::~KeyChangingServer() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    if (client_fd_ >= 0) ::shutdown(client_fd_, SHUT_RDWR);
-  }
-  const std::uint64_t one = 1;
-  (void)::write(stop_fd_, &one, sizeof one);
-  thread_.join();
-  ::close(listener_);
-  ::close(stop_fd_);
-  ssh_bind_free(bind_);
-}
-
-void KeyChangingServer::serve() {
-  for (;;) {
-    pollfd fds[2] = {{listener_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN)) return;
-    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) {
-        ::close(fd);
-        return;
-      }
-      client_fd_ = fd;
+KeyChangingServer::KeyChangingServer(std::string before, std::string after) {
+  LibsshServerSetup setup;
+  setup.bind = [this](ssh_bind bind) {
+    first_fingerprint_ = add_host_key(bind, SSH_KEYTYPE_ED25519);
+    second_fingerprint_ = add_host_key(bind, SSH_KEYTYPE_ECDSA_P256);
+    // The first key exchange can only pick the first key.
+    if (ssh_bind_options_set(bind, SSH_BIND_OPTIONS_HOSTKEY_ALGORITHMS, FIRST_ALGORITHM) != SSH_OK) {
+      throw std::runtime_error("key-changing server: host key algorithms refused");
     }
-    ++connections_;
-    serve_one(fd);
-  }
-}
-
-void KeyChangingServer::serve_one(int fd) {
-  ssh_session session = ssh_new();
-  const std::uint64_t rekey_bytes = REKEY_BYTES;
-  ssh_options_set(session, SSH_OPTIONS_REKEY_DATA, &rekey_bytes);
-  if (ssh_bind_accept_fd(bind_, session, fd) == SSH_OK && ssh_handle_key_exchange(session) == SSH_OK) {
-    // Every later key exchange can only pick the second key.
-    ssh_options_set(session, SSH_OPTIONS_HOSTKEYS, SECOND_ALGORITHM);
-    ssh_set_auth_methods(session, SSH_AUTH_METHOD_PASSWORD);
-    if (ssh_channel channel = accept_shell(session)) {
-      if (write_all(channel, before_) && write_filler(channel) && write_all(channel, after_)) {
-        std::array<char, 4096> buffer{};
-        while (ssh_channel_read(channel, buffer.data(), buffer.size(), 0) > 0) {
-        }
-      }
-      ssh_channel_free(channel);
+  };
+  setup.before_key_exchange = [](ssh_session session) {
+    const std::uint64_t rekey_bytes = REKEY_BYTES;
+    ssh_options_set(session, SSH_OPTIONS_REKEY_DATA, &rekey_bytes);
+  };
+  // Every later key exchange can only pick the second key.
+  setup.after_key_exchange = [](ssh_session session) { ssh_options_set(session, SSH_OPTIONS_HOSTKEYS, SECOND_ALGORITHM); };
+  setup.shell = [before = std::move(before), after = std::move(after)](ssh_session session, ssh_channel channel, int) {
+    if (write_all(channel, before) && write_filler(channel) && write_all(channel, after)) {
+      wait_for_client_to_leave(session);
     }
-  }
-  {
-    std::lock_guard lock(mutex_);
-    client_fd_ = -1;
-  }
-  // The session closes the socket it was given.
-  ssh_free(session);
+  };
+  server_ = std::make_unique<LibsshServer>(std::move(setup));
 }
 
 }  // namespace ssh_fixture
