@@ -103,7 +103,7 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
   // Ends the connection with no reconnect; later callers are told `reason`.
   void end_for_good(std::string reason);
 
-  // Server key (host_key_check.cpp).
+  // The server key over the session (server_key_watch.cpp).
   void watch_key_exchanges();
   bool server_key_pinned();
   bool server_key_unchanged();
