@@ -1,10 +1,12 @@
 // Keystroke latency through a real shell: the time from the "write_input"
 // command carrying one character to the "terminal:render" event whose frame
-// shows the shell's echo of it, for a local tab running /bin/sh. Measured on
-// an idle tab, then while another tab runs `yes` (its frames are taken and
-// acknowledged as fast as the page would). Prints p50, p99 and the maximum,
-// and how many frames a second the flooding tab sent meanwhile.
-// Keys are kKeyGap apart, so N keys take about N * 60 ms per run.
+// shows the shell's echo of it. Measured for a local tab running /bin/sh
+// beside /bin/sh on a bare pseudo-terminal, for an SSH tab to the test
+// fixture's sshd (running /bin/sh) beside `ssh -tt` to the same server on a
+// pseudo-terminal, and for the local tab while another tab runs `yes` (its
+// frames are taken and acknowledged as fast as the page would). Prints p50,
+// p99 and the maximum, and how many frames a second the flooding tab sent
+// meanwhile. Keys are kKeyGap apart, so N keys take about N * 60 ms per row.
 //
 //   bench_keystroke_latency [--keys N]
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -26,13 +29,18 @@
 #include <thread>
 #include <vector>
 
+#include "bench/keystroke_latency/pty_peer.h"
+#include "bench/ssh_bench_support.h"
 #include "commands/dispatcher.h"
+#include "ssh/connection_pool.h"
 #include "tab/binding_tab_engine.h"
 #include "tab/event_emitter.h"
+#include "tests/ssh_fixture/sshd_fixture.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using keystroke_bench::PtyPeer;
 using nlohmann::json;
 
 constexpr auto kEchoWait = std::chrono::seconds(10);
@@ -149,6 +157,8 @@ struct Backend {
     services->exiting = exiting;
     services->host_name = "bench";
     state.tabs = services;
+    state.pool = std::make_shared<ssh::ConnectionPool>(
+        ssh::ConnectionServices{emitter, state.prompts, ssh::steady_clock()});
     dispatcher = std::make_unique<commands::Dispatcher>(state, pool.get_executor());
   }
   ~Backend() {
@@ -174,6 +184,30 @@ struct Backend {
   std::uint64_t spawn() {
     return call("spawn_tab", {{"args", {{"cols", 120}, {"rows", 40}, {"cell_width_px", 8}, {"cell_height_px", 16}}}});
   }
+  // An SSH tab that logs in to `sshd` with the fixture's key.
+  std::uint64_t connect(const ssh_fixture::Sshd& sshd) {
+    const commands::SshConnectConfig login = ssh_bench::key_login(sshd);
+    const auto& key = std::get<commands::SshAuthConfig::Key>(login.auth.method);
+    const json config = {{"host_id", login.host_id},
+                         {"label", login.label},
+                         {"hostname", login.hostname},
+                         {"port", login.port},
+                         {"username", login.username},
+                         {"auth", {{"kind", "key"}, {"private_key", key.private_key}, {"passphrase", nullptr}}},
+                         {"stored_fingerprint", *login.stored_fingerprint},
+                         {"forwards", json::array()},
+                         {"disable_sftp", true},
+                         {"disable_ssh", false}};
+    return call("connect_ssh_host",
+                {{"args", {{"config", config}, {"cols", 120}, {"rows", 40}, {"cell_width_px", 8}, {"cell_height_px", 16}}}});
+  }
+  // The cell where a tab's prompt leaves the cursor.
+  std::size_t prompt_cell(std::uint64_t id) {
+    const std::optional<json> prompt = emitter->wait_frame(id);
+    if (!prompt) fail("the shell of tab " + std::to_string(id) + " showed no prompt within 10 s");
+    return (*prompt)["cursor"]["y"].get<std::size_t>() * (*prompt)["cols"].get<std::size_t>() +
+           (*prompt)["cursor"]["x"].get<std::size_t>();
+  }
   void write(std::uint64_t id, std::string_view text) {
     call("write_input", {{"tabId", id}, {"bytes", std::vector<std::uint8_t>(text.begin(), text.end())}});
   }
@@ -185,30 +219,60 @@ struct Figures {
   double max_ms = 0;
 };
 
-// Types a character and erases it again, keys times; the time to each echo.
-Figures measure(Backend& backend, std::uint64_t id, std::size_t cell, int keys) {
+// Types a character and erases it again, keys times: `type` sends one key
+// and answers when its echo shows (none after 10 s), `erase` takes it back.
+Figures measure(int keys, const std::function<std::optional<Clock::time_point>(char)>& type,
+                const std::function<void()>& erase) {
   std::vector<double> latencies;
   for (int i = 0; i < keys; ++i) {
     const char ch = static_cast<char>('a' + i % 26);
     std::this_thread::sleep_for(kKeyGap);
-    backend.emitter->watch({id, cell, static_cast<std::uint32_t>(ch)});
     const Clock::time_point sent = Clock::now();
-    backend.write(id, std::string(1, ch));
-    const std::optional<Clock::time_point> echoed = backend.emitter->wait_seen();
+    const std::optional<Clock::time_point> echoed = type(ch);
     if (!echoed) Backend::fail("no echo within 10 s");
     latencies.push_back(std::chrono::duration<double, std::milli>(*echoed - sent).count());
     std::this_thread::sleep_for(kKeyGap);
-    backend.emitter->watch({id, cell, 0});
-    backend.write(id, "\x7f");
-    if (!backend.emitter->wait_seen()) Backend::fail("the erased character stayed on screen for 10 s");
+    erase();
   }
   std::sort(latencies.begin(), latencies.end());
   const auto at = [&](double q) { return latencies[std::min(latencies.size() - 1, static_cast<size_t>(q * latencies.size()))]; };
   return {at(0.50), at(0.99), latencies.back()};
 }
 
+// The echo as a tab's frames show it, in the prompt's cell.
+Figures measure_tab(Backend& backend, std::uint64_t id, std::size_t cell, int keys) {
+  return measure(
+      keys,
+      [&](char ch) {
+        backend.emitter->watch({id, cell, static_cast<std::uint32_t>(ch)});
+        backend.write(id, std::string(1, ch));
+        return backend.emitter->wait_seen();
+      },
+      [&] {
+        backend.emitter->watch({id, cell, 0});
+        backend.write(id, "\x7f");
+        if (!backend.emitter->wait_seen()) Backend::fail("the erased character stayed on screen for 10 s");
+      });
+}
+
+// The echo as it comes back on the pseudo-terminal's master side; the
+// line discipline answers an erase with a backspace.
+Figures measure_pty(PtyPeer& peer, int keys) {
+  peer.wait_prompt(std::chrono::milliseconds(500));
+  return measure(
+      keys,
+      [&](char ch) {
+        peer.write(std::string(1, ch));
+        return peer.wait_output(std::string(1, ch));
+      },
+      [&] {
+        peer.write("\x7f");
+        if (!peer.wait_output("\b")) Backend::fail("the erase was not echoed within 10 s");
+      });
+}
+
 void print(const char* what, const Figures& f) {
-  std::printf("%-34s p50 %7.3f ms   p99 %7.3f ms   max %7.3f ms\n", what, f.p50_ms, f.p99_ms, f.max_ms);
+  std::printf("%-44s p50 %7.3f ms   p99 %7.3f ms   max %7.3f ms\n", what, f.p50_ms, f.p99_ms, f.max_ms);
 }
 
 }  // namespace
@@ -226,11 +290,22 @@ int main(int argc, char** argv) {
   if (keys <= 0) return 2;
   Backend backend;
   const std::uint64_t typed = backend.spawn();
-  const std::optional<json> prompt = backend.emitter->wait_frame(typed);
-  if (!prompt) Backend::fail("the shell showed no prompt within 10 s");
-  const std::size_t cell = (*prompt)["cursor"]["y"].get<std::size_t>() * (*prompt)["cols"].get<std::size_t>() +
-                           (*prompt)["cursor"]["x"].get<std::size_t>();
-  print("keystroke echo, idle", measure(backend, typed, cell, keys));
+  const std::size_t cell = backend.prompt_cell(typed);
+  print("keystroke echo, local tab, idle", measure_tab(backend, typed, cell, keys));
+  {
+    PtyPeer bare([] { ::execl("/bin/sh", "sh", static_cast<char*>(nullptr)); });
+    print("  /bin/sh on a bare pty", measure_pty(bare, keys));
+  }
+  {
+    // Both clients get the same shell as the local tab, whatever the
+    // user's login shell is.
+    const ssh_fixture::Sshd sshd(ssh_fixture::one_host_key("ed25519", {"ForceCommand /bin/sh"}));
+    const std::uint64_t remote = backend.connect(sshd);
+    print("keystroke echo, ssh tab, idle", measure_tab(backend, remote, backend.prompt_cell(remote), keys));
+    backend.call("close_tab", {{"tabId", remote}});
+    PtyPeer openssh([&] { ssh_bench::exec_openssh(sshd, {"-tt"}); });
+    print("  ssh -tt on a pty, same server", measure_pty(openssh, keys));
+  }
 
   const std::uint64_t flooded = backend.spawn();
   if (!backend.emitter->wait_frame(flooded)) Backend::fail("the second shell showed no prompt within 10 s");
@@ -238,7 +313,7 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the flood under way
   const std::uint64_t frames_before = backend.emitter->frames(flooded);
   const Clock::time_point flood_start = Clock::now();
-  print("keystroke echo, yes in another tab", measure(backend, typed, cell, keys));
+  print("keystroke echo, local tab, yes in another", measure_tab(backend, typed, cell, keys));
   const double seconds = std::chrono::duration<double>(Clock::now() - flood_start).count();
   // The flooding tab's pacing allows at most one frame per 8 ms.
   std::printf("frames of the flooding tab meanwhile: %.1f per second\n",

@@ -40,11 +40,15 @@ void must(bool ok, const char* what) {
   if (!ok) std::fprintf(stderr, "%s failed\n", what), std::exit(1);
 }
 
-// OpenSSH's sftp running `commands` as a batch; its own login is measured
-// apart and taken off.
+// OpenSSH's sftp running `commands` as a batch, with `options` (such as
+// -R and -B) on its command line; its own login is measured apart and
+// taken off.
 class OpenSsh {
  public:
-  OpenSsh(const Sshd& sshd, fs::path dir) : sshd_(sshd), dir_(std::move(dir)) { login_ = best_of(3, [&] { run("pwd"); }); }
+  OpenSsh(const Sshd& sshd, fs::path dir, std::string options = "")
+      : sshd_(sshd), dir_(std::move(dir)), options_(std::move(options)) {
+    login_ = best_of(3, [&] { run("pwd"); });
+  }
 
   double time(const std::string& commands, int repeat) const {
     return std::max(0.0, best_of(repeat, [&] { run(commands); }) - login_);
@@ -54,7 +58,7 @@ class OpenSsh {
   void run(const std::string& commands) const {
     const fs::path batch = dir_ / "batch";
     std::ofstream(batch) << commands << "\n";
-    const std::string command = "cd " + ssh_fixture::shell_quote(dir_.string()) + " && sftp -q -b " +
+    const std::string command = "cd " + ssh_fixture::shell_quote(dir_.string()) + " && sftp -q " + options_ + " -b " +
                                 ssh_fixture::shell_quote(batch.string()) + " -P " + std::to_string(sshd_.port()) +
                                 " -i " + Sshd::client_key_path("ed25519").string() +
                                 " -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null 127.0.0.1 >/dev/null";
@@ -63,6 +67,7 @@ class OpenSsh {
 
   const Sshd& sshd_;
   fs::path dir_;
+  std::string options_;
   double login_ = 0;
 };
 
@@ -103,6 +108,9 @@ int main(int argc, char** argv) {
   const auto other = peer.acquire(ssh::testing::sftp_host(sshd, 2));
   must(peer.wait_available(consumer) && peer.wait_available(other), "SFTP session");
   OpenSsh openssh(sshd, local.path());
+  // Our transfers keep 16 requests of 64 KiB in flight; OpenSSH's default
+  // is 64 of 32 KiB.
+  OpenSsh openssh_our_shape(sshd, local.path(), "-R 16 -B 65536");
 
   const fs::path listing = remote.path() / "listing";
   fs::create_directory(listing);
@@ -121,15 +129,25 @@ int main(int argc, char** argv) {
                 must(bool(names), "listing");
               }),
       openssh.time("ls -1 " + listing.string(), repeat));
-  row(("download of " + std::to_string(mib) + " MiB").c_str(), static_cast<double>(mib),
-      best_of(repeat, [&] { must(bool(peer.download(consumer, big.string(), (local.path() / "down").string())), "download"); }),
-      openssh.time("get " + big.string() + " " + (local.path() / "get").string(), repeat));
-  row(("upload of " + std::to_string(mib) + " MiB").c_str(), static_cast<double>(mib),
-      best_of(repeat, [&] { must(bool(peer.upload(consumer, upload_source.string(), (remote.path() / "up").string())), "upload"); }),
-      openssh.time("put " + upload_source.string() + " " + (remote.path() / "put").string(), repeat));
+  // Ours makes the temporary file and its folder durable before the rename;
+  // `get` syncs nothing, `get -f` the file.
+  const std::string get_paths = big.string() + " " + (local.path() / "get").string();
+  const std::string get = "get " + get_paths;
+  const double download = best_of(
+      repeat, [&] { must(bool(peer.download(consumer, big.string(), (local.path() / "down").string())), "download"); });
+  row(("download of " + std::to_string(mib) + " MiB (vs get)").c_str(), static_cast<double>(mib), download,
+      openssh.time(get, repeat));
+  row("  the same, vs get -f", static_cast<double>(mib), download,
+      openssh.time("get -f " + get_paths, repeat));
+  const std::string put = "put " + upload_source.string() + " " + (remote.path() / "put").string();
+  const double upload = best_of(
+      repeat, [&] { must(bool(peer.upload(consumer, upload_source.string(), (remote.path() / "up").string())), "upload"); });
+  row(("upload of " + std::to_string(mib) + " MiB (vs put)").c_str(), static_cast<double>(mib), upload,
+      openssh.time(put, repeat));
+  row("  the same, vs put -R 16 -B 65536", static_cast<double>(mib), upload, openssh_our_shape.time(put, repeat));
   row(("relay of " + std::to_string(mib) + " MiB (vs get)").c_str(), static_cast<double>(mib),
       best_of(repeat, [&] { must(bool(peer.relay(consumer, big.string(), other, (remote.path() / "relayed").string())), "relay"); }),
-      openssh.time("get " + big.string() + " " + (local.path() / "get").string(), repeat));
+      openssh.time(get, repeat));
 
   // Eight downloads at once on one consumer, with a listing asked meanwhile.
   const double alone = best_of(1, [&] { must(bool(peer.download(consumer, big.string(), (local.path() / "alone").string())), "download"); });

@@ -1,7 +1,9 @@
 // Shell tabs on one pooled connection to a local sshd, beside OpenSSH's own
 // client in the same run:
 //   - the first byte of the remote prompt in a new tab (new connection),
-//     next to `ssh -tt` to the same server;
+//     next to `ssh -tt` to the same server, once with OpenSSH's own choice
+//     of key exchange (sntrup761x25519-sha512) and once with the one libssh
+//     negotiates (curve25519-sha256);
 //   - a second tab on the connection that is already up;
 //   - the CPU time of the process while 20 tabs sit idle.
 //
@@ -64,8 +66,9 @@ void close_tab(Tab& t) {
   }
 }
 
-// Milliseconds until `ssh -tt` prints its first byte (the remote prompt).
-double openssh_first_byte(const Sshd& sshd) {
+// Milliseconds until `ssh -tt` with `extra` options prints its first byte
+// (the remote prompt).
+double openssh_first_byte(const Sshd& sshd, const std::vector<std::string>& extra) {
   int out[2];
   if (::pipe(out) != 0) std::exit(1);
   const auto start = Clock::now();
@@ -73,7 +76,9 @@ double openssh_first_byte(const Sshd& sshd) {
   if (pid == 0) {
     ::dup2(out[1], 1);
     ::close(out[0]);
-    ssh_bench::exec_openssh(sshd, {"-tt"});
+    std::vector<std::string> args = extra;
+    args.push_back("-tt");
+    ssh_bench::exec_openssh(sshd, args);
   }
   ::close(out[1]);
   char byte = 0;
@@ -103,9 +108,11 @@ int main(int argc, char** argv) {
   auto pool = std::make_shared<ssh::ConnectionPool>(ssh::ConnectionServices{nullptr, ssh::new_host_key_prompts(), ssh::steady_clock()});
   const auto config = ssh_bench::key_login(sshd);
 
-  double best_first = 1e30, best_openssh = 1e30, best_second = 1e30;
+  const std::vector<std::string> our_kex = {"-o", "KexAlgorithms=curve25519-sha256"};
+  double best_first = 1e30, best_openssh = 1e30, best_openssh_our_kex = 1e30, best_second = 1e30;
   for (int i = 0; i < repeat; ++i) {
-    best_openssh = std::min(best_openssh, openssh_first_byte(sshd));
+    best_openssh = std::min(best_openssh, openssh_first_byte(sshd, {}));
+    best_openssh_our_kex = std::min(best_openssh_our_kex, openssh_first_byte(sshd, our_kex));
     auto start = Clock::now();
     Tab first = open_tab(*pool, config);
     best_first = std::min(best_first, first_prompt_byte(first, start));
@@ -115,11 +122,13 @@ int main(int argc, char** argv) {
     close_tab(second);
     close_tab(first);
   }
-  std::printf("%-40s %10s\n", "", "best ms");
-  std::printf("%-40s %10.1f\n", "first prompt byte, new connection", best_first);
-  std::printf("%-40s %10.1f\n", "first byte of ssh -tt", best_openssh);
-  std::printf("%-40s %10.1f\n", "  difference (goal: at most 150)", best_first - best_openssh);
-  std::printf("%-40s %10.1f\n", "second tab on a live connection", best_second);
+  std::printf("%-44s %10s\n", "", "best ms");
+  std::printf("%-44s %10.1f\n", "first prompt byte, new connection", best_first);
+  std::printf("%-44s %10.1f\n", "first byte of ssh -tt", best_openssh);
+  std::printf("%-44s %10.1f\n", "  difference (goal: at most 150)", best_first - best_openssh);
+  std::printf("%-44s %10.1f\n", "first byte of ssh -tt, curve25519-sha256", best_openssh_our_kex);
+  std::printf("%-44s %10.1f\n", "  difference", best_first - best_openssh_our_kex);
+  std::printf("%-44s %10.1f\n", "second tab on a live connection", best_second);
 
   std::vector<Tab> idle;
   for (int i = 0; i < 20; ++i) {
@@ -131,7 +140,7 @@ int main(int argc, char** argv) {
   const auto wall_start = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(idle_seconds));
   const double wall = std::chrono::duration<double>(Clock::now() - wall_start).count();
-  std::printf("%-40s %9.3f%%\n", "CPU of 20 idle tabs (goal: below 1%)", 100.0 * (cpu_seconds() - cpu_before) / wall);
+  std::printf("%-44s %9.3f%%\n", "CPU of 20 idle tabs (goal: below 1%)", 100.0 * (cpu_seconds() - cpu_before) / wall);
   for (Tab& t : idle) close_tab(t);
   return 0;
 }

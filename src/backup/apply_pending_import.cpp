@@ -1,6 +1,11 @@
 #include "backup/apply_pending_import.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -51,9 +56,22 @@ lib::Result<std::optional<std::set<std::string>>> load_or_write_plan(const std::
   return std::optional(std::move(names));
 }
 
+// A restored file is its owner's alone, also when an older build staged
+// it with the default permissions.
+void restrict_to_owner(const std::filesystem::path& staged) {
+  const int fd = ::open(staged.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0 && ::fchmod(fd, 0600) == 0) {
+    ::close(fd);
+    return;
+  }
+  lib::log_line("[backup] could not make " + staged.string() + " owner-only: " + std::strerror(errno));
+  if (fd >= 0) ::close(fd);
+}
+
 // True when the staged file is in place afterwards, or was by an earlier run.
 bool move_into_place(const std::filesystem::path& staged, const std::filesystem::path& live) {
   if (!has_metadata(staged)) return true;
+  restrict_to_owner(staged);
   if (lib::move_file(staged, live)) return true;
   lib::log_line("[backup] failed to move " + staged.string() + " into place");
   return false;

@@ -22,7 +22,8 @@ using ApplyProbe = std::function<void(std::string_view step)>;
 // the staged copies go, then the marker, then the staging folder with the
 // plan, so a later start either
 // finishes the same application or finds nothing to do. Afterwards the
-// data directory holds exactly the backup's data files. A staged file that
+// data directory holds exactly the backup's data files, each owner-only
+// (0600). A staged file that
 // can be moved neither by renaming nor by copying keeps the staging folder
 // and the marker for the next start. Fails only when the data directory
 // cannot be resolved or the plan cannot be written.

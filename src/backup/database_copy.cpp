@@ -2,36 +2,17 @@
 
 #include <sqlite3.h>
 
-#include <memory>
-
+#include "backup/sqlite_connection.h"
 #include "db/sqlite_error.h"
-#include "db/sqlite_handle.h"
 
 namespace backup {
-namespace {
-
-struct CloseDb {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Db = std::unique_ptr<sqlite3, CloseDb>;
-
-lib::Result<Db> open(const char* name, int flags) {
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(name, &raw, flags, nullptr);
-  Db db(raw);
-  if (rc != SQLITE_OK) return db::sqlite_error(raw, std::string("open ") + name);
-  sqlite3_busy_timeout(raw, static_cast<int>(db::k_busy_timeout.count()));
-  return db;
-}
-
-}  // namespace
 
 lib::Result<std::vector<std::uint8_t>> copy_database(const std::filesystem::path& path) {
   // Read-write without create: a WAL database needs its shared-memory file,
   // and a missing database must not be made here.
-  auto source = open(path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
+  auto source = open_connection(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
   if (!source) return source.error();
-  auto copy = open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+  auto copy = open_connection(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
   if (!copy) return copy.error();
   sqlite3_backup* backup = sqlite3_backup_init(copy.value().get(), "main", source.value().get(), "main");
   if (backup == nullptr) return db::sqlite_error(copy.value().get(), "back up " + path.string());

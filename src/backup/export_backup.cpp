@@ -62,9 +62,8 @@ std::optional<secure_store::BootKey> find_boot_key(const std::filesystem::path& 
 void add_boot_key(const std::filesystem::path& dir, Entries& entries) {
   auto key = find_boot_key(dir);
   if (!key) return;
-  std::string hex = secure_store::boot_key_hex(*key);
+  const lib::SecretString hex = secure_store::boot_key_hex(*key);
   entries.list.push_back({std::string(BOOT_KEY_NAME), std::vector<std::uint8_t>(hex.begin(), hex.end())});
-  sodium_memzero(hex.data(), hex.size());
 }
 
 Manifest manifest_of(const Entries& entries, std::string_view app_version) {

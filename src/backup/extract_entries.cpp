@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -13,6 +14,9 @@
 
 namespace backup {
 namespace {
+
+// Every restored file is its owner's alone, as the live files are.
+constexpr mode_t kStagedMode = 0600;
 
 struct CloseEntry {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
@@ -83,8 +87,20 @@ lib::Result<void> stream_entry(const ZipArchive& archive, zip_uint64_t index, co
   return result;
 }
 
+// An entry made on Unix carries its file type; a symbolic link's content
+// is the path it points to, which is no data file.
+bool is_regular_entry(const ZipArchive& archive, zip_uint64_t index) {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive.get(), index, 0, &system, &attributes) != 0) return false;
+  if (system != ZIP_OPSYS_UNIX) return true;
+  const mode_t type = (attributes >> 16) & S_IFMT;
+  return type == 0 || type == S_IFREG;
+}
+
 lib::Result<void> stage_entry(const ZipArchive& archive, zip_uint64_t index, const std::string& name,
                               const std::filesystem::path& staging) {
+  if (!is_regular_entry(archive, index)) return extract_error(name, "not a regular file");
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat_index(archive.get(), index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0 &&
@@ -92,8 +108,7 @@ lib::Result<void> stage_entry(const ZipArchive& archive, zip_uint64_t index, con
     return extract_error(name, "entry too large");
   }
   const std::filesystem::path path = staging / name;
-  const mode_t mode = name == BOOT_KEY_NAME ? 0600 : 0666;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kStagedMode);
   if (fd < 0) return lib::AppError::last_os_error("create " + path.string());
   StagedFile out(path, fd);
   if (auto streamed = stream_entry(archive, index, name, out); !streamed) return streamed;

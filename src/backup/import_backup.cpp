@@ -12,6 +12,7 @@
 #include "backup/extract_entries.h"
 #include "backup/file_bytes.h"
 #include "backup/manifest.h"
+#include "backup/staging_check.h"
 #include "backup/zip_archive.h"
 #include "lib/data_dir.h"
 
@@ -51,6 +52,7 @@ lib::Result<BackupImportResult> stage(std::span<const std::uint8_t> archive_byte
   if (!staged) return staged.error();
   auto manifest = read_manifest(staging);
   if (!manifest) return manifest.error();
+  if (auto whole = check_staging(manifest.value(), staged.value(), staging); !whole) return whole.error();
   if (auto synced = sync_dir(staging); !synced) return synced.error();
   const bool vault = staged.value().contains(std::string(VAULT_NAME));
   const bool key = staged.value().contains(std::string(BOOT_KEY_NAME));

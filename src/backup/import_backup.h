@@ -22,7 +22,9 @@ struct BackupImportResult {
 // Checks the backup file at `path` (decrypting it with `passphrase` when it
 // is age data) and stages its allowed entries in import_staging, then
 // writes the marker import_pending, which the next start acts on. Changes
-// no live file. A failure from the archive on leaves no staging folder and
+// no live file. Since that start removes every live data file the backup
+// lacks, a backup is staged only when it holds every file its manifest
+// lists and a sound database (check_staging). A failure from the archive on leaves no staging folder and
 // no marker. An encrypted file without a passphrase fails with
 // "BACKUP_ENCRYPTED_NEEDS_PASSPHRASE".
 lib::Result<BackupImportResult> import_backup(const std::filesystem::path& path,

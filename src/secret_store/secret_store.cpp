@@ -21,7 +21,7 @@ lib::AppError step_failed(const char* step, const lib::AppError& error) {
 // Steps 4 to 10 of an open: the boot key's bytes, the vault key, the
 // snapshot if there is one, and the client, created and committed at once
 // when the snapshot does not hold it.
-lib::Result<OpenVault> open_vault(const std::string& boot_key_hex, std::filesystem::path snapshot) {
+lib::Result<OpenVault> open_vault(std::string_view boot_key_hex, std::filesystem::path snapshot) {
   auto bytes = decode_hex(boot_key_hex);
   if (!bytes) return step_failed("decode boot password", bytes.error());
   auto key = VaultKey::from_boot_key(bytes.value());
@@ -101,8 +101,8 @@ void SecretStore::open_then_run(Operation operation) {
 // On the keyring thread; the rest of the open is a task on the executor.
 void SecretStore::unlock_then_finish(Operation operation) {
   auto unlock = secure_store::vault_unlock_retry();
-  lib::Result<std::string> hex =
-      unlock ? lib::Result<std::string>(unlock.value().password) : lib::Result<std::string>(unlock.error());
+  lib::Result<lib::SecretString> hex = unlock ? lib::Result<lib::SecretString>(std::move(unlock.value().password))
+                                              : lib::Result<lib::SecretString>(unlock.error());
   std::string snapshot = unlock ? unlock.value().snapshot_path : std::string();
   asio::post(executor_, [self = shared_from_this(), hex = std::move(hex), snapshot = std::move(snapshot),
                          operation = std::move(operation)]() mutable {
@@ -110,7 +110,8 @@ void SecretStore::unlock_then_finish(Operation operation) {
   });
 }
 
-void SecretStore::finish_open(lib::Result<std::string> boot_key_hex, std::string snapshot, Operation operation) {
+void SecretStore::finish_open(lib::Result<lib::SecretString> boot_key_hex, std::string snapshot,
+                              Operation operation) {
   if (!boot_key_hex) {
     run_and_release(operation, boot_key_hex.error());
     return;

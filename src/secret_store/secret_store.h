@@ -11,6 +11,7 @@
 #include <string>
 
 #include "lib/result.h"
+#include "lib/wiping_allocator.h"
 #include "secret_store/secret_bytes.h"
 #include "secret_store/vault.h"
 #include "secret_store/vault_key.h"
@@ -59,7 +60,7 @@ class SecretStore : public std::enable_shared_from_this<SecretStore> {
   void start(Operation operation);
   void open_then_run(Operation operation);
   void unlock_then_finish(Operation operation);
-  void finish_open(lib::Result<std::string> boot_key_hex, std::string snapshot, Operation operation);
+  void finish_open(lib::Result<lib::SecretString> boot_key_hex, std::string snapshot, Operation operation);
   void run_and_release(const Operation& operation, lib::Result<OpenVault*> vault);
   void release();
 

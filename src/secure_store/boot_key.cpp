@@ -26,9 +26,9 @@ lib::Result<BootKey> random_boot_key() {
   return key;
 }
 
-std::string boot_key_hex(const BootKey& key) {
+lib::SecretString boot_key_hex(const BootKey& key) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
+  lib::SecretString hex;
   hex.reserve(BootKey::kSize * 2);
   for (std::size_t i = 0; i < BootKey::kSize; ++i) {
     hex.push_back(kDigits[key.data()[i] >> 4]);

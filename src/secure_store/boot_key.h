@@ -3,9 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
-
 #include "lib/result.h"
+#include "lib/wiping_allocator.h"
 
 namespace secure_store {
 
@@ -34,7 +33,7 @@ class BootKey {
 lib::Result<BootKey> random_boot_key();
 
 // The key's text form between the resolution and the vault: 64 lowercase
-// hexadecimal digits, high nibble first.
-std::string boot_key_hex(const BootKey& key);
+// hexadecimal digits, high nibble first, wiped from memory when it goes.
+lib::SecretString boot_key_hex(const BootKey& key);
 
 }  // namespace secure_store

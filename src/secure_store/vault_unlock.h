@@ -3,14 +3,16 @@
 #include <string>
 
 #include "lib/result.h"
+#include "lib/wiping_allocator.h"
 
 namespace secure_store {
 
 // The outcome of a boot-key resolution. `password` is the boot key as 64
-// hexadecimal digits; it stays in the backend and never reaches JSON.
+// hexadecimal digits; it stays in the backend, never reaches JSON, and
+// each copy is wiped from memory when it goes.
 struct VaultUnlock {
   std::string snapshot_path;
-  std::string password;
+  lib::SecretString password;
   bool was_quarantined = false;
 };
 

@@ -86,7 +86,6 @@ void Client::consume_output(std::size_t n) {
 
 void Client::receive(std::string_view bytes) {
   if (failure_ || bytes.empty()) return;
-  note_activity();
   // Whole packets are decoded where they lie; only a packet cut short by the
   // end of `bytes` waits in in_ for the rest.
   if (in_.empty()) {
@@ -126,7 +125,7 @@ std::optional<SteadyClock::duration> Client::time_to_deadline() const {
   std::optional<SteadyClock::time_point> deadline;
   if (!ready_) deadline = started_at_ + options_.init_timeout;
   if (!pending_.empty()) {
-    const auto reply_deadline = last_activity_ + options_.reply_timeout;
+    const auto reply_deadline = last_progress_ + options_.reply_timeout;
     if (!deadline || reply_deadline < *deadline) deadline = reply_deadline;
   }
   if (!deadline) return std::nullopt;
@@ -139,7 +138,7 @@ void Client::check_deadline() {
   if (!ready_ && now >= started_at_ + options_.init_timeout) {
     fail_session(sftp_error("the server did not answer the version exchange within " +
                             std::to_string(options_.init_timeout.count()) + " s"));
-  } else if (!pending_.empty() && now >= last_activity_ + options_.reply_timeout) {
+  } else if (!pending_.empty() && now >= last_progress_ + options_.reply_timeout) {
     fail_session(
         sftp_error("the server did not answer within " + std::to_string(options_.reply_timeout.count()) + " s"));
   }
@@ -156,7 +155,7 @@ template <class WriteBody>
 void Client::send(PacketType request, PacketType success, std::uint32_t read_length, WriteBody write_body,
                   Completion complete) {
   if (failure_) return complete(*failure_);
-  if (pending_.empty()) note_activity();
+  if (pending_.empty()) note_progress();
   const std::uint32_t id = next_request_id();
   PacketWriter writer(out_, request);
   writer.u32(id);
@@ -266,6 +265,21 @@ void Client::rename(std::string_view from, std::string_view to, StatusDone done)
       expecting_ok(std::move(done)));
 }
 
+void Client::posix_rename(std::string_view from, std::string_view to, StatusDone done) {
+  send(
+      PacketType::Extended, PacketType::Status, 0,
+      [&](PacketWriter& w) {
+        w.string(kPosixRenameExtension);
+        w.string(from);
+        w.string(to);
+      },
+      expecting_ok(std::move(done)));
+}
+
+bool Client::has_extension(std::string_view name) const {
+  return std::find(extensions_.begin(), extensions_.end(), name) != extensions_.end();
+}
+
 void Client::remove(std::string_view path, StatusDone done) {
   path_request(PacketType::Remove, path, PacketType::Status, expecting_ok(std::move(done)));
 }
@@ -291,6 +305,7 @@ void Client::handle_version(const ServerPacket& packet) {
                                    ", not " + std::to_string(kProtocolVersion)));
   }
   ready_ = true;
+  for (const auto& [name, data] : version->extensions) extensions_.push_back(name);
   if (on_ready_) std::exchange(on_ready_, nullptr)({});
 }
 
@@ -314,6 +329,7 @@ void Client::handle_reply(ServerPacket packet) {
   }
   Completion complete = std::move(it->second.complete);
   pending_.erase(it);
+  note_progress();
   complete(std::move(packet));
 }
 
@@ -325,6 +341,6 @@ void Client::fail_session(lib::AppError error) {
   for (auto& [id, request] : pending) request.complete(error);
 }
 
-void Client::note_activity() { last_activity_ = options_.clock(); }
+void Client::note_progress() { last_progress_ = options_.clock(); }
 
 }  // namespace sftp

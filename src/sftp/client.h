@@ -22,7 +22,9 @@ using SteadyClock = std::chrono::steady_clock;
 struct ClientOptions {
   // How long the server may take to answer the version exchange.
   std::chrono::seconds init_timeout{30};
-  // How long the server may stay silent while requests wait for answers.
+  // How long requests may wait without a single one being answered. Bytes
+  // that do not complete an answer are no progress: a server trickling a
+  // byte now and then runs into this limit all the same.
   std::chrono::seconds reply_timeout{60};
   // Injectable so tests never wait for real time limits.
   std::function<SteadyClock::time_point()> clock = [] { return SteadyClock::now(); };
@@ -82,6 +84,8 @@ class Client {
   void check_deadline();
 
   bool ready() const { return ready_; }
+  // Whether the server announced the protocol extension `name` in VERSION.
+  bool has_extension(std::string_view name) const;
   // The error that ended the session, if one did.
   const std::optional<lib::AppError>& failure() const { return failure_; }
   std::size_t requests_in_flight() const { return pending_.size(); }
@@ -99,6 +103,8 @@ class Client {
   void realpath(std::string_view path, Done<std::string> done);
   void mkdir(std::string_view path, const FileAttrs& attrs, StatusDone done);
   void rename(std::string_view from, std::string_view to, StatusDone done);
+  // Renames over an existing `to`; only for a server with kPosixRenameExtension.
+  void posix_rename(std::string_view from, std::string_view to, StatusDone done);
   void remove(std::string_view path, StatusDone done);
   void rmdir(std::string_view path, StatusDone done);
 
@@ -125,7 +131,8 @@ class Client {
   void handle_version(const ServerPacket& packet);
   void handle_reply(ServerPacket packet);
   void fail_session(lib::AppError error);
-  void note_activity();
+  // A request was answered, or the first one of an idle session went out.
+  void note_progress();
 
   ClientOptions options_;
   std::string out_;
@@ -137,8 +144,9 @@ class Client {
   bool started_ = false;
   bool ready_ = false;
   std::optional<lib::AppError> failure_;
+  std::vector<std::string> extensions_;
   SteadyClock::time_point started_at_{};
-  SteadyClock::time_point last_activity_{};
+  SteadyClock::time_point last_progress_{};
 };
 
 }  // namespace sftp

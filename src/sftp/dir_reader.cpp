@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sftp/entry_name.h"
+#include "sftp/remote_path.h"
 #include "sftp/sftp_error.h"
 
 namespace sftp {
@@ -11,11 +12,11 @@ namespace {
 
 class DirRead : public std::enable_shared_from_this<DirRead> {
  public:
-  DirRead(Client& client, std::size_t max_entries, Client::Done<std::vector<NameEntry>> done)
-      : client_(client), max_entries_(max_entries), done_(std::move(done)) {}
+  DirRead(Client& client, std::string path, ListingLimits limits, Client::Done<std::vector<NameEntry>> done)
+      : client_(client), path_(std::move(path)), limits_(limits), done_(std::move(done)) {}
 
-  void open(const std::string& path) {
-    client_.opendir(path, [self = shared_from_this()](lib::Result<std::string> handle) {
+  void open() {
+    client_.opendir(path_, [self = shared_from_this()](lib::Result<std::string> handle) {
       if (!handle) return self->done_(handle.error());
       self->handle_ = std::move(handle).value();
       self->next_batch();
@@ -27,13 +28,26 @@ class DirRead : public std::enable_shared_from_this<DirRead> {
     client_.readdir(handle_, [self = shared_from_this()](lib::Result<DirBatch> batch) {
       if (!batch) return self->close_and_fail(batch.error());
       if (batch.value().end) return self->close_and_answer();
-      self->received_ += batch.value().names.size();
-      if (self->received_ > self->max_entries_) return self->close_and_fail(sftp_error("listing too large"));
+      if (auto held = self->hold(batch.value().names); !held) return self->close_and_fail(held.error());
       for (auto& name : batch.value().names) {
         if (is_child_name(name.filename)) self->names_.push_back(std::move(name));
       }
       self->next_batch();
     });
+  }
+
+  // Counts a batch against the limits.
+  lib::Result<void> hold(const std::vector<NameEntry>& names) {
+    received_ += names.size();
+    if (received_ > limits_.max_entries) {
+      return sftp_error("the listing of " + shown_path(path_) + " has more than " +
+                        std::to_string(limits_.max_entries) + " names");
+    }
+    for (const auto& name : names) bytes_ += path_.size() + 1 + 2 * name.filename.size() + sizeof(NameEntry);
+    if (bytes_ > limits_.max_bytes) {
+      return sftp_error("the listing of " + shown_path(path_) + " holds more than " + shown_size(limits_.max_bytes));
+    }
+    return {};
   }
 
   void close_and_answer() {
@@ -52,18 +66,19 @@ class DirRead : public std::enable_shared_from_this<DirRead> {
   }
 
   Client& client_;
-  std::size_t max_entries_;
+  std::string path_;
+  ListingLimits limits_;
   Client::Done<std::vector<NameEntry>> done_;
   std::string handle_;
   std::vector<NameEntry> names_;
   std::size_t received_ = 0;
+  std::size_t bytes_ = 0;
 };
 
 }  // namespace
 
-void read_whole_dir(Client& client, std::string path, Client::Done<std::vector<NameEntry>> done,
-                    std::size_t max_entries) {
-  std::make_shared<DirRead>(client, max_entries, std::move(done))->open(path);
+void read_whole_dir(Client& client, std::string path, Client::Done<std::vector<NameEntry>> done, ListingLimits limits) {
+  std::make_shared<DirRead>(client, std::move(path), limits, std::move(done))->open();
 }
 
 }  // namespace sftp

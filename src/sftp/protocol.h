@@ -61,6 +61,9 @@ enum class StatusCode : std::uint32_t {
   OpUnsupported = 8,
 };
 
+// OpenSSH's rename that replaces an existing target, as rename(2) does.
+inline constexpr const char* kPosixRenameExtension = "posix-rename@openssh.com";
+
 // Open flags (pflags of OPEN).
 inline constexpr std::uint32_t kOpenRead = 0x01;
 inline constexpr std::uint32_t kOpenWrite = 0x02;

@@ -1,5 +1,6 @@
 #include "sftp/remote_path.h"
 
+#include "lib/debug_quote.h"
 #include "lib/unicode_text.h"
 
 namespace sftp {
@@ -28,6 +29,19 @@ std::string remote_child_path(std::string_view dir, std::string_view name) {
   if (path.empty() || path.back() != '/') path += '/';
   path += name;
   return path;
+}
+
+std::string shown_path(std::string_view path) {
+  constexpr std::size_t kShownEnd = 40;
+  if (path.size() <= 2 * kShownEnd) return lib::debug_quote(lib::utf8_lossy(path));
+  return lib::debug_quote(lib::utf8_lossy(path.substr(0, kShownEnd)) + "…" +
+                          lib::utf8_lossy(path.substr(path.size() - kShownEnd)));
+}
+
+std::string shown_size(std::size_t bytes) {
+  if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MiB";
+  if (bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 std::string remote_basename(std::string_view path) {

@@ -4,16 +4,14 @@
 #include <memory>
 
 #include "sftp/dir_reader.h"
-#include "sftp/remote_path.h"
-#include "sftp/sftp_error.h"
 
 namespace sftp {
 namespace {
 
 class TreeWalk : public std::enable_shared_from_this<TreeWalk> {
  public:
-  TreeWalk(Client& client, std::string root, Client::Done<RemoteTree> done)
-      : client_(client), done_(std::move(done)) {
+  TreeWalk(Client& client, std::string root, WalkLimits limits, Client::Done<RemoteTree> done)
+      : client_(client), budget_(root, limits), done_(std::move(done)) {
     work_.emplace_back(std::move(root), std::filesystem::path());
   }
 
@@ -24,18 +22,23 @@ class TreeWalk : public std::enable_shared_from_this<TreeWalk> {
     read_whole_dir(client_, dir,
                    [self = shared_from_this(), dir, relative](lib::Result<std::vector<NameEntry>> names) {
                      if (!names) return self->done_(names.error());
-                     if (!self->add(dir, relative, names.value())) return self->done_(sftp_error("listing too large"));
+                     if (auto added = self->add(dir, relative, names.value()); !added) {
+                       return self->done_(added.error());
+                     }
                      self->next();
                    });
   }
 
  private:
-  bool add(const std::string& dir, const std::filesystem::path& relative, const std::vector<NameEntry>& names) {
+  lib::Result<void> add(const std::string& dir, const std::filesystem::path& relative,
+                        const std::vector<NameEntry>& names) {
     for (const auto& name : names) {
       if (name.attrs.is_symlink()) continue;
-      if (++entries_ > kMaxListingEntries) return false;
+      // Each entry keeps its remote path and a relative one no longer.
+      auto remote_path = budget_.child(dir, name.filename, 2);
+      if (!remote_path) return remote_path.error();
+      std::string remote = std::move(remote_path).value();
       std::filesystem::path child = relative / name.filename;
-      std::string remote = remote_child_path(dir, name.filename);
       if (name.attrs.is_dir()) {
         tree_.dirs.push_back(child);
         work_.emplace_back(std::move(remote), std::move(child));
@@ -45,20 +48,20 @@ class TreeWalk : public std::enable_shared_from_this<TreeWalk> {
         tree_.file_permissions.push_back(name.attrs.permissions);
       }
     }
-    return true;
+    return {};
   }
 
   Client& client_;
+  WalkBudget budget_;
   Client::Done<RemoteTree> done_;
   std::deque<std::pair<std::string, std::filesystem::path>> work_;
   RemoteTree tree_;
-  std::size_t entries_ = 0;
 };
 
 }  // namespace
 
-void collect_remote_tree(Client& client, std::string root, Client::Done<RemoteTree> done) {
-  std::make_shared<TreeWalk>(client, std::move(root), std::move(done))->next();
+void collect_remote_tree(Client& client, std::string root, Client::Done<RemoteTree> done, WalkLimits limits) {
+  std::make_shared<TreeWalk>(client, std::move(root), limits, std::move(done))->next();
 }
 
 }  // namespace sftp

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sftp/client.h"
+#include "sftp/walk_budget.h"
 
 namespace sftp {
 
@@ -26,8 +27,8 @@ struct RemoteTree {
 // Walks the tree below `root` breadth first. Symbolic links are neither
 // followed nor listed; names that are not child names are dropped by the
 // listing, so every relative path stays below the root. The first failed
-// listing fails the walk, and so does a tree of more than
-// kMaxListingEntries entries ("sftp: listing too large").
-void collect_remote_tree(Client& client, std::string root, Client::Done<RemoteTree> done);
+// listing fails the walk, and so does a path past kMaxPathBytes or a tree
+// past `limits` (see WalkBudget).
+void collect_remote_tree(Client& client, std::string root, Client::Done<RemoteTree> done, WalkLimits limits = {});
 
 }  // namespace sftp

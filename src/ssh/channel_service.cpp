@@ -15,6 +15,16 @@ constexpr std::size_t CHANNEL_PACKET_BYTES = 32768;
 
 ChannelRecord& record_of(void* userdata) { return *static_cast<ChannelRecord*>(userdata); }
 
+// What a channel still opening was waiting for, as its failures name it.
+std::string opening_step_name(ChannelRecord::Step step) {
+  switch (step) {
+    case ChannelRecord::Step::Pty: return "request pty";
+    case ChannelRecord::Step::Shell: return "request shell";
+    case ChannelRecord::Step::Subsystem: return "request subsystem";
+    default: return "channel open";
+  }
+}
+
 ChannelEvent note(Kind kind) {
   ChannelEvent event;
   event.kind = kind;
@@ -118,6 +128,10 @@ void ConnectionActor::open_step(ChannelRecord& record) {
       case Step::Subsystem: {
         const auto& subsystem = std::get<ChannelRequest::Subsystem>(record.request.kind);
         rc = ssh_channel_request_subsystem(channel, subsystem.name.c_str());
+        // The server saying no is not the request failing to go out.
+        if (rc == SSH_ERROR && ssh_get_error_code(session_.get()) == SSH_REQUEST_DENIED) {
+          return fail_open(record, "subsystem refused: " + error());
+        }
         if (rc == SSH_ERROR) return fail_open(record, "request subsystem: " + error());
         if (rc == SSH_OK) record.step = Step::Open;
         break;
@@ -272,7 +286,7 @@ bool ConnectionActor::read_into_queue(ChannelRecord& record) {
 }
 
 void ConnectionActor::end_channel(ChannelRecord& record, bool lost) {
-  if (record.opened) return fail_open(record, "connection lost");
+  if (record.opened) return fail_open(record, opening_step_name(record.step) + ": connection lost");
   if (record.step == ChannelRecord::Step::Ending) return;
   record.step = ChannelRecord::Step::Ending;
   record.notes.clear();

@@ -120,7 +120,7 @@ void ConnectionActor::serve_commands() {
 }
 
 void ConnectionActor::on(command::EnsureConnected& c) {
-  if (session_) return c.done(generation_);
+  if (session_ && generation_ > c.newer_than) return c.done(generation_);
   if (closing_) return c.done(ssh_error(end_reason_));
   waiters_.push_back(std::move(c.done));
 }

@@ -31,6 +31,8 @@ inline constexpr const char* HOST_KEY_CHANGED = "host key changed — see dialog
 namespace command {
 struct EnsureConnected {
   PooledConnection::Connected done;
+  // Only a session of a later generation answers.
+  std::uint64_t newer_than = 0;
 };
 struct MarkLost {
   std::uint64_t generation = 0;

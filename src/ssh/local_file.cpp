@@ -6,12 +6,24 @@
 
 #include <cerrno>
 
+#include "lib/debug_quote.h"
 #include "sftp/progress_meter.h"
 
 namespace ssh {
 
+namespace {
+
+lib::AppError not_a_regular_file(const std::filesystem::path& path) {
+  return lib::AppError::Other{"upload " + lib::debug_quote(path.string()) + ": not a regular file"};
+}
+
+}  // namespace
+
 lib::Result<std::unique_ptr<LocalFileSource>> LocalFileSource::open(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A link could lead to /dev/zero and a FIFO would block the transfer
+  // thread: neither is followed or waited for, only regular files are read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0 && errno == ELOOP) return not_a_regular_file(path);
   if (fd < 0) return lib::AppError::last_os_error("open " + path.string());
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -19,7 +31,12 @@ lib::Result<std::unique_ptr<LocalFileSource>> LocalFileSource::open(const std::f
     ::close(fd);
     return error;
   }
-  return std::unique_ptr<LocalFileSource>(new LocalFileSource(fd, path, st.st_mode & 0777));
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return not_a_regular_file(path);
+  }
+  return std::unique_ptr<LocalFileSource>(
+      new LocalFileSource(fd, path, st.st_mode & 0777, static_cast<std::uint64_t>(st.st_size)));
 }
 
 LocalFileSource::~LocalFileSource() { ::close(fd_); }

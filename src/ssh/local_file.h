@@ -12,7 +12,8 @@
 
 namespace ssh {
 
-// A local file read piece by piece.
+// A regular local file read piece by piece. Links, devices and FIFOs are
+// refused with "not a regular file".
 class LocalFileSource final : public ChunkSource {
  public:
   static lib::Result<std::unique_ptr<LocalFileSource>> open(const std::filesystem::path& path);
@@ -21,14 +22,17 @@ class LocalFileSource final : public ChunkSource {
   lib::Result<std::optional<std::string>> next() override;
   // The file's permission bits (mode & 0777).
   std::uint32_t permissions() const { return permissions_; }
+  // The file's length when it was opened.
+  std::uint64_t size() const { return size_; }
 
  private:
-  LocalFileSource(int fd, std::filesystem::path path, std::uint32_t permissions)
-      : fd_(fd), path_(std::move(path)), permissions_(permissions) {}
+  LocalFileSource(int fd, std::filesystem::path path, std::uint32_t permissions, std::uint64_t size)
+      : fd_(fd), path_(std::move(path)), permissions_(permissions), size_(size) {}
 
   int fd_;
   std::filesystem::path path_;
   std::uint32_t permissions_;
+  std::uint64_t size_;
 };
 
 // A local file written under a temporary name beside `target`, which it

@@ -8,6 +8,7 @@ PooledConnection::PooledConnection(commands::SshConnectConfig config, Connection
     : host_id_(config.host_id),
       host_label_(config.label),
       host_address_(config.hostname + ":" + std::to_string(config.port)),
+      clock_(services.clock),
       actor_(std::make_shared<ConnectionActor>(std::move(config), std::move(services), closed_)) {
   actor_->start();
 }
@@ -15,6 +16,10 @@ PooledConnection::PooledConnection(commands::SshConnectConfig config, Connection
 PooledConnection::~PooledConnection() { actor_->request_close(); }
 
 void PooledConnection::ensure_connected(Connected done) { actor_->post(command::EnsureConnected{std::move(done)}); }
+
+void PooledConnection::ensure_session_after(std::uint64_t generation, Connected done) {
+  actor_->post(command::EnsureConnected{std::move(done), generation});
+}
 
 void PooledConnection::mark_lost(std::uint64_t generation) { actor_->post(command::MarkLost{generation}); }
 

@@ -58,8 +58,13 @@ class PooledConnection {
   // connection; nothing else of them (secrets above all) leaves the actor.
   const std::string& host_label() const { return host_label_; }
   const std::string& host_address() const { return host_address_; }
+  // The time the connection and its SFTP sessions wait on.
+  const std::shared_ptr<Clock>& clock() const { return clock_; }
 
   void ensure_connected(Connected done);
+  // Like ensure_connected, but only a session newer than `generation`
+  // answers: the live one if it is, else the next one a reconnect brings.
+  void ensure_session_after(std::uint64_t generation, Connected done);
   // The session of `generation` is gone; a stale generation changes nothing.
   void mark_lost(std::uint64_t generation);
   void open_channel(std::uint64_t generation, ChannelRequest request, Opened done);
@@ -79,6 +84,7 @@ class PooledConnection {
   std::int64_t host_id_;
   std::string host_label_;
   std::string host_address_;
+  std::shared_ptr<Clock> clock_;
   std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<ConnectionActor> actor_;
 };

@@ -6,7 +6,7 @@
 
 #include "sftp/remote_path.h"
 #include "ssh/remote_copy.h"
-#include "ssh/remote_file.h"
+#include "ssh/remote_replacement.h"
 #include "ssh/sftp_call.h"
 
 namespace ssh {
@@ -22,8 +22,8 @@ class RemoteTarget final : public CopyTarget {
 
   lib::Result<std::unique_ptr<ChunkSink>> file(const std::filesystem::path& relative,
                                                std::optional<std::uint32_t> permissions) override {
-    auto sink = RemoteWriter::create(session_, relative.empty() ? root_ : sftp::join_remote_path(root_, relative),
-                                     permissions);
+    auto sink = RemoteReplacement::create(session_, relative.empty() ? root_ : sftp::join_remote_path(root_, relative),
+                                          permissions);
     if (!sink) return sink.error();
     return std::unique_ptr<ChunkSink>(std::move(sink).value());
   }
@@ -66,8 +66,9 @@ std::optional<std::string> real_target_path(SftpSession& session, const std::str
   return sftp::remote_child_path(*real_parent, sftp::remote_basename(trimmed));
 }
 
-// On one host, a copy onto its own source would empty it, and a folder
-// copied into itself would never end.
+// On one connection a copy onto its own source, or a folder into itself,
+// is refused with a clear error. (Targets are replaced only when whole,
+// so even a copy onto itself that goes unnoticed loses nothing.)
 lib::Result<void> check_not_onto_itself(SftpSession& source, const std::string& src_path, SftpSession& destination,
                                         const std::string& dst_path) {
   auto src = real_path(source, src_path);

@@ -2,6 +2,7 @@
 
 #include "sftp/progress_meter.h"
 #include "sftp/protocol.h"
+#include "sftp/sftp_error.h"
 #include "ssh/sftp_call.h"
 
 namespace ssh {
@@ -49,6 +50,11 @@ lib::Result<std::optional<std::string>> RemoteReader::next() {
       return std::optional<std::string>();
     }
     std::string data = std::move(reply.value().data);
+    empty_in_a_row_ = data.empty() ? empty_in_a_row_ + 1 : 0;
+    if (empty_in_a_row_ == EMPTY_READS_IN_A_ROW) {
+      return sftp::sftp_error("the server answered " + std::to_string(EMPTY_READS_IN_A_ROW) +
+                              " reads in a row without data");
+    }
     // A short answer is not the end: what is missing comes next.
     if (data.size() < front.length) {
       const auto got = static_cast<std::uint32_t>(data.size());
@@ -60,11 +66,12 @@ lib::Result<std::optional<std::string>> RemoteReader::next() {
 
 lib::Result<std::unique_ptr<RemoteWriter>> RemoteWriter::create(std::shared_ptr<SftpSession> session,
                                                                  const std::string& path,
-                                                                 std::optional<std::uint32_t> permissions) {
+                                                                 std::optional<std::uint32_t> permissions,
+                                                                 std::uint32_t pflags) {
   sftp::FileAttrs attrs;
   attrs.permissions = permissions;
-  auto handle = sftp_call<std::string>(*session, [path, attrs](Client& c, Client::Done<std::string> done) {
-    c.open(path, sftp::kOpenWrite | sftp::kOpenCreate | sftp::kOpenTruncate, attrs, std::move(done));
+  auto handle = sftp_call<std::string>(*session, [path, attrs, pflags](Client& c, Client::Done<std::string> done) {
+    c.open(path, pflags, attrs, std::move(done));
   });
   if (!handle) return handle.error();
   return std::unique_ptr<RemoteWriter>(new RemoteWriter(std::move(session), std::move(handle).value()));

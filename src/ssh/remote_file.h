@@ -8,6 +8,7 @@
 
 #include "sftp/client.h"
 #include "sftp/file_attrs.h"
+#include "sftp/protocol.h"
 #include "ssh/copy_loop.h"
 #include "ssh/sftp_session.h"
 
@@ -17,9 +18,14 @@ namespace ssh {
 // long round trip.
 inline constexpr std::size_t TRANSFER_REQUESTS_IN_FLIGHT = 16;
 
+// Answers without data in a row after which a read gives up: a server
+// that never sends data would otherwise be asked forever.
+inline constexpr int EMPTY_READS_IN_A_ROW = 4;
+
 // A remote file read with up to TRANSFER_REQUESTS_IN_FLIGHT reads pending.
 // Only the server's end-of-file status ends it: a short or empty answer is
-// asked again from the offset it reached.
+// asked again from the offset it reached, an empty one EMPTY_READS_IN_A_ROW
+// times at most.
 class RemoteReader final : public ChunkSource {
  public:
   static lib::Result<std::unique_ptr<RemoteReader>> open(std::shared_ptr<SftpSession> session, const std::string& path);
@@ -43,15 +49,17 @@ class RemoteReader final : public ChunkSource {
   std::deque<Pending> pending_;
   std::uint64_t next_offset_ = 0;
   bool at_end_ = false;
+  int empty_in_a_row_ = 0;
 };
 
-// A remote file written (created or truncated, with `permissions`) with up
-// to TRANSFER_REQUESTS_IN_FLIGHT writes pending, each status checked.
+// A remote file written (opened with `pflags`, by default created or
+// truncated, with `permissions`) with up to TRANSFER_REQUESTS_IN_FLIGHT
+// writes pending, each status checked.
 class RemoteWriter final : public ChunkSink {
  public:
-  static lib::Result<std::unique_ptr<RemoteWriter>> create(std::shared_ptr<SftpSession> session,
-                                                           const std::string& path,
-                                                           std::optional<std::uint32_t> permissions);
+  static lib::Result<std::unique_ptr<RemoteWriter>> create(
+      std::shared_ptr<SftpSession> session, const std::string& path, std::optional<std::uint32_t> permissions,
+      std::uint32_t pflags = sftp::kOpenWrite | sftp::kOpenCreate | sftp::kOpenTruncate);
   ~RemoteWriter() override;
 
   lib::Result<void> write(std::string piece) override;

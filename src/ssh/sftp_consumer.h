@@ -30,20 +30,22 @@ struct SftpConsumer {
   void announce(bool available) const;
 };
 
-// Waits for the connection's live session: its generation, or the error.
-lib::Result<std::uint64_t> wait_connected(PooledConnection& conn);
+// Waits for a live session of the connection newer than `newer_than`: its
+// generation, or the error.
+lib::Result<std::uint64_t> wait_connected(PooledConnection& conn, std::uint64_t newer_than = 0);
 // Opens an SFTP session on that session and waits for it; none on failure.
 std::shared_ptr<SftpSession> wait_open_sftp(PooledConnection& conn, std::uint64_t generation);
 
 // Keeps the consumer's slot filled for as long as the consumer lives: it
 // opens the first session (unless SFTP waits for the first request), and
-// whenever the session is lost with the connection, opens a new one after
-// the reconnect, each announced in "sftp:availability". A session that the
-// server ends is announced unavailable. Given `session`, it starts by
-// watching that one. Runs on a thread of its own, holding neither the slot
-// nor the session, so that a released consumer's session closes.
+// whenever the session ends or fails to open, opens a new one at the next
+// SSH session of the connection, each announced in "sftp:availability". A
+// session that the server ends on a live connection is announced
+// unavailable. Given `session` (opened on SSH session `generation`), it
+// starts by watching that one. Runs on a thread of its own, holding neither
+// the slot nor the session, so that a released consumer's session closes.
 void keep_sftp_session(SftpConsumer consumer, std::weak_ptr<SftpSessionSlot> slot,
-                       std::shared_ptr<SftpSession> session = nullptr);
+                       std::shared_ptr<SftpSession> session = nullptr, std::uint64_t generation = 0);
 
 // Starts the consumer's worker: it takes the requests in order, opens the
 // session on demand for a consumer that defers it, serves listings and

@@ -131,9 +131,14 @@ struct SftpSession::Driver {
   }
 };
 
-SftpSession::SftpSession(std::shared_ptr<Channel> channel, sftp::ClientOptions options) {
+SftpSession::SftpSession(std::shared_ptr<Channel> channel, std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {
   auto [tx, rx] = tab::unbounded<Job>();
-  jobs_ = std::move(tx);
+  jobs_ = std::make_shared<tab::Sender<Job>>(std::move(tx));
+  clock_watch_ = clock_->watch([weak = std::weak_ptr<tab::Sender<Job>>(jobs_)] {
+    if (auto jobs = weak.lock()) (void)jobs->send([](sftp::Client&) {});
+  });
+  sftp::ClientOptions options;
+  options.clock = [clock = clock_] { return clock->now(); };
   auto driver = std::make_shared<Driver>(std::move(channel), std::move(options), std::move(rx), end_);
   std::thread([driver] {
     pthread_setname_np(pthread_self(), "sftp-session");
@@ -141,16 +146,23 @@ SftpSession::SftpSession(std::shared_ptr<Channel> channel, sftp::ClientOptions o
   }).detach();
 }
 
-SftpSession::~SftpSession() { jobs_.reset(); }
+SftpSession::~SftpSession() {
+  clock_->unwatch(clock_watch_);
+  jobs_.reset();
+}
 
-void SftpSession::post(Job job) { (void)jobs_.send(std::move(job)); }
+void SftpSession::post(Job job) { (void)jobs_->send(std::move(job)); }
 
 namespace {
 
+bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+
 void log_open_failure(const std::string& error) {
   // The server turned the subsystem down: there is no SFTP to start.
-  if (error.rfind("request subsystem: ", 0) == 0) {
+  if (starts_with(error, "subsystem refused: ")) {
     std::fprintf(stderr, "[sftp] session init failed: %s\n", error.c_str());
+  } else if (starts_with(error, "request subsystem: ")) {
+    std::fprintf(stderr, "[sftp] subsystem request failed: %s\n", error.c_str());
   } else {
     std::fprintf(stderr, "[sftp] channel open failed: %s\n", error.c_str());
   }
@@ -161,12 +173,12 @@ void log_open_failure(const std::string& error) {
 void open_sftp(PooledConnection& conn, std::uint64_t generation,
                std::function<void(std::shared_ptr<SftpSession>)> done) {
   conn.open_channel(generation, ChannelRequest{ChannelRequest::Subsystem{"sftp"}},
-                    [done = std::move(done)](ChannelOpened opened) {
+                    [done = std::move(done), clock = conn.clock()](ChannelOpened opened) {
                       if (!opened.channel) {
                         log_open_failure(opened.error);
                         return done(nullptr);
                       }
-                      auto session = std::make_shared<SftpSession>(std::move(opened.channel), sftp::ClientOptions{});
+                      auto session = std::make_shared<SftpSession>(std::move(opened.channel), clock);
                       session->post([session, done](sftp::Client& client) mutable {
                         client.start([session = std::move(session), done](lib::Result<void> ready) mutable {
                           if (!ready) {

@@ -8,6 +8,7 @@
 
 #include "sftp/client.h"
 #include "ssh/channel.h"
+#include "ssh/clock.h"
 #include "ssh/pooled_connection.h"
 #include "tab/channel.h"
 
@@ -41,7 +42,9 @@ class SftpSession {
  public:
   using Job = std::function<void(sftp::Client&)>;
 
-  SftpSession(std::shared_ptr<Channel> channel, sftp::ClientOptions options);
+  // The client's time limits run on `clock`; a jump of a test clock wakes
+  // the session's thread so that it sees them.
+  SftpSession(std::shared_ptr<Channel> channel, std::shared_ptr<Clock> clock);
   ~SftpSession();
   SftpSession(const SftpSession&) = delete;
   SftpSession& operator=(const SftpSession&) = delete;
@@ -59,7 +62,9 @@ class SftpSession {
  private:
   struct Driver;
 
-  tab::Sender<Job> jobs_;
+  std::shared_ptr<tab::Sender<Job>> jobs_;
+  std::shared_ptr<Clock> clock_;
+  std::uint64_t clock_watch_ = 0;
   std::shared_ptr<SftpSessionEnd> end_ = std::make_shared<SftpSessionEnd>();
 };
 

@@ -17,10 +17,11 @@ void SftpConsumer::announce(bool available) const {
   (void)emitter->emit_to(window_label, commands::events::SFTP_AVAILABILITY, out.text());
 }
 
-lib::Result<std::uint64_t> wait_connected(PooledConnection& conn) {
+lib::Result<std::uint64_t> wait_connected(PooledConnection& conn, std::uint64_t newer_than) {
   auto promise = std::make_shared<std::promise<lib::Result<std::uint64_t>>>();
   auto answer = promise->get_future();
-  conn.ensure_connected([promise](lib::Result<std::uint64_t> generation) { promise->set_value(std::move(generation)); });
+  conn.ensure_session_after(newer_than,
+                            [promise](lib::Result<std::uint64_t> generation) { promise->set_value(std::move(generation)); });
   return answer.get();
 }
 
@@ -33,26 +34,47 @@ std::shared_ptr<SftpSession> wait_open_sftp(PooledConnection& conn, std::uint64_
 
 namespace {
 
-// Opens a session for the consumer once the connection is up; none when
-// connecting failed, the consumer went or waits, or someone else opened it.
-std::shared_ptr<SftpSession> open_for(const SftpConsumer& consumer, const std::weak_ptr<SftpSessionSlot>& weak_slot) {
+// What one opening round of the keeper gives: the session to watch (none
+// when opening failed), or `stop` when there is nothing more to keep.
+struct Opening {
+  std::shared_ptr<SftpSession> session;
+  std::uint64_t generation = 0;
+  bool stop = false;
+};
+
+Opening stopped() {
+  Opening opening;
+  opening.stop = true;
+  return opening;
+}
+
+// Opens a session for the consumer on the first SSH session newer than
+// `after`. Stops when connecting failed for good, the consumer went or
+// waits for its first request, or someone else filled the slot.
+Opening open_for(const SftpConsumer& consumer, const std::weak_ptr<SftpSessionSlot>& weak_slot, std::uint64_t after) {
   // Connecting reports its own failures.
-  auto generation = wait_connected(*consumer.connection);
-  if (!generation || !consumer.still_acquired() || !consumer.opens_at_once()) return nullptr;
-  if (auto slot = weak_slot.lock(); !slot || slot->get()) return nullptr;
+  auto generation = wait_connected(*consumer.connection, after);
+  if (!generation || !consumer.still_acquired() || !consumer.opens_at_once()) return stopped();
+  if (auto slot = weak_slot.lock(); !slot || slot->get()) return stopped();
   auto session = wait_open_sftp(*consumer.connection, generation.value());
   auto slot = weak_slot.lock();
-  if (!slot || !consumer.still_acquired()) return nullptr;
+  if (!slot || !consumer.still_acquired()) return stopped();
   slot->store(session);
   consumer.announce(session != nullptr);
-  return session;
+  return {std::move(session), generation.value(), false};
 }
 
 void keep(const SftpConsumer& consumer, const std::weak_ptr<SftpSessionSlot>& weak_slot,
-          std::shared_ptr<SftpSession> session) {
+          std::shared_ptr<SftpSession> session, std::uint64_t generation) {
   for (;;) {
-    if (!session) session = open_for(consumer, weak_slot);
-    if (!session) return;
+    if (!session) {
+      Opening opening = open_for(consumer, weak_slot, generation);
+      if (opening.stop) return;
+      generation = opening.generation;
+      session = std::move(opening.session);
+      // It did not open on this SSH session: the next one tries again.
+      if (!session) continue;
+    }
     const std::shared_ptr<SftpSessionEnd> end = session->end();
     session.reset();
     const bool lost = end->wait();
@@ -60,20 +82,20 @@ void keep(const SftpConsumer& consumer, const std::weak_ptr<SftpSessionSlot>& we
     // Released meanwhile, or another opener's session took its place.
     if (!slot || !consumer.still_acquired() || !slot->clear_if_holding(end)) return;
     slot.reset();
-    if (!lost) {
-      // The server ended SFTP on a live connection: nothing comes back by itself.
-      consumer.announce(false);
-      return;
-    }
+    // The server ended SFTP on a live connection: it comes back with the
+    // next SSH session, like one lost with the connection.
+    if (!lost) consumer.announce(false);
   }
 }
 
 }  // namespace
 
-void keep_sftp_session(SftpConsumer consumer, std::weak_ptr<SftpSessionSlot> slot, std::shared_ptr<SftpSession> session) {
-  std::thread([consumer = std::move(consumer), slot = std::move(slot), session = std::move(session)]() mutable {
+void keep_sftp_session(SftpConsumer consumer, std::weak_ptr<SftpSessionSlot> slot, std::shared_ptr<SftpSession> session,
+                       std::uint64_t generation) {
+  std::thread([consumer = std::move(consumer), slot = std::move(slot), session = std::move(session),
+               generation]() mutable {
     pthread_setname_np(pthread_self(), "sftp-keeper");
-    keep(consumer, slot, std::move(session));
+    keep(consumer, slot, std::move(session), generation);
   }).detach();
 }
 

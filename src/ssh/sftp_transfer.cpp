@@ -9,6 +9,7 @@
 
 #include "sftp/dir_reader.h"
 #include "sftp/remote_path.h"
+#include "sftp/walk_budget.h"
 #include "ssh/local_file.h"
 #include "ssh/remote_copy.h"
 #include "ssh/remote_file.h"
@@ -98,6 +99,7 @@ lib::Result<void> upload_file(TransferRun& run, const std::shared_ptr<SftpSessio
                               const std::string& remote) {
   auto source = LocalFileSource::open(local);
   if (!source) return source.error();
+  if (!run.total) run.total = source.value()->size();
   auto sink = RemoteWriter::create(session, remote, source.value()->permissions());
   if (!sink) return sink.error();
   return run.copy(*source.value(), *sink.value());
@@ -115,8 +117,6 @@ lib::Result<std::uint64_t> upload(TransferRun& run, const std::shared_ptr<SftpSe
   const fs::path local = request.local;
   std::error_code error;
   if (!fs::is_directory(local, error)) {
-    const auto size = fs::file_size(local, error);
-    if (!error) run.total = size;
     if (auto copied = upload_file(run, session, local, request.remote); !copied) return copied.error();
     return run.meter.transferred();
   }
@@ -165,10 +165,12 @@ lib::Result<void> remove_path(SftpSession& session, const std::string& path, boo
 }
 
 // Removes a remote folder with everything below it; the count includes the
-// folder itself. Links are removed, never followed.
+// folder itself. Links are removed, never followed. The folders waiting to
+// be listed or removed count against a walk's limits.
 lib::Result<std::uint64_t> remove_tree(TransferRun& run, const std::shared_ptr<SftpSession>& session,
                                        const std::string& root) {
   RemovalCount count(run);
+  sftp::WalkBudget budget(root);
   std::vector<std::string> stack{root};
   std::vector<std::string> listed;
   while (!stack.empty()) {
@@ -180,12 +182,14 @@ lib::Result<std::uint64_t> remove_tree(TransferRun& run, const std::shared_ptr<S
         });
     if (!names) return names.error();
     for (const auto& name : names.value()) {
-      std::string child = sftp::remote_child_path(dir, name.filename);
-      if (name.attrs.is_dir() && !name.attrs.is_symlink()) {
-        stack.push_back(std::move(child));
+      const bool folder = name.attrs.is_dir() && !name.attrs.is_symlink();
+      auto child = folder ? budget.child(dir, name.filename) : sftp::bounded_child_path(dir, name.filename);
+      if (!child) return child.error();
+      if (folder) {
+        stack.push_back(std::move(child).value());
         continue;
       }
-      if (auto removed = remove_path(*session, child, false); !removed) return removed.error();
+      if (auto removed = remove_path(*session, child.value(), false); !removed) return removed.error();
       count.removed();
     }
     listed.push_back(dir);

@@ -87,7 +87,7 @@ class Worker {
     if (!session) return nullptr;
     slot_->store(session);
     consumer_.announce(true);
-    keep_sftp_session(consumer_, slot_, session);
+    keep_sftp_session(consumer_, slot_, session, generation.value());
     return session;
   }
 

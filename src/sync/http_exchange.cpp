@@ -23,6 +23,9 @@ bool curl_ready() {
   return ready;
 }
 
+// An HTTP date is 29 characters; a longer value is no date.
+constexpr std::size_t kMaxDateHeader = 64;
+
 struct Collected {
   HttpReply reply;
   bool etag_seen = false;
@@ -37,28 +40,41 @@ std::string_view trim_header(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
-bool is_etag_line(std::string_view line) {
-  constexpr std::string_view kName = "etag:";
-  if (line.size() < kName.size()) return false;
-  for (std::size_t i = 0; i < kName.size(); ++i) {
-    if (static_cast<char>(std::tolower(static_cast<unsigned char>(line[i]))) != kName[i]) return false;
+// The value of a header line named `name` (lower case, with its colon),
+// without the line's framing; none for a line of another header.
+std::optional<std::string_view> header_value(std::string_view line, std::string_view name) {
+  if (line.size() < name.size()) return std::nullopt;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (static_cast<char>(std::tolower(static_cast<unsigned char>(line[i]))) != name[i]) return std::nullopt;
   }
-  return true;
+  std::string_view value = line.substr(name.size());
+  while (value.ends_with('\n') || value.ends_with('\r')) value.remove_suffix(1);
+  return value;
+}
+
+std::optional<std::string> date_header(std::string_view value) {
+  if (value.size() > kMaxDateHeader) return std::nullopt;
+  return std::string(trim_header(value));
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto& collected = *static_cast<Collected*>(user);
+  HttpReply& reply = collected.reply;
   const std::string_view line(data, size * count);
   // A new status line starts the headers of the next (final) response.
   if (line.starts_with("HTTP/")) {
     collected.etag_seen = false;
-    collected.reply.etag.reset();
-  } else if (!collected.etag_seen && is_etag_line(line)) {
+    reply.etag.reset();
+    reply.date.reset();
+    reply.last_modified.reset();
+  } else if (auto etag = header_value(line, "etag:"); etag && !collected.etag_seen) {
     collected.etag_seen = true;
-    std::string_view value = line.substr(5);
     // Only the line's framing goes; the value stays as sent.
-    while (value.ends_with('\n') || value.ends_with('\r')) value.remove_suffix(1);
-    collected.reply.etag = etag_header(trim_header(value));
+    reply.etag = etag_header(trim_header(*etag));
+  } else if (auto date = header_value(line, "date:")) {
+    reply.date = date_header(*date);
+  } else if (auto modified = header_value(line, "last-modified:")) {
+    reply.last_modified = date_header(*modified);
   }
   return size * count;
 }
@@ -109,7 +125,11 @@ lib::Result<HttpReply> exchange(const HttpRequest& request, const TransferLimits
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total_time.count()));
   curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-  if (request.method != "GET") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  if (request.method == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (request.method != "GET") {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
   if (!request.body.empty() || request.method == "PUT") {
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));

@@ -22,7 +22,7 @@ struct TransferLimits {
 };
 
 struct HttpRequest {
-  std::string method;  // "PROPFIND", "PUT", "GET"
+  std::string method;  // "PROPFIND", "PUT", "GET", "HEAD"
   std::string url;
   std::vector<std::string> headers;  // "Name: value", checked by the caller
   std::span<const std::uint8_t> body;
@@ -36,6 +36,10 @@ struct HttpReply {
   long status = 0;
   // The first ETag header, or nullopt when absent or not acceptable.
   std::optional<std::string> etag;
+  // The Date and Last-Modified headers, when present and not longer than
+  // a date would be.
+  std::optional<std::string> date;
+  std::optional<std::string> last_modified;
   std::vector<std::uint8_t> body;
   // The body grew past the limit; the transfer stopped there.
   bool body_too_large = false;

@@ -7,6 +7,7 @@
 #include "lib/unicode_text.h"
 #include "sync/etag.h"
 #include "sync/http_status.h"
+#include "sync/weak_etag.h"
 #include "sync/webdav_url.h"
 
 namespace webdav {
@@ -47,6 +48,20 @@ lib::Result<std::optional<std::string>> probe_etag(const std::string& url, const
   return keepable_etag(r.etag);
 }
 
+// A 412 means that another device's version stands on the server, unless
+// the server tags the document only weakly: then no condition this device
+// can send will ever hold, and pulling, merging and pushing again would
+// meet the same refusal for good.
+lib::AppError refused_upload(const std::string& url, const WebdavParams& params, const TransferLimits& limits) {
+  auto head = exchange(request("HEAD", url, params), limits, "sync push (conflict probe)");
+  if (head && is_success(head.value().status) && is_lasting_weak_etag(head.value())) {
+    return other(
+        "sync push: the server gives only weak ETags (W/\"\u2026\"), which a conditional upload can never match; "
+        "sync needs a WebDAV server that gives strong ETags");
+  }
+  return other("SYNC_CONFLICT");
+}
+
 }  // namespace
 
 lib::Result<void> sync_webdav_test(const WebdavParams& params, const TransferLimits& limits) {
@@ -83,7 +98,7 @@ lib::Result<std::optional<std::string>> sync_webdav_push(const WebdavParams& par
   auto reply = exchange(put, limits, "sync push");
   if (!reply) return reply.error();
   const long status = reply.value().status;
-  if (status == 412) return other("SYNC_CONFLICT");
+  if (status == 412) return refused_upload(url.value(), params, limits);
   if (!is_success(status)) return other(status_error("sync push", status));
   if (auto etag = keepable_etag(reply.value().etag)) return etag;
   return probe_etag(url.value(), params, sealed.value(), limits);

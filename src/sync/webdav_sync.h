@@ -21,7 +21,9 @@ using commands::WebdavPullResult;
 lib::Result<void> sync_webdav_test(const WebdavParams& params, const TransferLimits& limits = {});
 
 // Encrypts `data` and PUTs it, with If-Match `base_etag` or, when there is
-// none, If-None-Match "*". A 412 is "SYNC_CONFLICT". The new strong ETag
+// none, If-None-Match "*". A 412 is "SYNC_CONFLICT", or, when the server
+// tags the document only weakly (is_lasting_weak_etag), an error saying
+// that this server cannot be synced to. The new strong ETag
 // when the reply carries one, or when a GET right after returns exactly
 // the uploaded bytes with one; null otherwise.
 lib::Result<std::optional<std::string>> sync_webdav_push(const WebdavParams& params, const std::string& passphrase,

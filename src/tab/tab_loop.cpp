@@ -162,10 +162,20 @@ TabLoop::Step TabLoop::send_path(Bytes bytes) {
   const bool interrupt = contains_ctrl_c(bytes);
   // Counted before the interrupt can reach the program.
   const std::size_t queued_before = interrupt ? start_.output.len() : 0;
-  engine_->scroll_viewport(ViewportScroll::bottom());
-  pacer_.dirty = true;
+  if (scroll_to_bottom()) pacer_.dirty = true;
   queue_bytes(writer_queue_, std::move(bytes));
   return interrupt && discard_flooded_output(start_.output, queued_before) ? Step::Exit : Step::Continue;
+}
+
+// Typing returns the view to the bottom. Only that move changes the screen
+// before the program answers (a selection lives in the page, which clears
+// and redraws it itself): a frame of an unchanged screen would spend the
+// frame interval, and the echo behind it would wait that out.
+bool TabLoop::scroll_to_bottom() {
+  const auto before = engine_->scrollbar();
+  engine_->scroll_viewport(ViewportScroll::bottom());
+  const auto after = engine_->scrollbar();
+  return !before.ok() || !after.ok() || before.value().offset != after.value().offset;
 }
 
 void TabLoop::output_step(const Bytes& chunk) {

@@ -35,6 +35,8 @@ class TabLoop {
   void output_step(const Bytes& chunk);
   void notification_step(bool bell, const std::vector<osc_notify::OscNotification>& notifications);
   Step send_path(Bytes bytes);
+  // Whether returning the view to the bottom moved it.
+  bool scroll_to_bottom();
   void resize(const msg::Resize& size);
   void scroll(const commands::ScrollKindWire& kind);
   std::optional<commands::ForegroundProcess> foreground_process() const;

@@ -203,6 +203,31 @@ class FilesPanelTest(unittest.TestCase):
         wait_until("ls to list the file", lambda: self.frame_shows(self.tab_id, "ls-status-0"))
         self.assertTrue(self.frame_shows(self.tab_id, f"{work}/{plain}"))
 
+    def test_cd_here_in_fish_enters_a_hostile_folder_and_runs_nothing(self):
+        with open(os.path.join(self.data_dir, "config.toml"), "w") as f:
+            f.write('shell = "/usr/bin/fish"\n')
+        work = self.home("fishy")
+        # Fish reads \' as a quote even inside single quotes: quoted the POSIX way, this ran touch.
+        hostile = "x\\';touch PWNED;#"
+        os.makedirs(os.path.join(work, hostile))
+        self.launch()
+        self.tab_id = self.first_tab_of_main()
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        self.run_in_tab(self.tab_id, f"cd '{work}'; echo in-(math 6 '*' 7)")
+        wait_until("fish in the folder", lambda: self.frame_shows(self.tab_id, "in-42"))
+        self.xid = self.focus_main_terminal()
+        self.open_files_panel()
+        wait_until("the hostile folder listed", lambda: self.row_names() == [hostile])
+
+        self.desktop.click_at(self.xid, self.row(hostile), button="3")
+        click_menu_item(self.desktop, self.driver, self.xid, "cd here in terminal")
+        wait_until("fish in the hostile folder", lambda: self.driver.invoke(
+            "terminal_cwd", {"tabId": self.tab_id}).get("ok") == os.path.join(work, hostile))
+        self.run_in_tab(self.tab_id, "echo after-(math 6 '*' 7)")
+        wait_until("fish to run the next line", lambda: self.frame_shows(self.tab_id, "after-42"))
+        for folder in (work, os.path.join(work, hostile), self.desktop.env["HOME"]):
+            self.assertFalse(os.path.exists(os.path.join(folder, "PWNED")), f"the folder's name ran touch in {folder}")
+
     # Git.
 
     def git(self, repo, *args):
@@ -231,16 +256,17 @@ class FilesPanelTest(unittest.TestCase):
         self.desktop.click_at(self.xid, self.driver.wait_centre(
             "the git Refresh", "button[title='Refresh']", None, GIT))
 
-    def pick_branch(self, repo, name):
-        """Through the picker; a refresh that lands while the list is open closes it, so try again then."""
+    def pick_branch(self, repo, name, outcome=None):
+        """Through the picker; a refresh that lands while the list is open closes it, so try again then.
+        Done when git has the branch checked out, or when the given outcome is there."""
+        outcome = outcome or (lambda: self.git(repo, "branch", "--show-current") == name)
         for attempt in range(3):
             self.desktop.click_at(self.xid, self.driver.wait_centre(
                 "the branch picker", ".git-branch-picker", None, GIT))
             option = self.driver.wait_centre(f"the {name} option", ".dropdown-list .dropdown-option", name)
             self.desktop.click_at(self.xid, option)
             try:
-                return wait_until(f"{name} checked out",
-                                  lambda: self.git(repo, "branch", "--show-current") == name, timeout=10)
+                return wait_until(f"{name} chosen", outcome, timeout=10)
             except AssertionError:
                 if attempt == 2:
                     raise
@@ -293,6 +319,29 @@ class FilesPanelTest(unittest.TestCase):
         self.refresh_git()
         wait_until("the detached label", lambda: self.git_text(".git-branch-picker .dropdown-label") ==
                    f"detached @ {short}")
+
+    def test_a_git_error_is_shown_in_its_lines(self):
+        repo = self.make_repo()
+        self.git(repo, "checkout", "-q", "-b", "feature")
+        with open(os.path.join(repo, "notes.txt"), "w") as f:
+            f.write("feature\n")
+        self.git(repo, "commit", "-q", "-am", "feature change")
+        self.git(repo, "checkout", "-q", "main")
+        with open(os.path.join(repo, "notes.txt"), "w") as f:
+            f.write("uncommitted\n")
+        self.start_in(repo)
+        self.press_on_pane_bar("Open git panel")
+        wait_until("the picker on main", lambda: self.git_text(".git-branch-picker .dropdown-label") == "main")
+
+        def shown_error():
+            return self.driver.execute(
+                "const e = document.querySelector(arguments[0] + ' .error-note'); return e ? e.innerText : null;", GIT)
+        self.pick_branch(repo, "feature", outcome=shown_error)
+        self.desktop.screenshot("git-error.png", self.xid)
+        lines = [line.strip() for line in shown_error().splitlines()]
+        self.assertIn("notes.txt", lines)
+        self.assertTrue(any(line.startswith("Please commit your changes or stash them") for line in lines), lines)
+        self.assertEqual(self.git(repo, "branch", "--show-current"), "main")
 
     def test_git_panel_without_git_on_path(self):
         # Only what the harness itself starts by name stays reachable.

@@ -353,6 +353,41 @@ class HostManagerTest(unittest.TestCase):
         wait_until("the trusted fingerprint stored", lambda: self.db("SELECT host_fp_sha256 FROM ssh_hosts") ==
                    [(sshd.host_fingerprint(),)])
 
+    def test_the_new_group_dialog_takes_typing_at_once(self):
+        [xid] = wait_until("main alone on screen", self.desktop.visible_windows)
+        self.desktop.xdotool("windowactivate", "--sync", xid)
+        self.desktop.click_at(xid, self.driver.wait_centre("Add group", '.host-sidebar [aria-label="Add group"]'))
+        wait_until("the field focused", lambda: self.driver.execute(
+            "return document.activeElement === document.querySelector('[data-dialog=\"group\"] input');"))
+        self.desktop.type_text("typed at once")
+        self.desktop.key("Return")
+        wait_until("the group saved", lambda: self.db("SELECT label FROM ssh_groups") == [("typed at once",)])
+
+    def test_the_last_option_of_the_key_list_is_picked_where_it_is_drawn(self):
+        now = "2026-01-01T00:00:00.000Z"
+        with sqlite3.connect(os.path.join(self.data_dir, "tolmo.db")) as conn:
+            conn.execute("INSERT INTO ssh_keys (label, has_passphrase, created_at, updated_at)"
+                         " VALUES ('only key', 0, ?, ?)", (now, now))
+        [xid] = wait_until("main alone on screen", self.desktop.visible_windows)
+        self.driver.dom_click(".host-list-screen button", "Add host")
+        self.choose("auth_method", "Private key")
+        self.desktop.click_at(xid, self.driver.wait_still_centre(
+            "the key list's button", '.host-edit [data-field="key"] .dropdown-button'))
+        last = wait_until("the key list open with its last option settled", lambda: self.driver.execute(
+            "const o = [...document.querySelectorAll('.dropdown-option')].at(-1); if (!o) return null;"
+            "const r = o.getBoundingClientRect(), l = o.parentElement.getBoundingClientRect();"
+            "return o.textContent.trim() === 'only key' && getComputedStyle(o).opacity === '1'"
+            " ? {x: r.x + r.width / 2, top: r.top, bottom: r.bottom, listTop: l.top, listBottom: l.bottom,"
+            "    window: innerHeight} : null;"))
+        self.desktop.screenshot("key-list-open.png", xid)
+        self.assertGreaterEqual(last["listTop"], 0, last)
+        self.assertLessEqual(last["listBottom"], last["window"], last)
+        # The lower half of the last row is where a sideways scroll bar would sit.
+        self.desktop.click_at(xid, {"x": last["x"], "y": last["top"] + (last["bottom"] - last["top"]) * 0.8})
+        wait_until("the key chosen", lambda: self.driver.execute(
+            "const b = document.querySelector('.host-edit [data-field=\"key\"] .dropdown-label');"
+            "return !!b && b.textContent.trim() === 'only key' && !document.querySelector('.dropdown-list');"))
+
 
 if __name__ == "__main__":
     unittest.main()

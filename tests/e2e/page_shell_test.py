@@ -161,6 +161,30 @@ class PageShellTest(unittest.TestCase):
         wait_until("one pill left", lambda: len(self.pills()) == 1)
         self.assertIn(first_tab, self.tab_ids())
 
+    def test_closing_the_last_panel_of_a_window_closes_the_window(self):
+        self.launch()
+        self.first_tab_of_main()
+        self.wait_for_ready_reserve("window-1")
+        self.switch_to_label("main")
+        self.assertEqual(self.driver.invoke("open_panel_window", {"kind": "git", "desc": None, "title": None}),
+                         {"ok": None})
+        self.switch_to_label("window-1")
+        wait_until("the git panel in window-1", lambda: self.driver.execute(
+            "const p = document.querySelector('.panel-pane .git-panel'); return !!p && p.offsetParent !== null;"))
+        self.driver.dom_click("button.pane-close[title='Close panel']")
+        wait_until("window-1 to be gone", lambda: not self.handles_with_label("window-1"))
+        self.switch_to_label("main")
+        self.assertEqual(len(self.pills()), 1)
+
+    def test_the_plus_tooltip_names_the_keys_that_open_a_tab(self):
+        _, xid = self.start()
+        title = self.driver.execute("return document.querySelector('.plus-button').title;")
+        keys = title[title.index("(") + 1:title.index(")")]
+        self.assertEqual(keys, "Ctrl+Shift+T")
+        before = set(self.tab_ids())
+        self.desktop.key(keys.lower())
+        wait_until("the tab those keys open", lambda: set(self.tab_ids()) - before)
+
     # Saved workspaces.
 
     def save_active_tab_as(self, xid, name):

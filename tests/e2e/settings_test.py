@@ -79,6 +79,17 @@ class SettingsTest(unittest.TestCase):
             "const input = f.matches('input') ? f : f.querySelector('input');"
             "return input ? input.value : f.getAttribute('aria-checked');", field)
 
+    def test_the_webdav_url_field_shows_a_whole_collection_url(self):
+        driver = self.launch()
+        self.open_section(driver, "sync")
+        url = "https://cloud.example.com/remote.php/dav/files/me/Tolmo/"
+        driver.click('[data-field="sync_url"]')
+        driver.send_keys('[data-field="sync_url"]', url)
+        field = wait_until("the typed URL", lambda: driver.execute(
+            "const f = document.querySelector('[data-field=\"sync_url\"]');"
+            "return f.value === arguments[0] && {shown: f.clientWidth, needed: f.scrollWidth};", url))
+        self.assertLessEqual(field["needed"], field["shown"], field)
+
     def test_font_size_reaches_config_after_the_autosave_delay_and_sections_keep_values_after_restart(self):
         driver = self.launch()
         for section, header in SECTIONS:

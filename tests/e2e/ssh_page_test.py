@@ -17,7 +17,7 @@ import app_test
 import page_shell_test
 from files_panel_test import PANEL
 from ssh_tab_test import Sshd, frame_rows
-from tolmo_e2e import RECORD_EVENTS, wait_until
+from tolmo_e2e import DOM_CLICK, RECORD_EVENTS, wait_until
 
 NOW = "2026-01-01T00:00:00.000Z"
 USER = pwd.getpwuid(os.geteuid()).pw_name
@@ -225,6 +225,32 @@ class SshPageTest(unittest.TestCase):
         self.assertNotIn("Accepted publickey", sshd.log())
         self.press("Cancel")
         wait_until("the warning to close", lambda: self.dialog("host-key-mismatch") is None)
+
+    def test_a_refused_changed_key_leaves_no_files_panel_waiting(self):
+        sshd = self.start_sshd(sftp=True)
+        self.start()
+        old = sshd.host_fingerprint()
+        self.add_host("rotated files", sshd, key_id=self.add_key(sshd), fingerprint=old)
+        sshd.replace_host_key()
+        self.connect_from_palette_without_tab("rotated files", "Shell + Files")
+        wait_until("the changed-key warning", lambda: self.dialog("host-key-mismatch"))
+        self.press("Cancel")
+
+        def refused_and_settled():
+            # The panel's own connection may meet the changed key too and warn once more.
+            if self.driver.execute(DOM_CLICK, "[data-ssh-dialog='host-key-mismatch'] button", "Cancel"):
+                return None
+            state = self.browser_state()
+            return state if state and state["state"] == "unavailable" else None
+        shown = wait_until("the files panel to stop waiting", refused_and_settled)
+        self.desktop.screenshot("refused-key-files-panel.png", self.xid)
+        self.assertIn("Retry", shown["text"])
+        self.assertFalse(self.driver.execute(
+            "return [...document.querySelectorAll('.files-panel')].some(p => p.offsetParent !== null &&"
+            " p.textContent.includes('Connecting…'));"), "a pane still shows Connecting…")
+        self.assertNotIn("Accepted publickey", sshd.log())
+        self.assertEqual(self.stored_fingerprint(self.db().execute(
+            "SELECT id FROM ssh_hosts WHERE label = 'rotated files'").fetchone()[0]), old)
 
     # Remote files.
 

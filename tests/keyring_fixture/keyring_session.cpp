@@ -133,8 +133,26 @@ pid_t spawn_peer(const std::vector<std::string>& argv, int in, const std::filesy
   return pid;
 }
 
-// A session bus that starts nothing on demand: once the keyring is stopped
-// no Secret Service can be reached, and no prompter can appear.
+// True once a connection of its own to the bus at `address` is accepted
+// and greeted: the bus has answered its Hello.
+bool bus_answers(const std::string& address) {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &error);
+  if (bus == nullptr) {
+    g_clear_error(&error);
+    return false;
+  }
+  g_dbus_connection_close_sync(bus, nullptr, nullptr);
+  g_object_unref(bus);
+  return true;
+}
+
+}  // namespace
+
 std::string write_bus_config(const std::filesystem::path& dir, const std::string& address) {
   const std::filesystem::path path = dir / "bus.conf";
   std::ofstream(path) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
@@ -145,7 +163,7 @@ std::string write_bus_config(const std::filesystem::path& dir, const std::string
   return path.string();
 }
 
-}  // namespace
+void wait_for_bus(const std::string& address) { wait_until([&] { return bus_answers(address); }, "the session bus"); }
 
 ProgramResult run_program(const std::vector<std::string>& argv, const std::string& input) {
   Pipe in;
@@ -190,7 +208,7 @@ KeyringSession::KeyringSession() {
   try {
     bus_ = spawn_peer({"dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + write_bus_config(root(), address)},
                       -1, root() / "bus.log");
-    wait_until([&] { return std::filesystem::exists(runtime / "bus"); }, "the session bus");
+    wait_for_bus(address);
     session_bus();  // kept for the process: see session_bus
     start_keyring();
   } catch (...) {

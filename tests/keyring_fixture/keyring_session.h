@@ -31,6 +31,17 @@ struct ProgramResult {
 // Runs `argv` (argv[0] looked up on PATH) with `input` on its standard input.
 ProgramResult run_program(const std::vector<std::string>& argv, const std::string& input = "");
 
+// Writes into `dir` the configuration of a session bus listening on
+// `address` that starts nothing on demand: once the keyring is stopped no
+// Secret Service can be reached, and no prompter can appear. Returns its path.
+std::string write_bus_config(const std::filesystem::path& dir, const std::string& address);
+
+// Waits until the bus at `address` answers a connection of its own. Its
+// socket file appears before it listens, and under load a bus that has
+// just started can still refuse or drop a connection. Throws when it has
+// not answered in time.
+void wait_for_bus(const std::string& address);
+
 using ItemAttributes = std::map<std::string, std::string>;
 
 class KeyringSession {

@@ -18,9 +18,15 @@ Modes:
   reversed_reads     READs that arrive together are answered last first
   one_byte_data      READ answers one byte at a time
   empty_data         every other READ answers an empty DATA
+  always_empty_data  every READ answers an empty DATA
+  trickle_data       DATA replies go out one byte every 50 ms
   unknown_ids        every reply carries the request id plus 1000
   repeated_ids       every reply is sent twice
   endless_readdir    READDIR never reaches the end
+  huge_names         READDIR lists 3000 names of 80 KB, three to a batch
+  deep_tree          every path with a "deep" component below the folder
+                     is a directory holding one directory named 1000 "d"s,
+                     1000 levels deep
   evil_names         READDIR adds "../../escape.txt", "a/b", "..\\0x", "", "." and ".."
   fail_third_write   the third WRITE fails
   fail_close         CLOSE of a file opened for writing fails
@@ -33,6 +39,7 @@ import select
 import stat
 import struct
 import sys
+import time
 
 FXP_INIT, FXP_VERSION, FXP_OPEN, FXP_CLOSE, FXP_READ, FXP_WRITE = 1, 2, 3, 4, 5, 6
 FXP_LSTAT, FXP_FSTAT, FXP_OPENDIR, FXP_READDIR, FXP_REMOVE, FXP_MKDIR = 7, 8, 11, 12, 13, 14
@@ -58,6 +65,9 @@ def string(b):
     if isinstance(b, str):
         b = b.encode()
     return u32(len(b)) + b
+
+
+DIR_ATTRS = struct.pack(">II", ATTR_PERMISSIONS, 0o40755)
 
 
 def attrs_of(st):
@@ -144,8 +154,16 @@ class Server:
         if self.held is not None:
             self.held.append(u32(len(body)) + body)
             return
+        if self.mode == "trickle_data" and ptype == FXP_DATA:
+            return self.trickle(u32(len(body)) + body)
         self.out.write(u32(len(body)) + body)
         self.out.flush()
+
+    def trickle(self, packet):
+        for i in range(len(packet)):
+            self.out.write(packet[i:i + 1])
+            self.out.flush()
+            time.sleep(0.05)
 
     def answer_reversed(self, requests):
         """Answers a batch of requests, the replies sent last first."""
@@ -214,7 +232,7 @@ class Server:
         elif ptype == FXP_READ:
             (_, fd, _), offset, length = self.handles[f.string()], f.u64(), f.u32()
             self.reads += 1
-            if self.mode == "empty_data" and self.reads % 2 == 1:
+            if self.mode == "always_empty_data" or (self.mode == "empty_data" and self.reads % 2 == 1):
                 return self.reply(FXP_DATA, rid, string(b""))
             if self.mode == "one_byte_data":
                 length = 1
@@ -235,12 +253,16 @@ class Server:
             self.status(rid, OK)
         elif ptype == FXP_OPENDIR:
             path = f.string()
-            names = os.listdir(path)
+            names = self.fake_names(path)
+            if names is None:
+                names = os.listdir(path)
             self.reply(FXP_HANDLE, rid, string(self.new_handle(("dir", [path, [b".", b".."] + names], False))))
         elif ptype == FXP_READDIR:
             self.readdir(rid, self.handles[f.string()][1])
         elif ptype in (FXP_STAT, FXP_LSTAT):
             path = f.string()
+            if self.in_deep_tree(path):
+                return self.reply(FXP_ATTRS, rid, DIR_ATTRS)
             st = os.stat(path) if ptype == FXP_STAT else os.lstat(path)
             self.reply(FXP_ATTRS, rid, attrs_of(st))
         elif ptype == FXP_REALPATH:
@@ -260,8 +282,35 @@ class Server:
         else:
             self.status(rid, OP_UNSUPPORTED, "Operation unsupported")
 
+    def in_deep_tree(self, path):
+        return self.mode == "deep_tree" and b"/deep" in path
+
+    def is_fake(self, path):
+        return self.mode == "huge_names" or self.in_deep_tree(path)
+
+    def fake_names(self, path):
+        """The names of a made-up directory, or None for a real one."""
+        if self.in_deep_tree(path):
+            return [b"d" * 1000] if path.count(b"/" + b"d" * 1000) < 1000 else []
+        if self.mode == "huge_names":
+            # Each name grows to 80 KB only as it is sent.
+            return [b"%04d" % i for i in range(3000)]
+        return None
+
+    def fake_batch(self, rid, listing):
+        path, names = listing
+        if not names:
+            return self.status(rid, EOF, "End of file")
+        batch, listing[1] = names[:3], names[3:]
+        if self.mode == "huge_names":
+            batch = [n if n in (b".", b"..") else n + b"n" * 80000 for n in batch]
+        attrs = DIR_ATTRS if self.mode == "deep_tree" else u32(ATTR_PERMISSIONS) + u32(0o100644)
+        self.reply(FXP_NAME, rid, u32(len(batch)) + b"".join(string(n) + string(b"") + attrs for n in batch))
+
     def readdir(self, rid, listing):
         path, names = listing
+        if self.is_fake(path):
+            return self.fake_batch(rid, listing)
         if self.mode == "endless_readdir":
             if not hasattr(self, "endless_batch"):
                 entry = string(b"x") + string(b"") + u32(0)

@@ -1,6 +1,9 @@
 // The client against hostile_server.py: every fault of a broken or
 // malicious server ends in a clear "sftp: ..." error, never in a crash, a
 // hang or a wrong result reported as success.
+#include <poll.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -93,6 +96,34 @@ TEST_F(HostileServerTest, SilenceRunsIntoTheTimeLimits) {
   }
 }
 
+// Bytes that complete no answer are no progress: a server that trickles a
+// byte now and then runs into the time limit all the same.
+TEST_F(HostileServerTest, TrickledBytesDoNotHoldOffTheTimeLimit) {
+  write_text(dir.path() / "file", pattern_bytes(1000));
+  HostileSession hostile("trickle_data", dir.path());
+  sftp::Client& client = hostile.session.client;
+  ASSERT_TRUE(hostile.session.init());
+  auto handle = hostile.session.run<std::string>([&](auto done) { client.open(root + "/file", sftp::kOpenRead, {}, done); });
+  ASSERT_TRUE(handle) << error_text(handle);
+  std::optional<lib::Result<sftp::ReadReply>> reply;
+  client.read(handle.value(), 0, 1000, [&](auto r) { reply.emplace(std::move(r)); });
+  hostile.session.pump([&] { return client.output().empty(); });
+  const int from_server = hostile.session.server.from_server();
+  for (int step = 1; step <= 4; ++step) {
+    // A byte of the answer arrives, then 15 s pass.
+    pollfd readable{from_server, POLLIN, 0};
+    ASSERT_EQ(::poll(&readable, 1, 30'000), 1) << step;
+    char byte = 0;
+    ASSERT_EQ(::read(from_server, &byte, 1), 1) << step;
+    client.receive(std::string_view(&byte, 1));
+    hostile.clock.now += std::chrono::seconds(15);
+    client.check_deadline();
+    EXPECT_EQ(reply.has_value(), step == 4) << "after " << step * 15 << " s";
+  }
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(error_text(*reply), "ssh error: sftp: the server did not answer within 60 s");
+}
+
 TEST_F(HostileServerTest, MalformedRepliesFailTheSessionBeforeAnythingIsAllocated) {
   write_text(dir.path() / "file", pattern_bytes(100000));
   struct Case {
@@ -143,7 +174,7 @@ TEST_F(HostileServerTest, AnEndlessListingStopsAtItsCap) {
   ASSERT_TRUE(hostile.session.init());
   auto listing = hostile.session.run<std::vector<sftp::NameEntry>>(
       [&](auto done) { sftp::read_whole_dir(hostile.session.client, root, done); });
-  EXPECT_EQ(error_text(listing), "ssh error: sftp: listing too large");
+  EXPECT_EQ(error_text(listing), "ssh error: sftp: the listing of \"" + root + "\" holds more than 64 MiB");
   // The listing's handle was closed and the session still serves.
   EXPECT_TRUE(hostile.session.run<sftp::FileAttrs>([&](auto done) { hostile.session.client.stat(root, done); }));
 }

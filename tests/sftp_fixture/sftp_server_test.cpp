@@ -196,4 +196,28 @@ TEST_F(SftpServerTest, WalksATreeBreadthFirstWithoutFollowingLinks) {
             "ssh error: sftp: No such file");
 }
 
+// Listings and walks fail once they would hold more than their limits;
+// the limits here are small so that a small tree reaches them.
+TEST_F(SftpServerTest, ListingsAndWalksFailPastTheirLimits) {
+  const std::string long_name(200, 'n');
+  for (int i = 0; i < 300; ++i) write_text(remote_dir.path() / "a" / (long_name + std::to_string(i)), "x");
+  const std::string folder = root + "/a";
+  auto listing = [&](sftp::ListingLimits limits) {
+    return error_text(session.run<std::vector<sftp::NameEntry>>(
+        [&](auto done) { sftp::read_whole_dir(session.client, folder, done, limits); }));
+  };
+  auto walk = [&](sftp::WalkLimits limits) {
+    return error_text(
+        session.run<sftp::RemoteTree>([&](auto done) { sftp::collect_remote_tree(session.client, root, done, limits); }));
+  };
+  const std::string shown_folder = "\"" + folder + "\"";
+  const std::string shown_root = "\"" + root + "\"";
+  EXPECT_EQ(listing({.max_entries = 100}), "ssh error: sftp: the listing of " + shown_folder + " has more than 100 names");
+  EXPECT_EQ(listing({.max_bytes = 64 * 1024}), "ssh error: sftp: the listing of " + shown_folder + " holds more than 64 KiB");
+  EXPECT_EQ(listing({}), "(success)");
+  EXPECT_EQ(walk({.max_entries = 100}), "ssh error: sftp: the tree below " + shown_root + " has more than 100 entries");
+  EXPECT_EQ(walk({.max_bytes = 64 * 1024}), "ssh error: sftp: the tree below " + shown_root + " holds more than 64 KiB");
+  EXPECT_EQ(walk({}), "(success)");
+}
+
 }  // namespace

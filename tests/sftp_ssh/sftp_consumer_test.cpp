@@ -9,6 +9,7 @@
 
 #include "lib/tests/test_env.h"
 #include "tests/sftp_ssh/sftp_peer.h"
+#include "tests/ssh_fixture/tcp_relay.h"
 
 namespace ssh::testing {
 namespace {
@@ -99,6 +100,63 @@ TEST(SftpConsumerTest, WithoutASubsystemTheConsumerIsUnavailableAndItsRequestsAr
   peer.release(id);
   EXPECT_EQ(display(peer.list(id, "/")), "ssh error: SFTP is not available on this connection");
   EXPECT_EQ(display(peer.list(12345, "/")), "ssh error: SFTP is not available on this connection");
+}
+
+TEST(SftpConsumerTest, ASubsystemRequestThatCannotGoOutIsLoggedAsSuch) {
+  Sshd sshd(sftp_server());
+  ssh_fixture::TcpRelay relay(sshd.port());
+  SftpPeer peer;
+  auto config = sftp_host(sshd);
+  config.port = relay.port();
+  // A first panel's listing leaves the connection settled: what the server
+  // says after a login has been said and answered.
+  const auto first = peer.acquire(config);
+  ASSERT_TRUE(peer.wait_available(first));
+  ASSERT_TRUE(peer.list(first, "/"));
+  config.disable_sftp = true;
+  const auto id = peer.acquire(config);
+  // The channel opens; the connection breaks as the subsystem request goes out.
+  relay.cut_at_client_reply();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(display(peer.list(id, "/")), "ssh error: SFTP is not connected");
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("[sftp] subsystem request failed: request subsystem: "), std::string::npos) << log;
+}
+
+TEST(SftpConsumerTest, SftpThatTheServerEndsComesBackWithTheNextSession) {
+  TempDir dir;
+  const std::string root = dir.path().string();
+  write_text(dir.path() / "big", std::string(2 << 20, 'x'));
+  // The server program ends after 8 reads; the SSH connection stays up.
+  Sshd sshd(sftp_server(hostile_subsystem("exit_after_reads")));
+  SftpPeer peer;
+  const auto id = peer.acquire(sftp_host(sshd));
+  ASSERT_TRUE(peer.wait_available(id));
+  EXPECT_EQ(display(peer.download(id, root + "/big", root + "/copy")), "ssh error: sftp: the server closed the channel");
+  auto gone = peer.availability(id, 2);
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->payload["available"], false);
+  EXPECT_EQ(display(peer.list(id, root)), "ssh error: SFTP is not connected");
+  EXPECT_EQ(peer.count("ssh:reconnecting"), 0u);
+
+  sshd.kill_sessions();
+  auto back = peer.availability(id, 3, 60s);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->payload["available"], true);
+  EXPECT_TRUE(peer.list(id, root));
+}
+
+TEST(SftpConsumerTest, HugeNamesFailAListingBeforeTheyFillTheMemory) {
+  TempDir dir;
+  const std::string root = dir.path().string();
+  // 3000 names of 80 KB: unbounded, this listing took the process from 170 MB to 844 MB.
+  Sshd sshd(sftp_server(hostile_subsystem("huge_names")));
+  SftpPeer peer;
+  const auto id = peer.acquire(sftp_host(sshd));
+  ASSERT_TRUE(peer.wait_available(id));
+  const long before = peak_rss_kib();
+  EXPECT_EQ(display(peer.list(id, root)), "ssh error: sftp: the listing of \"" + root + "\" holds more than 64 MiB");
+  EXPECT_LT(peak_rss_kib() - before, 200 * 1024);
 }
 
 TEST(SftpConsumerTest, AHostWithSftpOffOpensItOnTheFirstRequest) {

@@ -3,6 +3,8 @@
 // SFTP consumers of a real sshd as the commands use them: acquired on the
 // pool, asked through their request queue, heard through their events.
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <future>
 #include <memory>
@@ -30,6 +32,13 @@ inline ssh_fixture::SshdOptions sftp_server(std::string subsystem = "/usr/lib/op
 
 inline std::string hostile_subsystem(const std::string& mode) {
   return std::string(TOLMO_PYTHON3) + " " + TOLMO_HOSTILE_SERVER + " --mode " + mode;
+}
+
+// The process's largest resident size so far, in KiB.
+inline long peak_rss_kib() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
 }
 
 inline std::string display(const lib::AppError& error) { return lib::to_string(error); }

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <random>
+#include <thread>
 
 #include "lib/tests/test_env.h"
 #include "tests/sftp_ssh/sftp_peer.h"
@@ -32,6 +35,15 @@ mode_t mode_of(const fs::path& p) {
   struct stat st {};
   ::stat(p.c_str(), &st);
   return st.st_mode & 0777;
+}
+
+bool wait_until(const std::function<bool()>& ready, std::chrono::seconds limit = 30s) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
 }
 
 std::vector<std::string> tree_of(const fs::path& root) {
@@ -132,6 +144,25 @@ TEST_F(Transfers, TreesCopyBothWaysWithoutLinksAndKeepPermissionBits) {
   EXPECT_EQ(mode_of(remote("single")), 0600u);
 }
 
+TEST_F(Transfers, ASingleFileUploadReadsOnlyRegularFiles) {
+  start();
+  fs::create_symlink("/dev/zero", local("zero"));
+  ASSERT_EQ(::mkfifo(local("fifo").c_str(), 0600), 0);
+  write_text(local("real"), "real");
+  fs::create_symlink(local("real"), local("to-real"));
+  std::uint64_t transfer = 70;
+  for (const char* name : {"zero", "fifo", "to-real"}) {
+    ++transfer;
+    const std::string expected = "upload \"" + local(name) + "\": not a regular file";
+    EXPECT_EQ(display(peer.upload(id, local(name), remote(name), transfer)), expected) << name;
+    ASSERT_EQ(peer.progress(transfer).size(), 1u) << name;
+    EXPECT_EQ(peer.progress(transfer)[0]["error"], expected) << name;
+    EXPECT_FALSE(fs::exists(remote(name))) << name;
+  }
+  ASSERT_TRUE(peer.upload(id, local("real"), remote("real"), 79));
+  EXPECT_EQ(read_text(remote("real")), "real");
+}
+
 TEST_F(Transfers, RemovingATreeCountsEveryEntryAndTheRoot) {
   start();
   write_text(remote_dir.path() / "gone/file", "x");
@@ -164,6 +195,44 @@ TEST_F(Transfers, ADownloadCutShortLeavesTheOriginalAndNoTemporaryFile) {
   EXPECT_EQ(tree_of(local_dir.path()), std::vector<std::string>{"big"});
   EXPECT_EQ(peer.progress(41).back()["transferred"], 0);
   EXPECT_EQ(peer.progress(41).back()["total"], 2 << 20);
+}
+
+// A server that keeps sending bytes without ever completing an answer
+// holds a download for no longer than the time limit; its temporary file
+// goes with it.
+TEST_F(Transfers, ADownloadWithoutProgressEndsAtTheTimeLimit) {
+  auto clock = std::make_shared<ManualClock>();
+  peer.clock = clock;
+  peer.pool = std::make_shared<ConnectionPool>(peer.services());
+  start(sftp_server(hostile_subsystem("trickle_data")));
+  write_text(remote_dir.path() / "slow", random_bytes(1000, 8));
+  auto download = std::async(std::launch::async, [&] { return peer.download(id, remote("slow"), local("slow"), 81); });
+  ASSERT_TRUE(wait_until([&] { return !tree_of(local_dir.path()).empty(); })) << "the copy never started";
+  for (int i = 0; i < 12 && download.wait_for(2s) != std::future_status::ready; ++i) clock->advance(20s);
+  ASSERT_EQ(download.wait_for(0s), std::future_status::ready) << "the download still waits";
+  EXPECT_EQ(display(download.get()), "ssh error: sftp: the server did not answer within 60 s");
+  EXPECT_TRUE(tree_of(local_dir.path()).empty()) << "the temporary file is gone";
+}
+
+// A tree 1000 folders deep with names of 1000 bytes: unbounded, its walk
+// took the process from 170 MB to 1.2 GB. The walk stops at the first path
+// past 4096 bytes, and the error shows that path shortened.
+TEST_F(Transfers, ADeepTreeFailsAtItsFirstTooLongPath) {
+  start(sftp_server(hostile_subsystem("deep_tree")));
+  const long before = peak_rss_kib();
+  const std::string shown_start = "\"" + (remote("deep/") + std::string(40, 'd')).substr(0, 40) + "…";
+  const std::string error = "ssh error: sftp: a path longer than 4096 bytes: " + shown_start;
+  const std::string downloaded = display(peer.download(id, remote("deep"), local("deep"), 91));
+  EXPECT_EQ(downloaded.rfind(error, 0), 0u) << downloaded;
+  EXPECT_LT(downloaded.size(), 200u);
+  EXPECT_FALSE(fs::exists(local("deep")));
+  const std::string removed = display(peer.remove(id, remote("deep"), true, 92));
+  EXPECT_EQ(removed.rfind(error, 0), 0u) << removed;
+  const auto other = peer.acquire(sftp_host(*sshd, 9));
+  ASSERT_TRUE(peer.wait_available(other));
+  const std::string relayed = display(peer.relay(id, remote("deep"), other, remote("copy"), 93));
+  EXPECT_EQ(relayed.rfind(error, 0), 0u) << relayed;
+  EXPECT_LT(peak_rss_kib() - before, 200 * 1024);
 }
 
 TEST_F(Transfers, ALocalFileSizeLimitFailsTheDownloadAsAnIoError) {
@@ -219,6 +288,30 @@ TEST_F(Transfers, RelaysBetweenHostsAndRefusesCopiesOntoThemselves) {
   EXPECT_TRUE(peer.progress(66).empty());
 }
 
+// Two saved hosts can reach one server, so one connection's guard does not
+// see a copy onto its own source; the copy must still keep the source
+// whole. With OpenSSH's rename that replaces, and with a server that only
+// has the plain RENAME.
+TEST_F(Transfers, ARelayOntoItsOwnSourceThroughAnotherHostKeepsIt) {
+  const std::string content = random_bytes(1 << 20, 9);
+  write_text(remote_dir.path() / "src/file", content);
+  write_text(remote_dir.path() / "src/sub/inner", "inner");
+  const std::vector<std::string> tree{"file", "sub/", "sub/inner"};
+  for (const std::string& subsystem : {std::string("/usr/lib/openssh/sftp-server"), hostile_subsystem("normal")}) {
+    Sshd server(sftp_server(subsystem));
+    SftpPeer two_hosts;
+    const auto first = two_hosts.acquire(sftp_host(server, 7));
+    const auto second = two_hosts.acquire(sftp_host(server, 9));
+    ASSERT_TRUE(two_hosts.wait_available(first) && two_hosts.wait_available(second)) << subsystem;
+    ASSERT_TRUE(two_hosts.relay(first, remote("src/file"), second, remote("src/file"), 101)) << subsystem;
+    EXPECT_TRUE(read_text(remote("src/file")) == content) << subsystem;
+    ASSERT_TRUE(two_hosts.relay(first, remote("src"), second, remote("src"), 102)) << subsystem;
+    EXPECT_TRUE(read_text(remote("src/file")) == content) << subsystem;
+    EXPECT_EQ(read_text(remote("src/sub/inner")), "inner") << subsystem;
+    EXPECT_EQ(tree_of(remote("src")), tree) << "no temporary file is left: " << subsystem;
+  }
+}
+
 TEST_F(Transfers, AHostileServersReadsAndWritesNeverPassForSuccess) {
   const std::string content = random_bytes(3 * 65536 + 123, 6);
   write_text(remote_dir.path() / "file", content);
@@ -231,6 +324,7 @@ TEST_F(Transfers, AHostileServersReadsAndWritesNeverPassForSuccess) {
   const Case cases[] = {
       {"one_byte_data", false, ""},
       {"empty_data", false, ""},
+      {"always_empty_data", false, "ssh error: sftp: the server answered 4 reads in a row without data"},
       {"reversed_reads", false, ""},
       {"long_data", false, "ssh error: sftp: the server sent 65537 bytes for a read of 65536"},
       {"fail_third_write", true, "ssh error: sftp: disk full"},
@@ -251,6 +345,9 @@ TEST_F(Transfers, AHostileServersReadsAndWritesNeverPassForSuccess) {
     } else {
       EXPECT_EQ(display(outcome), c.error) << c.mode;
       EXPECT_EQ(hostile.progress(1).back()["error"], c.error) << c.mode;
+      for (const std::string& left : tree_of(local_dir.path())) {
+        EXPECT_EQ(left.find("down-" + c.mode), std::string::npos) << "nothing is left of a failed download: " << left;
+      }
     }
   }
 }

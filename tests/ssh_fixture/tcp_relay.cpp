@@ -48,6 +48,29 @@ void TcpRelay::resume() {
   resumed_.notify_all();
 }
 
+void TcpRelay::cut_at_client_reply() {
+  std::lock_guard lock(mutex_);
+  cut_stage_ = CutStage::ClientFirst;
+}
+
+bool TcpRelay::cut_here(bool from_client) {
+  std::lock_guard lock(mutex_);
+  switch (cut_stage_) {
+    case CutStage::ClientFirst:
+      if (from_client) cut_stage_ = CutStage::ServerAnswer;
+      return false;
+    case CutStage::ServerAnswer:
+      if (!from_client) cut_stage_ = CutStage::Cut;
+      return false;
+    case CutStage::Cut:
+      if (!from_client) return false;
+      cut_stage_ = CutStage::Off;
+      return true;
+    case CutStage::Off: return false;
+  }
+  return false;
+}
+
 bool TcpRelay::wait_running() {
   std::unique_lock lock(mutex_);
   resumed_.wait(lock, [this] { return !paused_ || stopping_; });
@@ -70,12 +93,12 @@ void TcpRelay::accept_loop() {
     std::lock_guard lock(mutex_);
     sockets_.push_back(client);
     sockets_.push_back(target);
-    threads_.emplace_back([this, client, target] { carry(client, target); });
-    threads_.emplace_back([this, client, target] { carry(target, client); });
+    threads_.emplace_back([this, client, target] { carry(client, target, true); });
+    threads_.emplace_back([this, client, target] { carry(target, client, false); });
   }
 }
 
-void TcpRelay::carry(int from, int to) {
+void TcpRelay::carry(int from, int to, bool from_client) {
   std::array<char, 16384> buffer{};
   for (;;) {
     if (!wait_running()) return;
@@ -86,6 +109,11 @@ void TcpRelay::carry(int from, int to) {
     }
     // Bytes read just before a pause are held back too.
     if (!wait_running()) return;
+    if (cut_here(from_client)) {
+      ::shutdown(from, SHUT_RDWR);
+      ::shutdown(to, SHUT_RDWR);
+      return;
+    }
     for (ssize_t off = 0; off < n;) {
       // A client that has gone fails the write instead of killing the test.
       const ssize_t w = ::send(to, buffer.data() + off, static_cast<std::size_t>(n - off), MSG_NOSIGNAL);

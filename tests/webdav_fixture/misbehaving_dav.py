@@ -6,7 +6,11 @@ first path segment. Binds 127.0.0.1 on a free port and prints the port.
 
   /no-etag/...    stores PUT bodies and serves them, never with an ETag
   /bad-etag/...   the same with an ETag holding the byte 0xE9
-  /weak-only/...  the same with weak tags only (W/"n")
+  /weak-only/...  the same with weak tags only (W/"n") on documents dated
+                  an hour before they changed, so no recent change explains
+                  the weakness
+  /weak-fresh/... weak tags on documents dated the moment they are served,
+                  as Apache tags a file changed within the current second
   /probe-etag/... the same, a strong tag on GET but none on the PUT reply
   /stall/...      GET sends a few body bytes of many promised, then stalls
   /huge/...       GET streams an endless body under a 200
@@ -14,8 +18,12 @@ first path segment. Binds 127.0.0.1 on a free port and prints the port.
   /race/...       relays to the upstream's /sync/...; after a PUT succeeds
                   there, PUTs the race body over it (another device landing
                   right after us) before answering the first PUT
+
+Except under /race/, PUT honours If-None-Match "*" and If-Match, compared
+strongly as HTTP has it: a weak tag never matches.
 """
 import argparse
+import email.utils
 import http.client
 import sys
 import threading
@@ -40,10 +48,12 @@ class Handler(BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length") or 0)
         return self.rfile.read(length) if length else b""
 
-    def reply(self, status, body=b"", etag=None, content_type="application/octet-stream"):
+    def reply(self, status, body=b"", etag=None, content_type="application/octet-stream", modified=None):
         self.send_response(status)
         if etag is not None:
             self.send_header_bytes(b"ETag", etag)
+        if modified is not None:
+            self.send_header("Last-Modified", email.utils.formatdate(modified, usegmt=True))
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
@@ -60,7 +70,7 @@ class Handler(BaseHTTPRequestHandler):
             return None
         if mode == "bad-etag":
             return b'"v%d\xe9"' % version
-        if mode == "weak-only":
+        if mode in ("weak-only", "weak-fresh"):
             return b'W/"v%d"' % version
         if mode == "probe-etag" and self.command == "PUT":
             return None
@@ -69,14 +79,28 @@ class Handler(BaseHTTPRequestHandler):
     def do_PROPFIND(self):
         self.reply(207, b"<?xml version='1.0'?><multistatus xmlns='DAV:'/>", content_type="application/xml")
 
+    def precondition_fails(self, stored):
+        if self.headers.get("If-None-Match") == "*" and stored is not None:
+            return True
+        wanted = self.headers.get("If-Match")
+        if wanted is None:
+            return False
+        current = self.etag_for(stored[1]) if stored is not None else None
+        return current is None or current.startswith(b"W/") or wanted.encode() != current
+
     def do_PUT(self):
         if self.mode() == "race":
             return self.relay(race=True)
         data = self.body()
+        dated = time.time() - (3600 if self.mode() == "weak-only" else 0)
         with STORE_LOCK:
-            VERSION[0] += 1
-            STORE[self.path] = (data, VERSION[0])
-            version = VERSION[0]
+            refused = self.precondition_fails(STORE.get(self.path))
+            if not refused:
+                VERSION[0] += 1
+                STORE[self.path] = (data, VERSION[0], dated)
+                version = VERSION[0]
+        if refused:
+            return self.reply(412)
         self.reply(201, etag=self.etag_for(version))
 
     def do_GET(self):
@@ -109,7 +133,8 @@ class Handler(BaseHTTPRequestHandler):
             stored = STORE.get(self.path)
         if stored is None:
             return self.reply(404)
-        self.reply(200, stored[0], etag=self.etag_for(stored[1]))
+        modified = time.time() if mode == "weak-fresh" else stored[2]
+        self.reply(200, stored[0], etag=self.etag_for(stored[1]), modified=modified)
 
     def do_HEAD(self):
         self.do_GET()

@@ -197,6 +197,38 @@ TEST(MisbehavingServer, TagsThatCannotBeKeptAreDropped) {
   }
 }
 
+// Against a server whose tags stay weak no upload condition ever holds, so
+// the page's pull, merge and push again would meet "SYNC_CONFLICT" for
+// good: the push names the cause instead. A weak tag that a change just
+// now explains (as Apache gives one) is an ordinary conflict.
+TEST(MisbehavingServer, TagsThatStayWeakAreNamedInsteadOfAConflict) {
+  MisbehavingDav server;
+  const std::string weak_only =
+      "sync push: the server gives only weak ETags (W/\"\u2026\"), which a conditional upload can never match; "
+      "sync needs a WebDAV server that gives strong ETags";
+  const struct {
+    std::string mode;
+    std::optional<std::string> base_etag;
+    std::string outcome;
+  } cases[] = {
+      {"weak-only", std::nullopt, weak_only},
+      {"weak-only", "W/\"v1\"", weak_only},
+      {"weak-fresh", std::nullopt, "SYNC_CONFLICT"},
+      {"weak-fresh", "W/\"v1\"", "SYNC_CONFLICT"},
+      {"probe-etag", std::nullopt, "SYNC_CONFLICT"},
+  };
+  int folder = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode + " onto " + c.base_etag.value_or("nothing"));
+    const WebdavParams params{server.url(c.mode + "/" + std::to_string(++folder) + "/"), "alice", "s3cret"};
+    ASSERT_EQ(outcome(webdav::sync_webdav_push(params, std::string(kPass), "first", std::nullopt)), "ok");
+    auto pulled = webdav::sync_webdav_pull(params, std::string(kPass), std::nullopt);
+    ASSERT_TRUE(pulled) << outcome(pulled);
+    EXPECT_EQ(pulled.value().data, "first");
+    EXPECT_EQ(outcome(webdav::sync_webdav_push(params, std::string(kPass), "merged", c.base_etag)), c.outcome);
+  }
+}
+
 TEST(MisbehavingServer, BodiesThatAreNoDocumentAreRefused) {
   MisbehavingDav server;
   const auto pull = [&](const std::string& mode, const webdav::TransferLimits& limits) {

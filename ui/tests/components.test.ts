@@ -4,6 +4,7 @@ import { defineComponent, h, nextTick } from "vue";
 import Button from "../src/components/Button.vue";
 import ConfirmDialog from "../src/components/ConfirmDialog.vue";
 import DropdownMenu from "../src/components/DropdownMenu.vue";
+import { placeDropdownList } from "../src/components/dropdownPlacement";
 import Input from "../src/components/Input.vue";
 import Modal from "../src/components/Modal.vue";
 import Scrollbar from "../src/components/Scrollbar.vue";
@@ -40,6 +41,19 @@ describe("number text", () => {
     expect(repeatDelay(1)).toBeCloseTo(196.8);
     expect(repeatDelay(2)).toBeCloseTo(161.376);
     expect(repeatDelay(50)).toBe(40);
+  });
+});
+
+describe("Input focus", () => {
+  it.each([
+    ["text", true],
+    ["number", true],
+    ["text", false],
+  ])("a %s field with autofocus %s takes the focus when drawn only when asked", async (type, autofocus) => {
+    const w = mount(Input, { props: { type, autofocus }, attachTo: document.body });
+    await nextTick();
+    expect(document.activeElement === w.find("input").element).toBe(autofocus);
+    w.unmount();
   });
 });
 
@@ -217,6 +231,22 @@ describe("DropdownMenu", () => {
     expect(w.emitted("update:modelValue")).toEqual([["1"]]);
     w.unmount();
     expect(remove.mock.calls.filter(([type]) => type === "pointerdown").length).toBeGreaterThanOrEqual(2);
+  });
+});
+
+describe("dropdown list placement", () => {
+  const button = { left: 10, top: 500, bottom: 530, width: 200 };
+  it.each([
+    ["below when the list fits there", 100, 900, { top: 534, bottom: null, maxHeight: 240 }],
+    ["above when it fits only there", 100, 600, { top: null, bottom: 104, maxHeight: 240 }],
+    ["above, scrolling, when above has more room", 600, 600, { top: null, bottom: 104, maxHeight: 240 }],
+    ["below, scrolling, when below has more room", 600, 1100, { top: 534, bottom: null, maxHeight: 240 }],
+  ])("%s", (_, listHeight, viewport, expected) => {
+    expect(placeDropdownList(button, listHeight, viewport, 240)).toEqual({ left: 10, width: 200, ...expected });
+  });
+
+  it("caps the height by the room of the side it takes", () => {
+    expect(placeDropdownList({ left: 0, top: 100, bottom: 130, width: 50 }, 400, 300, 240).maxHeight).toBe(158);
   });
 });
 

@@ -149,3 +149,16 @@ describe("terminal view input", () => {
     expect(fake.callsOf("local_open").map((c) => c.args.path)).toEqual(opened);
   });
 });
+
+describe("a panel's close button", () => {
+  it("closes the window when the panel was its last pane", async () => {
+    store.closeTab(store.tabStoreView.activeId.value);
+    store.openPanelTab({ kind: "git" });
+    await flush(10);
+    expect(fake.closed).toBe(0);
+    wrapper.get("button.pane-close[title='Close panel']").trigger("click");
+    await flush(10);
+    expect(store.tabStoreView.terminals.value).toEqual([]);
+    expect(fake.closed).toBe(1);
+  });
+});

@@ -11,24 +11,14 @@
 namespace backup::testing {
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
 const std::string kManifest = R"({"format":1,"app_version":"0.7.5","has_secrets":true,"files":[]})";
 const std::string kKeyHex = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+const std::string kDatabase = database_bytes({"new"});
 
 std::string key_bytes() {
   std::string bytes;
   for (int i = 0; i < 32; ++i) bytes.push_back(static_cast<char>(i));
   return bytes;
-}
-
-// The files of a folder with their contents; folders left out.
-Files contents_of(const fs::path& dir) {
-  Files files;
-  for (const auto& name : names_in(dir)) {
-    if (!fs::is_directory(dir / name)) files[name] = read_text(dir / name);
-  }
-  return files;
 }
 
 class ApplyPendingImportTest : public BackupTest {
@@ -58,12 +48,12 @@ class ApplyPendingImportTest : public BackupTest {
   }
 
   static Files backup_files() {
-    return {{"config.toml", "new config"}, {"tolmo.db", "new db"}, {"data_version", "1"}, {"boot-key.hex", kKeyHex}};
+    return {{"config.toml", "new config"}, {"tolmo.db", kDatabase}, {"data_version", "1"}, {"boot-key.hex", kKeyHex}};
   }
 
   // What the data directory holds once backup_files() is applied.
   static Files restored() {
-    return {{"config.toml", "new config"}, {"tolmo.db", "new db"}, {"data_version", "1"}, {"vault.key", key_bytes()}};
+    return {{"config.toml", "new config"}, {"tolmo.db", kDatabase}, {"data_version", "1"}, {"vault.key", key_bytes()}};
   }
 };
 
@@ -109,7 +99,7 @@ TEST_F(ApplyPendingImportTest, TheStagedKeyIsReadLeniently) {
   };
   for (const auto& row : rows) {
     fs::remove(data() / "vault.key");
-    stage({{"tolmo.vault", "v"}, {"boot-key.hex", row.text}});
+    stage({{"tolmo.db", kDatabase}, {"tolmo.vault", "v"}, {"boot-key.hex", row.text}});
     ASSERT_TRUE(apply_pending_import()) << row.name;
     EXPECT_EQ(fs::exists(data() / "vault.key"), row.restored) << row.name;
     if (row.restored) {
@@ -120,9 +110,19 @@ TEST_F(ApplyPendingImportTest, TheStagedKeyIsReadLeniently) {
 
 TEST_F(ApplyPendingImportTest, WithoutAKeyInTheBackupTheKeyFileStays) {
   live_installation();
-  stage({{"tolmo.vault", "new vault"}});
+  stage({{"tolmo.db", kDatabase}, {"tolmo.vault", "new vault"}});
   ASSERT_TRUE(apply_pending_import());
-  EXPECT_EQ(contents_of(data()), (Files{{"tolmo.vault", "new vault"}, {"vault.key", std::string(32, 'o')}}));
+  EXPECT_EQ(contents_of(data()),
+            (Files{{"tolmo.db", kDatabase}, {"tolmo.vault", "new vault"}, {"vault.key", std::string(32, 'o')}}));
+}
+
+// A staging left by an older build holds files with the default
+// permissions; they go into place owner-only all the same.
+TEST_F(ApplyPendingImportTest, StagedFilesGoIntoPlaceOwnerOnly) {
+  stage(backup_files());
+  for (const auto& name : names_in(staging())) ASSERT_EQ(::chmod((staging() / name).c_str(), 0644), 0) << name;
+  ASSERT_TRUE(apply_pending_import());
+  for (const auto& [name, content] : restored()) EXPECT_EQ(mode_of(data() / name), 0600u) << name;
 }
 
 // A staged file that cannot take its live name (a folder holds it) keeps
@@ -139,7 +139,7 @@ TEST_F(ApplyPendingImportTest, AFileThatCannotBeMovedIsKeptForTheNextStart) {
   EXPECT_EQ(log.find("applied pending import"), std::string::npos) << log;
   EXPECT_TRUE(fs::exists(marker()));
   EXPECT_EQ(read_text(staging() / "config.toml"), "new config");
-  EXPECT_EQ(read_text(data() / "tolmo.db"), "new db");
+  EXPECT_EQ(read_text(data() / "tolmo.db"), kDatabase);
 
   fs::remove_all(data() / "config.toml");
   ASSERT_TRUE(apply_pending_import());

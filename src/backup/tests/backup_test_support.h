@@ -34,6 +34,17 @@ inline std::set<std::string> names_in(const fs::path& dir) {
   return names;
 }
 
+using Files = std::map<std::string, std::string>;
+
+// The files of a folder with their contents; folders left out.
+inline Files contents_of(const fs::path& dir) {
+  Files files;
+  for (const auto& name : names_in(dir)) {
+    if (!fs::is_directory(dir / name)) files[name] = read_text(dir / name);
+  }
+  return files;
+}
+
 inline unsigned mode_of(const fs::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
@@ -62,7 +73,7 @@ inline std::string stored_secret(const fs::path& data_dir, const std::string& na
   if (!unlock) return {};
   std::vector<std::uint8_t> key;
   for (std::size_t i = 0; i < unlock.value().password.size(); i += 2) {
-    key.push_back(static_cast<std::uint8_t>(std::stoi(unlock.value().password.substr(i, 2), nullptr, 16)));
+    key.push_back(static_cast<std::uint8_t>(std::stoi(std::string(unlock.value().password.substr(i, 2)), nullptr, 16)));
   }
   auto vault_key = secret_store::VaultKey::from_boot_key(key);
   EXPECT_TRUE(vault_key);
@@ -73,6 +84,22 @@ inline std::string stored_secret(const fs::path& data_dir, const std::string& na
   auto client = vault.get_client("tolmo");
   const auto* value = client.value()->get(name);
   return value == nullptr ? std::string() : std::string(value->begin(), value->end());
+}
+
+// The bytes of a small SQLite database holding hosts with these labels, as
+// a backup carries its database.
+inline std::string database_bytes(const std::vector<std::string>& labels = {"alpha"}) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  std::string sql = "CREATE TABLE ssh_hosts (id INTEGER PRIMARY KEY, label TEXT);";
+  for (const auto& label : labels) sql += "INSERT INTO ssh_hosts (label) VALUES ('" + label + "');";
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_int64 size = 0;
+  unsigned char* image = sqlite3_serialize(db, "main", &size, 0);
+  std::string bytes(reinterpret_cast<const char*>(image), static_cast<std::size_t>(size));
+  sqlite3_free(image);
+  sqlite3_close(db);
+  return bytes;
 }
 
 // An SQLite connection of the test's own.

@@ -1,8 +1,12 @@
 #include "backup/import_backup.h"
 
+#include <sys/stat.h>
 #include <zip.h>
 
+#include <functional>
+
 #include "age/age_file.h"
+#include "backup/apply_pending_import.h"
 #include "backup/backup_files.h"
 #include "backup/export_backup.h"
 #include "backup/stored_zip.h"
@@ -15,6 +19,7 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kManifest =
     R"({"format":1,"app_version":"0.7.5","has_secrets":false,"files":[]})";
+const std::string kDatabase = database_bytes();
 
 std::string archive_of(const Entries& entries) {
   StoredZip zip(std::chrono::system_clock::now());
@@ -55,6 +60,38 @@ void declare_size(const fs::path& path, const std::string& name, std::uint32_t s
     for (int i = 0; i < 4; ++i) bytes[field + i] = static_cast<char>((size >> (8 * i)) & 0xff);
   }
   write_text(path, bytes);
+}
+
+// An archive whose entry `name` is a symbolic link to `target`, stored as
+// zip tools store one: the link's path as content, its type in the Unix
+// attributes.
+void write_with_symlink(const fs::path& path, const std::string& name, const std::string& target) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(archive, nullptr);
+  zip_source_t* manifest = zip_source_buffer(archive, kManifest.data(), kManifest.size(), 0);
+  ASSERT_GE(zip_file_add(archive, "manifest.json", manifest, 0), 0);
+  zip_source_t* link = zip_source_buffer(archive, target.data(), target.size(), 0);
+  const zip_int64_t index = zip_file_add(archive, name.c_str(), link, 0);
+  ASSERT_GE(index, 0);
+  ASSERT_EQ(zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                             static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16),
+            0);
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
+std::string manifest_listing(const std::string& files) {
+  return R"({"format":1,"app_version":"0.7.5","has_secrets":false,"files":)" + files + "}";
+}
+
+// A database whose second page no longer says what kind of page it is.
+std::string damaged_database() {
+  std::vector<std::string> labels;
+  for (int i = 0; i < 300; ++i) labels.push_back("host-" + std::to_string(i));
+  std::string bytes = database_bytes(labels);
+  EXPECT_GT(bytes.size(), 4096u * 2);
+  bytes[4096] = '\x55';
+  return bytes;
 }
 
 class ImportBackupTest : public BackupTest {
@@ -105,7 +142,8 @@ TEST_F(ImportBackupTest, AnExportIsStagedWholeAndTheMarkerWrittenLast) {
 }
 
 TEST_F(ImportBackupTest, EncryptedFilesAskForThePassphraseAndOthersIgnoreIt) {
-  const std::string archive = archive_of({{"manifest.json", kManifest}, {"config.toml", "x = 1\n"}});
+  const std::string archive =
+      archive_of({{"manifest.json", kManifest}, {"config.toml", "x = 1\n"}, {"tolmo.db", kDatabase}});
   write_encrypted(archive, "right");
   EXPECT_EQ(import_error(), "BACKUP_ENCRYPTED_NEEDS_PASSPHRASE");
   EXPECT_EQ(import_error(std::string()), "BACKUP_ENCRYPTED_NEEDS_PASSPHRASE");
@@ -145,7 +183,7 @@ TEST_F(ImportBackupTest, BadArchivesAndManifestsLeaveNoStaging) {
   }
   for (const char* accepted : {R"({"format":0,"app_version":"0.1","has_secrets":false,"files":[],"extra":1})",
                                R"([1,"0.7.5",true,["tolmo.vault"]])"}) {
-    write_text(file(), archive_of({{"manifest.json", accepted}}));
+    write_text(file(), archive_of({{"manifest.json", accepted}, {"tolmo.db", kDatabase}, {"tolmo.vault", "v"}}));
     EXPECT_EQ(import_error(), "ok") << accepted;
   }
 }
@@ -163,10 +201,11 @@ TEST_F(ImportBackupTest, OnlyExactAllowedNamesAreExtracted) {
                                  {"config.toml ", "trailing blank"},
                                  {std::string("tolmo.db\0.txt", 13), "nul"},
                                  {"..", "dots"},
-                                 {"notes.txt", "other"}}));
+                                 {"notes.txt", "other"},
+                                 {"tolmo.db", kDatabase}}));
   auto result = import();
   ASSERT_TRUE(result) << lib::to_string(result.error());
-  EXPECT_EQ(names_in(staging()), std::set<std::string>{"manifest.json"});
+  EXPECT_EQ(names_in(staging()), (std::set<std::string>{"manifest.json", "tolmo.db"}));
   EXPECT_EQ(names_in(work()), std::set<std::string>{"in.tolmo"});
   EXPECT_EQ(names_in(data()), (std::set<std::string>{"import_pending", "import_staging"}));
 }
@@ -206,21 +245,105 @@ TEST_F(ImportBackupTest, EntriesThatExpandPastTheirLimitAreRefused) {
 }
 
 TEST_F(ImportBackupTest, ASecondImportReplacesTheFirstWhole) {
-  write_text(file(), archive_of({{"manifest.json", kManifest}, {"config.toml", "first"}, {"tolmo.db", "first"}}));
+  write_text(file(), archive_of({{"manifest.json", kManifest},
+                                 {"config.toml", "first"},
+                                 {"tolmo.vault", "first"},
+                                 {"tolmo.db", database_bytes({"first"})}}));
   ASSERT_EQ(import_error(), "ok");
-  write_text(file(), archive_of({{"manifest.json", kManifest}, {"config.toml", "second"}}));
+  write_text(file(), archive_of({{"manifest.json", kManifest}, {"config.toml", "second"}, {"tolmo.db", kDatabase}}));
   ASSERT_EQ(import_error(), "ok");
-  EXPECT_EQ(names_in(staging()), (std::set<std::string>{"manifest.json", "config.toml"}));
+  EXPECT_EQ(names_in(staging()), (std::set<std::string>{"manifest.json", "config.toml", "tolmo.db"}));
+  EXPECT_EQ(read_text(staging() / "tolmo.db"), kDatabase);
   EXPECT_EQ(read_text(staging() / "config.toml"), "second");
   EXPECT_TRUE(fs::exists(marker()));
 }
 
 TEST_F(ImportBackupTest, AVaultWithoutItsKeyIsReported) {
-  write_text(file(), archive_of({{"manifest.json", kManifest}, {"tolmo.vault", "sealed"}}));
+  write_text(file(), archive_of({{"manifest.json", kManifest}, {"tolmo.db", kDatabase}, {"tolmo.vault", "sealed"}}));
   auto result = import();
   ASSERT_TRUE(result);
   EXPECT_FALSE(result.value().has_secrets);
   EXPECT_TRUE(result.value().vault_without_key);
+}
+
+// The next start replaces every live data file by the backup's and removes
+// those it lacks, so a backup that would leave no readable database is
+// refused before the marker, and the live data stays as it was.
+TEST_F(ImportBackupTest, ArchivesThatWouldEraseTheLiveDataAreRefused) {
+  populate();
+  const Files live = contents_of(data());
+  const std::string lists_db = manifest_listing(R"(["tolmo.db"])");
+  const struct {
+    const char* name;
+    std::function<void()> write;
+    std::string error;  // a prefix
+  } rows[] = {
+      {"text named tolmo.db",
+       [&] { write_text(file(), archive_of({{"manifest.json", lists_db}, {"tolmo.db", "hosts: alpha, beta\n"}})); },
+       "backup database tolmo.db is not an SQLite database (file is not a database)"},
+      {"manifest alone", [&] { write_text(file(), archive_of({{"manifest.json", kManifest}})); },
+       "backup holds no database (tolmo.db); restoring it would erase every host"},
+      {"symbolic link named tolmo.db",
+       [&] { write_with_symlink(file(), "tolmo.db", (data() / "tolmo.db").string()); },
+       "extract tolmo.db: not a regular file"},
+      {"empty tolmo.db", [&] { write_text(file(), archive_of({{"manifest.json", lists_db}, {"tolmo.db", ""}})); },
+       "backup database tolmo.db is empty"},
+      {"damaged tolmo.db",
+       [&] { write_text(file(), archive_of({{"manifest.json", lists_db}, {"tolmo.db", damaged_database()}})); },
+       "backup database tolmo.db is damaged: \"*** in database main ***\\nPage 2: "},
+      {"a listed file missing",
+       [&] {
+         write_text(file(), archive_of({{"manifest.json", manifest_listing(R"(["tolmo.db","tolmo.vault"])")},
+                                        {"tolmo.db", kDatabase}}));
+       },
+       "backup is incomplete: its manifest lists \"tolmo.vault\" but the archive does not hold it"},
+  };
+  for (const auto& row : rows) {
+    row.write();
+    const std::string error = import_error();
+    EXPECT_TRUE(error.starts_with(row.error)) << row.name << ": " << error;
+    expect_nothing_staged(row.name);
+    ASSERT_TRUE(apply_pending_import());
+    EXPECT_EQ(contents_of(data()), live) << row.name;
+  }
+
+  write_text(file(), archive_of({{"manifest.json", lists_db}, {"tolmo.db", database_bytes({"restored"})}}));
+  ASSERT_EQ(import_error(), "ok");
+  ASSERT_TRUE(apply_pending_import());
+  EXPECT_EQ(sqlite_cli(data() / "tolmo.db", "SELECT label FROM ssh_hosts;"), "restored\n");
+}
+
+// The database check names its file in a URI, where these characters
+// would otherwise end or change the path.
+TEST_F(ImportBackupTest, ADataDirectoryWithUriCharactersChecksItsOwnDatabase) {
+  const fs::path odd = work() / "data?mode=rw#part%41";
+  lib::testing::ScopedEnv elsewhere("TOLMO_DATA_DIR", odd.string());
+  write_text(file(), archive_of({{"manifest.json", kManifest}, {"tolmo.db", kDatabase}}));
+  EXPECT_EQ(import_error(), "ok");
+  EXPECT_EQ(names_in(odd / "import_staging"), (std::set<std::string>{"manifest.json", "tolmo.db"}));
+}
+
+// The live files are their owner's alone; so are the restored ones, staged
+// and in place, whatever the process's file-creation mask lets through.
+TEST_F(ImportBackupTest, RestoredFilesAreOwnerOnly) {
+  populate();
+  for (const char* name : {"config.toml", "tolmo.db", "tolmo.vault", "data_version"}) {
+    ASSERT_EQ(::chmod((data() / name).c_str(), 0600), 0) << name;
+  }
+  ASSERT_TRUE(export_backup(file(), std::nullopt, "0.7.5"));
+  const lib::testing::TempDir other;
+  lib::testing::ScopedEnv elsewhere("TOLMO_DATA_DIR", other.path().string());
+  const mode_t mask = ::umask(022);
+  auto imported = import_backup(file(), std::nullopt);
+  ASSERT_TRUE(imported) << lib::to_string(imported.error());
+  for (const auto& name : names_in(other.path() / "import_staging")) {
+    EXPECT_EQ(mode_of(other.path() / "import_staging" / name), 0600u) << "staged " << name;
+  }
+  ASSERT_TRUE(apply_pending_import());
+  ::umask(mask);
+  for (const char* name : {"config.toml", "tolmo.db", "tolmo.vault", "data_version", "vault.key"}) {
+    EXPECT_EQ(mode_of(other.path() / name), 0600u) << name;
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ TEST_F(BackupTest, SecretsComeBackThroughTheKeyFileWithoutASessionBus) {
   ASSERT_TRUE(vault_key);
   ASSERT_TRUE(secret_store::commit_snapshot(vault, data() / "tolmo.vault", vault_key.value()));
   write_text(data() / "config.toml", "[ui]\n");
+  write_text(data() / "tolmo.db", database_bytes());
   const fs::path file = work() / "backup.tolmo";
   ASSERT_TRUE(export_backup(file, std::nullopt, "0.7.5"));
 
@@ -30,7 +31,7 @@ TEST_F(BackupTest, SecretsComeBackThroughTheKeyFileWithoutASessionBus) {
   ASSERT_TRUE(imported) << lib::to_string(imported.error());
   EXPECT_TRUE(imported.value().has_secrets);
   ASSERT_TRUE(apply_pending_import());
-  EXPECT_EQ(names_in(target.path()), (std::set<std::string>{"config.toml", "tolmo.vault", "vault.key"}));
+  EXPECT_EQ(names_in(target.path()), (std::set<std::string>{"config.toml", "tolmo.db", "tolmo.vault", "vault.key"}));
   EXPECT_EQ(read_text(target.path() / "vault.key"), key);
   EXPECT_EQ(mode_of(target.path() / "vault.key"), 0600u);
   EXPECT_EQ(stored_secret(target.path(), "key:4:passphrase"), "open");

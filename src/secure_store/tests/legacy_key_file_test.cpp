@@ -88,7 +88,7 @@ TEST(BootKeyTest, HexIsLowercaseHighNibbleFirst) {
   bytes[0] = 0xab;
   bytes[1] = 0x0c;
   bytes[31] = 0xf0;
-  const std::string hex = boot_key_hex(BootKey(bytes.data()));
+  const lib::SecretString hex = boot_key_hex(BootKey(bytes.data()));
   EXPECT_EQ(hex.size(), 64u);
   EXPECT_EQ(hex.substr(0, 4), "ab0c");
   EXPECT_EQ(hex.substr(60), "00f0");

@@ -110,21 +110,20 @@ struct PacedTabs {
   }
 };
 
-// A keystroke after a quiet spell sends a frame at once, of the screen as
-// it stands, and the echo behind it goes out when the frame interval ends:
-// at that instant of the clock, not at a later wake-up. What follows within
-// the interval goes out together with it in that one frame.
-TEST(RenderPacing, AKeystrokeAfterQuietShowsAtOnceAndItsEchoWhenTheIntervalEnds) {
+// A keystroke after a quiet spell leaves the screen as it was until the
+// program answers, so it spends no frame of its own: the first frame after
+// it carries the echo, at once. What follows within the frame interval goes
+// out together when the interval ends, at that instant of the clock.
+TEST(RenderPacing, TheFirstFrameAfterAKeystrokeCarriesItsEcho) {
   PacedTabs t;
   const std::uint64_t id = t.spawn("cat");
   t.clock.advance(1s);
   ASSERT_TRUE(t.h.registry->write_input(id, bytes_of("a")));
   // The clock stands still from here: only an immediate frame can show up.
-  const auto at_once = t.wait_generation(id, 1);
-  ASSERT_TRUE(at_once);
-  EXPECT_FALSE(testing::frame_has_row(*at_once, "a"));
+  const auto first = t.wait_generation(id, 1);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(testing::frame_has_row(*first, "a"));
 
-  ASSERT_TRUE(t.wait_screen_shows(id, "a"));
   ASSERT_TRUE(t.h.registry->write_input(id, bytes_of("bcd\r")));
   ASSERT_TRUE(t.wait_screen_shows(id, "abcd\nabcd"));  // the echo and cat's copy of the line
   t.clock.advance(8ms - 1us);
@@ -138,8 +137,8 @@ TEST(RenderPacing, AKeystrokeAfterQuietShowsAtOnceAndItsEchoWhenTheIntervalEnds)
   EXPECT_EQ(rows[1], "abcd");
 }
 
-// Typing into a view scrolled back returns it to the bottom, which shows
-// at once, before any echo.
+// Typing into a view scrolled back returns it to the bottom, which changes
+// the screen: that shows at once, in a frame sent before the echo exists.
 TEST(RenderPacing, TypingIntoAScrolledBackViewShowsTheBottomAtOnce) {
   PacedTabs t;
   const std::uint64_t id = t.spawn("cat");
@@ -166,11 +165,12 @@ TEST(RenderPacing, TypingIntoAScrolledBackViewShowsTheBottomAtOnce) {
   });
   ASSERT_TRUE(bottom);
   EXPECT_EQ(bottom->payload["generation"], seen + 1);
+  EXPECT_FALSE(testing::frame_has_row(*bottom, "x"));
 }
 
 // A tab flooded by `yes` sends one frame per interval of the clock and none
 // while two wait for acknowledgement, short of the one-second rule; another
-// tab meanwhile shows a keystroke at once and its echo at the next interval.
+// tab's echo still goes out at once meanwhile.
 TEST(RenderPacing, AFloodIsCoalescedToThePacingAndLeavesOtherTabsAlone) {
   PacedTabs t;
   const std::uint64_t flood = t.spawn("yes");
@@ -184,29 +184,22 @@ TEST(RenderPacing, AFloodIsCoalescedToThePacingAndLeavesOtherTabsAlone) {
   }
 
   ASSERT_TRUE(t.h.registry->write_input(typed, bytes_of("z")));
-  EXPECT_TRUE(t.wait_generation(typed, 1));
-  ASSERT_TRUE(t.wait_screen_shows(typed, "z"));
-  t.settle(flood);
-  EXPECT_EQ(t.frames(flood).size(), 3u);
-  t.clock.advance(8ms);
-  const auto echo = t.wait_generation(typed, 2);
+  const auto echo = t.wait_generation(typed, 1);
   ASSERT_TRUE(echo);
   EXPECT_TRUE(testing::frame_has_row(*echo, "z"));
-  ASSERT_TRUE(t.wait_generation(flood, 4));
-  // Its acknowledgement is taken before the page stops acknowledging.
   t.settle(flood);
-  EXPECT_EQ(t.frames(flood).size(), 4u);
+  EXPECT_EQ(t.frames(flood).size(), 3u);
 
   t.acknowledging->store(false);
-  for (std::uint64_t generation = 5; generation <= 6; ++generation) {
+  for (std::uint64_t generation = 4; generation <= 5; ++generation) {
     t.clock.advance(8ms);
     ASSERT_TRUE(t.wait_generation(flood, generation));
   }
   t.clock.advance(500ms);
   t.settle(flood);
-  EXPECT_EQ(t.frames(flood).size(), 6u);
+  EXPECT_EQ(t.frames(flood).size(), 5u);
   t.clock.advance(500ms);
-  EXPECT_TRUE(t.wait_generation(flood, 7));
+  EXPECT_TRUE(t.wait_generation(flood, 6));
 }
 
 }  // namespace

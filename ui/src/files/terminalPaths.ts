@@ -8,9 +8,21 @@ import * as backend from "../backend/commandClient";
 const CONTROL_CHARACTER = /[\u0000-\u001f\u007f-\u009f]/;
 const CONTROL_CHARACTERS = /[\u0000-\u001f\u007f-\u009f]/g;
 
-/** One shell word: single quotes, with each embedded quote written as '\''. */
+const QUOTE_OR_BACKSLASH = /(['\\])/;
+
+/**
+ * One shell word that bash, dash, zsh and fish all read back as the path:
+ * runs of other characters go inside single quotes, and each quote and
+ * backslash is escaped outside them. Fish reads \' and \\ as escapes even
+ * inside single quotes, so neither may stand inside one.
+ */
 export function shellQuote(path: string): string {
-  return `'${path.replace(/'/g, "'\\''")}'`;
+  if (path === "") return "''";
+  return path
+    .split(QUOTE_OR_BACKSLASH)
+    .filter((piece) => piece !== "")
+    .map((piece) => (QUOTE_OR_BACKSLASH.test(piece) ? `\\${piece}` : `'${piece}'`))
+    .join("");
 }
 
 export function hasControlCharacter(text: string): boolean {

@@ -19,6 +19,11 @@ function keyLabel(key: string): string {
   return KEY_LABELS[key] ?? (key.length === 1 ? key.toUpperCase() : key);
 }
 
+/** The caps as one text: run together on a Mac ("⌘T"), joined by "+" elsewhere ("Ctrl+Shift+T"). */
+export function shortcutText(labels: string[], platform: KeyPlatform = keyPlatform): string {
+  return labels.join(platform === "mac" ? "" : "+");
+}
+
 export function chordLabels(chord: KeyChord, platform: KeyPlatform = keyPlatform): string[] {
   const mac = platform === "mac";
   const labels: string[] = [];

@@ -49,9 +49,15 @@ export function folderPromptTexts(prompt: FolderCopyPrompt): { title: string; me
 
 /**
  * The browser of the consumer `consumerId` names (it may change while the
- * browser lives); `paneId` is the panel pane its transfer notifications point to.
+ * browser lives); `paneId` is the panel pane its transfer notifications point to;
+ * `connectFailed` tells that the consumer's connection failed, so "not connected"
+ * will not end by itself.
  */
-export function createSftpBrowser(consumerId: () => number, paneId: () => number | null) {
+export function createSftpBrowser(
+  consumerId: () => number,
+  paneId: () => number | null,
+  connectFailed: () => boolean = () => false,
+) {
   const state = reactive<SftpBrowserState>({
     status: "connecting",
     cwd: "",
@@ -75,7 +81,8 @@ export function createSftpBrowser(consumerId: () => number, paneId: () => number
   function fail(err: unknown): boolean {
     const verdict = classifySftpFailure(clean(err));
     if ("state" in verdict) {
-      state.status = verdict.state === "connecting" && saidUnavailable ? "unavailable" : verdict.state;
+      const hopeless = saidUnavailable || connectFailed();
+      state.status = verdict.state === "connecting" && hopeless ? "unavailable" : verdict.state;
       return false;
     }
     state.error = verdict.shown;
@@ -157,6 +164,11 @@ export function createSftpBrowser(consumerId: () => number, paneId: () => number
     if (!available) state.status = "unavailable";
     else if (state.cwd) void refresh();
     else void open();
+  }
+
+  /** A browser still waiting for its connection stops waiting; one that is shown keeps its list. */
+  function onConnectFailed(): void {
+    if (state.status === "connecting") state.status = "unavailable";
   }
 
   /** Runs a remote change, then lists the folder again; a failure goes to the error line. */
@@ -285,6 +297,7 @@ export function createSftpBrowser(consumerId: () => number, paneId: () => number
     goUp: () => (state.cwd && state.cwd !== "/" ? navigateTo(parentDir(state.cwd)) : Promise.resolve()),
     refresh,
     onAvailability,
+    onConnectFailed,
     mkdir,
     rename,
     remove,

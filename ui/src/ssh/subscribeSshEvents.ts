@@ -1,14 +1,23 @@
 // The window's reactions to the SSH events that open the connect flow's dialogs
-// ("ssh:connected", which also ends a host's question, is the shell's).
+// ("ssh:connected", which also ends a host's question, is the shell's). A refused
+// key and a failed connect are also counted, so files panels waiting on that
+// connection stop waiting.
 
 import * as backend from "../backend/commandClient";
 import type { Unlisten } from "../shell";
+import { noteHostConnectFailed } from "./hostConnectFailures";
 import { onConnectError, onHostKeyFirstConnect, onHostKeyMismatch } from "./sshDialogState";
 
 export async function subscribeSshDialogEvents(): Promise<Unlisten[]> {
   return [
     await backend.onSshHostKeyFirstConnect(onHostKeyFirstConnect),
-    await backend.onSshHostKeyMismatch(onHostKeyMismatch),
-    await backend.onSshConnectError(onConnectError),
+    await backend.onSshHostKeyMismatch((event) => {
+      noteHostConnectFailed(event.host_id);
+      onHostKeyMismatch(event);
+    }),
+    await backend.onSshConnectError((event) => {
+      noteHostConnectFailed(event.host_id);
+      onConnectError(event);
+    }),
   ];
 }

@@ -2,6 +2,8 @@
 // how many tabs fit, where popups go, and the spring that stretches a tab
 // dragged past the strip's end.
 
+import { shortcutText } from "../keybindings/key_cap_labels";
+import type { KeyPlatform } from "../keybindings/platform";
 import { isPanelLeaf, leaves } from "../layout/tree";
 import { getWorkspace } from "../layout/workspaceRegistry";
 import type { TabEntry } from "../stores/tabStore";
@@ -25,6 +27,12 @@ export const TAB = {
 } as const;
 
 export const SPRING = { softLimit: 14, gain: 0.5, stiffness: 2400, damping: 44 } as const;
+
+/** The "+" button's tooltip, naming the keys that open a new tab on this platform. */
+export function plusButtonTooltip(newTabKeys: string[] | null, platform: KeyPlatform): string {
+  const keys = newTabKeys ? ` (${shortcutText(newTabKeys, platform)})` : "";
+  return `New tab${keys} — drag onto the terminal to split, out for a new window, or right-click for a panel`;
+}
 
 export function tabLabel(tab: TabEntry): string {
   if (tab.title) return tab.title;

@@ -154,6 +154,20 @@ describe("Backup section", () => {
     expect(note()).toBe(shown);
   });
 
+  it("puts the typing in the passphrase field of each prompt as it opens", async () => {
+    fake.fail("import_backup", NEEDS);
+    const w = await mountSection();
+    await w.get('[data-action="export"]').trigger("click");
+    await flushPromises();
+    expect(document.activeElement).toBe(document.querySelector('input[placeholder="Encryption passphrase (optional)"]'));
+    button("Cancel").click();
+    await w.get('[data-action="import"]').trigger("click");
+    await flushPromises();
+    button("Erase and import").click();
+    await flushPromises();
+    expect(document.activeElement).toBe(document.querySelector('input[placeholder="Passphrase"]'));
+  });
+
   it("shows export and import failures in its note", async () => {
     fake.fail("export_backup", "io error: rename /x: Permission denied").fail("import_backup", "not a valid backup archive: Not a zip archive");
     const w = await mountSection();

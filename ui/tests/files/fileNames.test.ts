@@ -50,6 +50,8 @@ describe("typing paths into a terminal", () => {
   it.each([
     ["/tmp/it's here", "'/tmp/it'\\''s here'"],
     ["/plain", "'/plain'"],
+    ["/a\\b", "'/a'\\\\'b'"],
+    ["", "''"],
   ])("quotes %j as %j", (path, quoted) => expect(shellQuote(path)).toBe(quoted));
 
   it.each([

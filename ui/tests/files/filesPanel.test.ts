@@ -85,4 +85,37 @@ describe("the files panel", () => {
     expect(memory.PanelSourceMemory.sourceFor(-6, null).value).toBe("local");
     gone.unmount();
   });
+
+  it.each([
+    ["a refused host key", "ssh:host_key_mismatch", { stored_fp: "SHA256:old", received_fp: "SHA256:new" }],
+    ["a failed connect", "ssh:connect_error", { host_label: "box", hostname: "box.example", message: "m", kind: "auth" }],
+  ])("stops waiting after %s, and Retry asks for a new consumer", async (_, event, payload) => {
+    await (await import("../../src/ssh/subscribeSshEvents")).subscribeSshDialogEvents();
+    fake.fail("sftp_realpath", "ssh error: SFTP is not connected");
+    const w = mount(FilesPanel, { props: { paneId: -7, seedHostId: hostId }, attachTo: document.body });
+    await settle();
+    answerAcquire!(21);
+    await settle();
+    const state = () => w.find("[data-sftp-state]").attributes("data-sftp-state");
+    expect(state()).toBe("connecting");
+    fake.emit("ssh:host_key_mismatch", { tab_id: 0, host_id: hostId + 1, stored_fp: "a", received_fp: "b", algorithm: "x" });
+    await settle();
+    expect(state()).toBe("connecting");
+
+    fake.emit(event, { tab_id: 0, host_id: hostId, algorithm: "ssh-ed25519", ...payload });
+    await settle();
+    expect(state()).toBe("unavailable");
+    expect(w.text()).toContain("The connection to this host was refused or failed.");
+    expect(w.text()).not.toContain("Connecting…");
+
+    await w.findAll("button").find((b) => b.text() === "Retry")!.trigger("click");
+    await settle();
+    expect(fake.callsOf("sftp_release").map((c) => c.args)).toEqual([{ consumerId: 21 }]);
+    expect(fake.callsOf("sftp_acquire")).toHaveLength(2);
+    fake.on("sftp_realpath", () => "/home/ann");
+    answerAcquire!(22);
+    await settle();
+    expect(state()).toBe("ready");
+    w.unmount();
+  });
 });

@@ -134,4 +134,19 @@ describe("the pane SFTP registry", () => {
     await expect(registry.acquirePaneSftp(-5, hostA)).rejects.toBe("ssh error: connection refused");
     expect(registry.paneSftpHostId(-5)).toBeNull();
   });
+
+  it("marks a consumer failed only by a failed connect of its host counted after it was asked for", async () => {
+    const { noteHostConnectFailed } = await import("../../src/ssh/hostConnectFailures");
+    noteHostConnectFailed(hostA);
+    const outcome = registry.acquirePaneSftp(-5, hostA);
+    await answerAcquires();
+    await outcome;
+    expect(registry.paneSftpConnectFailed(-5)).toBe(false);
+    noteHostConnectFailed(hostB);
+    expect(registry.paneSftpConnectFailed(-5)).toBe(false);
+    noteHostConnectFailed(hostA);
+    expect(registry.paneSftpConnectFailed(-5)).toBe(true);
+    registry.releasePaneSftp(-5);
+    expect(registry.paneSftpConnectFailed(-5)).toBe(false);
+  });
 });

@@ -3,7 +3,7 @@ import type { MouseEventWire, RenderFrame } from "../../src/backend/wireTypes";
 import { autoScrollStep } from "../../src/input/auto_scroll";
 import { createTerminalInputController } from "../../src/input/input_controller";
 import type { InputSurface, LinkService } from "../../src/input/input_surface";
-import { expandLine, expandWord, orderedSelection, removeSelection, selectionOf } from "../../src/input/selection";
+import { expandLine, expandWord, orderedSelection, removeSelection, selectionOf, setSelection } from "../../src/input/selection";
 import { WheelAccumulator } from "../../src/input/wheel";
 
 const CELL_W = 8;
@@ -99,6 +99,7 @@ interface Sent {
   clipboard: string[];
   menus: (number | null)[];
   opened: string[];
+  draws: number;
 }
 
 describe("terminal input controller", () => {
@@ -113,7 +114,7 @@ describe("terminal input controller", () => {
 
   beforeEach(() => {
     vi.useFakeTimers();
-    sent = { mouse: [], wheel: [], scroll: [], copies: [], pastes: [], inputs: [], clipboard: [], menus: [], opened: [] };
+    sent = { mouse: [], wheel: [], scroll: [], copies: [], pastes: [], inputs: [], clipboard: [], menus: [], opened: [], draws: 0 };
     frames = new Map([
       [5, frameOf(5, ["hello world", "line two", "third"])],
       [6, frameOf(6, ["other pane"], { mouse_tracking: true, viewport_top: 0 })],
@@ -144,7 +145,7 @@ describe("terminal input controller", () => {
       ],
       panePadding: () => 0,
       cellSize: () => ({ width: CELL_W, height: CELL_H }),
-      scheduleDraw: () => {},
+      scheduleDraw: () => void sent.draws++,
     };
     const links: LinkService = {
       linkAt: () => (link ? { url: link, source: "regex" } : null),
@@ -209,6 +210,18 @@ describe("terminal input controller", () => {
     expect(selectionOf(5)).toEqual({ anchor: { col: 6, screenRow: 101 }, head: { col: 2, screenRow: 100 }, mode: "char" });
     expect(sent.copies).toEqual([[5, { startCol: 2, startRow: 100, endCol: 6, endRow: 101 }]]);
     expect(sent.clipboard).toEqual(["copied"]);
+  });
+
+  // The selection lives in the page: a key typed over it takes it away and
+  // redraws the pane at once, without waiting for the backend's next frame.
+  it("redraws at once when a key clears the selection, and not without one", () => {
+    const c = controller();
+    setSelection(5, { anchor: { col: 0, screenRow: 100 }, head: { col: 4, screenRow: 100 }, mode: "char" });
+    c.clearSelection();
+    expect(selectionOf(5)).toBeUndefined();
+    expect(sent.draws).toBe(1);
+    c.clearSelection();
+    expect(sent.draws).toBe(1);
   });
 
   it("leaves no selection after a click without movement", async () => {

@@ -102,6 +102,13 @@ function at(iso: string): void {
   vi.setSystemTime(new Date(iso));
 }
 
+// Apache tags a file changed within the last second weakly, and an upload
+// conditional on a weak tag always conflicts; past that second a pull learns
+// a strong one.
+function pastApachesWeakTagSecond(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 1_100));
+}
+
 async function sync(d: Device): Promise<void> {
   expect(d.engine.status.syncing).toBe(false);
   await d.engine.runSync();
@@ -201,6 +208,9 @@ describe.skipIf(BRIDGE === "")("two pages on one Apache", () => {
   });
 
   it("keeps an edit made while a cycle runs and carries it in the next one", async () => {
+    // The upload must succeed at its first try: a conflict's retry would
+    // pick up the mid-cycle edit and leave nothing pending.
+    await pastApachesWeakTagSecond();
     at("2026-01-04T00:00:00.000Z");
     const webOnB = (await b.page.store.getHost(rowId(b, "ssh_hosts", web)))!;
     await b.page.store.saveHost({ ...webOnB, port: 2201 });
@@ -239,9 +249,7 @@ describe.skipIf(BRIDGE === "")("two pages on one Apache", () => {
   });
 
   it("costs one unchanged pull once both agree", async () => {
-    // Apache tags a file changed within the last second weakly, and a weak
-    // tag is never kept; past that second the full pulls learn strong ones.
-    await new Promise((resolve) => setTimeout(resolve, 1_100));
+    await pastApachesWeakTagSecond();
     await sync(a);
     await sync(b);
     backend.calls = [];

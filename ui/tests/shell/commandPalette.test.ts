@@ -144,6 +144,24 @@ describe("the command palette", () => {
     expect(ws.root).toMatchObject({ kind: "split", dir: "v", a: { tabId: 101 }, b: { tabId: 102 } });
   });
 
+  it("tells a failed command in a toast and closes", async () => {
+    await store.openTerminalTab(80, 24, 8, 16);
+    const { toastQueue } = await import("../../src/stores/toasts");
+    const p = await openPalette();
+    fake.on("spawn_tab", () => {
+      throw "pty error: out of ptys";
+    });
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    await p.type("split right");
+    await p.key("Enter");
+    await flush(10);
+    expect(state.paletteOpen.value).toBe(false);
+    expect(toastQueue.value).toMatchObject([
+      { kind: "error", host: "Command palette", title: "Split Right failed", detail: "pty error: out of ptys" },
+    ]);
+    expect(error).toHaveBeenCalledWith("command failed:", "pty error: out of ptys");
+  });
+
   it("closes on the palette chord", async () => {
     const p = await openPalette();
     await p.key("k", { ctrlKey: true });

@@ -115,4 +115,14 @@ describe("the tab bar", () => {
     }
     expect(wrapper.emitted("requestNewTab")).toEqual([[false], [true]]);
   });
+
+  it("names in the + tooltip the keys that open a tab, as bound now", async () => {
+    const { keybindings } = await import("../../src/keybindings/keybinding_store");
+    const wrapper = await mountBar();
+    const title = () => wrapper.find(".plus-button").attributes("title");
+    expect(title()).toMatch(/^New tab \(Ctrl\+Shift\+T\) — drag onto the terminal/);
+    keybindings.setBinding("tab.new", { key: "n", primary: false, shift: false, alt: true });
+    await nextTick();
+    expect(title()).toMatch(/^New tab \(Alt\+N\) — /);
+  });
 });

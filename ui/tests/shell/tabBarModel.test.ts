@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { singleEditChange } from "../../src/tabbar/singleEditChange";
-import { placePopup, springStep, visibleTabCount } from "../../src/tabbar/tabBarModel";
+import { createKeybindingStore } from "../../src/keybindings/keybinding_store";
+import type { KeyPlatform } from "../../src/keybindings/platform";
+import { placePopup, plusButtonTooltip, springStep, visibleTabCount } from "../../src/tabbar/tabBarModel";
 
 describe("visibleTabCount", () => {
   // All of n fit when W - 16 >= 40 + (n * 116 - 6) + 2 * 24 + 3 * 6, that is W >= n * 116 + 116;
@@ -67,5 +69,26 @@ describe("singleEditChange", () => {
     ["", "a", true],
   ])("%j to %j: %s", (before, after, single) => {
     expect(singleEditChange(before, after)).toBe(single);
+  });
+});
+
+describe("the plus button's tooltip", () => {
+  const REST = " — drag onto the terminal to split, out for a new window, or right-click for a panel";
+  it.each([
+    ["other", "New tab (Ctrl+Shift+T)"],
+    ["mac", "New tab (⌘T)"],
+  ] as [KeyPlatform, string][])("names the new-tab keys of %s", (platform, lead) => {
+    const store = createKeybindingStore(platform, async () => {});
+    expect(plusButtonTooltip(store.shortcutLabelsById("tab.new"), platform)).toBe(lead + REST);
+  });
+
+  it("follows a rebound key", () => {
+    const store = createKeybindingStore("other", async () => {});
+    store.setBinding("tab.new", { key: "n", primary: false, shift: false, alt: true });
+    expect(plusButtonTooltip(store.shortcutLabelsById("tab.new"), "other")).toBe(`New tab (Alt+N)${REST}`);
+  });
+
+  it("leaves the keys out when the table has no such action", () => {
+    expect(plusButtonTooltip(null, "other")).toBe(`New tab${REST}`);
   });
 });

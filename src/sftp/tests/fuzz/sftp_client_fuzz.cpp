@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   client.read("h", 0, 64, [](auto) {});
   client.realpath(".", [](auto) {});
   client.write("h", 0, "data", [](auto) {});
-  sftp::read_whole_dir(client, "/", [](auto) {}, 100);
+  sftp::read_whole_dir(client, "/", [](auto) {}, {.max_entries = 100, .max_bytes = 64 * 1024});
 
   // The first byte chooses where the stream is cut.
   const std::size_t step = size > 0 ? 1 + data[0] % 64 : 1;
