@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "lib/debug_quote.h"
 #include "ssh/connection_actor.h"
 
 // The actor's side of the channels: opening them step by step, moving the
@@ -180,6 +181,7 @@ void ConnectionActor::pump(ChannelRecord& record) {
   }
   if (close_requested) return;
   if (!read_into_queue(record)) return;
+  if (!server_key_pinned()) return;
   while (!record.notes.empty()) {
     if (!deliver(record, record.notes.front())) return;
     record.notes.pop_front();
@@ -196,6 +198,7 @@ void ConnectionActor::write_pending(ChannelRecord& record) {
     front.insert(front.end(), record.pending[1].begin(), record.pending[1].end());
     record.pending.erase(record.pending.begin() + 1);
   }
+  // Bytes that left the outgoing buffer: written, or dropped after a failure.
   std::size_t written = 0;
   while (!record.pending.empty()) {
     const Bytes& front = record.pending.front();
@@ -204,6 +207,10 @@ void ConnectionActor::write_pending(ChannelRecord& record) {
     const std::size_t left = front.size() - record.pending_offset;
     const auto chunk = static_cast<std::uint32_t>(std::min<std::size_t>(left, window));
     const int n = ssh_channel_write(record.channel, front.data() + record.pending_offset, chunk);
+    if (n == SSH_ERROR) {
+      written += drop_pending(record);
+      break;
+    }
     if (n <= 0) break;
     written += static_cast<std::size_t>(n);
     record.pending_offset += static_cast<std::size_t>(n);
@@ -223,6 +230,20 @@ void ConnectionActor::write_pending(ChannelRecord& record) {
     }
   }
   if (announce) deliver(record, note(Kind::Writable));
+}
+
+std::size_t ConnectionActor::drop_pending(ChannelRecord& record) {
+  // The error may carry the server's own words.
+  std::fprintf(stderr, "[ssh] write to channel failed: %s\n", lib::debug_quote(ssh_get_error(session_.get())).c_str());
+  // These bytes can go nowhere. The channel's end follows from what is
+  // read: the peer's close (after the output and exit status still to
+  // come) or the loss of the session.
+  std::size_t dropped = 0;
+  for (const Bytes& bytes : record.pending) dropped += bytes.size();
+  dropped -= record.pending_offset;
+  record.pending.clear();
+  record.pending_offset = 0;
+  return dropped;
 }
 
 bool ConnectionActor::deliver(ChannelRecord& record, ChannelEvent event) {
@@ -251,6 +272,8 @@ bool ConnectionActor::read_into_queue(ChannelRecord& record) {
         const int n = ssh_channel_read_nonblocking(record.channel, read_buffer_.data(),
                                                    static_cast<std::uint32_t>(read_buffer_.size()), stderr_stream);
         if (n <= 0) break;
+        // The read may have run a re-key and then taken bytes sent under it.
+        if (!server_key_pinned()) return false;
         ChannelEvent event = note(Kind::Data);
         event.bytes.assign(read_buffer_.begin(), read_buffer_.begin() + n);
         event.extended = stderr_stream == 1;

@@ -227,7 +227,9 @@ AttemptOutcome connect_and_authenticate(const AttemptSettings& settings, const A
                   commands::HostKeyMismatchEvent{settings.host_id, *settings.known_fingerprint, key.fingerprint,
                                                  key.algorithm});
       disconnect_session(session.get());
-      return failed({std::string("connect: ") + HOST_KEY_REFUSED});
+      AttemptOutcome mismatch = failed({std::string("connect: ") + HOST_KEY_REFUSED});
+      mismatch.key_mismatch = true;
+      return mismatch;
     }
   } else {
     switch (ask_the_user(settings, services, key)) {

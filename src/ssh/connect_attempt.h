@@ -54,6 +54,8 @@ struct AttemptOutcome {
   // The user trusted the key but the server hung up meanwhile (its login
   // grace time ran out): worth one more attempt with that key trusted.
   bool retry_trusted = false;
+  // The server's key is not the known one (the mismatch event is out).
+  bool key_mismatch = false;
 };
 
 // One connect attempt: TCP over every resolved address, handshake, the

@@ -11,8 +11,7 @@
 #include "ssh/connection_threads.h"
 #include "ssh/emit_event.h"
 #include "ssh/error_kind.h"
-#include "ssh/host_key_identity.h"
-#include "ssh/secret_text.h"
+#include "ssh/settings_secrets.h"
 
 namespace ssh {
 namespace {
@@ -21,30 +20,12 @@ constexpr const char* CONNECTION_CLOSED = "connection closed";
 
 lib::AppError ssh_error(std::string text) { return lib::AppError::Ssh{std::move(text)}; }
 
-// The copy an attempt works from; its secrets are wiped when it ends.
-struct ScopedSettings {
-  explicit ScopedSettings(commands::SshConnectConfig c) : config(std::move(c)) {}
-  ~ScopedSettings() {
-    std::visit(
-        [](auto& method) {
-          using M = std::decay_t<decltype(method)>;
-          if constexpr (std::is_same_v<M, commands::SshAuthConfig::Password>) {
-            wipe(method.password);
-          } else if constexpr (std::is_same_v<M, commands::SshAuthConfig::Key>) {
-            wipe(method.private_key);
-            if (method.passphrase) wipe(*method.passphrase);
-          }
-        },
-        config.auth.method);
-  }
-  commands::SshConnectConfig config;
-};
-
 }  // namespace
 
 ConnectionActor::ConnectionActor(commands::SshConnectConfig config, ConnectionServices services,
                                  std::shared_ptr<std::atomic<bool>> closed)
-    : host_id_(config.host_id),
+    : end_reason_(CONNECTION_CLOSED),
+      host_id_(config.host_id),
       config_(std::move(config)),
       services_(std::move(services)),
       closed_(std::move(closed)),
@@ -53,6 +34,7 @@ ConnectionActor::ConnectionActor(commands::SshConnectConfig config, ConnectionSe
 
 ConnectionActor::~ConnectionActor() {
   if (clock_watch_ != 0) services_.clock->unwatch(clock_watch_);
+  wipe_secrets(config_);
 }
 
 void ConnectionActor::start() {
@@ -80,8 +62,6 @@ void ConnectionActor::start() {
   thread_.detach();
 }
 
-commands::SshConnectConfig ConnectionActor::config_copy() const { return config_; }
-
 void ConnectionActor::post(Command command) {
   {
     std::unique_lock lock(mutex_);
@@ -96,8 +76,8 @@ void ConnectionActor::post(Command command) {
   refuse(command);
 }
 
-void ConnectionActor::refuse(Command& command) {
-  if (auto* c = std::get_if<command::EnsureConnected>(&command)) c->done(ssh_error(CONNECTION_CLOSED));
+void ConnectionActor::refuse(Command& command) const {
+  if (auto* c = std::get_if<command::EnsureConnected>(&command)) c->done(ssh_error(end_reason_));
   if (auto* c = std::get_if<command::OpenChannel>(&command)) c->done(ChannelOpened{nullptr, "connection lost", true});
 }
 
@@ -114,10 +94,11 @@ void ConnectionActor::run() {
     serve_commands();
     if (closing_) break;
     service_channels();
+    if (closing_) break;
     if (session_) {
       request_remote_forwards();
       check_session();
-      if (session_) wait_with_session();
+      if (session_ && !closing_) wait_with_session();
     } else if (want_connect()) {
       connect();
     } else {
@@ -140,7 +121,7 @@ void ConnectionActor::serve_commands() {
 
 void ConnectionActor::on(command::EnsureConnected& c) {
   if (session_ && generation_ > c.newer_than) return c.done(generation_);
-  if (closing_) return c.done(ssh_error(CONNECTION_CLOSED));
+  if (closing_) return c.done(ssh_error(end_reason_));
   waiters_.push_back(std::move(c.done));
 }
 
@@ -204,6 +185,13 @@ void ConnectionActor::connect() {
     return;
   }
   if (outcome.session) return store_session(std::move(outcome));
+  // Another key behind a trusted address: asking that server again and
+  // again would only repeat the mismatch dialog.
+  if (outcome.key_mismatch && was_connected_) {
+    std::fprintf(stderr, "[ssh] host %lld presented another key on reconnecting; ending the connection\n",
+                 static_cast<long long>(host_id_));
+    return end_for_good(HOST_KEY_CHANGED);
+  }
   const std::string display = lib::to_string(ssh_error(outcome.error));
   // A refused login on a reconnect would only lock the account out.
   const bool for_good = !was_connected_ || error_kind(display) == commands::SshErrorKind::Auth;
@@ -220,6 +208,7 @@ void ConnectionActor::store_session(AttemptOutcome outcome) {
   sent_ = {};
   received_ = {};
   ssh_set_counters(session_.get(), &sent_, &received_);
+  watch_key_exchanges();
   event_ = ssh_event_new();
   ssh_event_add_session(event_, session_.get());
   ssh_event_add_fd(
@@ -254,6 +243,13 @@ void ConnectionActor::fail_connect(const std::string& error, bool for_good) {
   closed_->store(true);
   closing_ = true;
   answer_waiters(ssh_error(error));
+}
+
+void ConnectionActor::end_for_good(std::string reason) {
+  closed_->store(true);
+  closing_ = true;
+  end_reason_ = std::move(reason);
+  answer_waiters(ssh_error(end_reason_));
 }
 
 void ConnectionActor::answer_waiters(const lib::Result<std::uint64_t>& result) {
@@ -302,17 +298,8 @@ void ConnectionActor::check_session() {
   if (t >= next_keepalive_) keepalive();
   if (!session_ || t < next_check_) return;
   next_check_ = t + MONITOR_INTERVAL;
-  // A re-key must bring the same server key: pinned, never asked again.
-  ssh_key key = nullptr;
-  if (ssh_get_server_publickey(session_.get(), &key) == SSH_OK) {
-    const std::string fingerprint = host_key_identity(key).fingerprint;
-    ssh_key_free(key);
-    if (known_fingerprint_ && fingerprint != *known_fingerprint_) {
-      std::fprintf(stderr, "[ssh] host %lld changed its key during the session; ending it\n",
-                   static_cast<long long>(host_id_));
-      lose_session();
-    }
-  }
+  // A net under libssh's key-exchange reports.
+  (void)server_key_unchanged();
 }
 
 void ConnectionActor::keepalive() {
@@ -332,7 +319,7 @@ void ConnectionActor::keepalive() {
 
 void ConnectionActor::shut_down() {
   closing_ = true;
-  answer_waiters(ssh_error(CONNECTION_CLOSED));
+  answer_waiters(ssh_error(end_reason_));
   std::deque<Command> left;
   {
     std::lock_guard lock(mutex_);

@@ -24,6 +24,10 @@
 
 namespace ssh {
 
+// What the users of a connection are told once a server key that changed
+// has ended it; the mismatch dialog says the rest.
+inline constexpr const char* HOST_KEY_CHANGED = "host key changed — see dialog";
+
 namespace command {
 struct EnsureConnected {
   PooledConnection::Connected done;
@@ -78,8 +82,6 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
   void request_close();
   void wake() const { wake_.wake(); }
 
-  commands::SshConnectConfig config_copy() const;
-
  private:
   // The loop and its phases.
   void run();
@@ -99,7 +101,14 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
   void keepalive();
   void shut_down();
   void answer_waiters(const lib::Result<std::uint64_t>& result);
-  static void refuse(Command& command);
+  void refuse(Command& command) const;
+  // Ends the connection with no reconnect; later callers are told `reason`.
+  void end_for_good(std::string reason);
+
+  // The server key over the session (server_key_watch.cpp).
+  void watch_key_exchanges();
+  bool server_key_pinned();
+  bool server_key_unchanged();
   int timeout_until(std::optional<TimePoint> deadline) const;
 
   // Channels (channel_service.cpp).
@@ -107,6 +116,8 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
   void open_step(ChannelRecord& record);
   void pump(ChannelRecord& record);
   void write_pending(ChannelRecord& record);
+  // After a failed write: logs it and drops the bytes; how many.
+  std::size_t drop_pending(ChannelRecord& record);
   bool read_into_queue(ChannelRecord& record);
   bool deliver(ChannelRecord& record, ChannelEvent event);
   void end_channel(ChannelRecord& record, bool lost);
@@ -133,10 +144,12 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
   std::deque<Command> commands_;
   std::atomic<bool> close_requested_{false};
   bool ended_ = false;  // the thread has finished; commands are answered at once
+  std::string end_reason_;  // what callers are told once closing; set before `ended_`
   WakeFd wake_;
 
   const std::int64_t host_id_;
-  const commands::SshConnectConfig config_;
+  // Never changed; its secrets are wiped when the actor goes.
+  commands::SshConnectConfig config_;
   ConnectionServices services_;
   std::shared_ptr<std::atomic<bool>> closed_;
   std::uint64_t clock_watch_ = 0;
@@ -162,6 +175,11 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
   const std::vector<RemoteForwardEntry> remote_forwards_;
   std::vector<std::unique_ptr<ForwardTask>> forward_tasks_;
   std::deque<commands::SshForwardConfig> remote_requests_;
+
+  // Set by libssh's report of a key exchange (re-keys included) until the
+  // server key has been looked at again.
+  ssh_callbacks_struct session_callbacks_{};
+  bool key_exchanged_ = false;
 
   // Liveness of the session.
   ssh_counter_struct sent_{};

@@ -53,6 +53,10 @@ void ConnectionActor::request_remote_forwards() {
 }
 
 int ConnectionActor::on_server_message(ssh_session, ssh_message message, void* self) {
+  if (!static_cast<ConnectionActor*>(self)->server_key_pinned()) {
+    ssh_message_reply_default(message);
+    return 0;
+  }
   if (ssh_message_type(message) == SSH_REQUEST_CHANNEL_OPEN &&
       ssh_message_subtype(message) == SSH_CHANNEL_FORWARDED_TCPIP) {
     static_cast<ConnectionActor*>(self)->on_forwarded_tcpip(message);

@@ -6,14 +6,14 @@ namespace ssh {
 
 PooledConnection::PooledConnection(commands::SshConnectConfig config, ConnectionServices services)
     : host_id_(config.host_id),
+      host_label_(config.label),
+      host_address_(config.hostname + ":" + std::to_string(config.port)),
       clock_(services.clock),
       actor_(std::make_shared<ConnectionActor>(std::move(config), std::move(services), closed_)) {
   actor_->start();
 }
 
 PooledConnection::~PooledConnection() { actor_->request_close(); }
-
-commands::SshConnectConfig PooledConnection::config() const { return actor_->config_copy(); }
 
 void PooledConnection::ensure_connected(Connected done) { actor_->post(command::EnsureConnected{std::move(done)}); }
 

@@ -38,9 +38,10 @@ class ConnectionActor;
 //
 // Lifecycle: idle until the first ensure_connected; one connect attempt at
 // a time for all callers; a lost session (mark_lost, the 2 s check, three
-// unanswered keepalives, a server key that changed at a re-key) is retried
-// at once and then after 1, 2, 4, 8, 16, 30, 30… s. A failed first connect,
-// a refused login on a reconnect and disconnect() end it for good.
+// unanswered keepalives) is retried at once and then after 1, 2, 4, 8, 16,
+// 30, 30… s. A failed first connect, a refused login on a reconnect, a
+// server key other than the trusted one (at a re-key or on a reconnect:
+// "ssh:host_key_mismatch") and disconnect() end it for good.
 class PooledConnection {
  public:
   // The answer of ensure_connected: the live session's generation.
@@ -53,10 +54,12 @@ class PooledConnection {
   PooledConnection& operator=(const PooledConnection&) = delete;
 
   std::int64_t host_id() const { return host_id_; }
+  // The label and the "hostname:port" of the settings that made the
+  // connection; nothing else of them (secrets above all) leaves the actor.
+  const std::string& host_label() const { return host_label_; }
+  const std::string& host_address() const { return host_address_; }
   // The time the connection and its SFTP sessions wait on.
   const std::shared_ptr<Clock>& clock() const { return clock_; }
-  // A copy of the settings of the user that made the connection.
-  commands::SshConnectConfig config() const;
 
   void ensure_connected(Connected done);
   // Like ensure_connected, but only a session newer than `generation`
@@ -79,6 +82,8 @@ class PooledConnection {
 
  private:
   std::int64_t host_id_;
+  std::string host_label_;
+  std::string host_address_;
   std::shared_ptr<Clock> clock_;
   std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<ConnectionActor> actor_;

@@ -34,11 +34,8 @@ namespace input = tab::shell_input;
 
 class ShellTask {
  public:
-  explicit ShellTask(ShellTaskStart start) : s_(std::move(start)) {
-    const auto config = s_.conn->config();
-    label_ = config.label;
-    address_ = config.hostname + ":" + std::to_string(config.port);
-  }
+  explicit ShellTask(ShellTaskStart start)
+      : s_(std::move(start)), label_(s_.conn->host_label()), address_(s_.conn->host_address()) {}
 
   void run() {
     while (connect() && open_shell()) {

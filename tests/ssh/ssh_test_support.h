@@ -26,18 +26,25 @@ inline commands::SshAuthConfig key_auth(std::string text, std::optional<std::str
 }
 inline commands::SshAuthConfig agent_auth() { return {commands::SshAuthConfig::Agent{}}; }
 
-inline commands::SshConnectConfig host_config(const ssh_fixture::Sshd& sshd, commands::SshAuthConfig auth,
+// A saved host on 127.0.0.1:`port`.
+inline commands::SshConnectConfig host_config(std::uint16_t port, std::string username, commands::SshAuthConfig auth,
                                               std::optional<std::string> fingerprint = std::nullopt,
                                               std::int64_t host_id = 7) {
   commands::SshConnectConfig config;
   config.host_id = host_id;
   config.label = "fixture";
   config.hostname = "127.0.0.1";
-  config.port = sshd.port();
-  config.username = sshd.user();
+  config.port = port;
+  config.username = std::move(username);
   config.auth = std::move(auth);
   config.stored_fingerprint = std::move(fingerprint);
   return config;
+}
+
+inline commands::SshConnectConfig host_config(const ssh_fixture::Sshd& sshd, commands::SshAuthConfig auth,
+                                              std::optional<std::string> fingerprint = std::nullopt,
+                                              std::int64_t host_id = 7) {
+  return host_config(sshd.port(), sshd.user(), std::move(auth), std::move(fingerprint), host_id);
 }
 
 // The application around connections: events, host-key questions, a clock.

@@ -210,6 +210,19 @@ std::uint16_t free_port() {
   return ntohs(addr.sin_port);
 }
 
+int listen_on_loopback(std::uint16_t& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr = loopback_address(0);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+    ::close(fd);
+    throw std::runtime_error("cannot listen on 127.0.0.1");
+  }
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
 Sshd::Sshd(SshdOptions options)
     : options_(std::move(options)), dir_(make_temp_dir("tolmo-sshd")), user_(current_user()), port_(free_port()) {
   const KeyStore& keys = KeyStore::get();

@@ -119,6 +119,8 @@ std::string run(const std::string& command);
 sockaddr_in loopback_address(std::uint16_t port);
 // A TCP port on 127.0.0.1 that nothing listens on right now.
 std::uint16_t free_port();
+// A socket listening on 127.0.0.1 and a free port, which goes into `port`.
+int listen_on_loopback(std::uint16_t& port);
 // Quotes a text for /bin/sh.
 std::string shell_quote(const std::string& text);
 

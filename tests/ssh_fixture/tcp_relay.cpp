@@ -2,7 +2,6 @@
 
 #include "tests/ssh_fixture/sshd_fixture.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -10,18 +9,10 @@
 #include <unistd.h>
 
 #include <array>
-#include <stdexcept>
 
 namespace ssh_fixture {
 TcpRelay::TcpRelay(std::uint16_t target_port) : target_port_(target_port) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr = loopback_address(0);
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener_, 16) != 0) {
-    throw std::runtime_error("relay: cannot listen");
-  }
-  socklen_t len = sizeof addr;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  listener_ = listen_on_loopback(port_);
   stop_fd_ = ::eventfd(0, EFD_CLOEXEC);
   acceptor_ = std::thread([this] { accept_loop(); });
 }
@@ -46,6 +37,8 @@ void TcpRelay::pause() {
   std::lock_guard lock(mutex_);
   paused_ = true;
 }
+
+void TcpRelay::retarget(std::uint16_t target_port) { target_port_.store(target_port); }
 
 void TcpRelay::resume() {
   {
@@ -91,7 +84,7 @@ void TcpRelay::accept_loop() {
     const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
     const int target = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr = loopback_address(target_port_);
+    sockaddr_in addr = loopback_address(target_port_.load());
     if (::connect(target, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
       ::close(client);
       ::close(target);

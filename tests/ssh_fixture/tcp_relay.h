@@ -4,7 +4,8 @@
 // paused: while paused it carries nothing in either direction and keeps
 // every socket open, so the client sees a peer that went silent (a dead
 // network) rather than one that closed. It can also cut a connection at a
-// chosen message of the client.
+// chosen message of the client, and, retargeted, send the next connections
+// to another server behind the same address.
 
 #include <atomic>
 #include <condition_variable>
@@ -23,6 +24,8 @@ class TcpRelay {
   TcpRelay& operator=(const TcpRelay&) = delete;
 
   std::uint16_t port() const { return port_; }
+  // Connections accepted from now on go to `target_port`.
+  void retarget(std::uint16_t target_port);
   void pause();
   void resume();
   // From now on: once the client has sent something and the server has
@@ -39,7 +42,7 @@ class TcpRelay {
   // Waits while paused; false once the relay is stopping.
   bool wait_running();
 
-  std::uint16_t target_port_;
+  std::atomic<std::uint16_t> target_port_;
   std::uint16_t port_ = 0;
   int listener_ = -1;
   int stop_fd_ = -1;

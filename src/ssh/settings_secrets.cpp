@@ -1,0 +1,21 @@
+#include "ssh/settings_secrets.h"
+
+#include "ssh/secret_text.h"
+
+namespace ssh {
+
+void wipe_secrets(commands::SshConnectConfig& config) {
+  std::visit(
+      [](auto& method) {
+        using M = std::decay_t<decltype(method)>;
+        if constexpr (std::is_same_v<M, commands::SshAuthConfig::Password>) {
+          wipe(method.password);
+        } else if constexpr (std::is_same_v<M, commands::SshAuthConfig::Key>) {
+          wipe(method.private_key);
+          if (method.passphrase) wipe(*method.passphrase);
+        }
+      },
+      config.auth.method);
+}
+
+}  // namespace ssh
