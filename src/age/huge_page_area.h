@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace age {
+
+// An anonymous mapping that starts on a 2 MiB boundary and asks the kernel
+// for huge pages. On a virtual machine the first touch of a fresh 4 KiB page
+// costs tens of microseconds; a 256 MiB scrypt work area is 65,536 of those
+// in small pages and 128 in huge ones. Kept out of core dumps, as it holds
+// what a passphrase derives. Unmapped when released.
+class HugePageArea {
+ public:
+  // nullopt when the memory cannot be had.
+  static std::optional<HugePageArea> map(std::size_t size);
+
+  HugePageArea(HugePageArea&& other) noexcept;
+  HugePageArea& operator=(HugePageArea&&) = delete;
+  HugePageArea(const HugePageArea&) = delete;
+  HugePageArea& operator=(const HugePageArea&) = delete;
+  ~HugePageArea();
+
+  std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  HugePageArea(std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+  std::uint8_t* data_;
+  std::size_t size_;
+};
+
+}  // namespace age
