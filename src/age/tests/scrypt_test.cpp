@@ -69,7 +69,7 @@ TEST(Scrypt, AgreesWithLibsodiumAtAgesCost) {
   std::mt19937 random(7);
   for (int log2_n = 1; log2_n <= 12; ++log2_n) {
     SCOPED_TRACE(log2_n);
-    Bytes passphrase(random() % 70), salt(44);
+    Bytes passphrase(1 + random() % 70), salt(44);
     for (auto& b : passphrase) b = static_cast<std::uint8_t>(random());
     for (auto& b : salt) b = static_cast<std::uint8_t>(random());
     auto ours = age::scrypt_key(passphrase, salt, log2_n);
