@@ -28,8 +28,9 @@ std::optional<HugePageArea> HugePageArea::map(std::size_t size) {
   const std::size_t tail = static_cast<std::size_t>(base + reserved - (aligned + length));
   if (tail != 0) ::munmap(aligned + length, tail);
   // Only advice: a kernel without huge pages or core-dump control says no,
-  // and the area works all the same.
-  (void)::madvise(aligned, length, MADV_HUGEPAGE);
+  // and the area works all the same. A small area stays in small pages, so
+  // a quick derivation does not clear 2 MiB for a few kilobytes.
+  if (size >= kHugePage) (void)::madvise(aligned, length, MADV_HUGEPAGE);
   (void)::madvise(aligned, length, MADV_DONTDUMP);
   return HugePageArea(aligned, length);
 }

@@ -7,10 +7,11 @@
 namespace age {
 
 // An anonymous mapping that starts on a 2 MiB boundary and asks the kernel
-// for huge pages. On a virtual machine the first touch of a fresh 4 KiB page
-// costs tens of microseconds; a 256 MiB scrypt work area is 65,536 of those
-// in small pages and 128 in huge ones. Kept out of core dumps, as it holds
-// what a passphrase derives. Unmapped when released.
+// for huge pages: a 256 MiB scrypt work area is 65,536 page faults in small
+// pages and 128 in huge ones, and scrypt's random reads across it miss the
+// TLB far less (a fifth of the derivation's time here). An area under 2 MiB
+// stays in small pages. Kept out of core dumps, as it holds what a
+// passphrase derives. Unmapped when released.
 class HugePageArea {
  public:
   // nullopt when the memory cannot be had.

@@ -99,18 +99,21 @@ std::uint64_t integerify(const std::uint32_t* x, std::uint32_t r) {
   return last[0] | std::uint64_t{last[13]} << 32;
 }
 
+// Where word i of a block run in diagonal order sits in the usual byte form.
+std::size_t usual_byte_offset(std::size_t i) {
+  return 4 * (i / kWordsPerSalsaBlock * kWordsPerSalsaBlock + kDiagonalOrder[i % kWordsPerSalsaBlock]);
+}
+
 void load_diagonals(const std::uint8_t* bytes, std::uint32_t* words, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* b =
-        bytes + 4 * (i / kWordsPerSalsaBlock * kWordsPerSalsaBlock + kDiagonalOrder[i % kWordsPerSalsaBlock]);
+    const std::uint8_t* b = bytes + usual_byte_offset(i);
     words[i] = b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t{b[3]} << 24;
   }
 }
 
 void store_diagonals(const std::uint32_t* words, std::uint8_t* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
-    std::uint8_t* b =
-        bytes + 4 * (i / kWordsPerSalsaBlock * kWordsPerSalsaBlock + kDiagonalOrder[i % kWordsPerSalsaBlock]);
+    std::uint8_t* b = bytes + usual_byte_offset(i);
     for (int byte = 0; byte < 4; ++byte) b[byte] = static_cast<std::uint8_t>(words[i] >> (8 * byte));
   }
 }
