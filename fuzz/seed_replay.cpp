@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -60,7 +61,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::fprintf(stderr, "%s: %zu bytes\n", seed.filename().c_str(), bytes.size());
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    // An allocation of exactly the seed's size, as libFuzzer hands each
+    // input over, so AddressSanitizer sees a read one byte past its end.
+    const auto exact = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), exact.get());
+    LLVMFuzzerTestOneInput(exact.get(), bytes.size());
   }
   std::fprintf(stderr, "%zu seeds replayed\n", seeds.size());
   return 0;
