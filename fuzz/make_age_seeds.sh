@@ -1,8 +1,9 @@
 #!/bin/sh
-# Writes seed files for age_fuzz into $1: valid work-factor-1 files for the
+# Writes seed files for age_fuzz into $1 (by default seeds/age_fuzz beside
+# this script, which the asan tree replays): valid work-factor-1 files for the
 # passphrase "fuzz" of several sizes, written by the independent crafter.
 set -eu
-out="$1"; mkdir -p "$out"
+out="${1:-$(cd "$(dirname "$0")" && pwd)/seeds/age_fuzz}"; mkdir -p "$out"
 here="$(cd "$(dirname "$0")" && pwd)"
 tmp="$(mktemp -d)"; trap 'rm -rf "$tmp"' EXIT
 for size in 0 1 100 65536 65600; do

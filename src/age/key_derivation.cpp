@@ -2,7 +2,18 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 namespace age {
+namespace {
+
+// libsodium wants a pointer even for an empty key or message.
+const std::uint8_t* or_no_bytes(std::span<const std::uint8_t> bytes) {
+  static constexpr std::uint8_t kNoBytes = 0;
+  return bytes.empty() ? &kNoBytes : bytes.data();
+}
+
+}  // namespace
 
 bool crypto_ready() {
   static const bool ready = sodium_init() >= 0;
@@ -10,11 +21,9 @@ bool crypto_ready() {
 }
 
 Mac32 hmac_sha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> message) {
-  // libsodium wants a pointer even for an empty key.
-  static constexpr std::uint8_t kNoKey = 0;
   crypto_auth_hmacsha256_state state;
-  crypto_auth_hmacsha256_init(&state, key.empty() ? &kNoKey : key.data(), key.size());
-  crypto_auth_hmacsha256_update(&state, message.data(), message.size());
+  crypto_auth_hmacsha256_init(&state, or_no_bytes(key), key.size());
+  crypto_auth_hmacsha256_update(&state, or_no_bytes(message), message.size());
   Mac32 out;
   crypto_auth_hmacsha256_final(&state, out.data());
   sodium_memzero(&state, sizeof state);
@@ -38,16 +47,24 @@ Key32 hkdf_sha256(std::span<const std::uint8_t> key_material, std::span<const st
   return out;
 }
 
-std::optional<Key32> scrypt_key(std::span<const std::uint8_t> passphrase, std::span<const std::uint8_t> salt,
-                                int log2_n) {
-  if (log2_n < 1 || log2_n > 62) return std::nullopt;
-  Key32 out;
-  const std::uint64_t n = std::uint64_t{1} << log2_n;
-  if (crypto_pwhash_scryptsalsa208sha256_ll(passphrase.data(), passphrase.size(), salt.data(), salt.size(), n, 8, 1,
-                                            out.data(), out.size()) != 0) {
-    return std::nullopt;
+void pbkdf2_sha256(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+                   std::span<std::uint8_t> out) {
+  crypto_auth_hmacsha256_state keyed;
+  crypto_auth_hmacsha256_init(&keyed, or_no_bytes(password), password.size());
+  crypto_auth_hmacsha256_update(&keyed, or_no_bytes(salt), salt.size());
+  Mac32 block;
+  for (std::uint32_t index = 1; !out.empty(); ++index) {
+    crypto_auth_hmacsha256_state state = keyed;
+    const std::uint8_t big_endian[4] = {static_cast<std::uint8_t>(index >> 24), static_cast<std::uint8_t>(index >> 16),
+                                        static_cast<std::uint8_t>(index >> 8), static_cast<std::uint8_t>(index)};
+    crypto_auth_hmacsha256_update(&state, big_endian, sizeof big_endian);
+    crypto_auth_hmacsha256_final(&state, block.data());
+    const std::size_t take = std::min(out.size(), block.size());
+    std::copy_n(block.begin(), take, out.begin());
+    out = out.subspan(take);
   }
-  return out;
+  sodium_memzero(block.data(), block.size());
+  sodium_memzero(&keyed, sizeof keyed);
 }
 
 }  // namespace age

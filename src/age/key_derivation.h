@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -24,9 +23,9 @@ Mac32 hmac_sha256(std::span<const std::uint8_t> key, std::span<const std::uint8_
 Key32 hkdf_sha256(std::span<const std::uint8_t> key_material, std::span<const std::uint8_t> salt,
                   std::string_view info);
 
-// scrypt with r = 8, p = 1 and N = 2^log2_n. nullopt when the derivation
-// fails, including when its memory (1 KiB times N) cannot be had.
-std::optional<Key32> scrypt_key(std::span<const std::uint8_t> passphrase, std::span<const std::uint8_t> salt,
-                                int log2_n);
+// PBKDF2-HMAC-SHA-256 with one iteration, filling `out`: the outer steps of
+// scrypt.
+void pbkdf2_sha256(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+                   std::span<std::uint8_t> out);
 
 }  // namespace age

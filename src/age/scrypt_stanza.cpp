@@ -5,7 +5,7 @@
 #include <string>
 
 #include "age/base64_text.h"
-#include "age/key_derivation.h"
+#include "age/scrypt.h"
 
 namespace age {
 namespace {

@@ -1,0 +1,45 @@
+#include "age/huge_page_area.h"
+
+#include <sys/mman.h>
+
+#include <utility>
+
+namespace age {
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t round_up(std::size_t size) { return (size + kHugePage - 1) & ~(kHugePage - 1); }
+
+}  // namespace
+
+std::optional<HugePageArea> HugePageArea::map(std::size_t size) {
+  if (size == 0 || size > SIZE_MAX - 2 * kHugePage) return std::nullopt;
+  const std::size_t length = round_up(size);
+  // One huge page more than needed, so an aligned start lies inside; the
+  // slack on either side goes back at once.
+  const std::size_t reserved = length + kHugePage;
+  void* mapped = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return std::nullopt;
+  auto* const base = static_cast<std::uint8_t*>(mapped);
+  const auto start = reinterpret_cast<std::uintptr_t>(base);
+  auto* const aligned = base + (round_up(start) - start);
+  if (aligned != base) ::munmap(base, static_cast<std::size_t>(aligned - base));
+  const std::size_t tail = static_cast<std::size_t>(base + reserved - (aligned + length));
+  if (tail != 0) ::munmap(aligned + length, tail);
+  // Only advice: a kernel without huge pages or core-dump control says no,
+  // and the area works all the same. A small area stays in small pages, so
+  // a quick derivation does not clear 2 MiB for a few kilobytes.
+  if (size >= kHugePage) (void)::madvise(aligned, length, MADV_HUGEPAGE);
+  (void)::madvise(aligned, length, MADV_DONTDUMP);
+  return HugePageArea(aligned, length);
+}
+
+HugePageArea::HugePageArea(HugePageArea&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+HugePageArea::~HugePageArea() {
+  if (data_ != nullptr) ::munmap(data_, size_);
+}
+
+}  // namespace age
