@@ -258,10 +258,13 @@ bool ConnectionActor::deliver(ChannelRecord& record, ChannelEvent event) {
 }
 
 bool ConnectionActor::read_into_queue(ChannelRecord& record) {
-  // A read of one stream may complete a packet of the other (libssh reads
-  // the socket inside it), so both are read until libssh holds nothing for
-  // either: bytes left in its buffer would wait for the next wake-up.
-  for (bool more = true; more;) {
+  // A read or a poll of one stream may take in packets for the other (libssh
+  // reads the socket inside them), so passes repeat until one took in no
+  // packet and found both streams empty. Bytes left in libssh's buffer would
+  // wait for the next wake-up, or come after the end-of-file noted meanwhile.
+  for (;;) {
+    const std::uint64_t packets = received_.in_packets;
+    bool read_some = false;
     for (int stderr_stream = 0; stderr_stream < 2; ++stderr_stream) {
       for (;;) {
         if (record.shared->events_rx.len() >= Channel::EVENT_CAPACITY) {
@@ -271,18 +274,25 @@ bool ConnectionActor::read_into_queue(ChannelRecord& record) {
         }
         const int n = ssh_channel_read_nonblocking(record.channel, read_buffer_.data(),
                                                    static_cast<std::uint32_t>(read_buffer_.size()), stderr_stream);
+        // Nothing now, end of file, or a failure that the channel's or the
+        // session's end reports.
         if (n <= 0) break;
         // The read may have run a re-key and then taken bytes sent under it.
         if (!server_key_pinned()) return false;
+        read_some = true;
         ChannelEvent event = note(Kind::Data);
         event.bytes.assign(read_buffer_.begin(), read_buffer_.begin() + n);
         event.extended = stderr_stream == 1;
         deliver(record, std::move(event));
       }
     }
-    more = ssh_channel_poll(record.channel, 0) > 0 || ssh_channel_poll(record.channel, 1) > 0;
+    const bool buffered = ssh_channel_poll(record.channel, 0) > 0 || ssh_channel_poll(record.channel, 1) > 0;
+    const bool took_packets = received_.in_packets != packets;
+    if (!buffered && !took_packets) return true;
+    // Bytes that libssh holds but will not hand out: the channel's end
+    // follows.
+    if (!read_some && !took_packets) return true;
   }
-  return true;
 }
 
 void ConnectionActor::end_channel(ChannelRecord& record, bool lost) {
