@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,28 +99,35 @@ void send_bytes(int fd, std::size_t total) {
   }
 }
 
-double seconds(const std::function<void()>& run) {
+// Seconds `run` took, or none when it failed.
+std::optional<double> seconds(const std::function<bool()>& run) {
   const auto start = Clock::now();
-  run();
+  if (!run()) return std::nullopt;
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double download(std::uint16_t port, std::size_t total) {
+std::optional<double> download(std::uint16_t port, std::size_t total) {
   return seconds([&] {
     const int fd = connect_to(port);
-    if (drain(fd) != total) std::fprintf(stderr, "download came short\n"), std::exit(1);
+    if (fd < 0) return false;
+    const std::size_t got = drain(fd);
     ::close(fd);
+    if (got != total) std::fprintf(stderr, "download came short: %zu of %zu bytes\n", got, total);
+    return got == total;
   });
 }
 
-double upload(std::uint16_t port, std::size_t total) {
+std::optional<double> upload(std::uint16_t port, std::size_t total) {
   return seconds([&] {
     const int fd = connect_to(port);
+    if (fd < 0) return false;
     send_bytes(fd, total);
     ::shutdown(fd, SHUT_WR);
     char answer = 0;
-    if (::recv(fd, &answer, 1, 0) != 1) std::fprintf(stderr, "upload got no answer\n"), std::exit(1);
+    const bool answered = ::recv(fd, &answer, 1, 0) == 1;
     ::close(fd);
+    if (!answered) std::fprintf(stderr, "upload got no answer\n");
+    return answered;
   });
 }
 
@@ -127,14 +135,34 @@ commands::SshForwardConfig local_forward(std::uint16_t bind_port, std::uint16_t 
   return {std::nullopt, commands::SshForwardKind::Local, "127.0.0.1", bind_port, "127.0.0.1", target_port};
 }
 
-pid_t start_openssh(const Sshd& sshd, std::uint16_t down, std::uint16_t down_target, std::uint16_t up,
-                    std::uint16_t up_target) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ssh_bench::exec_openssh(sshd, {"-N", "-L", std::to_string(down) + ":127.0.0.1:" + std::to_string(down_target), "-L",
-                                   std::to_string(up) + ":127.0.0.1:" + std::to_string(up_target)});
+// `ssh -L` for both targets, stopped when this goes.
+class OpenSshForwards {
+ public:
+  OpenSshForwards(const Sshd& sshd, std::uint16_t down, std::uint16_t down_target, std::uint16_t up,
+                  std::uint16_t up_target)
+      : pid_(::fork()) {
+    if (pid_ == 0) {
+      ssh_bench::exec_openssh(sshd, {"-N", "-L", std::to_string(down) + ":127.0.0.1:" + std::to_string(down_target),
+                                     "-L", std::to_string(up) + ":127.0.0.1:" + std::to_string(up_target)});
+    }
   }
-  return pid;
+  ~OpenSshForwards() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  OpenSshForwards(const OpenSshForwards&) = delete;
+  OpenSshForwards& operator=(const OpenSshForwards&) = delete;
+
+ private:
+  pid_t pid_;
+};
+
+// The fastest of the runs so far; false once one failed.
+bool keep_best(double& best, std::optional<double> run) {
+  if (!run) return false;
+  best = std::min(best, *run);
+  return true;
 }
 
 }  // namespace
@@ -161,7 +189,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::uint16_t ssh_down = ssh_fixture::free_port(), ssh_up = ssh_fixture::free_port();
-  const pid_t openssh = start_openssh(sshd, ssh_down, source.port(), ssh_up, sink.port());
+  const OpenSshForwards openssh(sshd, ssh_down, source.port(), ssh_up, sink.port());
   if (!wait_listening(ssh_down) || !wait_listening(ssh_up)) {
     std::fprintf(stderr, "ssh -L did not come up\n");
     return 1;
@@ -169,13 +197,10 @@ int main(int argc, char** argv) {
 
   double best[4] = {1e30, 1e30, 1e30, 1e30};
   for (int i = 0; i < repeat; ++i) {
-    best[0] = std::min(best[0], download(ours_down, total));
-    best[1] = std::min(best[1], download(ssh_down, total));
-    best[2] = std::min(best[2], upload(ours_up, total));
-    best[3] = std::min(best[3], upload(ssh_up, total));
+    const bool ran = keep_best(best[0], download(ours_down, total)) && keep_best(best[1], download(ssh_down, total)) &&
+                     keep_best(best[2], upload(ours_up, total)) && keep_best(best[3], upload(ssh_up, total));
+    if (!ran) return 1;
   }
-  ::kill(openssh, SIGTERM);
-  ::waitpid(openssh, nullptr, 0);
   std::printf("%-22s %14s %14s %8s\n", "", "tolmo", "ssh -L", "ratio");
   const char* rows[] = {"download", "upload"};
   for (int r = 0; r < 2; ++r) {
