@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <thread>
 
 #include "src/lib/tests/test_env.h"
+#include "ssh/forward/run_forward.h"
 #include "ssh/forward/serve_socks5.h"
 #include "tests/ssh/ssh_test_support.h"
 
@@ -334,6 +337,68 @@ TEST(ForwardTest, ASocksClientThatStallsIsClosedAfterTenSeconds) {
   clock->advance(1s);
   EXPECT_EQ(read_to_end(fd), "");
   ::close(fd);
+}
+
+// Threads of the forwards: listeners and the connections they serve.
+std::size_t forward_threads() {
+  std::size_t n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    n += lib::testing::read_text(task.path() / "comm") == "ssh-forward\n";
+  }
+  return n;
+}
+
+// True when the peer closes `fd` before `deadline` (rather than sending or
+// staying silent).
+bool closed_by_peer(int fd, std::chrono::steady_clock::time_point deadline) {
+  pollfd p{fd, POLLIN, 0};
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0))) != 1) return false;
+  char byte = 0;
+  const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+// Idle SOCKS clients take a connection (and a thread) each, up to the cap;
+// the ones past it are closed at once, and a slot that frees serves again.
+TEST(ForwardTest, AForwardServesAtMostItsCapOfConnectionsAtOnce) {
+  Sshd sshd(ssh_fixture::one_host_key("ed25519"));
+  const std::uint16_t socks = free_port();
+  Peer peer;
+  peer.clock = std::make_shared<ManualClock>();  // no SOCKS client times out
+  PooledConnection conn(with_forwards(sshd, {forward(SshForwardKind::Dynamic, "127.0.0.1", socks)}), peer.services());
+  ASSERT_TRUE(connect_now(conn).generation);
+  ASSERT_TRUE(wait_listening(socks));
+  // The listener's, once the clients of the wait above have been served.
+  const std::size_t listener = 1;
+  std::vector<int> admitted;
+  for (std::size_t i = 0; i < MAX_FORWARD_CONNECTIONS; ++i) admitted.push_back(connect_to("127.0.0.1", socks));
+  for (int i = 0; i < 3000 && forward_threads() != listener + MAX_FORWARD_CONNECTIONS; ++i) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_EQ(forward_threads(), listener + MAX_FORWARD_CONNECTIONS) << "every client up to the cap has its thread";
+  std::vector<int> extras;
+  for (int i = 0; i < 40; ++i) extras.push_back(connect_to("127.0.0.1", socks));
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  for (std::size_t i = 0; i < extras.size(); ++i) {
+    EXPECT_TRUE(closed_by_peer(extras[i], deadline)) << "client " << i << " past the cap";
+    ::close(extras[i]);
+  }
+  EXPECT_EQ(forward_threads(), listener + MAX_FORWARD_CONNECTIONS);
+
+  ::close(admitted.back());
+  admitted.pop_back();
+  const std::vector<std::uint8_t> refused_destination = {5, 1, 0, 5, 1, 0, 1, 127, 0, 0, 1, 0, 1};
+  std::string reply;
+  for (int i = 0; i < 3000 && reply.size() < 12; ++i) {
+    const int fd = connect_to("127.0.0.1", socks);
+    ::send(fd, refused_destination.data(), refused_destination.size(), MSG_NOSIGNAL);
+    reply = read_to_end(fd);
+    ::close(fd);
+    if (reply.size() < 12) std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(reply.size(), 12u) << "a client is served again once a connection ended";
+  for (int fd : admitted) ::close(fd);
 }
 
 // Out of descriptors, the listener waits and accepts again once some are

@@ -20,6 +20,8 @@ namespace ssh {
 struct ForwardTask::Shared {
   WakeFd stop;
   std::atomic<bool> stopping{false};
+  // Connections being served; they may outlive the task.
+  std::atomic<std::size_t> connections{0};
 };
 
 ForwardTask::~ForwardTask() {
@@ -48,21 +50,49 @@ bool pause_for(const ForwardTask::Shared& shared, std::chrono::milliseconds paus
   return !shared.stopping.load();
 }
 
+// Serves one accepted client on a thread of its own, or refuses it when the
+// forward has all the connections it may have. `refusing` keeps the log to
+// one line per stretch of refusals.
+void admit(int fd, const std::string& address, const std::shared_ptr<ForwardTask::Shared>& shared,
+           const std::function<void(int)>& serve, bool& refusing) {
+  // Only this thread adds connections, so the count cannot pass the cap.
+  if (shared->connections.load() >= MAX_FORWARD_CONNECTIONS) {
+    if (!refusing) {
+      std::fprintf(stderr, "[ssh] forward on %s refuses new connections: %zu are open already\n", address.c_str(),
+                   MAX_FORWARD_CONNECTIONS);
+    }
+    refusing = true;
+    ::close(fd);
+    return;
+  }
+  refusing = false;
+  ++shared->connections;
+  const bool started = start_forward_thread([serve, fd, shared] {
+    serve(fd);
+    --shared->connections;
+  });
+  if (started) return;
+  --shared->connections;
+  ::close(fd);
+}
+
 // Accepts until stopped or a lasting failure, which it answers.
-std::optional<std::string> accept_loop(int listener, const ForwardTask::Shared& shared,
+std::optional<std::string> accept_loop(int listener, const std::string& address,
+                                       const std::shared_ptr<ForwardTask::Shared>& shared,
                                        const std::function<void(int)>& serve) {
+  bool refusing = false;
   for (;;) {
-    if (!wait_for_client(listener, shared)) return std::nullopt;
+    if (!wait_for_client(listener, *shared)) return std::nullopt;
     const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd >= 0) {
-      if (!start_forward_thread([serve, fd] { serve(fd); })) ::close(fd);
+      admit(fd, address, shared, serve, refusing);
       continue;
     }
     const int error = errno;
     if (error == EINTR || error == EAGAIN) continue;
     if (!transient_accept_error(error)) return "accept: " + std::string(std::strerror(error));
     // The client waits in the backlog meanwhile.
-    if (!pause_for(shared, ACCEPT_RETRY_PAUSE)) return std::nullopt;
+    if (!pause_for(*shared, ACCEPT_RETRY_PAUSE)) return std::nullopt;
   }
 }
 
@@ -76,7 +106,7 @@ std::function<void(int)> server_of(const commands::SshForwardConfig& forward, co
 }
 
 void listen_and_serve(const commands::SshForwardConfig& forward, const ForwardContext& context,
-                      const ForwardTask::Shared& shared) {
+                      const std::shared_ptr<ForwardTask::Shared>& shared) {
   const std::string address = forward.bind_host + ":" + std::to_string(forward.bind_port);
   auto bound = bind_listener(forward.bind_host, forward.bind_port);
   if (auto* error = std::get_if<std::string>(&bound)) {
@@ -95,7 +125,7 @@ void listen_and_serve(const commands::SshForwardConfig& forward, const ForwardCo
     std::fprintf(stderr, "[ssh] local forward listening on %s → %s:%u\n", address.c_str(),
                  forward.target_host->c_str(), *forward.target_port);
   }
-  auto failure = accept_loop(listener.fd, shared, server_of(forward, context));
+  auto failure = accept_loop(listener.fd, address, shared, server_of(forward, context));
   ::close(listener.fd);
   if (failure) report_forward_error(context, forward.id, *failure);
 }
@@ -119,7 +149,7 @@ std::unique_ptr<ForwardTask> run_forward(const commands::SshForwardConfig& forwa
     }
   }
   auto shared = std::make_shared<ForwardTask::Shared>();
-  const bool started = start_forward_thread([forward, context, shared] { listen_and_serve(forward, context, *shared); });
+  const bool started = start_forward_thread([forward, context, shared] { listen_and_serve(forward, context, shared); });
   if (!started) return nullptr;
   return std::make_unique<ForwardTask>(std::move(shared));
 }

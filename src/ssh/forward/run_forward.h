@@ -16,6 +16,11 @@ namespace ssh {
 // reset before it was taken) wait this long and accept again.
 inline constexpr std::chrono::milliseconds ACCEPT_RETRY_PAUSE{100};
 
+// Connections of one forward open at once, each with a thread of its own;
+// clients past this are refused (their socket is closed at once) until one
+// of the open connections ends.
+inline constexpr std::size_t MAX_FORWARD_CONNECTIONS = 256;
+
 // What the forwards of one session are given.
 struct ForwardContext {
   std::int64_t host_id = 0;
