@@ -3,12 +3,15 @@
 #include <cstdio>
 
 namespace lib {
+namespace {
 
-std::string debug_quote(std::string_view text) {
-  std::string out = "\"";
+std::string escaped(std::string_view text, bool quotes) {
+  std::string out;
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
+      case '"':
+        out += quotes ? "\\\"" : "\"";
+        break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
@@ -24,7 +27,13 @@ std::string debug_quote(std::string_view text) {
         }
     }
   }
-  return out + "\"";
+  return out;
 }
+
+}  // namespace
+
+std::string debug_quote(std::string_view text) { return "\"" + escaped(text, true) + "\""; }
+
+std::string escape_controls(std::string_view text) { return escaped(text, false); }
 
 }  // namespace lib

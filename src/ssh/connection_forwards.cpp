@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "lib/debug_quote.h"
 #include "ssh/connection_actor.h"
 #include "ssh/forward/forward_connections.h"
 
@@ -80,7 +81,8 @@ void ConnectionActor::on_forwarded_tcpip(ssh_message message) {
   const auto entry =
       match_remote_forward(remote_forwards_, connected_address, static_cast<std::uint16_t>(connected_port));
   if (!entry) {
-    std::fprintf(stderr, "[ssh] unsolicited forwarded-tcpip to %s:%d\n", connected_address.c_str(), connected_port);
+    std::fprintf(stderr, "[ssh] unsolicited forwarded-tcpip to %s:%d\n", lib::escape_controls(connected_address).c_str(),
+                 connected_port);
     channel->close();
     return;
   }

@@ -317,6 +317,34 @@ TEST(ForwardTest, SocksClientsGetTheRepliesOfTheProtocol) {
   }
 }
 
+// A destination name is the client's text: a newline or ESC in it must not
+// forge or wipe lines of the log.
+TEST(ForwardTest, ASocksDestinationIsLoggedWithItsControlBytesEscaped) {
+  Sshd sshd(ssh_fixture::one_host_key("ed25519"));
+  const std::uint16_t socks = free_port();
+  Peer peer;
+  PooledConnection conn(with_forwards(sshd, {forward(SshForwardKind::Dynamic, "127.0.0.1", socks)}), peer.services());
+  ASSERT_TRUE(connect_now(conn).generation);
+  ASSERT_TRUE(wait_listening(socks));
+  const std::string name = "evil\n[ssh] forged\x1b[2J";
+  std::vector<std::uint8_t> request = {5, 1, 0, 5, 1, 0, 3, static_cast<std::uint8_t>(name.size())};
+  request.insert(request.end(), name.begin(), name.end());
+  request.insert(request.end(), {0, 80});
+  ::testing::internal::CaptureStderr();
+  const int fd = connect_to("127.0.0.1", socks);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  // The refusal is logged before the socket closes.
+  EXPECT_EQ(read_to_end(fd).size(), 12u);
+  ::close(fd);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("[ssh] socks5 connection failed: ssh error: direct-tcpip evil\\n[ssh] forged\\u{1b}[2J:80: "),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("\n[ssh] forged"), std::string::npos) << log;
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+}
+
 TEST(ForwardTest, ASocksClientThatStallsIsClosedAfterTenSeconds) {
   Sshd sshd(ssh_fixture::one_host_key("ed25519"));
   const std::uint16_t socks = free_port();

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "lib/debug_quote.h"
 #include "ssh/connect_attempt.h"
 #include "ssh/forward/pump.h"
 #include "ssh/tcp_connect.h"
@@ -52,7 +53,8 @@ bool start_forward_thread(std::function<void()> body) {
 void serve_local_forward_conn(const DirectTcpipOpener& open, const std::string& host, std::uint16_t port, int fd) {
   ChannelOpened opened = open_direct_tcpip(open, host, port);
   if (!opened.channel) {
-    std::fprintf(stderr, "[ssh] direct-tcpip open failed: %s\n", opened.error.c_str());
+    // The error may carry the server's own words.
+    std::fprintf(stderr, "[ssh] direct-tcpip open failed: %s\n", lib::escape_controls(opened.error).c_str());
     ::close(fd);
     return;
   }

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "lib/app_error.h"
+#include "lib/debug_quote.h"
 #include "ssh/fd_wait.h"
 #include "ssh/forward/pump.h"
 #include "ssh/forward/socks5_handshake.h"
@@ -50,8 +51,10 @@ std::optional<std::string> read_request(int fd, Socks5Handshake& socks, TimePoin
   return std::nullopt;
 }
 
+// The text carries the client's destination and the server's words.
 void log_failure(const std::string& text) {
-  std::fprintf(stderr, "[ssh] socks5 connection failed: %s\n", lib::to_string(lib::AppError::Ssh{text}).c_str());
+  std::fprintf(stderr, "[ssh] socks5 connection failed: %s\n",
+               lib::escape_controls(lib::to_string(lib::AppError::Ssh{text})).c_str());
 }
 
 }  // namespace
