@@ -13,7 +13,10 @@
 namespace ssh {
 namespace {
 
-constexpr std::size_t PUMP_BUFFER = 8192;
+// What one read of the client's socket takes: two of the largest channel
+// packets, so that the bytes go out in full packets and the connection's
+// thread is woken once for every two of them rather than for every 8 KiB.
+constexpr std::size_t PUMP_BUFFER = 65536;
 
 // What the two directions tell each other.
 struct PumpState {
