@@ -188,7 +188,8 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
   TimePoint next_keepalive_{};
   std::uint64_t packets_at_keepalive_ = 0;
   int keepalive_misses_ = 0;
-  std::array<char, 32768> read_buffer_{};
+  // Of the events' own byte type, so that taking bytes out is one memmove.
+  std::array<Bytes::value_type, 32768> read_buffer_{};
 };
 
 }  // namespace ssh
