@@ -44,9 +44,11 @@ function errorText(err: unknown): string {
 
 /**
  * One look at the release manifest. A check the user started always ends in
- * the dialog, a failure included; an automatic one fails silently.
+ * the dialog, a failure included; an automatic one fails silently. An update
+ * already found is not looked for again: the user's check shows it instead.
  */
 export async function checkForUpdate(manual = false): Promise<void> {
+  if (manual && state.status === "available") openUpdateDialog();
   if (BUSY.has(state.status)) return;
   state.status = "checking";
   let found: UpdateInfo | null;

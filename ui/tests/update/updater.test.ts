@@ -154,6 +154,18 @@ describe("checks", () => {
     expect(document.querySelector(".update-icon")).not.toBeNull();
   });
 
+  it("a manual check while an update waits shows it again and looks no further", async () => {
+    prefs.applyUiPrefs({ ...prefs.uiPrefs, auto_open_update_dialog: false });
+    await mountDialogAndIcon();
+    await updater.checkForUpdate();
+    await flushPromises();
+    expect(dialogText()).toBeNull();
+    await updater.checkForUpdate(true);
+    await flushPromises();
+    expect(dialogText()).toContain("Update available");
+    expect(fake.callsOf("plugin:updater|check")).toHaveLength(1);
+  });
+
   it.each([
     ["main", 3],
     ["window-2", 0],
