@@ -167,12 +167,13 @@ describe("checks", () => {
   });
 
   it.each([
-    ["main", 3],
-    ["window-2", 0],
-  ])("the window %s checks by itself %d times in twelve hours", async (label, checks) => {
+    ["main", false, 3],
+    ["main", true, 0],
+    ["window-2", false, 0],
+  ])("the window %s, held back %s, checks by itself %d times in twelve hours", async (label, heldBack, checks) => {
     vi.useFakeTimers();
     fake.reply("plugin:updater|check", null);
-    const stop = updater.scheduleUpdateChecks(label, true);
+    const stop = updater.scheduleUpdateChecks(label, () => heldBack);
     for (let i = 0; i < 2; i++) await vi.advanceTimersByTimeAsync(updater.UPDATE_CHECK_INTERVAL);
     expect(fake.callsOf("plugin:updater|check")).toHaveLength(checks);
     stop();
