@@ -239,7 +239,7 @@ class AppTest(unittest.TestCase):
         self.launch()
         tab_id = self.first_tab_of_main()
         self.driver.execute(RECORD_EVENTS, "terminal:render")
-        # On the fourth row, below the pane's title bar, which starts a pane drag.
+        # On the fourth row, below the pane's title strip.
         self.run_in_tab(tab_id, "clear; printf '\\n\\n\\n'; echo drag-$((6*7))-me")
         wait_until("the line on the fourth row", lambda: (lambda f: f and frame_text(f)[3 * f["cols"]:].startswith(
             "drag-42-me"))(self.latest_frame(tab_id)))

@@ -53,7 +53,10 @@ class FilesPanelTest(unittest.TestCase):
     # Acting as a user.
 
     def press_on_pane_bar(self, title):
-        """A pane's title bar buttons show under the pointer; the pane is the first terminal."""
+        """A pane's title pill, with its buttons, shows once the pointer rests on the pane's top edge;
+        the pane is the first terminal."""
+        strip = self.driver.wait_centre("the first pane's title strip", ".pane-overlay .pane-titlebar")
+        self.desktop.move_to(self.xid, {"x": strip["x"], "y": strip["top"] + 6})
         button = self.driver.wait_centre(f"the pane button {title}", f".pane-overlay button[title='{title}']")
         self.desktop.click_at(self.xid, button)
 

@@ -195,3 +195,50 @@ describe("page start-up", () => {
     expect(fake.callsOf("prepare_window_close").map((c) => c.args)).toEqual([{ label: "main" }]);
   });
 });
+
+describe("update checks beside the first-run overlay", () => {
+  const UPDATE = { version: "0.8.0", currentVersion: "0.7.5", date: null, body: null };
+  const checks = () => fake.callsOf("plugin:updater|check").length;
+  const overlay = () => document.querySelector(".welcome-overlay");
+  const updateDialog = () => document.querySelector(".update-dialog");
+
+  beforeEach(() => {
+    fake.reply("plugin:updater|check", UPDATE);
+  });
+
+  it.each([
+    ["main", "1", 1],
+    ["main", null, 0],
+    ["window-1", null, 0],
+  ])("the window %s with welcomeSeen %s checks %d times at start", async (label, seen, expected) => {
+    fake.label = label;
+    if (seen !== null) localStorage.setItem("tolmo.welcomeSeen", seen);
+    await boot.startPage();
+    await flushPromises();
+    expect(overlay() !== null).toBe(label === "main" && seen === null);
+    expect(checks()).toBe(expected);
+  });
+
+  it("checks once the overlay is closed, and only then shows what it found", async () => {
+    await boot.startPage();
+    await flushPromises();
+    expect(overlay()).not.toBeNull();
+    (await import("../src/onboarding/welcome")).dismissWelcome();
+    await flushPromises();
+    expect(overlay()).toBeNull();
+    expect(checks()).toBe(1);
+    expect(updateDialog()?.textContent).toContain("Update available");
+  });
+
+  it("never shows the update dialog over the overlay", async () => {
+    await boot.startPage();
+    await flushPromises();
+    await (await import("../src/update/updaterStore")).checkForUpdate(true);
+    await flushPromises();
+    expect(overlay()).not.toBeNull();
+    expect(updateDialog()).toBeNull();
+    (await import("../src/onboarding/welcome")).dismissWelcome();
+    await flushPromises();
+    expect(updateDialog()?.textContent).toContain("Update available");
+  });
+});

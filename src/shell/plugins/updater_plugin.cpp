@@ -14,7 +14,19 @@ namespace {
 
 constexpr const char* kProgressEvent = "updater:progress";
 
-UpdaterConfig config_from(const AppContext& ctx) {
+// Under automation a test may serve its own release manifest, trusted
+// through its own certificate. Only the check is redirected: a package is
+// still verified against the built-in key.
+void apply_automation_manifest(UpdaterConfig& config) {
+  const char* endpoint = std::getenv("TOLMO_E2E_UPDATER_ENDPOINT");
+  if (!endpoint || !*endpoint) return;
+  config.endpoints = {endpoint};
+  const char* ca_file = std::getenv("TOLMO_E2E_UPDATER_CA_FILE");
+  config.ca_file = ca_file ? ca_file : "";
+}
+
+UpdaterConfig config_from(const App& app) {
+  const AppContext& ctx = app.context();
   UpdaterConfig config;
   for (const auto& e : ctx.updater.endpoints) {
     if (!e.empty()) config.endpoints.push_back(e);
@@ -23,12 +35,13 @@ UpdaterConfig config_from(const AppContext& ctx) {
   config.current = ctx.version;
   const char* appimage = std::getenv("APPIMAGE");
   config.install_target = appimage ? appimage : "";
+  if (app.automation()) apply_automation_manifest(config);
   return config;
 }
 
 class UpdaterPlugin final : public Plugin {
  public:
-  explicit UpdaterPlugin(App& app) : app_(app), updater_(config_from(app.context())) {}
+  explicit UpdaterPlugin(App& app) : app_(app), updater_(config_from(app)) {}
   std::string_view name() const override { return "updater"; }
 
   void invoke(std::string_view op, const CommandCall& call, Reply reply) override {

@@ -3,6 +3,7 @@
 
 import { ref } from "vue";
 import { terminalHost } from "../app/terminalHost";
+import { checkForUpdate } from "../update/updaterStore";
 
 export const WELCOME_SEEN_KEY = "tolmo.welcomeSeen";
 export const FDA_SEEN_KEY = "tolmo.fdaOnboardingSeen";
@@ -19,8 +20,10 @@ export function markWelcomeSeen(storage: Storage = localStorage): void {
   storage.removeItem(FDA_SEEN_KEY);
 }
 
+/** The update check held back while the overlay showed runs now. */
 export function dismissWelcome(): void {
   markWelcomeSeen();
   welcomeShown.value = false;
+  void checkForUpdate();
   terminalHost().focusTerminalInput();
 }

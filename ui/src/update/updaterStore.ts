@@ -44,9 +44,11 @@ function errorText(err: unknown): string {
 
 /**
  * One look at the release manifest. A check the user started always ends in
- * the dialog, a failure included; an automatic one fails silently.
+ * the dialog, a failure included; an automatic one fails silently. An update
+ * already found is not looked for again: the user's check shows it instead.
  */
 export async function checkForUpdate(manual = false): Promise<void> {
+  if (manual && state.status === "available") openUpdateDialog();
   if (BUSY.has(state.status)) return;
   state.status = "checking";
   let found: UpdateInfo | null;
@@ -128,12 +130,16 @@ export function useUpdater() {
 }
 
 /**
- * The main window's automatic checks: one now (unless the first-run overlay
- * is showing; closing it checks), then every six hours. Returns the stopper.
+ * The main window's automatic checks: one now, then every six hours, each
+ * skipped while `heldBack` says so (the first-run overlay is showing; closing
+ * it checks). Returns the stopper.
  */
-export function scheduleUpdateChecks(windowLabel: string, checkNow: boolean): () => void {
+export function scheduleUpdateChecks(windowLabel: string, heldBack: () => boolean = () => false): () => void {
   if (windowLabel !== "main") return () => {};
-  if (checkNow) void checkForUpdate();
-  const timer = setInterval(() => void checkForUpdate(), UPDATE_CHECK_INTERVAL);
+  const check = () => {
+    if (!heldBack()) void checkForUpdate();
+  };
+  check();
+  const timer = setInterval(check, UPDATE_CHECK_INTERVAL);
   return () => clearInterval(timer);
 }

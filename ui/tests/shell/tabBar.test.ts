@@ -125,4 +125,18 @@ describe("the tab bar", () => {
     await nextTick();
     expect(title()).toMatch(/^New tab \(Alt\+N\) — /);
   });
+
+  it("shows the update icon before the bell only while an update waits, and opens its dialog", async () => {
+    const updater = await import("../../src/update/updaterStore");
+    const wrapper = await mountBar();
+    const group = () => [...wrapper.find(".right-group").element.children].map((e) => e.className);
+    expect(group()).toEqual(["notification-center"]);
+    fake.reply("plugin:updater|check", { version: "0.8.0", currentVersion: "0.7.5" });
+    await updater.checkForUpdate();
+    updater.closeUpdateDialog();
+    await nextTick();
+    expect(group()).toEqual(["update-icon", "notification-center"]);
+    await wrapper.find(".update-icon").trigger("click");
+    expect(updater.useUpdater().modalOpen.value).toBe(true);
+  });
 });

@@ -154,13 +154,26 @@ describe("checks", () => {
     expect(document.querySelector(".update-icon")).not.toBeNull();
   });
 
+  it("a manual check while an update waits shows it again and looks no further", async () => {
+    prefs.applyUiPrefs({ ...prefs.uiPrefs, auto_open_update_dialog: false });
+    await mountDialogAndIcon();
+    await updater.checkForUpdate();
+    await flushPromises();
+    expect(dialogText()).toBeNull();
+    await updater.checkForUpdate(true);
+    await flushPromises();
+    expect(dialogText()).toContain("Update available");
+    expect(fake.callsOf("plugin:updater|check")).toHaveLength(1);
+  });
+
   it.each([
-    ["main", 3],
-    ["window-2", 0],
-  ])("the window %s checks by itself %d times in twelve hours", async (label, checks) => {
+    ["main", false, 3],
+    ["main", true, 0],
+    ["window-2", false, 0],
+  ])("the window %s, held back %s, checks by itself %d times in twelve hours", async (label, heldBack, checks) => {
     vi.useFakeTimers();
     fake.reply("plugin:updater|check", null);
-    const stop = updater.scheduleUpdateChecks(label, true);
+    const stop = updater.scheduleUpdateChecks(label, () => heldBack);
     for (let i = 0; i < 2; i++) await vi.advanceTimersByTimeAsync(updater.UPDATE_CHECK_INTERVAL);
     expect(fake.callsOf("plugin:updater|check")).toHaveLength(checks);
     stop();
