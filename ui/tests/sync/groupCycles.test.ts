@@ -3,6 +3,9 @@ import { breakGroupCycles } from "../../src/sync/merge";
 import { emptySyncDocument, hasId, type SyncDocument, type SyncGroupEntry } from "../../src/sync/syncDocument";
 import { groupEntry } from "../support/syncEntries";
 
+/** Group ids in document order, each with its parent id. */
+type Parents = [string, string | null][];
+
 /** The plain reading of the rule: from every group, walk up until a link comes back. */
 function referenceBreak(doc: SyncDocument): void {
   for (const id of Object.keys(doc.groups)) {
@@ -19,13 +22,13 @@ function referenceBreak(doc: SyncDocument): void {
   }
 }
 
-function docOf(parents: [string, string | null][]): SyncDocument {
+function docOf(parents: Parents): SyncDocument {
   const doc = emptySyncDocument();
   for (const [id, parent] of parents) doc.groups[id] = groupEntry({ parent, label: `label of ${id}` });
   return doc;
 }
 
-function parentsOf(doc: SyncDocument): [string, string | null][] {
+function parentsOf(doc: SyncDocument): Parents {
   return Object.entries(doc.groups).map(([id, g]) => [id, g.parent]);
 }
 
@@ -46,7 +49,7 @@ function seededRandom(seed: number): () => number {
   };
 }
 
-function randomParents(random: () => number): [string, string | null][] {
+function randomParents(random: () => number): Parents {
   const count = 1 + Math.floor(random() * 12);
   const ids = Array.from({ length: count }, (_, i) => `g${i}`);
   for (let i = ids.length - 1; i > 0; i--) {
@@ -75,7 +78,9 @@ describe("breakGroupCycles", () => {
       const context = `document ${JSON.stringify(parents)}`;
       expect(parentsOf(doc), context).toEqual(parentsOf(expected));
       expect(replacedIds(before, doc), context).toEqual(replacedIds(expectedBefore, expected));
-      for (const id of replacedIds(before, doc)) expect(doc.groups[id], context).toEqual({ ...before[id], parent: null });
+      for (const id of replacedIds(before, doc)) {
+        expect(doc.groups[id], context).toEqual({ ...before[id], parent: null });
+      }
     }
   });
 
@@ -99,16 +104,18 @@ describe("breakGroupCycles", () => {
   }
 
   const N = 30_000;
-  const chain = (prefix: string, length: number, end: string | null): [string, string | null][] =>
+  const chain = (prefix: string, length: number, end: string | null): Parents =>
     Array.from({ length }, (_, i) => [`${prefix}${i}`, i + 1 < length ? `${prefix}${i + 1}` : end]);
-  const loop = (prefix: string, length: number): [string, string | null][] => chain(prefix, length, `${prefix}0`);
+  const loop = (prefix: string, length: number): Parents => chain(prefix, length, `${prefix}0`);
+  const tail = chain("t", N, "c0");
 
   it.each([
     ["a chain up to a root, leaves first", () => chain("g", N, null), []],
-    ["a long tail into a loop, tail first", () => [...chain("t", N, "c0"), ...loop("c", 50)], [...chain("t", N, null).map(([id]) => id), "c0"]],
-    ["a long tail into a loop, loop's end of the tail first", () => [...chain("t", N, "c0").reverse(), ...loop("c", 50)], [`t${N - 1}`, "c0"]],
+    ["a long tail into a loop, tail first", () => [...tail, ...loop("c", 50)], [...tail.map(([id]) => id), "c0"]],
+    ["a long tail into a loop, loop's end of the tail first", () => [...[...tail].reverse(), ...loop("c", 50)],
+      [`t${N - 1}`, "c0"]],
     ["one loop of all groups", () => loop("c", N), ["c0"]],
-  ])("%s costs lookups in proportion to the groups", (_what, build: () => [string, string | null][], cut: string[]) => {
+  ])("%s costs lookups in proportion to the groups", (_what, build: () => Parents, cut: string[]) => {
     const parents = build();
     const doc = docOf(parents);
     const limit = 3 * parents.length;
