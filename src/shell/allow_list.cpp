@@ -70,7 +70,7 @@ Capability default_capability() {
   allow(cap, "app",
         {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
          "supports_multiple_windows", "version", "shell_version"});
-  allow(cap, "clipboard-manager", {"read_text", "read_image", "write_text"});
+  allow(cap, "clipboard-manager", {"read_text", "read_image"});
   allow(cap, "dialog", {"open", "save", "message"});
   allow(cap, "event", {"emit", "emit_to", "listen", "unlisten"});
   allow(cap, "image", {"from_bytes", "from_path", "new", "rgba", "size"});

@@ -235,23 +235,55 @@ class AppTest(unittest.TestCase):
         self.run_in_tab(tab_id, "\x04")
         wait_until("od to print the mouse reports", lambda: self.frame_shows(tab_id, "033   [   M"))
 
-    def test_a_drag_selection_reaches_the_desktop_clipboard(self):
-        self.launch()
-        tab_id = self.first_tab_of_main()
-        self.driver.execute(RECORD_EVENTS, "terminal:render")
-        # On the fourth row, below the pane's title strip.
-        self.run_in_tab(tab_id, "clear; printf '\\n\\n\\n'; echo drag-$((6*7))-me")
+    def drag_select_fourth_row(self, tab_id, command, text):
+        """Runs a command that prints the text on the fourth row, below the pane's title strip, and
+        selects that row by a drag from its first cell into the blanks after it."""
+        self.run_in_tab(tab_id, f"clear; printf '\\n\\n\\n'; {command}")
         wait_until("the line on the fourth row", lambda: (lambda f: f and frame_text(f)[3 * f["cols"]:].startswith(
-            "drag-42-me"))(self.latest_frame(tab_id)))
+            text))(self.latest_frame(tab_id)))
         xid = self.focus_main_terminal()
-        # Rows are 16 px from the canvas's top. From the row's first cell into the blanks after it.
+        # Rows are 16 px from the canvas's top.
         top = self.driver.execute("return document.getElementById('terminal-canvas').getBoundingClientRect().top;")
         y = str(int(top + 3 * 16 + 8))
         self.desktop.xdotool("mousemove", "--window", xid, "5", y, "mousedown", "1",
                              "mousemove", "--window", xid, "200", y,
                              "mousemove", "--window", xid, "400", y, "mouseup", "1")
-        wait_until("xclip to read the selection", lambda: self.desktop.run(
-            ["xclip", "-selection", "clipboard", "-o"]).stdout.strip() == "drag-42-me")
+        return xid
+
+    def desktop_clipboard(self):
+        return self.desktop.run(["xclip", "-selection", "clipboard", "-o"]).stdout.strip()
+
+    def test_a_drag_selection_reaches_the_desktop_clipboard(self):
+        self.launch()
+        tab_id = self.first_tab_of_main()
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        self.drag_select_fourth_row(tab_id, "echo drag-$((6*7))-me", "drag-42-me")
+        wait_until("xclip to read the selection", lambda: self.desktop_clipboard() == "drag-42-me")
+
+    def take_clipboard_elsewhere(self, text):
+        """Another program takes the desktop clipboard with the text."""
+        xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], env=self.desktop.env,
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 text=True)
+        self.addCleanup(lambda: (xclip.terminate(), xclip.wait()))
+        xclip.stdin.write(text)
+        xclip.stdin.close()
+        wait_until("the other program's text", lambda: self.desktop_clipboard() == text)
+
+    def test_the_terminal_menu_and_the_copy_keys_copy_the_selection_to_the_desktop_clipboard(self):
+        self.launch()
+        tab_id = self.first_tab_of_main()
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        xid = self.drag_select_fourth_row(tab_id, "echo menu-$((6*7))-copy", "menu-42-copy")
+        wait_until("the selection copied on release", lambda: self.desktop_clipboard() == "menu-42-copy")
+        self.take_clipboard_elsewhere("from another program")
+        self.desktop.click_at(xid, {"x": 480, "y": 300}, button="3")
+        wait_until("the terminal menu", lambda: "Copy" in [i["text"] for i in menu_items(self.driver)])
+        click_menu_item(self.desktop, self.driver, xid, "Copy")
+        wait_until("the menu's Copy in the clipboard", lambda: self.desktop_clipboard() == "menu-42-copy")
+        self.take_clipboard_elsewhere("from yet another program")
+        self.desktop.key("ctrl+shift+c")
+        wait_until("the copy keys' text in the clipboard", lambda: self.desktop_clipboard() == "menu-42-copy")
 
     def test_the_terminal_menu_splits_left_in_the_clicked_panes_folder(self):
         self.launch()
@@ -276,14 +308,7 @@ class AppTest(unittest.TestCase):
         self.launch()
         tab_id = self.first_tab_of_main()
         self.driver.execute(RECORD_EVENTS, "terminal:render")
-        xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], env=self.desktop.env,
-                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                 text=True)
-        self.addCleanup(lambda: (xclip.terminate(), xclip.wait()))
-        xclip.stdin.write("echo pasted-$((6*7))")
-        xclip.stdin.close()
-        wait_until("the clipboard to hold the text", lambda: self.desktop.run(
-            ["xclip", "-selection", "clipboard", "-o"]).stdout == "echo pasted-$((6*7))")
+        self.take_clipboard_elsewhere("echo pasted-$((6*7))")
         xid = self.focus_main_terminal()
         self.desktop.click_at(xid, {"x": 480, "y": 300}, button="3")
         click_menu_item(self.desktop, self.driver, xid, "Paste")

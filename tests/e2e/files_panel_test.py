@@ -10,7 +10,7 @@ import subprocess
 import unittest
 
 import app_test
-from tolmo_e2e import RECORD_EVENTS, click_menu_item, wait_until
+from tolmo_e2e import ICON_AND_TEXT_BOXES, RECORD_EVENTS, click_menu_item, icon_before_text_on_one_line, wait_until
 
 PANEL = ".panel-pane .files-panel"
 GIT = ".panel-pane .git-panel"
@@ -98,6 +98,9 @@ class FilesPanelTest(unittest.TestCase):
         self.desktop.click_at(self.xid, self.row("inner"), times=2)
         wait_until("inside inner", lambda: self.panel_cwd() == os.path.join(work, "inner"))
         self.assertEqual(self.row_names(), [])
+        boxes = wait_until("the .. row's icon and text", lambda: self.driver.execute(
+            ICON_AND_TEXT_BOXES, "tr.fb-row td", "..", PANEL))
+        self.assertTrue(icon_before_text_on_one_line(boxes), boxes)
         self.desktop.click_at(self.xid, self.driver.wait_centre("the .. row", "tr.fb-row td", "..", PANEL), times=2)
         wait_until("back in work", lambda: self.panel_cwd() == work)
 

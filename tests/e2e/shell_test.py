@@ -74,6 +74,7 @@ class ShellTest(unittest.TestCase):
 
     def test_plugin_calls_outside_the_allow_list_are_refused(self):
         for command in ("plugin:process|exit", "plugin:os|type", "plugin:clipboard-manager|clear",
+                        "plugin:clipboard-manager|write_text",
                         "plugin:window|set_title", "plugin:webview|create_webview_window"):
             with self.subTest(command=command):
                 self.assertEqual(self.driver.invoke(command, {}),
@@ -198,11 +199,26 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(self.driver.invoke("plugin:clipboard-manager|read_image"),
                          {"err": "the clipboard holds no image"})
 
-    def test_clipboard_write_reaches_the_desktop(self):
-        text = "from the page ✓"
-        self.assertEqual(self.driver.invoke("plugin:clipboard-manager|write_text", {"text": text}), {"ok": None})
+    def test_clipboard_write_from_a_click_reaches_the_desktop(self):
+        # The web view's Clipboard API takes writes in a secure context and inside a user gesture:
+        # tolmo:// is one, and a click through the window system is one. A write started by the
+        # click keeps the gesture while its text arrives later (after an IPC round trip here).
+        d = self.driver
+        self.assertTrue(d.execute("return window.isSecureContext;"))
+        d.execute(
+            "window.__e2eWrites = [];"
+            "const b = document.createElement('button'); b.id = 'e2e-copy'; b.textContent = 'copy';"
+            "Object.assign(b.style, {position: 'fixed', left: '0', top: '0', width: '200px', height: '60px'});"
+            "b.addEventListener('click', () => navigator.clipboard.write([new ClipboardItem({'text/plain':"
+            " window.__TOLMO__.invoke('e2e_echo', {text: 'from the page ✓'}).then(r => r.args.text)})])"
+            ".then(() => window.__e2eWrites.push('ok'), e => window.__e2eWrites.push(String(e))));"
+            "document.body.append(b);")
+        [xid] = wait_until("the window on screen", self.desktop.visible_windows)
+        self.desktop.click_at(xid, d.wait_centre("the copy button", "#e2e-copy"))
+        wait_until("the write to settle", lambda: d.execute("return window.__e2eWrites;"))
+        self.assertEqual(d.execute("return window.__e2eWrites;"), ["ok"])
         wait_until("xclip to read the page's text",
-                   lambda: self.desktop.run(["xclip", "-selection", "clipboard", "-o"]).stdout == text)
+                   lambda: self.desktop.run(["xclip", "-selection", "clipboard", "-o"]).stdout == "from the page ✓")
 
     def test_second_start_hands_over_to_running_instance(self):
         second = self.desktop.run([BINARY], timeout=30)

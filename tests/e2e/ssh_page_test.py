@@ -17,7 +17,7 @@ import app_test
 import page_shell_test
 from files_panel_test import PANEL
 from ssh_tab_test import Sshd, frame_rows
-from tolmo_e2e import DOM_CLICK, RECORD_EVENTS, wait_until
+from tolmo_e2e import DOM_CLICK, ICON_AND_TEXT_BOXES, RECORD_EVENTS, icon_before_text_on_one_line, wait_until
 
 NOW = "2026-01-01T00:00:00.000Z"
 USER = pwd.getpwuid(os.geteuid()).pw_name
@@ -282,6 +282,9 @@ class SshPageTest(unittest.TestCase):
             lambda b: b if b and b["cwd"] == folder and b["rows"] else None)(self.browser_state()))
         self.desktop.screenshot("sftp-browser.png", self.xid)
         self.assertEqual(shown["rows"], ["inner dir", "A.txt", "b.txt"])
+        # The parent folder's row draws its icon and ".." on one line.
+        boxes = self.driver.execute(ICON_AND_TEXT_BOXES, "tr.fb-row td", "..", "[data-sftp-state]")
+        self.assertTrue(boxes and icon_before_text_on_one_line(boxes), boxes)
 
     def test_a_server_without_sftp_shows_unavailable_and_retry(self):
         sshd = self.start_sshd()

@@ -52,6 +52,31 @@ DOM_CLICK = (
     "if (!e) return false; e.click(); return true;")
 
 
+# The boxes of the icon and of the given text in the first element matching a selector (inside a root
+# selector) whose trimmed text is that text; null while there is none.
+ICON_AND_TEXT_BOXES = (
+    "const [sel, text, rootSel] = arguments;"
+    "const root = document.querySelector(rootSel);"
+    "const cell = root && [...root.querySelectorAll(sel)].find(e => e.textContent.trim() === text);"
+    "const icon = cell && cell.querySelector('svg');"
+    "if (!icon) return null;"
+    "const walker = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);"
+    "let node = walker.nextNode();"
+    "while (node && !node.textContent.includes(text)) node = walker.nextNode();"
+    "if (!node) return null;"
+    "const range = document.createRange(), at = node.textContent.indexOf(text);"
+    "range.setStart(node, at); range.setEnd(node, at + text.length);"
+    "const box = r => ({left: r.left, right: r.right, top: r.top, bottom: r.bottom});"
+    "return {icon: box(icon.getBoundingClientRect()), text: box(range.getBoundingClientRect())};")
+
+
+def icon_before_text_on_one_line(boxes):
+    """Whether an icon's middle lies within its text's line and the icon ends before the text begins."""
+    icon, text = boxes["icon"], boxes["text"]
+    middle = (icon["top"] + icon["bottom"]) / 2
+    return text["top"] <= middle <= text["bottom"] and icon["right"] <= text["left"]
+
+
 def wait_until(what, probe, timeout=DEFAULT_TIMEOUT, interval=0.1):
     """Polls probe() until it returns a truthy value, up to a deadline."""
     deadline = time.monotonic() + timeout

@@ -6,6 +6,8 @@ import { registerCommandSource } from "./palette/paletteCommand";
 import { installDragRegion } from "./shell";
 import { installBackupImportFlow } from "./backup/backupImportFlow";
 import "./theme/tokens.css";
+import "./theme/animations.css";
+import "./theme/utilities.css";
 
 installConsoleHook();
 void markPlatform();

@@ -93,7 +93,6 @@ export interface Shell {
   clipboard: {
     readText(): Promise<string>;
     readImage(): Promise<unknown>;
-    writeText(text: string): Promise<void>;
   };
   process: { restart(): Promise<void> };
   os: { type(): Promise<string> };
@@ -206,7 +205,6 @@ function bridgeShell(): Shell {
     clipboard: {
       readText: () => plugin("clipboard-manager", "read_text"),
       readImage: () => plugin("clipboard-manager", "read_image"),
-      writeText: (text) => plugin("clipboard-manager", "write_text", { text }),
     },
     process: { restart: () => plugin("process", "restart") },
     os: { type: async () => bridge().osType },

@@ -58,7 +58,6 @@ describe("shell bridge adapter", () => {
     ["message box", () => shell().dialog.alert("done"), "plugin:dialog|message", { message: "done" }],
     ["clipboard text", () => shell().clipboard.readText(), "plugin:clipboard-manager|read_text", {}],
     ["clipboard image", () => shell().clipboard.readImage(), "plugin:clipboard-manager|read_image", {}],
-    ["clipboard write", () => shell().clipboard.writeText("hi"), "plugin:clipboard-manager|write_text", { text: "hi" }],
     ["restart", () => shell().process.restart(), "plugin:process|restart", {}],
     ["update check", () => shell().updater.check(), "plugin:updater|check", {}],
     ["update install", () => shell().updater.install(), "plugin:updater|install", {}],

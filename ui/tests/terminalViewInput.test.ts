@@ -1,5 +1,6 @@
 import { mount, type VueWrapper } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { recordClipboardWrites } from "./support/browserClipboard";
 import { FakeShell, flush } from "./support/fakeShell";
 import { makeFrame } from "./support/frames";
 
@@ -25,9 +26,11 @@ const PANE = 101;
 let fake: FakeShell;
 let store: Store;
 let wrapper: VueWrapper;
+let clipboardWrites: string[];
 
 beforeEach(async () => {
   vi.resetModules();
+  clipboardWrites = recordClipboardWrites();
   fake = new FakeShell();
   (await import("../src/shell")).setShell(fake.asShell());
   fake.on("spawn_tab", () => PANE);
@@ -67,7 +70,7 @@ function fire(target: EventTarget, type: string, init: MouseEventInit): MouseEve
 }
 
 describe("terminal view input", () => {
-  it("selects by a drag on the canvas and copies the selection through the clipboard plugin", async () => {
+  it("selects by a drag on the canvas and copies the selection through the web view's clipboard", async () => {
     store.storeFrame(makeFrame({ tab_id: PANE, cols: 80, rows: 24, text: ["hello world"] }));
     fake.reply("copy_selection_text", "hello");
     fire(canvas(), "mousedown", { button: 0, ...at(0, 0) });
@@ -77,7 +80,7 @@ describe("terminal view input", () => {
     expect(fake.callsOf("copy_selection_text").map((c) => c.args)).toEqual([
       { tabId: PANE, startCol: 0, startRow: 0, endCol: 4, endRow: 0 },
     ]);
-    expect(fake.callsOf("plugin:clipboard-manager|write_text").map((c) => c.args)).toEqual([{ text: "hello" }]);
+    expect(clipboardWrites).toEqual(["hello"]);
     expect(document.activeElement).toBe(wrapper.find("textarea").element);
   });
 
@@ -113,7 +116,7 @@ describe("terminal view input", () => {
     ]);
     contextMenu.value!.items[0]!.action!();
     await flush();
-    expect(fake.callsOf("plugin:clipboard-manager|write_text").map((c) => c.args)).toEqual([{ text: url }]);
+    expect(clipboardWrites).toEqual([url]);
   });
 
   it("shows no terminal menu on the Home tab", async () => {

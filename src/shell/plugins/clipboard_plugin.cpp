@@ -1,6 +1,5 @@
-// "clipboard-manager": the desktop clipboard's text and image. The page writes
-// through here because the web view refuses clipboard writes that come after an
-// IPC wait rather than straight from a user gesture.
+// "clipboard-manager": reads the desktop clipboard's text and image. The page
+// writes with the web view's own Clipboard API, inside the user's gesture.
 #include <gtk/gtk.h>
 
 #include "shell/plugins/plugins.h"
@@ -46,17 +45,6 @@ void on_image(GtkClipboard*, GdkPixbuf* pixbuf, gpointer data) {
   delete reply;
 }
 
-void write_text(const CommandCall& call, Reply reply) {
-  const auto text = call.args.find("text");
-  if (text == call.args.end() || !text->is_string()) {
-    reply.fail(call.name + ": the argument text must be a string");
-    return;
-  }
-  const std::string& value = text->get_ref<const std::string&>();
-  gtk_clipboard_set_text(clipboard(), value.data(), static_cast<gint>(value.size()));
-  reply.ok(nullptr);
-}
-
 class ClipboardPlugin final : public Plugin {
  public:
   std::string_view name() const override { return "clipboard-manager"; }
@@ -64,8 +52,6 @@ class ClipboardPlugin final : public Plugin {
   void invoke(std::string_view op, const CommandCall& call, Reply reply) override {
     if (op == "read_text") {
       gtk_clipboard_request_text(clipboard(), on_text, new Reply(std::move(reply)));
-    } else if (op == "write_text") {
-      write_text(call, std::move(reply));
     } else if (op == "read_image") {
       gtk_clipboard_request_image(clipboard(), on_image, new Reply(std::move(reply)));
     } else {

@@ -44,7 +44,7 @@ TEST(AllowList, OtherLabelsMayCallNothing) {
 TEST(AllowList, CommandsOutsideTheListAreRefusedEverywhere) {
   const AllowList list({default_capability()});
   for (const char* cmd : {"plugin:process|exit", "plugin:os|type", "plugin:os|platform",
-                          "plugin:clipboard-manager|clear",
+                          "plugin:clipboard-manager|clear", "plugin:clipboard-manager|write_text",
                           "plugin:dialog|confirm", "plugin:window|set_title", "plugin:window|set_size",
                           "plugin:window|set_focus", "plugin:window|show", "plugin:window|hide",
                           "plugin:window|maximize", "plugin:window|unmaximize", "plugin:window|center",

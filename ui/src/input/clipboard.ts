@@ -1,6 +1,8 @@
-// The system clipboard. Writes go through the shell's clipboard plugin: the
-// web view refuses a DOM clipboard write that is no longer inside a user
-// gesture, which is what a copy is after waiting for the backend.
+// The system clipboard. Reads go through the shell's clipboard plugin; writes
+// use the web view's Clipboard API, which takes them only inside a user
+// gesture. A text that is still on its way (a selection read from the
+// backend) goes as a clipboard item holding the promise, so the write starts
+// within the gesture and the web view waits for the text.
 
 import { shell } from "../shell";
 
@@ -8,11 +10,12 @@ export interface ClipboardAccess {
   readText(): Promise<string>;
   /** Fails when the clipboard holds no image. */
   readImage(): Promise<unknown>;
-  writeText(text: string): Promise<void>;
+  /** Fails, leaving the clipboard as it was, when the text's promise fails. */
+  writeText(text: string | Promise<string>): Promise<void>;
 }
 
 export const systemClipboard: ClipboardAccess = {
   readText: () => shell().clipboard.readText(),
   readImage: () => shell().clipboard.readImage(),
-  writeText: (text) => shell().clipboard.writeText(text),
+  writeText: (text) => navigator.clipboard.write([new ClipboardItem({ "text/plain": text })]),
 };

@@ -26,6 +26,8 @@ const MULTI_CLICK_MS = 400;
 const AUTO_SCROLL_MS = 50;
 /** Ctrl+V: lets a program that reads images from the clipboard take one. */
 const PASTE_IMAGE_BYTE = 0x16;
+/** Fails the clipboard write of a selection whose text came back empty. */
+const NOTHING_TO_COPY = new Error("the selection holds no text");
 
 export interface InputTabs {
   homeActive(): boolean;
@@ -365,17 +367,18 @@ export function createTerminalInputController(deps: InputControllerDeps) {
     const frame = focused === null ? undefined : tabs.latestFrame(focused);
     if (!sel || !frame || samePoint(sel.anchor, sel.head)) return;
     const { start, end } = orderedSelection(sel);
-    try {
-      const text = await backend.copySelectionText(frame.tab_id, {
-        startCol: start.col,
-        startRow: start.screenRow,
-        endCol: end.col,
-        endRow: end.screenRow,
-      });
-      if (text) await deps.clipboard.writeText(text);
-    } catch (err) {
-      console.error("copy failed:", err);
-    }
+    const answer = backend.copySelectionText(frame.tab_id, {
+      startCol: start.col,
+      startRow: start.screenRow,
+      endCol: end.col,
+      endRow: end.screenRow,
+    });
+    // The write starts now, inside the user's gesture, and waits for the text;
+    // an empty or failed answer fails it and the clipboard keeps what it held.
+    const written = deps.clipboard.writeText(answer.then((text) => text || Promise.reject(NOTHING_TO_COPY)));
+    const [read, write] = await Promise.allSettled([answer, written]);
+    if (read.status === "rejected") console.error("copy failed:", read.reason);
+    else if (read.value && write.status === "rejected") console.error("copy failed:", write.reason);
   }
 
   function selectAllVisible(): void {

@@ -95,18 +95,92 @@ export function mergeDocuments(local: SyncDocument, remote: SyncDocument): SyncD
   return out;
 }
 
-/** Cuts every group whose chain of parents runs into a loop loose from its parent. */
+const NO_PARENT = -1;
+const UNKNOWN = 0;
+const REACHES_ROOT = 1;
+const RUNS_INTO_LOOP = 2;
+
+/** The groups as indexes in document order, each with its parent's index (or none). */
+function parentIndexes(doc: SyncDocument): { ids: string[]; parentOf: Int32Array } {
+  const ids = Object.keys(doc.groups);
+  const indexOf = new Map(ids.map((id, i) => [id, i]));
+  const parentOf = new Int32Array(ids.length);
+  ids.forEach((id, i) => {
+    const parent = doc.groups[id].parent;
+    parentOf[i] = parent === null ? NO_PARENT : (indexOf.get(parent) ?? NO_PARENT);
+  });
+  return { ids, parentOf };
+}
+
+/**
+ * Cuts every group whose chain of parents runs into a loop loose from its
+ * parent, visiting the groups in document order: a loop member cut early
+ * frees every group behind it, so later visits find their chains ending.
+ *
+ * Each group's fate is learnt once: a walk up from a group not yet known
+ * stops at the first known one or a loop it closes itself, and everything
+ * it passed shares that answer. A cut makes the group a root, so everything
+ * that climbs through it reaches a root from then on; that news goes down
+ * the child links once. Every group is walked and told at most once, so a
+ * long chain costs as much as its length.
+ */
 export function breakGroupCycles(doc: SyncDocument): void {
-  for (const id of Object.keys(doc.groups)) {
-    const seen = new Set<string>([id]);
-    let parent = doc.groups[id].parent;
-    while (parent !== null && hasId(doc.groups, parent)) {
-      if (seen.has(parent)) {
-        doc.groups[id] = { ...doc.groups[id], parent: null };
-        break;
-      }
-      seen.add(parent);
-      parent = doc.groups[parent].parent;
+  const { ids, parentOf } = parentIndexes(doc);
+  const fate = new Uint8Array(ids.length);
+  const children = childLists(parentOf);
+  const walkedFrom = new Int32Array(ids.length).fill(NO_PARENT);
+  for (let group = 0; group < ids.length; group++) {
+    if (fate[group] === UNKNOWN) learnFate(group, parentOf, fate, walkedFrom);
+    if (fate[group] !== RUNS_INTO_LOOP) continue;
+    const id = ids[group];
+    doc.groups[id] = { ...doc.groups[id], parent: null };
+    parentOf[group] = NO_PARENT;
+    markReachesRoot(group, children, fate);
+  }
+}
+
+/** Walks up from `start` and gives every group it passes the fate the walk ends in. */
+function learnFate(start: number, parentOf: Int32Array, fate: Uint8Array, walkedFrom: Int32Array): void {
+  const path: number[] = [];
+  let outcome = REACHES_ROOT;
+  for (let at = start; at !== NO_PARENT; at = parentOf[at]) {
+    if (fate[at] !== UNKNOWN) {
+      outcome = fate[at];
+      break;
     }
+    if (walkedFrom[at] === start) {
+      outcome = RUNS_INTO_LOOP;
+      break;
+    }
+    walkedFrom[at] = start;
+    path.push(at);
+  }
+  for (const group of path) fate[group] = outcome;
+}
+
+/** Child links as first-child and next-sibling lists over the parent indexes. */
+function childLists(parentOf: Int32Array): { first: Int32Array; next: Int32Array } {
+  const first = new Int32Array(parentOf.length).fill(NO_PARENT);
+  const next = new Int32Array(parentOf.length).fill(NO_PARENT);
+  for (let child = parentOf.length - 1; child >= 0; child--) {
+    const parent = parentOf[child];
+    if (parent === NO_PARENT) continue;
+    next[child] = first[parent];
+    first[parent] = child;
+  }
+  return { first, next };
+}
+
+/**
+ * Marks a group just made a root (it ran into a loop until now), and every
+ * group that climbs through it, as reaching a root. Links of groups cut before
+ * stay in the lists; they lead to groups already marked, where the descent stops.
+ */
+function markReachesRoot(root: number, children: { first: Int32Array; next: Int32Array }, fate: Uint8Array): void {
+  const pending = [root];
+  for (let group = pending.pop(); group !== undefined; group = pending.pop()) {
+    if (fate[group] === REACHES_ROOT) continue;
+    fate[group] = REACHES_ROOT;
+    for (let child = children.first[group]; child !== NO_PARENT; child = children.next[child]) pending.push(child);
   }
 }

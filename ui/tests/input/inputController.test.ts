@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { MouseEventWire, RenderFrame } from "../../src/backend/wireTypes";
 import { autoScrollStep } from "../../src/input/auto_scroll";
+import type { ClipboardAccess } from "../../src/input/clipboard";
 import { createTerminalInputController } from "../../src/input/input_controller";
 import type { InputSurface, LinkService } from "../../src/input/input_surface";
 import { expandLine, expandWord, orderedSelection, removeSelection, selectionOf, setSelection } from "../../src/input/selection";
@@ -182,7 +183,7 @@ describe("terminal input controller", () => {
           if (!clipboardImage) throw new Error("no image");
           return {};
         },
-        writeText: async (text) => void sent.clipboard.push(text),
+        writeText: async (text) => void sent.clipboard.push(await text),
       },
       mac: false,
       openTerminalMenu: (_e, pane) => sent.menus.push(pane),
@@ -349,21 +350,50 @@ describe("terminal input controller", () => {
     expect(selectionOf(5)).toEqual({ anchor: { col: 0, screenRow: 100 }, head: { col: 10, screenRow: 102 }, mode: "char" });
   });
 
-  it("logs a failed copy and leaves the clipboard alone", async () => {
-    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
-    const c = createTerminalInputController({
+  function copyController(copySelectionText: () => Promise<string>, writeText: ClipboardAccess["writeText"]) {
+    return createTerminalInputController({
       surface: () => null,
       links: () => null,
       tabs: { homeActive: () => false, focusedTerminalId: () => 5, focusPane: () => {}, latestFrame: (p) => frames.get(p) },
-      backend: { copySelectionText: async () => Promise.reject("tab 5 did not answer copy request within 5s") } as never,
-      clipboard: { writeText: async (t: string) => void sent.clipboard.push(t) } as never,
+      backend: { copySelectionText } as never,
+      clipboard: { writeText } as never,
       mac: false,
       openTerminalMenu: () => {},
       now: () => 0,
     });
+  }
+  const recordWrite = async (t: string | Promise<string>) => void sent.clipboard.push(await t);
+
+  it.each([
+    ["a failed copy is logged and leaves the clipboard alone", () => Promise.reject("tab 5 did not answer copy request within 5s"),
+      recordWrite, [["copy failed:", "tab 5 did not answer copy request within 5s"]], []],
+    ["an empty selection text writes nothing and logs nothing", async () => "", recordWrite, [], []],
+    ["a write the clipboard refuses is logged", async () => "text", async (t: string | Promise<string>) => {
+      await t;
+      throw new Error("not allowed");
+    }, [["copy failed:", new Error("not allowed")]], []],
+    ["a non-empty text is written", async () => "text", recordWrite, [], ["text"]],
+  ])("%s", async (_what, answer, writeText, logged, written) => {
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    const c = copyController(answer, writeText);
     c.selectAllVisible();
     await c.copySelection();
-    expect(errors).toHaveBeenCalledWith("copy failed:", "tab 5 did not answer copy request within 5s");
-    expect(sent.clipboard).toEqual([]);
+    expect(errors.mock.calls).toEqual(logged);
+    expect(sent.clipboard).toEqual(written);
+  });
+
+  it("starts the clipboard write before the backend answers, while the user's gesture lasts", async () => {
+    let answer: (text: string) => void = () => {};
+    const writes: Promise<string>[] = [];
+    const c = copyController(
+      () => new Promise<string>((resolve) => (answer = resolve)),
+      async (t) => void writes.push(Promise.resolve(t)),
+    );
+    c.selectAllVisible();
+    const copied = c.copySelection();
+    expect(writes).toHaveLength(1);
+    answer("later");
+    await copied;
+    expect(await writes[0]).toBe("later");
   });
 });

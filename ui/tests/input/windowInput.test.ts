@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RenderFrame } from "../../src/backend/wireTypes";
+import { recordClipboardWrites } from "../support/browserClipboard";
 import { FakeShell, flush } from "../support/fakeShell";
 
 type WindowInput = typeof import("../../src/input/window_input");
@@ -12,10 +13,12 @@ let store: Store;
 let fake: FakeShell;
 let remove: () => void;
 let nextId: number;
+let clipboardWrites: string[];
 
 beforeEach(async () => {
   vi.resetModules();
   nextId = 100;
+  clipboardWrites = recordClipboardWrites();
   fake = new FakeShell();
   (await import("../../src/shell")).setShell(fake.asShell());
   fake.on("spawn_tab", () => ++nextId);
@@ -89,7 +92,7 @@ describe("window input", () => {
     expect(fake.callsOf("write_key").map((c) => (c.args.event as { utf8: string }).utf8)).toEqual(["y"]);
   });
 
-  it("copies a terminal selection through the shell's clipboard", async () => {
+  it("copies a terminal selection through the web view's clipboard", async () => {
     await controller.requestNewTab(false);
     store.storeFrame(frame(101));
     fake.reply("copy_selection_text", "aaaa");
@@ -97,7 +100,7 @@ describe("window input", () => {
     keydown({ key: "C", code: "KeyC", ctrlKey: true, shiftKey: true });
     await flush(10);
     expect(fake.callsOf("copy_selection_text")[0].args).toEqual({ tabId: 101, startCol: 0, startRow: 0, endCol: 3, endRow: 1 });
-    expect(fake.callsOf("plugin:clipboard-manager|write_text").map((c) => c.args)).toEqual([{ text: "aaaa" }]);
+    expect(clipboardWrites).toEqual(["aaaa"]);
     const { paneInputs } = await import("../../src/terminal/pane_inputs");
     expect(paneInputs().selectionOf(101)).toEqual({ start: { col: 0, screenRow: 0 }, end: { col: 3, screenRow: 1 } });
   });
@@ -122,7 +125,7 @@ describe("window input", () => {
     field.setSelectionRange(1, 3);
     input.onEditMenu("copy");
     await flush();
-    expect(fake.callsOf("plugin:clipboard-manager|write_text").map((c) => c.args)).toEqual([{ text: "el" }]);
+    expect(clipboardWrites).toEqual(["el"]);
     field.remove();
   });
 

@@ -140,7 +140,7 @@ function fakeClipboard(text = "", fail = false) {
     readImage: async () => null,
     writeText: async (t) => {
       if (fail) throw new Error("no clipboard");
-      written.push(t);
+      written.push(await t);
     },
   };
   return { clipboard, written };

@@ -115,7 +115,6 @@ export class FakeShell {
       clipboard: {
         readText: async () => ((await this.invoke("plugin:clipboard-manager|read_text")) as string | null) ?? "",
         readImage: () => this.invoke("plugin:clipboard-manager|read_image"),
-        writeText: (text) => this.invoke("plugin:clipboard-manager|write_text", { text }).then(() => undefined),
       },
       process: { restart: () => this.invoke("plugin:process|restart").then(() => undefined) },
       os: { type: async () => ((await this.invoke("plugin:os|type")) as string) ?? "linux" },

@@ -101,6 +101,7 @@ describe("breakGroupCycles", () => {
     ["a two-group loop: the first visited loses its parent", { g1: "g2", g2: "g1" }, { g1: null, g2: "g1" }],
     ["a self loop", { g1: "g1" }, { g1: null }],
     ["a chain into a loop cuts the chain's start and then a loop member", { g0: "g1", g1: "g2", g2: "g1" }, { g0: null, g1: null, g2: "g1" }],
+    ["a chain's upper group cut first frees the groups below it", { g: "x", y: "c", x: "y", c: "c" }, { g: null, y: null, x: "y", c: null }],
     ["a parent that has no entry", { g1: "missing" }, { g1: "missing" }],
     ["a plain tree", { g1: null, g2: "g1", g3: "g2" }, { g1: null, g2: "g1", g3: "g2" }],
   ])("%s", (_what, parents: Record<string, string | null>, expected) => {
