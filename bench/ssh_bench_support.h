@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/wire/ssh_connect_config.h"
+#include "wire/decode/ssh_connect_config.h"
 #include "tests/ssh_fixture/sshd_fixture.h"
 
 namespace ssh_bench {
@@ -23,14 +23,14 @@ inline int flag_value(int argc, char** argv, const std::string& name, int fallba
 }
 
 // A trusted host that logs in with the fixture's ed25519 key.
-inline commands::SshConnectConfig key_login(const ssh_fixture::Sshd& sshd) {
-  commands::SshConnectConfig config;
+inline wire::SshConnectConfig key_login(const ssh_fixture::Sshd& sshd) {
+  wire::SshConnectConfig config;
   config.host_id = 1;
   config.label = "bench";
   config.hostname = "127.0.0.1";
   config.port = sshd.port();
   config.username = sshd.user();
-  config.auth = {commands::SshAuthConfig::Key{ssh_fixture::Sshd::client_key_text("ed25519"), std::nullopt}};
+  config.auth = {wire::SshAuthConfig::Key{ssh_fixture::Sshd::client_key_text("ed25519"), std::nullopt}};
   config.stored_fingerprint = sshd.host_fingerprint("ed25519");
   return config;
 }

@@ -36,7 +36,7 @@ set(TOLMO_SFTP_MODEL_SOURCES
   ${TOLMO_ROOT}/src/sftp/remote_entry.cpp
   ${TOLMO_ROOT}/src/sftp/progress_meter.cpp
   ${TOLMO_ROOT}/src/text/unicode_case.cpp
-  ${TOLMO_ROOT}/src/commands/replies/sftp_entry.cpp
+  ${TOLMO_ROOT}/src/wire/replies/sftp_entry.cpp
   ${TOLMO_ROOT}/src/lib/json_writer.cpp)
 
 # The backup archive reader: the zip opened from memory, its allowed
@@ -50,7 +50,7 @@ set(TOLMO_ARCHIVE_READER_SOURCES
   ${TOLMO_ROOT}/src/lib/temp_file.cpp)
 
 # The decoder of the page's command arguments and records.
-file(GLOB TOLMO_WIRE_DECODER_SOURCES CONFIGURE_DEPENDS ${TOLMO_ROOT}/src/commands/wire/*.cpp)
+file(GLOB TOLMO_WIRE_DECODER_SOURCES CONFIGURE_DEPENDS ${TOLMO_ROOT}/src/wire/decode/*.cpp)
 list(APPEND TOLMO_WIRE_DECODER_SOURCES
   ${TOLMO_ROOT}/src/config/theme.cpp
   ${TOLMO_ROOT}/src/config/ui_prefs.cpp

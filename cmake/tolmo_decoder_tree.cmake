@@ -21,7 +21,7 @@ target_link_libraries(tolmo_decoders PUBLIC PkgConfig::TOLMO_DECODER_PKG nlohman
 
 set(decoder_tests
   ${TOLMO_ROOT}/src/ssh/tests/socks5_handshake_test.cpp
-  ${TOLMO_ROOT}/src/commands/tests/wire_decode_test.cpp)
+  ${TOLMO_ROOT}/src/wire/tests/wire_decode_test.cpp)
 file(GLOB age_tests CONFIGURE_DEPENDS ${TOLMO_ROOT}/src/age/tests/*_test.cpp)
 file(GLOB sftp_tests CONFIGURE_DEPENDS ${TOLMO_ROOT}/src/sftp/tests/*_test.cpp)
 tolmo_add_gtests(LABEL unit PREFIX decoders_ LIBS tolmo_decoders SOURCES ${decoder_tests} ${age_tests} ${sftp_tests})

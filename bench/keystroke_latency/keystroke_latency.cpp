@@ -186,8 +186,8 @@ struct Backend {
   }
   // An SSH tab that logs in to `sshd` with the fixture's key.
   std::uint64_t connect(const ssh_fixture::Sshd& sshd) {
-    const commands::SshConnectConfig login = ssh_bench::key_login(sshd);
-    const auto& key = std::get<commands::SshAuthConfig::Key>(login.auth.method);
+    const wire::SshConnectConfig login = ssh_bench::key_login(sshd);
+    const auto& key = std::get<wire::SshAuthConfig::Key>(login.auth.method);
     const json config = {{"host_id", login.host_id},
                          {"label", login.label},
                          {"hostname", login.hostname},

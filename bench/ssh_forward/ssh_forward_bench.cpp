@@ -131,8 +131,8 @@ std::optional<double> upload(std::uint16_t port, std::size_t total) {
   });
 }
 
-commands::SshForwardConfig local_forward(std::uint16_t bind_port, std::uint16_t target_port) {
-  return {std::nullopt, commands::SshForwardKind::Local, "127.0.0.1", bind_port, "127.0.0.1", target_port};
+wire::SshForwardConfig local_forward(std::uint16_t bind_port, std::uint16_t target_port) {
+  return {std::nullopt, wire::SshForwardKind::Local, "127.0.0.1", bind_port, "127.0.0.1", target_port};
 }
 
 // `ssh -L` for both targets, stopped when this goes.
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
   Sshd sshd(ssh_fixture::one_host_key("ed25519"));
 
   const std::uint16_t ours_down = ssh_fixture::free_port(), ours_up = ssh_fixture::free_port();
-  commands::SshConnectConfig config = ssh_bench::key_login(sshd);
+  wire::SshConnectConfig config = ssh_bench::key_login(sshd);
   config.forwards = {local_forward(ours_down, source.port()), local_forward(ours_up, sink.port())};
   ssh::PooledConnection conn(config, ssh::ConnectionServices{nullptr, ssh::new_host_key_prompts(), ssh::steady_clock()});
   std::promise<bool> connected;

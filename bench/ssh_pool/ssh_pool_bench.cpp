@@ -38,7 +38,7 @@ struct Tab {
   tab::Receiver<tab::TerminalOutput> output;
 };
 
-Tab open_tab(ssh::ConnectionPool& pool, const commands::SshConnectConfig& config) {
+Tab open_tab(ssh::ConnectionPool& pool, const wire::SshConnectConfig& config) {
   auto [tx, rx] = tab::bounded<tab::TerminalOutput>(tab::OUTPUT_CHANNEL_CAPACITY);
   Tab t;
   t.output = std::move(rx);

@@ -2,7 +2,7 @@
 #include "backup/import_backup.h"
 #include "commands/command_handlers.h"
 #include "commands/command_params.h"
-#include "commands/replies/backup_import_result.h"
+#include "commands/backup_import_result.h"
 #include "tab/environment_policy.h"
 
 namespace commands {

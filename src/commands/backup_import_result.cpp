@@ -1,4 +1,4 @@
-#include "commands/replies/backup_import_result.h"
+#include "commands/backup_import_result.h"
 
 namespace backup {
 

@@ -2,7 +2,7 @@
 
 #include "commands/command_handlers.h"
 #include "commands/command_params.h"
-#include "commands/wire/config_records.h"
+#include "wire/decode/config_records.h"
 #include "config/config_json.h"
 
 namespace commands {

@@ -48,7 +48,7 @@ class LogCapture {
 
 }  // namespace
 
-KeyInspection inspect_ssh_key(const std::string& private_key) {
+wire::KeyInspection inspect_ssh_key(const std::string& private_key) {
   DecodeNotes notes;
   ssh_key key = nullptr;
   int rc = SSH_ERROR;

@@ -19,40 +19,40 @@ Reply opened(const lib::Result<std::string>& target, lib::Result<void> (*open)(c
 
 }  // namespace
 
-Reply handle_local_home_dir(const CommandCall&) { return make_reply(local_home_dir()); }
+Reply handle_local_home_dir(const CommandCall&) { return make_reply(local_files::local_home_dir()); }
 
-Reply handle_local_drives(const CommandCall&) { return make_reply(lib::Result(local_drives())); }
+Reply handle_local_drives(const CommandCall&) { return make_reply(lib::Result(local_files::local_drives())); }
 
 Reply handle_list_local_dir(const CommandCall& call) {
   return with_params(
-      call, [](const std::string& path) { return make_reply(list_local_dir(path)); }, Text{"path"});
+      call, [](const std::string& path) { return make_reply(local_files::list_local_dir(path)); }, Text{"path"});
 }
 
 Reply handle_local_mkdir(const CommandCall& call) {
   return with_params(
-      call, [](const std::string& path) { return make_reply(local_mkdir(path)); }, Text{"path"});
+      call, [](const std::string& path) { return make_reply(local_files::local_mkdir(path)); }, Text{"path"});
 }
 
 Reply handle_local_rename(const CommandCall& call) {
   return with_params(
-      call, [](const std::string& from, const std::string& to) { return make_reply(local_rename(from, to)); },
+      call, [](const std::string& from, const std::string& to) { return make_reply(local_files::local_rename(from, to)); },
       Text{"from"}, Text{"to"});
 }
 
 Reply handle_local_remove(const CommandCall& call) {
   return with_params(
-      call, [](const std::string& path, bool is_dir) { return make_reply(local_remove(path, is_dir)); }, Text{"path"},
+      call, [](const std::string& path, bool is_dir) { return make_reply(local_files::local_remove(path, is_dir)); }, Text{"path"},
       Arg<bool>{"isDir"});
 }
 
 Reply handle_local_open(const CommandCall& call) {
   return with_params(
-      call, [](const std::string& path) { return opened(open_target(path), open_with_system); }, Text{"path"});
+      call, [](const std::string& path) { return opened(local_files::open_target(path), local_files::open_with_system); }, Text{"path"});
 }
 
 Reply handle_local_reveal(const CommandCall& call) {
   return with_params(
-      call, [](const std::string& path) { return opened(local_target(path), reveal_with_system); }, Text{"path"});
+      call, [](const std::string& path) { return opened(local_files::local_target(path), local_files::reveal_with_system); }, Text{"path"});
 }
 
 }  // namespace commands

@@ -3,7 +3,7 @@
 #include "commands/async_params.h"
 #include "commands/command_handlers.h"
 #include "commands/command_params.h"
-#include "commands/replies/vault_unlock.h"
+#include "wire/replies/vault_unlock.h"
 #include "secure_store/vault_unlock.h"
 
 namespace commands {
@@ -30,7 +30,7 @@ Reply secret_reply(const lib::Result<std::optional<secret_store::SecretBytes>>& 
 Reply handle_get_vault_unlock(const CommandCall&) {
   auto unlock = secure_store::vault_unlock();
   if (!unlock) return error_reply(unlock.error());
-  return make_reply(lib::Result(VaultUnlock{unlock.value().snapshot_path, unlock.value().was_quarantined}));
+  return make_reply(lib::Result(wire::VaultUnlock{unlock.value().snapshot_path, unlock.value().was_quarantined}));
 }
 
 void handle_secret_get(const CommandCall& call, ReplySender reply) {

@@ -26,10 +26,10 @@ Reply handle_sftp_acquire(const CommandCall& call) {
   return with_params(
       call,
       [](const std::string& window, const std::shared_ptr<SftpConsumerPool>& pool, const Consumers& consumers,
-         const SshConnectConfig& config) {
+         const wire::SshConnectConfig& config) {
         return make_reply(lib::Result<std::uint64_t>(pool->acquire_sftp(window, config, consumers)));
       },
-      Window{}, State<&AppState::sftp_pool>{"pool"}, kConsumers, Arg<SshConnectConfig>{"config"});
+      Window{}, State<&AppState::sftp_pool>{"pool"}, kConsumers, Arg<wire::SshConnectConfig>{"config"});
 }
 
 Reply handle_sftp_release(const CommandCall& call) {
@@ -47,7 +47,7 @@ void handle_sftp_list_dir(const CommandCall& call, ReplySender reply) {
       call, reply,
       [](ReplySender reply, const Consumers& consumers, std::uint64_t id, std::string path) {
         ssh::send_sftp_request(*consumers, id,
-                               ssh::sftp_request::ListDir{std::move(path), answer_with<std::vector<SftpEntry>>(reply)});
+                               ssh::sftp_request::ListDir{std::move(path), answer_with<std::vector<wire::SftpEntry>>(reply)});
       },
       kConsumers, kConsumerTab, kPath);
 }
@@ -56,7 +56,7 @@ void handle_sftp_stat(const CommandCall& call, ReplySender reply) {
   with_async_params(
       call, reply,
       [](ReplySender reply, const Consumers& consumers, std::uint64_t id, std::string path) {
-        ssh::send_sftp_request(*consumers, id, ssh::sftp_request::Stat{std::move(path), answer_with<SftpEntry>(reply)});
+        ssh::send_sftp_request(*consumers, id, ssh::sftp_request::Stat{std::move(path), answer_with<wire::SftpEntry>(reply)});
       },
       kConsumers, kConsumerTab, kPath);
 }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "commands/wire/ssh_connect_config.h"
+#include "wire/decode/ssh_connect_config.h"
 
 namespace ssh {
 class SftpConsumerMap;
@@ -19,7 +19,7 @@ class SftpConsumerPool {
  public:
   virtual ~SftpConsumerPool() = default;
   // The new consumer's id; its "sftp:availability" events go to `window_label`.
-  virtual std::uint64_t acquire_sftp(const std::string& window_label, const SshConnectConfig& config,
+  virtual std::uint64_t acquire_sftp(const std::string& window_label, const wire::SshConnectConfig& config,
                                      const std::shared_ptr<ssh::SftpConsumerMap>& consumers) = 0;
   // An id that is not in `consumers` is no error.
   virtual void release_sftp(ssh::SftpConsumerMap& consumers, std::uint64_t consumer_id) = 0;

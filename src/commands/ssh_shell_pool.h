@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "commands/wire/ssh_connect_config.h"
+#include "wire/decode/ssh_connect_config.h"
 #include "tab/channel.h"
 #include "tab/shell_input.h"
 #include "tab/terminal_output.h"
@@ -17,7 +17,7 @@ namespace commands {
 class SshShellPool {
  public:
   virtual ~SshShellPool() = default;
-  virtual tab::Sender<tab::ShellInput> open_shell(const SshConnectConfig& config,
+  virtual tab::Sender<tab::ShellInput> open_shell(const wire::SshConnectConfig& config,
                                                   tab::Sender<tab::TerminalOutput> output, std::uint16_t cols,
                                                   std::uint16_t rows) = 0;
 };

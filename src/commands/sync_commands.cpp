@@ -6,20 +6,20 @@ namespace commands {
 namespace {
 
 using Text = Arg<std::string>;
-using Params = Arg<WebdavParams>;
+using Params = Arg<wire::WebdavParams>;
 using OptionalText = OptionalArg<std::string>;
 
 }  // namespace
 
 Reply handle_sync_webdav_test(const CommandCall& call) {
   return with_params(
-      call, [](const WebdavParams& params) { return make_reply(webdav::sync_webdav_test(params)); }, Params{"params"});
+      call, [](const wire::WebdavParams& params) { return make_reply(webdav::sync_webdav_test(params)); }, Params{"params"});
 }
 
 Reply handle_sync_webdav_push(const CommandCall& call) {
   return with_params(
       call,
-      [](const WebdavParams& params, const std::string& passphrase, const std::string& data,
+      [](const wire::WebdavParams& params, const std::string& passphrase, const std::string& data,
          const std::optional<std::string>& base_etag) {
         return make_reply(webdav::sync_webdav_push(params, passphrase, data, base_etag));
       },
@@ -29,7 +29,7 @@ Reply handle_sync_webdav_push(const CommandCall& call) {
 Reply handle_sync_webdav_pull(const CommandCall& call) {
   return with_params(
       call,
-      [](const WebdavParams& params, const std::string& passphrase, const std::optional<std::string>& cached_etag) {
+      [](const wire::WebdavParams& params, const std::string& passphrase, const std::optional<std::string>& cached_etag) {
         return make_reply(webdav::sync_webdav_pull(params, passphrase, cached_etag));
       },
       Params{"params"}, Text{"passphrase"}, OptionalText{"cachedEtag"});

@@ -3,11 +3,11 @@
 #include "commands/command_handlers.h"
 #include "commands/command_params.h"
 #include "commands/ssh_shell_pool.h"
-#include "commands/wire/key_event_wire.h"
-#include "commands/wire/mouse_event_wire.h"
-#include "commands/wire/scroll_kind_wire.h"
-#include "commands/wire/spawn_args.h"
-#include "commands/wire/ssh_connect_args.h"
+#include "wire/decode/key_event_wire.h"
+#include "wire/decode/mouse_event_wire.h"
+#include "wire/decode/scroll_kind_wire.h"
+#include "wire/decode/spawn_args.h"
+#include "wire/decode/ssh_connect_args.h"
 #include "tab/local_spawn.h"
 #include "tab/ssh_tab.h"
 
@@ -31,7 +31,7 @@ T at_least_one(T value) {
 }
 
 lib::Result<std::uint64_t> spawn_tab(const Tabs& tabs, const std::string& window, const Registry& registry,
-                                     const Config& config, const SpawnArgs& args) {
+                                     const Config& config, const wire::SpawnArgs& args) {
   tab::LocalTabRequest request;
   {
     std::lock_guard lock(config->mutex);
@@ -49,7 +49,7 @@ lib::Result<std::uint64_t> spawn_tab(const Tabs& tabs, const std::string& window
 
 lib::Result<std::uint64_t> connect_ssh_host(const Tabs& tabs, const std::string& window, const Registry& registry,
                                             const std::shared_ptr<SshShellPool>& pool, const Config& config,
-                                            const SshConnectArgs& args) {
+                                            const wire::SshConnectArgs& args) {
   // Without an engine the tab could not start; no connection is made for it.
   if (auto engine = tab::check_engine(*tabs); !engine) return engine.error();
   tab::SshTabRequest request;
@@ -81,18 +81,18 @@ Reply handle_spawn_tab(const CommandCall& call) {
   return with_params(
       call,
       [](const Tabs& tabs, const std::string& window, const Registry& registry, const Config& config,
-         const SpawnArgs& args) { return make_reply(spawn_tab(tabs, window, registry, config, args)); },
-      kApp, Window{}, kRegistry, kConfig, Arg<SpawnArgs>{"args"});
+         const wire::SpawnArgs& args) { return make_reply(spawn_tab(tabs, window, registry, config, args)); },
+      kApp, Window{}, kRegistry, kConfig, Arg<wire::SpawnArgs>{"args"});
 }
 
 Reply handle_connect_ssh_host(const CommandCall& call) {
   return with_params(
       call,
       [](const Tabs& tabs, const std::string& window, const Registry& registry,
-         const std::shared_ptr<SshShellPool>& pool, const Config& config, const SshConnectArgs& args) {
+         const std::shared_ptr<SshShellPool>& pool, const Config& config, const wire::SshConnectArgs& args) {
         return make_reply(connect_ssh_host(tabs, window, registry, pool, config, args));
       },
-      kApp, Window{}, kRegistry, kPool, kConfig, Arg<SshConnectArgs>{"args"});
+      kApp, Window{}, kRegistry, kPool, kConfig, Arg<wire::SshConnectArgs>{"args"});
 }
 
 Reply handle_write_input(const CommandCall& call) {
@@ -107,19 +107,19 @@ Reply handle_write_input(const CommandCall& call) {
 Reply handle_write_key(const CommandCall& call) {
   return with_params(
       call,
-      [](const Registry& registry, std::uint64_t id, KeyEventWire event) {
+      [](const Registry& registry, std::uint64_t id, wire::KeyEventWire event) {
         return make_reply(registry->write_key(id, std::move(event)));
       },
-      kRegistry, kTabId, Arg<KeyEventWire>{"event"});
+      kRegistry, kTabId, Arg<wire::KeyEventWire>{"event"});
 }
 
 Reply handle_write_mouse(const CommandCall& call) {
   return with_params(
       call,
-      [](const Registry& registry, std::uint64_t id, MouseEventWire event) {
+      [](const Registry& registry, std::uint64_t id, wire::MouseEventWire event) {
         return make_reply(registry->write_mouse(id, std::move(event)));
       },
-      kRegistry, kTabId, Arg<MouseEventWire>{"ev"});
+      kRegistry, kTabId, Arg<wire::MouseEventWire>{"ev"});
 }
 
 Reply handle_write_paste(const CommandCall& call) {
@@ -143,10 +143,10 @@ Reply handle_wheel_scroll(const CommandCall& call) {
 Reply handle_scroll_tab(const CommandCall& call) {
   return with_params(
       call,
-      [](const Registry& registry, std::uint64_t id, ScrollKindWire kind) {
+      [](const Registry& registry, std::uint64_t id, wire::ScrollKindWire kind) {
         return make_reply(registry->scroll(id, kind));
       },
-      kRegistry, kTabId, Arg<ScrollKindWire>{"kind"});
+      kRegistry, kTabId, Arg<wire::ScrollKindWire>{"kind"});
 }
 
 Reply handle_resize_tab(const CommandCall& call) {

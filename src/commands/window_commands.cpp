@@ -2,8 +2,8 @@
 
 #include "commands/command_handlers.h"
 #include "commands/command_params.h"
-#include "commands/wire/attach_tabs_args.h"
-#include "commands/wire/tear_off_window_args.h"
+#include "wire/decode/attach_tabs_args.h"
+#include "wire/decode/tear_off_window_args.h"
 #include "ownership/registry_tabs.h"
 #include "window_pool/drag_targets.h"
 #include "window_pool/window_events.h"
@@ -35,20 +35,20 @@ Reply handle_bootstrap_window(const CommandCall& call) {
 Reply handle_tear_off_window(const CommandCall& call) {
   return with_params(
       call,
-      [](const Services& s, const TearOffWindowArgs& a) {
+      [](const Services& s, const wire::TearOffWindowArgs& a) {
         return make_reply(window_pool::tear_off_window(s->context, {a.screen_x, a.screen_y, a.width, a.height}));
       },
-      kWindows, Arg<TearOffWindowArgs>{"args"});
+      kWindows, Arg<wire::TearOffWindowArgs>{"args"});
 }
 
 Reply handle_attach_tabs(const CommandCall& call) {
   return with_params(
       call,
-      [](const Services& s, const AttachTabsArgs& a) {
+      [](const Services& s, const wire::AttachTabsArgs& a) {
         return make_reply(ownership::attach_tabs(ownership::registry_tabs(s->context.registry), s->emit_to, a.tab_ids,
                                                  a.target_label, a.payload));
       },
-      kWindows, Arg<AttachTabsArgs>{"args"});
+      kWindows, Arg<wire::AttachTabsArgs>{"args"});
 }
 
 Reply handle_window_drag_targets(const CommandCall& call) {

@@ -2,10 +2,10 @@
 
 #include "git/git_runner.h"
 
-namespace commands {
+namespace git {
 
-std::vector<GitBranch> parse_branches(std::string_view output) {
-  std::vector<GitBranch> branches;
+std::vector<wire::GitBranch> parse_branches(std::string_view output) {
+  std::vector<wire::GitBranch> branches;
   while (!output.empty()) {
     const auto end = output.find('\n');
     std::string_view line = output.substr(0, end);
@@ -21,10 +21,10 @@ std::vector<GitBranch> parse_branches(std::string_view output) {
   return branches;
 }
 
-lib::Result<std::vector<GitBranch>> git_branches(const std::filesystem::path& repo) {
+lib::Result<std::vector<wire::GitBranch>> git_branches(const std::filesystem::path& repo) {
   auto output = run_git(repo, {"branch", "--list", "--format=%(HEAD)%09%(refname:short)"});
   if (!output) return output.error();
   return parse_branches(output.value());
 }
 
-}  // namespace commands
+}  // namespace git

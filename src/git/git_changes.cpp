@@ -3,7 +3,7 @@
 #include "git/git_runner.h"
 #include "lib/unicode_text.h"
 
-namespace commands {
+namespace git {
 namespace {
 
 std::vector<std::string> with_paths(std::vector<std::string> args, const std::vector<std::string>& paths) {
@@ -85,4 +85,4 @@ lib::Result<void> git_create_branch(const std::filesystem::path& repo, const std
   return discard_output(run_git(repo, {"switch", "-c", name}));
 }
 
-}  // namespace commands
+}  // namespace git

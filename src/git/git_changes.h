@@ -7,7 +7,7 @@
 #include "lib/result.h"
 
 // The git panel's changing commands and the diff of one file.
-namespace commands {
+namespace git {
 
 lib::Result<void> git_stage(const std::filesystem::path& repo, const std::vector<std::string>& paths);
 
@@ -25,4 +25,4 @@ lib::Result<std::string> git_commit_changes(const std::filesystem::path& repo, c
 lib::Result<void> git_switch_branch(const std::filesystem::path& repo, const std::string& name);
 lib::Result<void> git_create_branch(const std::filesystem::path& repo, const std::string& name);
 
-}  // namespace commands
+}  // namespace git

@@ -4,7 +4,7 @@
 
 #include "git/git_runner.h"
 
-namespace commands {
+namespace git {
 namespace {
 
 constexpr char kRecordEnd = '\x1e';
@@ -34,8 +34,8 @@ bool is_empty_history(const lib::AppError& error) {
 
 }  // namespace
 
-std::vector<GitCommit> parse_log(std::string_view output) {
-  std::vector<GitCommit> commits;
+std::vector<wire::GitCommit> parse_log(std::string_view output) {
+  std::vector<wire::GitCommit> commits;
   for (auto record : split(output, kRecordEnd)) {
     const auto start = record.find_first_not_of("\r\n");
     record.remove_prefix(start == std::string_view::npos ? record.size() : start);
@@ -47,16 +47,16 @@ std::vector<GitCommit> parse_log(std::string_view output) {
   return commits;
 }
 
-lib::Result<std::vector<GitCommit>> git_log(const std::filesystem::path& repo, std::uint32_t limit) {
+lib::Result<std::vector<wire::GitCommit>> git_log(const std::filesystem::path& repo, std::uint32_t limit) {
   // --no-show-signature: with log.showSignature set, a repository's own
   // gpg.program would run for every signed commit listed.
   auto output = run_git(
       repo, {"log", "-n" + std::to_string(limit), "--no-show-signature", "--format=%H%x1f%an%x1f%at%x1f%s%x1e"});
   if (!output) {
-    if (is_empty_history(output.error())) return std::vector<GitCommit>{};
+    if (is_empty_history(output.error())) return std::vector<wire::GitCommit>{};
     return output.error();
   }
   return parse_log(output.value());
 }
 
-}  // namespace commands
+}  // namespace git

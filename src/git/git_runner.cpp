@@ -2,7 +2,7 @@
 
 #include "lib/unicode_text.h"
 
-namespace commands {
+namespace git {
 namespace {
 
 const process::EnvOverrides& git_environment() {
@@ -44,4 +44,4 @@ lib::Result<std::string> run_git(const std::filesystem::path& dir, const std::ve
   return lib::utf8_lossy(run->out);
 }
 
-}  // namespace commands
+}  // namespace git

@@ -8,7 +8,7 @@
 
 #include "process/captured_run.h"
 
-namespace commands {
+namespace git {
 
 // The program was not found on PATH.
 struct GitNotFound {};
@@ -28,4 +28,4 @@ lib::Result<GitOutcome> git_output(const std::filesystem::path& dir, const std::
 lib::Result<std::string> run_git(const std::filesystem::path& dir, const std::vector<std::string>& args,
                                  std::optional<int> accepted_exit = std::nullopt);
 
-}  // namespace commands
+}  // namespace git

@@ -4,32 +4,32 @@
 #include "git/porcelain_status.h"
 #include "lib/unicode_text.h"
 
-namespace commands {
+namespace git {
 namespace {
 
 std::string trimmed(std::string_view text) { return std::string(lib::trim_whitespace(lib::utf8_lossy(text))); }
 
 // The top-level directory, or the answer that stands in for a status.
-lib::Result<std::variant<std::string, GitStatus>> find_root(const std::filesystem::path& dir) {
+lib::Result<std::variant<std::string, wire::GitStatus>> find_root(const std::filesystem::path& dir) {
   auto outcome = git_output(dir, {"rev-parse", "--show-toplevel"});
   if (!outcome) return outcome.error();
   const auto* run = std::get_if<process::CapturedRun>(&outcome.value());
-  if (run == nullptr) return std::variant<std::string, GitStatus>(GitStatus{GitStatus::GitMissing{}});
+  if (run == nullptr) return std::variant<std::string, wire::GitStatus>(wire::GitStatus{wire::GitStatus::GitMissing{}});
   std::string root = trimmed(run->out);
   if (!run->exited_normally || run->exit_code != 0 || root.empty()) {
-    return std::variant<std::string, GitStatus>(GitStatus{GitStatus::NotARepo{}});
+    return std::variant<std::string, wire::GitStatus>(wire::GitStatus{wire::GitStatus::NotARepo{}});
   }
-  return std::variant<std::string, GitStatus>(std::move(root));
+  return std::variant<std::string, wire::GitStatus>(std::move(root));
 }
 
 }  // namespace
 
-lib::Result<GitStatus> git_status(const std::filesystem::path& dir) {
+lib::Result<wire::GitStatus> git_status(const std::filesystem::path& dir) {
   auto found = find_root(dir);
   if (!found) return found.error();
-  if (auto* answer = std::get_if<GitStatus>(&found.value())) return std::move(*answer);
+  if (auto* answer = std::get_if<wire::GitStatus>(&found.value())) return std::move(*answer);
 
-  GitStatus::Repo status;
+  wire::GitStatus::Repo status;
   status.root = std::get<std::string>(std::move(found).value());
   auto porcelain = run_git(status.root, {"status", "--porcelain=v2", "--branch", "-z"});
   if (!porcelain) return porcelain.error();
@@ -42,7 +42,7 @@ lib::Result<GitStatus> git_status(const std::filesystem::path& dir) {
       if (!hash.empty()) status.detached_at = std::move(hash);
     }
   }
-  return GitStatus{std::move(status)};
+  return wire::GitStatus{std::move(status)};
 }
 
-}  // namespace commands
+}  // namespace git

@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "commands/replies/git_replies.h"
+#include "wire/replies/git_replies.h"
 #include "lib/result.h"
 
-namespace commands {
+namespace git {
 
 // The panel's view of the repository that contains `dir`.
-lib::Result<GitStatus> git_status(const std::filesystem::path& dir);
+lib::Result<wire::GitStatus> git_status(const std::filesystem::path& dir);
 
-}  // namespace commands
+}  // namespace git

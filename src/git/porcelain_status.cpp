@@ -3,7 +3,7 @@
 #include <charconv>
 #include <vector>
 
-namespace commands {
+namespace git {
 namespace {
 
 // Splits at single spaces into at most `max` pieces, the last one keeping
@@ -28,18 +28,18 @@ std::int64_t read_count(std::string_view text) {
   return ec == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
-GitFileStatus status_of(char letter) {
+wire::GitFileStatus status_of(char letter) {
   switch (letter) {
-    case 'A': return GitFileStatus::Added;
-    case 'C': return GitFileStatus::Copied;
-    case 'D': return GitFileStatus::Deleted;
-    case 'R': return GitFileStatus::Renamed;
-    case 'T': return GitFileStatus::Typechange;
-    default: return GitFileStatus::Modified;
+    case 'A': return wire::GitFileStatus::Added;
+    case 'C': return wire::GitFileStatus::Copied;
+    case 'D': return wire::GitFileStatus::Deleted;
+    case 'R': return wire::GitFileStatus::Renamed;
+    case 'T': return wire::GitFileStatus::Typechange;
+    default: return wire::GitFileStatus::Modified;
   }
 }
 
-void parse_header(std::string_view header, GitStatus::Repo& status) {
+void parse_header(std::string_view header, wire::GitStatus::Repo& status) {
   if (header.starts_with("branch.head ")) {
     const auto name = header.substr(12);
     if (name != "(detached)") status.branch = std::string(name);
@@ -54,7 +54,7 @@ void parse_header(std::string_view header, GitStatus::Repo& status) {
 }
 
 void add_change(std::string_view xy, std::string_view path, const std::optional<std::string>& orig_path,
-                GitStatus::Repo& status) {
+                wire::GitStatus::Repo& status) {
   const char x = xy.size() > 0 ? xy[0] : '.';
   const char y = xy.size() > 1 ? xy[1] : '.';
   if (x != '.') status.staged.push_back({std::string(path), orig_path, status_of(x)});
@@ -84,7 +84,7 @@ class Records {
 
 // An ordinary change ("1") or a rename or copy ("2"), whose source path is
 // the record after it.
-void parse_change(std::string_view text, Records& records, GitStatus::Repo& status) {
+void parse_change(std::string_view text, Records& records, wire::GitStatus::Repo& status) {
   const bool renamed = text[0] == '2';
   const std::size_t fields = renamed ? 10 : 9;
   const auto pieces = split_spaces(text, fields);
@@ -97,20 +97,20 @@ void parse_change(std::string_view text, Records& records, GitStatus::Repo& stat
   add_change(xy, path, orig_path, status);
 }
 
-void parse_unmerged(std::string_view text, GitStatus::Repo& status) {
+void parse_unmerged(std::string_view text, wire::GitStatus::Repo& status) {
   const auto pieces = split_spaces(text, 11);
   const std::string_view path = pieces.size() >= 11 ? pieces.back() : "";
-  status.unstaged.push_back({std::string(path), std::nullopt, GitFileStatus::Conflicted});
+  status.unstaged.push_back({std::string(path), std::nullopt, wire::GitFileStatus::Conflicted});
 }
 
-void parse_untracked(std::string_view text, GitStatus::Repo& status) {
+void parse_untracked(std::string_view text, wire::GitStatus::Repo& status) {
   const auto path = text.starts_with("? ") ? text.substr(2) : std::string_view();
-  status.unstaged.push_back({std::string(path), std::nullopt, GitFileStatus::Untracked});
+  status.unstaged.push_back({std::string(path), std::nullopt, wire::GitFileStatus::Untracked});
 }
 
 }  // namespace
 
-void parse_porcelain_status(std::string_view output, GitStatus::Repo& status) {
+void parse_porcelain_status(std::string_view output, wire::GitStatus::Repo& status) {
   // The output ends with a NUL, so the text after it is one empty record and
   // does not stand for a missing rename source.
   if (output.ends_with('\0')) output.remove_suffix(1);
@@ -130,4 +130,4 @@ void parse_porcelain_status(std::string_view output, GitStatus::Repo& status) {
   }
 }
 
-}  // namespace commands
+}  // namespace git

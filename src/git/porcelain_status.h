@@ -4,10 +4,10 @@
 
 #include "git/git_status.h"
 
-namespace commands {
+namespace git {
 
 // Fills branch, upstream, divergence and both change lists of `status` from
 // the output of `git status --porcelain=v2 --branch -z`.
-void parse_porcelain_status(std::string_view output, GitStatus::Repo& status);
+void parse_porcelain_status(std::string_view output, wire::GitStatus::Repo& status);
 
-}  // namespace commands
+}  // namespace git

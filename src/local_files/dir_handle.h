@@ -5,11 +5,11 @@
 
 #include <memory>
 
-namespace commands {
+namespace local_files {
 
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-}  // namespace commands
+}  // namespace local_files

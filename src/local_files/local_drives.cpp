@@ -10,7 +10,7 @@
 #include "local_files/dir_handle.h"
 #include "local_files/path_text.h"
 
-namespace commands {
+namespace local_files {
 namespace {
 
 bool opens_as_directory(const std::string& path) {
@@ -18,7 +18,7 @@ bool opens_as_directory(const std::string& path) {
   return resolved && DirHandle(::opendir(resolved.get())) != nullptr;
 }
 
-void add_mounts(const std::string& folder, std::vector<LocalDrive>& drives) {
+void add_mounts(const std::string& folder, std::vector<wire::LocalDrive>& drives) {
   DirHandle handle(::opendir(folder.c_str()));
   if (!handle) return;
   while (const dirent* raw = ::readdir(handle.get())) {
@@ -31,13 +31,13 @@ void add_mounts(const std::string& folder, std::vector<LocalDrive>& drives) {
 
 }  // namespace
 
-std::vector<LocalDrive> drives_under(const std::vector<std::string>& mount_folders) {
-  std::vector<LocalDrive> drives{{"/", "/"}};
+std::vector<wire::LocalDrive> drives_under(const std::vector<std::string>& mount_folders) {
+  std::vector<wire::LocalDrive> drives{{"/", "/"}};
   for (const auto& folder : mount_folders) add_mounts(folder, drives);
   return drives;
 }
 
-std::vector<LocalDrive> local_drives() { return drives_under({"/mnt", "/media"}); }
+std::vector<wire::LocalDrive> local_drives() { return drives_under({"/mnt", "/media"}); }
 
 lib::Result<std::string> local_home_dir() {
   auto home = lib::home_dir();
@@ -45,4 +45,4 @@ lib::Result<std::string> local_home_dir() {
   return home->string();
 }
 
-}  // namespace commands
+}  // namespace local_files

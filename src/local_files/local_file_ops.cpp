@@ -13,7 +13,7 @@
 #include "local_files/dir_handle.h"
 #include "local_files/path_text.h"
 
-namespace commands {
+namespace local_files {
 namespace {
 
 lib::AppError os_error(std::string_view action, const std::string& path) {
@@ -93,4 +93,4 @@ lib::Result<void> local_remove(const std::string& requested, bool is_dir) {
   return {};
 }
 
-}  // namespace commands
+}  // namespace local_files

@@ -4,7 +4,7 @@
 
 #include "lib/result.h"
 
-namespace commands {
+namespace local_files {
 
 // Creates the one directory `path` (mode 0777 before the umask); parents
 // are not created and an existing entry is an error.
@@ -18,4 +18,4 @@ lib::Result<void> local_rename(const std::string& from, const std::string& to);
 // trailing slashes); otherwise the single file or link.
 lib::Result<void> local_remove(const std::string& path, bool is_dir);
 
-}  // namespace commands
+}  // namespace local_files

@@ -14,7 +14,7 @@
 #include "local_files/path_text.h"
 #include "text/unicode_case.h"
 
-namespace commands {
+namespace local_files {
 namespace {
 
 std::string canonical_or_unchanged(const std::string& path) {
@@ -29,7 +29,7 @@ std::optional<std::int64_t> seconds_since_epoch(const statx_timestamp& at) {
 
 // Type, size and times of what the entry points to, links followed; the
 // blank values stay when that cannot be read (a dangling link).
-void fill_target(int dir_fd, const char* name, LocalEntry& entry) {
+void fill_target(int dir_fd, const char* name, wire::LocalEntry& entry) {
   struct statx target {};
   if (::statx(dir_fd, name, 0, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &target) != 0) return;
   entry.is_dir = S_ISDIR(target.stx_mode);
@@ -38,8 +38,8 @@ void fill_target(int dir_fd, const char* name, LocalEntry& entry) {
   if (target.stx_mask & STATX_BTIME) entry.created = seconds_since_epoch(target.stx_btime);
 }
 
-LocalEntry read_entry(int dir_fd, const std::string& dir, const char* raw_name) {
-  LocalEntry entry;
+wire::LocalEntry read_entry(int dir_fd, const std::string& dir, const char* raw_name) {
+  wire::LocalEntry entry;
   entry.name = lib::utf8_lossy(raw_name);
   entry.path = lib::utf8_lossy(join_path(dir, raw_name));
   struct stat own {};
@@ -50,15 +50,15 @@ LocalEntry read_entry(int dir_fd, const std::string& dir, const char* raw_name) 
 
 // Directories first; then lower-cased names byte by byte, equal names keeping
 // the order the directory gave.
-void sort_entries(std::vector<LocalEntry>& entries) {
-  std::vector<std::pair<std::string, LocalEntry*>> keyed;
+void sort_entries(std::vector<wire::LocalEntry>& entries) {
+  std::vector<std::pair<std::string, wire::LocalEntry*>> keyed;
   keyed.reserve(entries.size());
   for (auto& entry : entries) keyed.emplace_back(text::to_lower_full(entry.name), &entry);
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
     if (a.second->is_dir != b.second->is_dir) return a.second->is_dir;
     return a.first < b.first;
   });
-  std::vector<LocalEntry> sorted;
+  std::vector<wire::LocalEntry> sorted;
   sorted.reserve(entries.size());
   for (auto& [key, entry] : keyed) sorted.push_back(std::move(*entry));
   entries = std::move(sorted);
@@ -66,12 +66,12 @@ void sort_entries(std::vector<LocalEntry>& entries) {
 
 }  // namespace
 
-lib::Result<LocalListing> list_local_dir(const std::string& path) {
+lib::Result<wire::LocalListing> list_local_dir(const std::string& path) {
   const std::string dir = canonical_or_unchanged(path);
   DirHandle handle(::opendir(dir.c_str()));
   if (!handle) return lib::AppError::last_os_error("open directory " + lib::utf8_lossy(dir));
 
-  LocalListing listing;
+  wire::LocalListing listing;
   const int dir_fd = ::dirfd(handle.get());
   while (const dirent* raw = ::readdir(handle.get())) {
     const std::string_view name = raw->d_name;
@@ -84,4 +84,4 @@ lib::Result<LocalListing> list_local_dir(const std::string& path) {
   return listing;
 }
 
-}  // namespace commands
+}  // namespace local_files

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "commands/replies/local_listing.h"
+#include "wire/replies/local_listing.h"
 #include "lib/result.h"
 
-namespace commands {
+namespace local_files {
 
 // The entries of one directory (links followed for type, size and times),
 // directories first, then by lower-cased name.
-lib::Result<LocalListing> list_local_dir(const std::string& path);
+lib::Result<wire::LocalListing> list_local_dir(const std::string& path);
 
-}  // namespace commands
+}  // namespace local_files

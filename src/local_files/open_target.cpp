@@ -11,7 +11,7 @@
 #include "lib/unicode_text.h"
 #include "osc_notify/osc_scanner.h"
 
-namespace commands {
+namespace local_files {
 namespace {
 
 lib::AppError refused(const std::string& text, std::string_view why) {
@@ -81,4 +81,4 @@ lib::Result<std::string> open_target(const std::string& text) {
   return local_target(text);
 }
 
-}  // namespace commands
+}  // namespace local_files

@@ -8,7 +8,7 @@
 
 #include "lib/result.h"
 
-namespace commands {
+namespace local_files {
 
 // The text to hand to the opener for `text`: the absolute path of a local
 // file (a file:// URI decoded to it), or the web or mail link unchanged.
@@ -18,4 +18,4 @@ lib::Result<std::string> open_target(const std::string& text);
 // as a path or a file:// URI of this machine.
 lib::Result<std::string> local_target(const std::string& text);
 
-}  // namespace commands
+}  // namespace local_files

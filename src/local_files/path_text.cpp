@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-namespace commands {
+namespace local_files {
 
 std::optional<std::string> parent_path(std::string_view path) {
   const std::filesystem::path p(path);
@@ -27,4 +27,4 @@ std::string join_path(std::string_view dir, std::string_view name) {
   return out;
 }
 
-}  // namespace commands
+}  // namespace local_files

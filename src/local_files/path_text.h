@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace commands {
+namespace local_files {
 
 // `path` without its last component ("/a/b" gives "/a", "/a" gives "/");
 // none for "/" and for a path of one relative component.
@@ -18,4 +18,4 @@ std::string_view without_trailing_slashes(std::string_view path);
 // `dir` joined with `name` by one "/".
 std::string join_path(std::string_view dir, std::string_view name);
 
-}  // namespace commands
+}  // namespace local_files

@@ -4,7 +4,7 @@
 #include "process/background_reaper.h"
 #include "process/child_spawn.h"
 
-namespace commands {
+namespace local_files {
 
 lib::Result<void> open_with_system(const std::string& path) {
   auto pid = process::spawn_child("xdg-open", {path}, {}, {});
@@ -17,4 +17,4 @@ lib::Result<void> reveal_with_system(const std::string& path) {
   return open_with_system(parent_path(path).value_or(path));
 }
 
-}  // namespace commands
+}  // namespace local_files

@@ -4,7 +4,7 @@
 
 #include "lib/result.h"
 
-namespace commands {
+namespace local_files {
 
 // Starts "xdg-open" on `path` and returns once it has started, without
 // waiting for it (a background thread reaps it). `path` comes from
@@ -15,4 +15,4 @@ lib::Result<void> open_with_system(const std::string& path);
 // when it has no parent.
 lib::Result<void> reveal_with_system(const std::string& path);
 
-}  // namespace commands
+}  // namespace local_files

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "commands/payloads/terminal_events.h"
+#include "wire/events/terminal_events.h"
 #include "osc_notify/osc_scanner.h"
 
 namespace osc_notify {
@@ -19,7 +19,7 @@ class NotificationGate {
 
   // The event for one chunk that rang the bell or held notifications: its
   // first notification ("osc"), else the bell; none when the gate is shut.
-  std::optional<commands::TerminalNotificationEvent> admit(std::uint64_t tab_id, bool bell,
+  std::optional<wire::TerminalNotificationEvent> admit(std::uint64_t tab_id, bool bell,
                                                            const std::vector<OscNotification>& notifications,
                                                            TimePoint now);
 

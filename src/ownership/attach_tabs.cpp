@@ -24,23 +24,23 @@ lib::Result<void> check(LockedTabs& tabs, const std::vector<std::uint64_t>& ids,
   return {};
 }
 
-nlohmann::json attached_event(const std::vector<commands::TabInfo>& infos, const nlohmann::json& payload) {
+nlohmann::json attached_event(const std::vector<wire::TabInfo>& infos, const nlohmann::json& payload) {
   lib::JsonWriter out;
   out.begin_array();
-  for (const auto& info : infos) commands::write_json(out, info);
+  for (const auto& info : infos) wire::write_json(out, info);
   out.end_array();
   return {{"tabs", nlohmann::json::parse(out.text())}, {"payload", payload}};
 }
 
 }  // namespace
 
-lib::Result<std::vector<commands::TabInfo>> attach_tabs(const WithLockedTabs& with_lock, const EmitTo& emit_to,
+lib::Result<std::vector<wire::TabInfo>> attach_tabs(const WithLockedTabs& with_lock, const EmitTo& emit_to,
                                                         const std::vector<std::uint64_t>& tab_ids,
                                                         const std::string& target_label,
                                                         const nlohmann::json& payload) {
   lib::Result<void> checked;
   std::vector<PreviousOwner> previous;
-  std::vector<commands::TabInfo> moved;
+  std::vector<wire::TabInfo> moved;
   with_lock([&](LockedTabs& tabs) {
     checked = check(tabs, tab_ids, target_label);
     if (!checked) return;

@@ -17,7 +17,7 @@ using EmitTo = std::function<lib::Result<void>(const std::string& label, const s
 // Moves the tabs into the target window in one step, tells the target's page
 // with "window:tabs_attached", and puts every tab back when it cannot be
 // told. The moved tabs in the order given.
-lib::Result<std::vector<commands::TabInfo>> attach_tabs(const WithLockedTabs& with_lock, const EmitTo& emit_to,
+lib::Result<std::vector<wire::TabInfo>> attach_tabs(const WithLockedTabs& with_lock, const EmitTo& emit_to,
                                                         const std::vector<std::uint64_t>& tab_ids,
                                                         const std::string& target_label,
                                                         const nlohmann::json& payload);

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/replies/tab_info.h"
+#include "wire/replies/tab_info.h"
 #include "tab/tab_registry.h"
 
 namespace ownership {
@@ -21,7 +21,7 @@ class LockedTabs {
   // Hands the tab to the window and asks it to redraw there; a failed send
   // is ignored.
   virtual void move(std::uint64_t id, const std::string& label) = 0;
-  virtual commands::TabInfo info(std::uint64_t id) = 0;
+  virtual wire::TabInfo info(std::uint64_t id) = 0;
 };
 
 // Runs `section` with the registry's lock held.

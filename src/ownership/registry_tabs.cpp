@@ -10,7 +10,7 @@ class RegistryTabs final : public LockedTabs {
   std::optional<tab::WindowEntry> window(const std::string& label) override { return locked_.window(label); }
   std::optional<std::string> owner(std::uint64_t id) override { return locked_.owner(id); }
   void move(std::uint64_t id, const std::string& label) override { locked_.move(id, label); }
-  commands::TabInfo info(std::uint64_t id) override { return locked_.info(id); }
+  wire::TabInfo info(std::uint64_t id) override { return locked_.info(id); }
 
  private:
   tab::TabRegistry::Locked& locked_;

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <variant>
 
-#include "commands/payloads/event_names.h"
+#include "wire/events/event_names.h"
 #include "ssh/agent_socket.h"
 #include "ssh/emit_event.h"
 #include "ssh/host_key_identity.h"
@@ -21,7 +21,7 @@ using Outcome = IoWaiter::Outcome;
 
 std::string last_error(ssh_session session) { return ssh_get_error(session); }
 
-bool configure(ssh_session session, const commands::SshConnectConfig& config, int fd) {
+bool configure(ssh_session session, const wire::SshConnectConfig& config, int fd) {
   const int off = 0;
   const std::uint64_t rekey_bytes = REKEY_BYTES;
   const std::uint32_t rekey_seconds = REKEY_SECONDS;
@@ -78,8 +78,8 @@ Trust ask_the_user(const AttemptSettings& settings, const AttemptServices& servi
     verdict->value.store(accept ? 1 : 0);
     wake();
   });
-  emit_to_all(services.emitter, commands::events::SSH_HOST_KEY_FIRST_CONNECT,
-              commands::HostKeyFirstConnectEvent{settings.host_id, key.fingerprint, key.algorithm});
+  emit_to_all(services.emitter, wire::events::SSH_HOST_KEY_FIRST_CONNECT,
+              wire::HostKeyFirstConnectEvent{settings.host_id, key.fingerprint, key.algorithm});
   Trust trust = Trust::Refused;
   for (;;) {
     if (const int v = verdict->value.load(); v >= 0) {
@@ -123,7 +123,7 @@ int note_passphrase_asked(const char*, char*, size_t, int, int, void* asked) {
   return -1;
 }
 
-LoginResult login_with_key(ssh_session session, IoWaiter& waiter, const commands::SshAuthConfig::Key& method) {
+LoginResult login_with_key(ssh_session session, IoWaiter& waiter, const wire::SshAuthConfig::Key& method) {
   ssh_key raw = nullptr;
   bool asked = false;
   const char* passphrase = method.passphrase ? method.passphrase->c_str() : nullptr;
@@ -161,14 +161,14 @@ LoginResult login_with_agent(ssh_session session, IoWaiter& waiter) {
   return login_step(session, waiter, "agent auth: ", [&] { return ssh_userauth_agent(session, nullptr); });
 }
 
-LoginResult log_in(ssh_session session, IoWaiter& waiter, const commands::SshAuthConfig& auth) {
+LoginResult log_in(ssh_session session, IoWaiter& waiter, const wire::SshAuthConfig& auth) {
   return std::visit(
       [&](const auto& method) -> LoginResult {
         using M = std::decay_t<decltype(method)>;
-        if constexpr (std::is_same_v<M, commands::SshAuthConfig::Password>) {
+        if constexpr (std::is_same_v<M, wire::SshAuthConfig::Password>) {
           return login_step(session, waiter, "password auth: ",
                             [&] { return ssh_userauth_password(session, nullptr, method.password.c_str()); });
-        } else if constexpr (std::is_same_v<M, commands::SshAuthConfig::Key>) {
+        } else if constexpr (std::is_same_v<M, wire::SshAuthConfig::Key>) {
           return login_with_key(session, waiter, method);
         } else {
           return login_with_agent(session, waiter);
@@ -188,7 +188,7 @@ AttemptOutcome failed(Failure failure) {
 
 AttemptOutcome connect_and_authenticate(const AttemptSettings& settings, const AttemptServices& services) {
   IoWaiter& waiter = *services.waiter;
-  const commands::SshConnectConfig& config = *settings.config;
+  const wire::SshConnectConfig& config = *settings.config;
   const TimePoint deadline = waiter.now() + CONNECT_LIMIT;
 
   auto tcp = tcp_connect(config.hostname, config.port, deadline, waiter);
@@ -223,8 +223,8 @@ AttemptOutcome connect_and_authenticate(const AttemptSettings& settings, const A
   outcome.fingerprint = key.fingerprint;
   if (settings.known_fingerprint) {
     if (*settings.known_fingerprint != key.fingerprint) {
-      emit_to_all(services.emitter, commands::events::SSH_HOST_KEY_MISMATCH,
-                  commands::HostKeyMismatchEvent{settings.host_id, *settings.known_fingerprint, key.fingerprint,
+      emit_to_all(services.emitter, wire::events::SSH_HOST_KEY_MISMATCH,
+                  wire::HostKeyMismatchEvent{settings.host_id, *settings.known_fingerprint, key.fingerprint,
                                                  key.algorithm});
       disconnect_session(session.get());
       AttemptOutcome mismatch = failed({std::string("connect: ") + HOST_KEY_REFUSED});

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/wire/ssh_connect_config.h"
+#include "wire/decode/ssh_connect_config.h"
 #include "ssh/host_key_prompts.h"
 #include "ssh/io_waiter.h"
 #include "ssh/session_handle.h"
@@ -30,7 +30,7 @@ inline constexpr const char* HOST_KEY_REFUSED = "Unknown server key";
 // fingerprint its server key must match, none on a first connect.
 struct AttemptSettings {
   std::int64_t host_id = 0;
-  const commands::SshConnectConfig* config = nullptr;
+  const wire::SshConnectConfig* config = nullptr;
   std::optional<std::string> known_fingerprint;
 };
 

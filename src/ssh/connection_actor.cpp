@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "commands/payloads/event_names.h"
+#include "wire/events/event_names.h"
 #include "lib/app_error.h"
 #include "ssh/connection_threads.h"
 #include "ssh/emit_event.h"
@@ -22,7 +22,7 @@ lib::AppError ssh_error(std::string text) { return lib::AppError::Ssh{std::move(
 
 }  // namespace
 
-ConnectionActor::ConnectionActor(commands::SshConnectConfig config, ConnectionServices services,
+ConnectionActor::ConnectionActor(wire::SshConnectConfig config, ConnectionServices services,
                                  std::shared_ptr<std::atomic<bool>> closed)
     : end_reason_(CONNECTION_CLOSED),
       host_id_(config.host_id),
@@ -194,7 +194,7 @@ void ConnectionActor::connect() {
   }
   const std::string display = lib::to_string(ssh_error(outcome.error));
   // A refused login on a reconnect would only lock the account out.
-  const bool for_good = !was_connected_ || error_kind(display) == commands::SshErrorKind::Auth;
+  const bool for_good = !was_connected_ || error_kind(display) == wire::SshErrorKind::Auth;
   fail_connect(outcome.error, for_good);
 }
 
@@ -225,8 +225,8 @@ void ConnectionActor::store_session(AttemptOutcome outcome) {
   keepalive_misses_ = 0;
   ssh_set_message_callback(session_.get(), &ConnectionActor::on_server_message, this);
   start_forwards();
-  emit_to_all(services_.emitter, commands::events::SSH_CONNECTED,
-              commands::SshConnectedEvent{host_id_, config_.label});
+  emit_to_all(services_.emitter, wire::events::SSH_CONNECTED,
+              wire::SshConnectedEvent{host_id_, config_.label});
   answer_waiters(generation_);
 }
 
@@ -238,8 +238,8 @@ void ConnectionActor::fail_connect(const std::string& error, bool for_good) {
     return;
   }
   const std::string display = lib::to_string(ssh_error(error));
-  emit_to_all(services_.emitter, commands::events::SSH_CONNECT_ERROR,
-              commands::SshConnectErrorEvent{host_id_, config_.label, config_.hostname, display, error_kind(display)});
+  emit_to_all(services_.emitter, wire::events::SSH_CONNECT_ERROR,
+              wire::SshConnectErrorEvent{host_id_, config_.label, config_.hostname, display, error_kind(display)});
   closed_->store(true);
   closing_ = true;
   answer_waiters(ssh_error(error));
@@ -270,8 +270,8 @@ void ConnectionActor::lose_session() {
   for (ChannelRecord& record : channels_) free_channel(record);
   session_.reset();
   reconnecting_ = true;
-  emit_to_all(services_.emitter, commands::events::SSH_RECONNECTING,
-              commands::SshConnectedEvent{host_id_, config_.label});
+  emit_to_all(services_.emitter, wire::events::SSH_RECONNECTING,
+              wire::SshConnectedEvent{host_id_, config_.label});
 }
 
 int ConnectionActor::timeout_until(std::optional<TimePoint> deadline) const {

@@ -72,7 +72,7 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
  public:
   static constexpr std::size_t COMMAND_CAPACITY = 256;
 
-  ConnectionActor(commands::SshConnectConfig config, ConnectionServices services,
+  ConnectionActor(wire::SshConnectConfig config, ConnectionServices services,
                   std::shared_ptr<std::atomic<bool>> closed);
   ~ConnectionActor() override;
 
@@ -149,7 +149,7 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
 
   const std::int64_t host_id_;
   // Never changed; its secrets are wiped when the actor goes.
-  commands::SshConnectConfig config_;
+  wire::SshConnectConfig config_;
   ConnectionServices services_;
   std::shared_ptr<std::atomic<bool>> closed_;
   std::uint64_t clock_watch_ = 0;
@@ -174,7 +174,7 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
   // still to be answered (one global request at a time).
   const std::vector<RemoteForwardEntry> remote_forwards_;
   std::vector<std::unique_ptr<ForwardTask>> forward_tasks_;
-  std::deque<commands::SshForwardConfig> remote_requests_;
+  std::deque<wire::SshForwardConfig> remote_requests_;
 
   // Set by libssh's report of a key exchange (re-keys included) until the
   // server key has been looked at again.

@@ -20,8 +20,8 @@ void ConnectionActor::start_forwards() {
                            if (!self) return done(ChannelOpened{nullptr, "connection lost", true});
                            self->post(command::OpenChannel{generation, ChannelRequest{std::move(target)}, std::move(done)});
                          }};
-  for (const commands::SshForwardConfig& forward : config_.forwards) {
-    if (forward.kind == commands::SshForwardKind::Remote) {
+  for (const wire::SshForwardConfig& forward : config_.forwards) {
+    if (forward.kind == wire::SshForwardKind::Remote) {
       remote_requests_.push_back(forward);
     } else if (auto task = run_forward(forward, context)) {
       forward_tasks_.push_back(std::move(task));
@@ -36,7 +36,7 @@ void ConnectionActor::stop_forwards() {
 
 void ConnectionActor::request_remote_forwards() {
   while (!remote_requests_.empty()) {
-    const commands::SshForwardConfig& forward = remote_requests_.front();
+    const wire::SshForwardConfig& forward = remote_requests_.front();
     int assigned = 0;
     const int rc = ssh_channel_listen_forward(session_.get(), forward.bind_host.c_str(), forward.bind_port, &assigned);
     if (rc == SSH_AGAIN) return;

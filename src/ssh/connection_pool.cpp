@@ -5,7 +5,7 @@
 
 namespace ssh {
 
-std::shared_ptr<PooledConnection> ConnectionPool::get_or_create(const commands::SshConnectConfig& config) {
+std::shared_ptr<PooledConnection> ConnectionPool::get_or_create(const wire::SshConnectConfig& config) {
   std::lock_guard lock(mutex_);
   auto& slot = connections_[config.host_id];
   if (slot && !slot->is_closed()) {
@@ -34,7 +34,7 @@ void ConnectionPool::release_window(SftpConsumerMap& consumers, const std::strin
   for (auto& [id, handle] : consumers.take_window(label)) release(handle.connection, id);
 }
 
-tab::Sender<tab::ShellInput> ConnectionPool::open_shell(const commands::SshConnectConfig& config,
+tab::Sender<tab::ShellInput> ConnectionPool::open_shell(const wire::SshConnectConfig& config,
                                                         tab::Sender<tab::TerminalOutput> output, std::uint16_t cols,
                                                         std::uint16_t rows) {
   auto [input_tx, input_rx] = tab::bounded<tab::ShellInput>(tab::SHELL_INPUT_CAPACITY);

@@ -25,7 +25,7 @@ class ConnectionPool final : public commands::SshShellPool,
   // The host's live connection, counted as one more user; a new one when
   // there is none or the old one is closed. A reused connection keeps the
   // settings of its first user.
-  std::shared_ptr<PooledConnection> get_or_create(const commands::SshConnectConfig& config);
+  std::shared_ptr<PooledConnection> get_or_create(const wire::SshConnectConfig& config);
   // A new user id (shell users and, later, SFTP consumers share the count).
   std::uint64_t take_id() { return next_id_.fetch_add(1); }
   // Gives up one user's hold; the last one ends the connection.
@@ -35,13 +35,13 @@ class ConnectionPool final : public commands::SshShellPool,
   void release_window(SftpConsumerMap& consumers, const std::string& label);
 
   // Starts the tab's shell task on the host's connection.
-  tab::Sender<tab::ShellInput> open_shell(const commands::SshConnectConfig& config,
+  tab::Sender<tab::ShellInput> open_shell(const wire::SshConnectConfig& config,
                                           tab::Sender<tab::TerminalOutput> output, std::uint16_t cols,
                                           std::uint16_t rows) override;
 
   // An SFTP consumer on the host's connection, with its worker and session
   // keeper started (sftp_acquire.cpp).
-  std::uint64_t acquire_sftp(const std::string& window_label, const commands::SshConnectConfig& config,
+  std::uint64_t acquire_sftp(const std::string& window_label, const wire::SshConnectConfig& config,
                              const std::shared_ptr<SftpConsumerMap>& consumers) override;
   void release_sftp(SftpConsumerMap& consumers, std::uint64_t consumer_id) override;
 

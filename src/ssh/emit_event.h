@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "commands/payloads/ssh_events.h"
+#include "wire/events/ssh_events.h"
 #include "lib/json_writer.h"
 #include "tab/event_emitter.h"
 
@@ -15,7 +15,7 @@ template <class Event>
 void emit_to_all(const std::shared_ptr<tab::EventEmitter>& emitter, std::string_view name, const Event& event) {
   if (!emitter) return;
   lib::JsonWriter out;
-  commands::write_json(out, event);
+  wire::write_json(out, event);
   (void)emitter->emit_all(name, out.text());
 }
 

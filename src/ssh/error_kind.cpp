@@ -15,18 +15,18 @@ bool contains_any(const std::string& text, std::initializer_list<std::string_vie
 
 }  // namespace
 
-commands::SshErrorKind error_kind(std::string_view display_text) {
+wire::SshErrorKind error_kind(std::string_view display_text) {
   std::string text(display_text);
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   if (contains_any(text, {"authentication failed", "password auth", "publickey auth", "parse private key", "key wrap",
                           "agent auth"})) {
-    return commands::SshErrorKind::Auth;
+    return wire::SshErrorKind::Auth;
   }
   if (text.starts_with("connect:") || contains_any(text, {"could not resolve", "io error", "connection refused"})) {
-    return commands::SshErrorKind::Connect;
+    return wire::SshErrorKind::Connect;
   }
-  if (contains_any(text, {"channel open", "request pty", "request shell"})) return commands::SshErrorKind::Channel;
-  return commands::SshErrorKind::Other;
+  if (contains_any(text, {"channel open", "request pty", "request shell"})) return wire::SshErrorKind::Channel;
+  return wire::SshErrorKind::Other;
 }
 
 }  // namespace ssh

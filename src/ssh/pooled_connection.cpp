@@ -4,7 +4,7 @@
 
 namespace ssh {
 
-PooledConnection::PooledConnection(commands::SshConnectConfig config, ConnectionServices services)
+PooledConnection::PooledConnection(wire::SshConnectConfig config, ConnectionServices services)
     : host_id_(config.host_id),
       host_label_(config.label),
       host_address_(config.hostname + ":" + std::to_string(config.port)),

@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "commands/wire/ssh_connect_config.h"
+#include "wire/decode/ssh_connect_config.h"
 #include "lib/result.h"
 #include "ssh/channel.h"
 #include "ssh/clock.h"
@@ -48,7 +48,7 @@ class PooledConnection {
   using Connected = std::function<void(lib::Result<std::uint64_t> generation)>;
   using Opened = std::function<void(ChannelOpened opened)>;
 
-  PooledConnection(commands::SshConnectConfig config, ConnectionServices services);
+  PooledConnection(wire::SshConnectConfig config, ConnectionServices services);
   ~PooledConnection();
   PooledConnection(const PooledConnection&) = delete;
   PooledConnection& operator=(const PooledConnection&) = delete;

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "commands/payloads/event_names.h"
+#include "wire/events/event_names.h"
 #include "ssh/connection_actor.h"
 #include "ssh/emit_event.h"
 #include "ssh/host_key_identity.h"
@@ -39,8 +39,8 @@ bool ConnectionActor::server_key_unchanged() {
   if (!known_fingerprint_ || identity.fingerprint == *known_fingerprint_) return true;
   std::fprintf(stderr, "[ssh] host %lld changed its key during the session; ending the connection\n",
                static_cast<long long>(host_id_));
-  emit_to_all(services_.emitter, commands::events::SSH_HOST_KEY_MISMATCH,
-              commands::HostKeyMismatchEvent{host_id_, *known_fingerprint_, identity.fingerprint, identity.algorithm});
+  emit_to_all(services_.emitter, wire::events::SSH_HOST_KEY_MISMATCH,
+              wire::HostKeyMismatchEvent{host_id_, *known_fingerprint_, identity.fingerprint, identity.algorithm});
   end_for_good(HOST_KEY_CHANGED);
   return false;
 }

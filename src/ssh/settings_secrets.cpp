@@ -4,13 +4,13 @@
 
 namespace ssh {
 
-void wipe_secrets(commands::SshConnectConfig& config) {
+void wipe_secrets(wire::SshConnectConfig& config) {
   std::visit(
       [](auto& method) {
         using M = std::decay_t<decltype(method)>;
-        if constexpr (std::is_same_v<M, commands::SshAuthConfig::Password>) {
+        if constexpr (std::is_same_v<M, wire::SshAuthConfig::Password>) {
           wipe(method.password);
-        } else if constexpr (std::is_same_v<M, commands::SshAuthConfig::Key>) {
+        } else if constexpr (std::is_same_v<M, wire::SshAuthConfig::Key>) {
           wipe(method.private_key);
           if (method.passphrase) wipe(*method.passphrase);
         }

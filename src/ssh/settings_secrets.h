@@ -1,21 +1,21 @@
 #pragma once
 
-#include "commands/wire/ssh_connect_config.h"
+#include "wire/decode/ssh_connect_config.h"
 
 namespace ssh {
 
 // Overwrites the password, private key and passphrase that a host's
 // settings hold, so that they do not linger in freed memory.
-void wipe_secrets(commands::SshConnectConfig& config);
+void wipe_secrets(wire::SshConnectConfig& config);
 
 // A copy of a host's settings whose secrets are wiped when it goes.
 struct ScopedSettings {
-  explicit ScopedSettings(commands::SshConnectConfig c) : config(std::move(c)) {}
+  explicit ScopedSettings(wire::SshConnectConfig c) : config(std::move(c)) {}
   ~ScopedSettings() { wipe_secrets(config); }
   ScopedSettings(const ScopedSettings&) = delete;
   ScopedSettings& operator=(const ScopedSettings&) = delete;
 
-  commands::SshConnectConfig config;
+  wire::SshConnectConfig config;
 };
 
 }  // namespace ssh

@@ -3,7 +3,7 @@
 
 namespace ssh {
 
-std::uint64_t ConnectionPool::acquire_sftp(const std::string& window_label, const commands::SshConnectConfig& config,
+std::uint64_t ConnectionPool::acquire_sftp(const std::string& window_label, const wire::SshConnectConfig& config,
                                            const std::shared_ptr<SftpConsumerMap>& consumers) {
   SftpConsumer consumer;
   consumer.emitter = services_.emitter;

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "commands/replies/sftp_entry.h"
+#include "wire/replies/sftp_entry.h"
 #include "lib/result.h"
 
 namespace ssh {
@@ -54,7 +54,7 @@ class SftpReply {
 namespace sftp_request {
 struct ListDir {
   std::string path;
-  SftpReply<std::vector<commands::SftpEntry>> reply;
+  SftpReply<std::vector<wire::SftpEntry>> reply;
 };
 struct Realpath {
   std::string path;
@@ -62,7 +62,7 @@ struct Realpath {
 };
 struct Stat {
   std::string path;
-  SftpReply<commands::SftpEntry> reply;
+  SftpReply<wire::SftpEntry> reply;
 };
 struct Mkdir {
   std::string path;

@@ -3,8 +3,8 @@
 #include <future>
 #include <thread>
 
-#include "commands/payloads/event_names.h"
-#include "commands/payloads/sftp_events.h"
+#include "wire/events/event_names.h"
+#include "wire/events/sftp_events.h"
 #include "lib/json_writer.h"
 #include "ssh/sftp_consumer.h"
 
@@ -13,8 +13,8 @@ namespace ssh {
 void SftpConsumer::announce(bool available) const {
   if (!emitter) return;
   lib::JsonWriter out;
-  commands::write_json(out, commands::SftpAvailabilityEvent{id, available});
-  (void)emitter->emit_to(window_label, commands::events::SFTP_AVAILABILITY, out.text());
+  wire::write_json(out, wire::SftpAvailabilityEvent{id, available});
+  (void)emitter->emit_to(window_label, wire::events::SFTP_AVAILABILITY, out.text());
 }
 
 lib::Result<std::uint64_t> wait_connected(PooledConnection& conn, std::uint64_t newer_than) {

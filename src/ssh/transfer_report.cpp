@@ -1,7 +1,7 @@
 #include "ssh/transfer_report.h"
 
-#include "commands/payloads/event_names.h"
-#include "commands/payloads/sftp_events.h"
+#include "wire/events/event_names.h"
+#include "wire/events/sftp_events.h"
 #include "lib/json_writer.h"
 
 namespace ssh {
@@ -10,9 +10,9 @@ void TransferReport::emit(std::uint64_t transferred, std::optional<std::uint64_t
                           std::optional<std::string> error) const {
   if (!emitter) return;
   lib::JsonWriter out;
-  commands::write_json(out, commands::TransferProgressEvent{tab_id, transfer_id, transferred, total, done,
+  wire::write_json(out, wire::TransferProgressEvent{tab_id, transfer_id, transferred, total, done,
                                                             std::move(error)});
-  (void)emitter->emit_to(window_label, commands::events::SFTP_TRANSFER_PROGRESS, out.text());
+  (void)emitter->emit_to(window_label, wire::events::SFTP_TRANSFER_PROGRESS, out.text());
 }
 
 void TransferReport::progress(std::uint64_t transferred, std::optional<std::uint64_t> total) const {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "commands/replies/webdav_pull_result.h"
-#include "commands/wire/webdav_params.h"
+#include "wire/replies/webdav_pull_result.h"
+#include "wire/decode/webdav_params.h"
 #include "lib/result.h"
 #include "sync/http_exchange.h"
 
@@ -14,8 +14,8 @@
 // uses connections of its own; nothing is kept between calls.
 namespace webdav {
 
-using commands::WebdavParams;
-using commands::WebdavPullResult;
+using wire::WebdavParams;
+using wire::WebdavPullResult;
 
 // PROPFIND with Depth 0 on the collection: null when it answers 2xx.
 lib::Result<void> sync_webdav_test(const WebdavParams& params, const TransferLimits& limits = {});

@@ -64,7 +64,7 @@ std::int32_t key_from_code(std::string_view code) {
   return it == table.end() ? 0 : it->second;
 }
 
-KeyEventFields key_event_fields(const commands::KeyEventWire& event) {
+KeyEventFields key_event_fields(const wire::KeyEventWire& event) {
   KeyEventFields fields;
   fields.action = event.action == "repeat"    ? KeyAction::Repeat
                   : event.action == "release" ? KeyAction::Release
@@ -82,7 +82,7 @@ KeyEventFields key_event_fields(const commands::KeyEventWire& event) {
   return fields;
 }
 
-VtResult<Bytes> encode_key(TabEngine& engine, const commands::KeyEventWire& event) {
+VtResult<Bytes> encode_key(TabEngine& engine, const wire::KeyEventWire& event) {
   engine.key_encoder_setopt_from_terminal();
   engine.key_event_set(key_event_fields(event));
   Bytes out;

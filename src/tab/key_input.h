@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "commands/wire/key_event_wire.h"
+#include "wire/decode/key_event_wire.h"
 #include "tab/tab_engine.h"
 #include "tab/writer_queue.h"
 
@@ -14,10 +14,10 @@ namespace tab {
 std::int32_t key_from_code(std::string_view code);
 
 // The key event fields the encoder receives for one page key event.
-KeyEventFields key_event_fields(const commands::KeyEventWire& event);
+KeyEventFields key_event_fields(const wire::KeyEventWire& event);
 
 // Encodes a key under the terminal's current keyboard modes; empty bytes
 // when the encoder produced none.
-VtResult<Bytes> encode_key(TabEngine& engine, const commands::KeyEventWire& event);
+VtResult<Bytes> encode_key(TabEngine& engine, const wire::KeyEventWire& event);
 
 }  // namespace tab

@@ -54,7 +54,7 @@ void sync_encoder(TabEngine& engine, MouseEncoderSync& sync, CellSize cell) {
 
 }  // namespace
 
-MouseInput mouse_input(const commands::MouseEventWire& event) {
+MouseInput mouse_input(const wire::MouseEventWire& event) {
   MouseInput input;
   input.action = event.action == "press"     ? MouseAction::Press
                  : event.action == "release" ? MouseAction::Release

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "commands/wire/mouse_event_wire.h"
+#include "wire/decode/mouse_event_wire.h"
 #include "tab/tab_engine.h"
 #include "tab/writer_queue.h"
 
@@ -30,7 +30,7 @@ struct MouseInput {
   std::uint16_t mods = 0;
 };
 
-MouseInput mouse_input(const commands::MouseEventWire& event);
+MouseInput mouse_input(const wire::MouseEventWire& event);
 
 // Whether a button counts as held after this event (wheel presses leave it).
 bool button_held_after(bool held, const MouseInput& input);

@@ -4,8 +4,8 @@
 #include <limits>
 #include <system_error>
 
-#include "commands/payloads/event_names.h"
-#include "commands/payloads/terminal_events.h"
+#include "wire/events/event_names.h"
+#include "wire/events/terminal_events.h"
 #include "lib/diagnostic_log.h"
 #include "lib/unicode_text.h"
 #include "tab/engine_colors.h"
@@ -208,8 +208,8 @@ void TabLoop::notification_step(bool bell, const std::vector<osc_notify::OscNoti
   const auto target = start_.registry->render_target(start_.id);
   if (!target) return;
   lib::JsonWriter json;
-  commands::write_json(json, *event);
-  (void)start_.services.emitter->emit_to(*target, commands::events::TERMINAL_NOTIFICATION, json.take());
+  wire::write_json(json, *event);
+  (void)start_.services.emitter->emit_to(*target, wire::events::TERMINAL_NOTIFICATION, json.take());
 }
 
 void TabLoop::resize(const msg::Resize& size) {
@@ -226,8 +226,8 @@ void TabLoop::resize(const msg::Resize& size) {
   pacer_.dirty = true;
 }
 
-void TabLoop::scroll(const commands::ScrollKindWire& kind) {
-  using Kind = commands::ScrollKindWire::Kind;
+void TabLoop::scroll(const wire::ScrollKindWire& kind) {
+  using Kind = wire::ScrollKindWire::Kind;
   const auto page = [this] { return static_cast<std::int64_t>(engine_->rows().value_or(1)); };
   switch (kind.kind) {
     case Kind::Top: engine_->scroll_viewport(ViewportScroll::top()); break;
@@ -241,13 +241,13 @@ void TabLoop::scroll(const commands::ScrollKindWire& kind) {
   pacer_.dirty = true;
 }
 
-std::optional<commands::ForegroundProcess> TabLoop::foreground_process() const {
+std::optional<wire::ForegroundProcess> TabLoop::foreground_process() const {
   const auto* local = std::get_if<LocalBackend>(&start_.backend);
   if (!local) return std::nullopt;
   const auto group = local->master.foreground_process_group();
   const pid_t child = local->child.pid();
   if (!group || *group < 1 || child <= 0 || *group == child) return std::nullopt;
-  return commands::ForegroundProcess{*group, process_name(*group)};
+  return wire::ForegroundProcess{*group, process_name(*group)};
 }
 
 void TabLoop::close_far_end() {
@@ -268,7 +268,7 @@ void TabLoop::render_step() {
   apply_theme(theme);
   auto frame = write_render_frame(*engine_, start_.id, generation, theme, scratch_);
   if (frame) {
-    auto emitted = start_.services.emitter->emit_to(*label, commands::events::TERMINAL_RENDER, std::move(*frame));
+    auto emitted = start_.services.emitter->emit_to(*label, wire::events::TERMINAL_RENDER, std::move(*frame));
     if (!emitted) {
       lib::log_line(tab_tag(start_.id) + "emit failed: " + lib::debug_string(emitted.error()));
       return;

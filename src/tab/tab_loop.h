@@ -38,8 +38,8 @@ class TabLoop {
   // Whether returning the view to the bottom moved it.
   bool scroll_to_bottom();
   void resize(const msg::Resize& size);
-  void scroll(const commands::ScrollKindWire& kind);
-  std::optional<commands::ForegroundProcess> foreground_process() const;
+  void scroll(const wire::ScrollKindWire& kind);
+  std::optional<wire::ForegroundProcess> foreground_process() const;
   void close_far_end();
   void render_step();
   void apply_theme(const config::Theme& theme);

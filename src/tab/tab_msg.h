@@ -5,10 +5,10 @@
 #include <string>
 #include <variant>
 
-#include "commands/replies/foreground_process.h"
-#include "commands/wire/key_event_wire.h"
-#include "commands/wire/mouse_event_wire.h"
-#include "commands/wire/scroll_kind_wire.h"
+#include "wire/replies/foreground_process.h"
+#include "wire/decode/key_event_wire.h"
+#include "wire/decode/mouse_event_wire.h"
+#include "wire/decode/scroll_kind_wire.h"
 #include "tab/channel.h"
 #include "tab/writer_queue.h"
 
@@ -21,7 +21,7 @@ struct Input {
   Bytes bytes;
 };
 struct Key {
-  commands::KeyEventWire event;
+  wire::KeyEventWire event;
 };
 struct Paste {
   Bytes bytes;
@@ -33,7 +33,7 @@ struct Resize {
   std::uint32_t cell_height_px = 0;
 };
 struct Scroll {
-  commands::ScrollKindWire kind;
+  wire::ScrollKindWire kind;
 };
 struct WheelScroll {
   std::int32_t rows = 0;  // negative scrolls up
@@ -41,7 +41,7 @@ struct WheelScroll {
   std::uint16_t row = 0;
 };
 struct Mouse {
-  commands::MouseEventWire event;
+  wire::MouseEventWire event;
 };
 struct CopySelection {
   std::uint16_t start_col = 0;
@@ -55,7 +55,7 @@ struct WindowFocus {
   bool focused = false;
 };
 struct ForegroundProcess {
-  Sender<std::optional<commands::ForegroundProcess>> reply;
+  Sender<std::optional<wire::ForegroundProcess>> reply;
 };
 struct AckRender {
   std::uint64_t generation = 0;

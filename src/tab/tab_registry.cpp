@@ -19,11 +19,11 @@ std::optional<std::string> proc_cwd(std::uint32_t pid) {
 
 }  // namespace
 
-commands::TabInfo tab_info(const TabHandle& handle) {
-  commands::TabInfo info;
+wire::TabInfo tab_info(const TabHandle& handle) {
+  wire::TabInfo info;
   info.id = handle.id;
   info.title = handle.host_label.value_or(std::string());
-  info.kind = handle.kind == TabKind::Ssh ? commands::TabInfo::Kind::Ssh : commands::TabInfo::Kind::Terminal;
+  info.kind = handle.kind == TabKind::Ssh ? wire::TabInfo::Kind::Ssh : wire::TabInfo::Kind::Terminal;
   info.host_id = handle.host_id;
   info.host_label = handle.host_label;
   info.disable_sftp = handle.disable_sftp;
@@ -40,7 +40,7 @@ lib::Result<void> TabRegistry::post(std::uint64_t id, TabMsg message) {
 
 lib::Result<void> TabRegistry::write_input(std::uint64_t id, Bytes bytes) { return post(id, msg::Input{std::move(bytes)}); }
 
-lib::Result<void> TabRegistry::write_key(std::uint64_t id, commands::KeyEventWire event) {
+lib::Result<void> TabRegistry::write_key(std::uint64_t id, wire::KeyEventWire event) {
   return post(id, msg::Key{std::move(event)});
 }
 
@@ -51,13 +51,13 @@ lib::Result<void> TabRegistry::resize(std::uint64_t id, std::uint16_t cols, std:
   return post(id, msg::Resize{cols, rows, cell_width_px, cell_height_px});
 }
 
-lib::Result<void> TabRegistry::scroll(std::uint64_t id, commands::ScrollKindWire kind) { return post(id, msg::Scroll{kind}); }
+lib::Result<void> TabRegistry::scroll(std::uint64_t id, wire::ScrollKindWire kind) { return post(id, msg::Scroll{kind}); }
 
 lib::Result<void> TabRegistry::wheel_scroll(std::uint64_t id, std::int32_t rows, std::uint16_t col, std::uint16_t row) {
   return post(id, msg::WheelScroll{rows, col, row});
 }
 
-lib::Result<void> TabRegistry::write_mouse(std::uint64_t id, commands::MouseEventWire event) {
+lib::Result<void> TabRegistry::write_mouse(std::uint64_t id, wire::MouseEventWire event) {
   return post(id, msg::Mouse{std::move(event)});
 }
 
@@ -72,8 +72,8 @@ lib::Result<std::string> TabRegistry::copy_selection_text(std::uint64_t id, std:
   return lib::AppError::Other{"tab " + std::to_string(id) + " did not answer copy request within 5s"};
 }
 
-std::optional<commands::ForegroundProcess> TabRegistry::foreground_process(std::uint64_t id) {
-  auto [reply, answer] = bounded<std::optional<commands::ForegroundProcess>>(1);
+std::optional<wire::ForegroundProcess> TabRegistry::foreground_process(std::uint64_t id) {
+  auto [reply, answer] = bounded<std::optional<wire::ForegroundProcess>>(1);
   if (!post(id, msg::ForegroundProcess{std::move(reply)})) return std::nullopt;
   if (auto process = answer.recv_until(Clock::now() + FOREGROUND_TIMEOUT)) return std::move(*process);
   return std::nullopt;
@@ -95,9 +95,9 @@ void TabRegistry::forget(std::uint64_t id) {
   tabs_.erase(id);
 }
 
-std::vector<commands::TabInfo> TabRegistry::list() {
+std::vector<wire::TabInfo> TabRegistry::list() {
   std::lock_guard lock(mutex_);
-  std::vector<commands::TabInfo> infos;
+  std::vector<wire::TabInfo> infos;
   infos.reserve(tabs_.size());
   for (const auto& [id, handle] : tabs_) infos.push_back(tab_info(handle));
   return infos;
@@ -213,9 +213,9 @@ std::vector<std::uint64_t> TabRegistry::tab_ids_of_window(const std::string& lab
   return ids_of_window_locked(label);
 }
 
-std::vector<commands::TabInfo> TabRegistry::window_tabs(const std::string& label) {
+std::vector<wire::TabInfo> TabRegistry::window_tabs(const std::string& label) {
   std::lock_guard lock(mutex_);
-  std::vector<commands::TabInfo> infos;
+  std::vector<wire::TabInfo> infos;
   for (std::uint64_t id : ids_of_window_locked(label)) infos.push_back(tab_info(tabs_.at(id)));
   return infos;
 }
@@ -245,7 +245,7 @@ void TabRegistry::Locked::move(std::uint64_t id, const std::string& label) {
   (void)it->second.sender.send(msg::Redraw{});
 }
 
-commands::TabInfo TabRegistry::Locked::info(std::uint64_t id) const { return tab_info(registry_.tabs_.at(id)); }
+wire::TabInfo TabRegistry::Locked::info(std::uint64_t id) const { return tab_info(registry_.tabs_.at(id)); }
 
 std::vector<std::uint64_t> TabRegistry::ids_of_window_locked(const std::string& label) const {
   std::vector<std::uint64_t> ids;

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "commands/replies/foreground_process.h"
-#include "commands/replies/tab_info.h"
+#include "wire/replies/foreground_process.h"
+#include "wire/replies/tab_info.h"
 #include "lib/result.h"
 #include "tab/tab_msg.h"
 
@@ -75,7 +75,7 @@ class TabRegistry {
     // Hands a present tab to the window and asks it to redraw there; a
     // failed send is ignored.
     void move(std::uint64_t id, const std::string& label);
-    commands::TabInfo info(std::uint64_t id) const;
+    wire::TabInfo info(std::uint64_t id) const;
 
    private:
     friend class TabRegistry;
@@ -91,20 +91,20 @@ class TabRegistry {
   std::uint64_t issue_tab_id() { return next_tab_id_.fetch_add(1); }
 
   lib::Result<void> write_input(std::uint64_t id, Bytes bytes);
-  lib::Result<void> write_key(std::uint64_t id, commands::KeyEventWire event);
+  lib::Result<void> write_key(std::uint64_t id, wire::KeyEventWire event);
   lib::Result<void> write_paste(std::uint64_t id, Bytes bytes);
   lib::Result<void> resize(std::uint64_t id, std::uint16_t cols, std::uint16_t rows, std::uint32_t cell_width_px,
                            std::uint32_t cell_height_px);
-  lib::Result<void> scroll(std::uint64_t id, commands::ScrollKindWire kind);
+  lib::Result<void> scroll(std::uint64_t id, wire::ScrollKindWire kind);
   lib::Result<void> wheel_scroll(std::uint64_t id, std::int32_t rows, std::uint16_t col, std::uint16_t row);
-  lib::Result<void> write_mouse(std::uint64_t id, commands::MouseEventWire event);
+  lib::Result<void> write_mouse(std::uint64_t id, wire::MouseEventWire event);
   lib::Result<std::string> copy_selection_text(std::uint64_t id, std::uint16_t start_col, std::uint32_t start_row,
                                                std::uint16_t end_col, std::uint32_t end_row);
-  std::optional<commands::ForegroundProcess> foreground_process(std::uint64_t id);
+  std::optional<wire::ForegroundProcess> foreground_process(std::uint64_t id);
   void ack_render(std::uint64_t id, std::uint64_t generation);
   lib::Result<void> close(std::uint64_t id);
   void forget(std::uint64_t id);
-  std::vector<commands::TabInfo> list();
+  std::vector<wire::TabInfo> list();
   std::optional<std::string> terminal_cwd(std::uint64_t id);
   std::optional<std::string> window_of(std::uint64_t id);
   std::optional<std::string> render_target(std::uint64_t id);
@@ -125,7 +125,7 @@ class TabRegistry {
   std::vector<std::uint64_t> drop_window(const std::string& label);
   void set_window_focused(const std::string& label, bool focused);
   std::vector<std::uint64_t> tab_ids_of_window(const std::string& label);
-  std::vector<commands::TabInfo> window_tabs(const std::string& label);
+  std::vector<wire::TabInfo> window_tabs(const std::string& label);
 
   // How long the two questions wait for a tab's answer.
   static constexpr std::chrono::seconds COPY_TIMEOUT{5};
@@ -142,6 +142,6 @@ class TabRegistry {
   std::atomic<std::uint64_t> next_tab_id_{1};
 };
 
-commands::TabInfo tab_info(const TabHandle& handle);
+wire::TabInfo tab_info(const TabHandle& handle);
 
 }  // namespace tab

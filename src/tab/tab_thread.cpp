@@ -3,8 +3,8 @@
 #include <exception>
 #include <limits>
 
-#include "commands/payloads/event_names.h"
-#include "commands/payloads/terminal_events.h"
+#include "wire/events/event_names.h"
+#include "wire/events/terminal_events.h"
 #include "lib/diagnostic_log.h"
 #include "tab/channel_writer.h"
 #include "tab/detached_thread.h"
@@ -28,11 +28,11 @@ std::shared_ptr<ByteSink> take_sink(TabBackend& backend) {
 
 void report_exit(TabRegistry& registry, EventEmitter& emitter, std::uint64_t id, std::int32_t status) {
   lib::JsonWriter json;
-  commands::write_json(json, commands::TerminalExitEvent{id, status});
+  wire::write_json(json, wire::TerminalExitEvent{id, status});
   if (const auto label = registry.window_of(id)) {
-    (void)emitter.emit_to(*label, commands::events::TERMINAL_EXIT, json.take());
+    (void)emitter.emit_to(*label, wire::events::TERMINAL_EXIT, json.take());
   } else {
-    (void)emitter.emit_all(commands::events::TERMINAL_EXIT, json.take());
+    (void)emitter.emit_all(wire::events::TERMINAL_EXIT, json.take());
   }
 }
 

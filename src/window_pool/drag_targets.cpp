@@ -17,9 +17,9 @@ std::size_t focus_rank(const std::vector<std::string>& order, const std::string&
 
 }  // namespace
 
-std::vector<commands::DragTarget> drag_targets(const std::vector<WindowFrame>& frames, const std::string& exclude,
+std::vector<wire::DragTarget> drag_targets(const std::vector<WindowFrame>& frames, const std::string& exclude,
                                                const InUse& in_use, const std::vector<std::string>& focus_order) {
-  std::vector<commands::DragTarget> targets;
+  std::vector<wire::DragTarget> targets;
   for (const WindowFrame& f : frames) {
     if (!candidate(f, exclude, in_use) || f.minimized.value_or(true)) continue;
     if (!f.outer_position || !f.outer_size || !f.inner_position) continue;

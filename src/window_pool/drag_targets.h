@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/replies/drag_target.h"
+#include "wire/replies/drag_target.h"
 #include "window_pool/window_frame.h"
 
 namespace window_pool {
@@ -15,7 +15,7 @@ using InUse = std::function<bool(const std::string& label)>;
 // The visible, unminimized windows in use other than `exclude`, in logical
 // pixels, most recently focused first; never-focused windows last, in the
 // order met. A window whose needed queries failed is left out.
-std::vector<commands::DragTarget> drag_targets(const std::vector<WindowFrame>& frames, const std::string& exclude,
+std::vector<wire::DragTarget> drag_targets(const std::vector<WindowFrame>& frames, const std::string& exclude,
                                                const InUse& in_use, const std::vector<std::string>& focus_order);
 
 // The first visible window in use other than `exclude` whose outer frame

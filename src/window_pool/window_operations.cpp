@@ -19,12 +19,12 @@ lib::Result<void> check_own_window(const std::string& caller, const std::string&
   return lib::AppError::Other{"window " + caller + " cannot act on window " + label};
 }
 
-commands::WindowBootstrap bootstrap_window(tab::TabRegistry& registry, const std::string& label) {
+wire::WindowBootstrap bootstrap_window(tab::TabRegistry& registry, const std::string& label) {
   if (registry.is_reserve_window(label)) {
     registry.mark_reserve_ready(label);
-    return {commands::WindowMode::Reserve, {}};
+    return {wire::WindowMode::Reserve, {}};
   }
-  return {commands::WindowMode::Normal, registry.window_tabs(label)};
+  return {wire::WindowMode::Normal, registry.window_tabs(label)};
 }
 
 namespace {

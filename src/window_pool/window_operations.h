@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "commands/replies/window_bootstrap.h"
+#include "wire/replies/window_bootstrap.h"
 #include "window_pool/window_context.h"
 
 namespace window_pool {
@@ -17,7 +17,7 @@ lib::Result<void> check_own_window(const std::string& caller, const std::string&
 
 // A reserve's page booting marks it ready and gets no tabs; any other window
 // gets the tabs it owns.
-commands::WindowBootstrap bootstrap_window(tab::TabRegistry& registry, const std::string& label);
+wire::WindowBootstrap bootstrap_window(tab::TabRegistry& registry, const std::string& label);
 
 struct TearOffRequest {
   double screen_x = 0;

@@ -4,7 +4,7 @@
 
 #include "lib/json_writer.h"
 
-namespace commands {
+namespace wire {
 
 // The compact JSON text of a payload or reply record, written once into one
 // buffer by the record's write_json.
@@ -15,4 +15,4 @@ std::string to_json_text(const Record& record) {
   return out.take();
 }
 
-}  // namespace commands
+}  // namespace wire

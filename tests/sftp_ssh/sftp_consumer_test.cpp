@@ -19,7 +19,7 @@ using lib::testing::TempDir;
 using lib::testing::write_text;
 using ssh_fixture::Sshd;
 
-std::vector<std::string> names_of(const std::vector<commands::SftpEntry>& entries) {
+std::vector<std::string> names_of(const std::vector<wire::SftpEntry>& entries) {
   std::vector<std::string> names;
   for (const auto& e : entries) names.push_back(e.name);
   return names;

@@ -18,7 +18,7 @@
 
 namespace ssh::testing {
 
-inline commands::SshConnectConfig sftp_host(const ssh_fixture::Sshd& sshd, std::int64_t host_id = 7) {
+inline wire::SshConnectConfig sftp_host(const ssh_fixture::Sshd& sshd, std::int64_t host_id = 7) {
   return host_config(sshd, key_auth(ssh_fixture::Sshd::client_key_text("ed25519")), sshd.host_fingerprint("ed25519"),
                      host_id);
 }
@@ -58,7 +58,7 @@ struct SftpPeer : Peer {
     for (const std::uint64_t id : acquired) release(id);
   }
 
-  std::uint64_t acquire(const commands::SshConnectConfig& config, const std::string& window = "main") {
+  std::uint64_t acquire(const wire::SshConnectConfig& config, const std::string& window = "main") {
     acquired.push_back(pool->acquire_sftp(window, config, consumers));
     return acquired.back();
   }
@@ -101,12 +101,12 @@ struct SftpPeer : Peer {
     return answer.get();
   }
 
-  lib::Result<std::vector<commands::SftpEntry>> list(std::uint64_t id, const std::string& path) const {
-    return ask<std::vector<commands::SftpEntry>>(
+  lib::Result<std::vector<wire::SftpEntry>> list(std::uint64_t id, const std::string& path) const {
+    return ask<std::vector<wire::SftpEntry>>(
         id, [&](auto reply) { return SftpRequest{sftp_request::ListDir{path, std::move(reply)}}; });
   }
-  lib::Result<commands::SftpEntry> stat(std::uint64_t id, const std::string& path) const {
-    return ask<commands::SftpEntry>(id,
+  lib::Result<wire::SftpEntry> stat(std::uint64_t id, const std::string& path) const {
+    return ask<wire::SftpEntry>(id,
                                     [&](auto reply) { return SftpRequest{sftp_request::Stat{path, std::move(reply)}}; });
   }
   lib::Result<std::string> realpath(std::uint64_t id, const std::string& path) const {

@@ -28,7 +28,7 @@ std::string text_of(const std::filesystem::path& p) { return lib::testing::read_
 
 struct LoginCase {
   const char* method;
-  std::function<commands::SshAuthConfig(const Sshd&)> auth;
+  std::function<wire::SshAuthConfig(const Sshd&)> auth;
   bool keyboard_interactive_server;  // a server that takes no password method
   std::string error;                 // empty: logs in
 };
@@ -72,10 +72,10 @@ TEST(ConnectTest, EveryHostKeyTypeWithEveryLoginMethod) {
 
 struct FailureCase {
   const char* label;
-  std::function<commands::SshAuthConfig(const Sshd&)> auth;
+  std::function<wire::SshAuthConfig(const Sshd&)> auth;
   std::optional<std::string> agent_socket;  // SSH_AUTH_SOCK for the case; none unsets it
   std::string error;
-  commands::SshErrorKind kind;
+  wire::SshErrorKind kind;
 };
 
 TEST(ConnectTest, FailedLoginsEndWithTheirTextAndKind) {
@@ -91,32 +91,32 @@ TEST(ConnectTest, FailedLoginsEndWithTheirTextAndKind) {
   const std::string stranger = text_of(sshd.stranger_key_path());
   const std::vector<FailureCase> cases = {
       {"wrong password", [](const Sshd&) { return password_auth("wrong"); }, std::nullopt,
-       "ssh error: authentication failed (check password / key / agent identities)", commands::SshErrorKind::Auth},
+       "ssh error: authentication failed (check password / key / agent identities)", wire::SshErrorKind::Auth},
       {"unknown key", [&](const Sshd&) { return key_auth(stranger); }, std::nullopt,
-       "ssh error: authentication failed (check password / key / agent identities)", commands::SshErrorKind::Auth},
+       "ssh error: authentication failed (check password / key / agent identities)", wire::SshErrorKind::Auth},
       {"wrong passphrase", [](const Sshd& s) { return key_auth(s.client_key_text("ed25519", true), "nope"); },
        std::nullopt, "ssh error: parse private key: the passphrase is wrong or the key text is malformed",
-       commands::SshErrorKind::Auth},
+       wire::SshErrorKind::Auth},
       {"encrypted key without passphrase", [](const Sshd& s) { return key_auth(s.client_key_text("rsa", true)); },
        std::nullopt, "ssh error: parse private key: the key is encrypted and no passphrase was given",
-       commands::SshErrorKind::Auth},
+       wire::SshErrorKind::Auth},
       {"not a key", [](const Sshd&) { return key_auth("hello"); }, std::nullopt,
        "ssh error: parse private key: the key text is malformed or of an unsupported type",
-       commands::SshErrorKind::Auth},
+       wire::SshErrorKind::Auth},
       {"agent variable unset", [](const Sshd&) { return agent_auth(); }, std::nullopt,
-       "ssh error: connect ssh-agent: SSH_AUTH_SOCK is not set", commands::SshErrorKind::Other},
+       "ssh error: connect ssh-agent: SSH_AUTH_SOCK is not set", wire::SshErrorKind::Other},
       {"agent variable names nothing", [](const Sshd&) { return agent_auth(); }, (dir.path() / "none").string(),
        "ssh error: connect ssh-agent: SSH_AUTH_SOCK names nothing: " + (dir.path() / "none").string(),
-       commands::SshErrorKind::Other},
+       wire::SshErrorKind::Other},
       {"agent variable names a file", [](const Sshd&) { return agent_auth(); }, (dir.path() / "plain-file").string(),
        "ssh error: connect ssh-agent: " + (dir.path() / "plain-file").string() + ": Connection refused",
-       commands::SshErrorKind::Connect},
+       wire::SshErrorKind::Connect},
       {"empty agent", [](const Sshd&) { return agent_auth(); }, empty_agent.socket().string(),
-       "ssh error: ssh-agent has no identities loaded (try `ssh-add`)", commands::SshErrorKind::Other},
+       "ssh error: ssh-agent has no identities loaded (try `ssh-add`)", wire::SshErrorKind::Other},
       {"agent of strangers", [](const Sshd&) { return agent_auth(); }, stranger_agent.socket().string(),
-       "ssh error: authentication failed (check password / key / agent identities)", commands::SshErrorKind::Auth},
+       "ssh error: authentication failed (check password / key / agent identities)", wire::SshErrorKind::Auth},
       {"agent with a stranger first", [](const Sshd&) { return agent_auth(); }, mixed_agent.socket().string(), "",
-       commands::SshErrorKind::Other},
+       wire::SshErrorKind::Other},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -131,8 +131,8 @@ TEST(ConnectTest, FailedLoginsEndWithTheirTextAndKind) {
     const auto reported = peer.wait_event("ssh:connect_error", 5s);
     ASSERT_TRUE(reported);
     EXPECT_EQ(reported->payload["message"], c.error);
-    EXPECT_EQ(reported->payload["kind"], commands::SshErrorKind::Auth == c.kind        ? "auth"
-                                         : commands::SshErrorKind::Connect == c.kind ? "connect"
+    EXPECT_EQ(reported->payload["kind"], wire::SshErrorKind::Auth == c.kind        ? "auth"
+                                         : wire::SshErrorKind::Connect == c.kind ? "connect"
                                                                                      : "other");
     EXPECT_EQ(ssh::error_kind(c.error), c.kind);
     // A failed first connect ends the connection for good.
@@ -176,15 +176,15 @@ TEST(ConnectTest, UnreachableServersFailAsConnectErrors) {
     std::string hostname;
     std::uint16_t port;
     std::string error;
-    commands::SshErrorKind kind;
+    wire::SshErrorKind kind;
   };
   const std::vector<Case> cases = {
       {"nothing listens", "127.0.0.1", ssh_fixture::free_port(), "ssh error: connect: Connection refused",
-       commands::SshErrorKind::Connect},
+       wire::SshErrorKind::Connect},
       {"no such name", "no-such-host.invalid", 22, "ssh error: connect: could not resolve to any address",
-       commands::SshErrorKind::Connect},
+       wire::SshErrorKind::Connect},
       {"server never speaks", "127.0.0.1", silent.port(), "ssh error: connect: timed out",
-       commands::SshErrorKind::Other},
+       wire::SshErrorKind::Other},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

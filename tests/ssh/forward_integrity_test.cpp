@@ -18,8 +18,8 @@
 namespace ssh::testing {
 namespace {
 
-using commands::SshForwardConfig;
-using commands::SshForwardKind;
+using wire::SshForwardConfig;
+using wire::SshForwardKind;
 using ssh_fixture::Sshd;
 
 // What a client asks of the target in the first bytes it sends.

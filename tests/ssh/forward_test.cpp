@@ -22,8 +22,8 @@
 namespace ssh::testing {
 namespace {
 
-using commands::SshForwardConfig;
-using commands::SshForwardKind;
+using wire::SshForwardConfig;
+using wire::SshForwardKind;
 using ssh_fixture::free_port;
 using ssh_fixture::run;
 using ssh_fixture::shell_quote;
@@ -141,7 +141,7 @@ SshForwardConfig forward(SshForwardKind kind, std::string bind_host, std::uint16
   return {id, kind, std::move(bind_host), bind_port, std::move(target_host), target_port};
 }
 
-commands::SshConnectConfig with_forwards(const Sshd& sshd, std::vector<SshForwardConfig> forwards) {
+wire::SshConnectConfig with_forwards(const Sshd& sshd, std::vector<SshForwardConfig> forwards) {
   auto config = host_config(sshd, key_auth(Sshd::client_key_text("ed25519")), sshd.host_fingerprint("ed25519"));
   config.forwards = std::move(forwards);
   return config;

@@ -15,7 +15,7 @@ using ssh_fixture::Sshd;
 
 constexpr const char* REFUSED_KEY = "ssh error: connect: Unknown server key";
 
-commands::SshConnectConfig ed25519_host(const Sshd& sshd, std::optional<std::string> fingerprint = std::nullopt) {
+wire::SshConnectConfig ed25519_host(const Sshd& sshd, std::optional<std::string> fingerprint = std::nullopt) {
   return host_config(sshd, key_auth(Sshd::client_key_text("ed25519")), std::move(fingerprint));
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 using ssh_fixture::Sshd;
 
-commands::SshConnectConfig trusted_host(const Sshd& sshd, std::int64_t host_id = 7) {
+wire::SshConnectConfig trusted_host(const Sshd& sshd, std::int64_t host_id = 7) {
   return host_config(sshd, key_auth(Sshd::client_key_text("ed25519")), sshd.host_fingerprint("ed25519"), host_id);
 }
 
@@ -87,7 +87,7 @@ TEST(PoolTest, TheLastCloseOnASilentServerEndsTheConnectionAnyway) {
   auto clock = std::make_shared<CountingClock>();
   peer.clock = clock;
   auto pool = make_pool(peer);
-  commands::SshConnectConfig config = trusted_host(sshd);
+  wire::SshConnectConfig config = trusted_host(sshd);
   config.port = relay.port();
   {
     ShellTab tab(*pool, config);
@@ -189,7 +189,7 @@ TEST(PoolTest, ASilentPeerIsNoticedByItsUnansweredKeepalives) {
   auto clock = std::make_shared<ManualClock>();
   peer.clock = clock;
   auto pool = make_pool(peer);
-  commands::SshConnectConfig config = trusted_host(sshd);
+  wire::SshConnectConfig config = trusted_host(sshd);
   config.port = relay.port();
   ShellTab tab(*pool, config);
   ASSERT_TRUE(tab.wait_for(shell_lines::connected())) << tab.seen;
@@ -236,12 +236,12 @@ TEST(PoolTest, ATabThatIsNeverReadDoesNotStallTheOthers) {
 TEST(PoolTest, ADestroyedWindowReleasesOnlyItsOwnConsumers) {
   Peer peer;
   auto pool = make_pool(peer);
-  commands::SshConnectConfig shared_host;
+  wire::SshConnectConfig shared_host;
   shared_host.host_id = 1;
-  commands::SshConnectConfig own_host;
+  wire::SshConnectConfig own_host;
   own_host.host_id = 2;
   SftpConsumerMap consumers;
-  auto hold = [&](const std::string& window, const commands::SshConnectConfig& config) {
+  auto hold = [&](const std::string& window, const wire::SshConnectConfig& config) {
     auto conn = pool->get_or_create(config);
     consumers.insert(pool->take_id(), SftpConsumerHandle{window, {}, nullptr, conn});
     return conn;

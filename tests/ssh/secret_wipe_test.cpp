@@ -28,25 +28,25 @@ TEST(SecretWipeTest, TheSecretsOfAHostAreGoneFromMemoryOnceItsTabHasEnded) {
   Sshd sshd;
   struct Case {
     const char* label;
-    commands::SshAuthConfig auth;
+    wire::SshAuthConfig auth;
     // Where the secret goes in `auth`.
-    std::string& (*secret)(commands::SshAuthConfig&);
+    std::string& (*secret)(wire::SshAuthConfig&);
     const char* error;
   };
   const std::vector<Case> cases = {
       {"password", password_auth(""),
-       [](commands::SshAuthConfig& a) -> std::string& {
-         return std::get<commands::SshAuthConfig::Password>(a.method).password;
+       [](wire::SshAuthConfig& a) -> std::string& {
+         return std::get<wire::SshAuthConfig::Password>(a.method).password;
        },
        "authentication failed"},
       {"private key", key_auth(""),
-       [](commands::SshAuthConfig& a) -> std::string& {
-         return std::get<commands::SshAuthConfig::Key>(a.method).private_key;
+       [](wire::SshAuthConfig& a) -> std::string& {
+         return std::get<wire::SshAuthConfig::Key>(a.method).private_key;
        },
        "parse private key"},
       {"passphrase", key_auth(Sshd::client_key_text("ed25519", true), ""),
-       [](commands::SshAuthConfig& a) -> std::string& {
-         return *std::get<commands::SshAuthConfig::Key>(a.method).passphrase;
+       [](wire::SshAuthConfig& a) -> std::string& {
+         return *std::get<wire::SshAuthConfig::Key>(a.method).passphrase;
        },
        "parse private key"},
   };
@@ -57,7 +57,7 @@ TEST(SecretWipeTest, TheSecretsOfAHostAreGoneFromMemoryOnceItsTabHasEnded) {
     auto pool = make_pool(peer);
     MemoryTrace trace;
     {
-      commands::SshConnectConfig config = host_config(sshd, std::move(c.auth));
+      wire::SshConnectConfig config = host_config(sshd, std::move(c.auth));
       trace.write_into(c.secret(config.auth));
       ShellTab tab(*pool, config);
       wipe_secrets(config);

@@ -16,7 +16,7 @@ struct ShellTab {
   std::string seen;
   bool ended = false;
 
-  ShellTab(ConnectionPool& pool, const commands::SshConnectConfig& config, std::uint16_t cols = 80,
+  ShellTab(ConnectionPool& pool, const wire::SshConnectConfig& config, std::uint16_t cols = 80,
            std::uint16_t rows = 24) {
     auto [tx, rx] = tab::bounded<tab::TerminalOutput>(tab::OUTPUT_CHANNEL_CAPACITY);
     output = std::move(rx);

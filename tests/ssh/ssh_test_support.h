@@ -18,19 +18,19 @@ using tab::testing::RecordedEvent;
 using tab::testing::RecordingEmitter;
 using namespace std::chrono_literals;
 
-inline commands::SshAuthConfig password_auth(std::string password) {
-  return {commands::SshAuthConfig::Password{std::move(password)}};
+inline wire::SshAuthConfig password_auth(std::string password) {
+  return {wire::SshAuthConfig::Password{std::move(password)}};
 }
-inline commands::SshAuthConfig key_auth(std::string text, std::optional<std::string> passphrase = std::nullopt) {
-  return {commands::SshAuthConfig::Key{std::move(text), std::move(passphrase)}};
+inline wire::SshAuthConfig key_auth(std::string text, std::optional<std::string> passphrase = std::nullopt) {
+  return {wire::SshAuthConfig::Key{std::move(text), std::move(passphrase)}};
 }
-inline commands::SshAuthConfig agent_auth() { return {commands::SshAuthConfig::Agent{}}; }
+inline wire::SshAuthConfig agent_auth() { return {wire::SshAuthConfig::Agent{}}; }
 
 // A saved host on 127.0.0.1:`port`.
-inline commands::SshConnectConfig host_config(std::uint16_t port, std::string username, commands::SshAuthConfig auth,
+inline wire::SshConnectConfig host_config(std::uint16_t port, std::string username, wire::SshAuthConfig auth,
                                               std::optional<std::string> fingerprint = std::nullopt,
                                               std::int64_t host_id = 7) {
-  commands::SshConnectConfig config;
+  wire::SshConnectConfig config;
   config.host_id = host_id;
   config.label = "fixture";
   config.hostname = "127.0.0.1";
@@ -41,7 +41,7 @@ inline commands::SshConnectConfig host_config(std::uint16_t port, std::string us
   return config;
 }
 
-inline commands::SshConnectConfig host_config(const ssh_fixture::Sshd& sshd, commands::SshAuthConfig auth,
+inline wire::SshConnectConfig host_config(const ssh_fixture::Sshd& sshd, wire::SshAuthConfig auth,
                                               std::optional<std::string> fingerprint = std::nullopt,
                                               std::int64_t host_id = 7) {
   return host_config(sshd.port(), sshd.user(), std::move(auth), std::move(fingerprint), host_id);

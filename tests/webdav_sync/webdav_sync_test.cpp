@@ -11,8 +11,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using commands::WebdavParams;
-using commands::WebdavPullResult;
+using wire::WebdavParams;
+using wire::WebdavPullResult;
 using webdav::testing::ApacheDav;
 using webdav::testing::MisbehavingDav;
 

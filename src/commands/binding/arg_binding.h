@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "commands/binding/invoke_body.h"
-#include "commands/wire/decoder.h"
+#include "wire/decode/decoder.h"
 #include "lib/result.h"
 
 // Binding a command's arguments from its request. Every failure is an error

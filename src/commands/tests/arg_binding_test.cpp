@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "commands/binding/reply.h"
-#include "commands/replies/tab_info.h"
-#include "commands/wire/spawn_args.h"
+#include "wire/replies/tab_info.h"
+#include "wire/decode/spawn_args.h"
 
 namespace {
 
@@ -49,9 +49,9 @@ TEST(ArgBindingTest, ErrorTexts) {
        "invalid args `args` for command `x`: invalid type: integer `1`, expected a string"},
       {bound<bool>("x", "isDir", json::parse(R"({"isDir":"yes"})")),
        "invalid args `isDir` for command `x`: invalid type: string, expected a boolean"},
-      {bound<commands::SpawnArgs>("spawn_tab", "args", json::parse(R"({"args":[80,24,8,16]})")), "ok"},
-      {bound<commands::SpawnArgs>("spawn_tab", "args", json::parse(R"({"args":[80,24]})")),
-       "invalid args `args` for command `spawn_tab`: invalid length 2, expected struct SpawnArgs with 5 elements"},
+      {bound<wire::SpawnArgs>("spawn_tab", "args", json::parse(R"({"args":[80,24,8,16]})")), "ok"},
+      {bound<wire::SpawnArgs>("spawn_tab", "args", json::parse(R"({"args":[80,24]})")),
+       "invalid args `args` for command `spawn_tab`: invalid length 2, expected struct wire::SpawnArgs with 5 elements"},
       {bound<std::uint64_t>("x", "tabId", json::parse("[1]")),
        "invalid args `tabId` for command `x`: command x missing required key tabId"},
   };
@@ -67,8 +67,8 @@ TEST(ArgBindingTest, FirstKeyBoundIsTheOneReported) {
 }
 
 TEST(ArgBindingTest, ArrayAndObjectArgsBindTheSame) {
-  const auto from_array = bind_arg<commands::SpawnArgs>("spawn_tab", "args", json::parse(R"({"args":[80,24,8,16,"/"]})"));
-  const auto from_object = bind_arg<commands::SpawnArgs>(
+  const auto from_array = bind_arg<wire::SpawnArgs>("spawn_tab", "args", json::parse(R"({"args":[80,24,8,16,"/"]})"));
+  const auto from_object = bind_arg<wire::SpawnArgs>(
       "spawn_tab", "args", json::parse(R"({"args":{"cols":80,"rows":24,"cell_width_px":8,"cell_height_px":16,"cwd":"/"}})"));
   ASSERT_TRUE(from_array.ok());
   ASSERT_TRUE(from_object.ok());
@@ -110,7 +110,7 @@ TEST(ReplyTest, ValuesAndErrors) {
   check(make_reply(lib::Result<std::uint64_t>(std::uint64_t{18446744073709551615u})), true, "18446744073709551615");
   check(make_reply(lib::Result<std::string>(std::string("window-2"))), true, "\"window-2\"");
   check(make_reply(lib::Result<std::optional<std::string>>(std::optional<std::string>())), true, "null");
-  check(make_reply(lib::Result<std::vector<commands::TabInfo>>(std::vector<commands::TabInfo>{{4, "", commands::TabInfo::Kind::Terminal, {}, {}, false, false}})), true,
+  check(make_reply(lib::Result<std::vector<wire::TabInfo>>(std::vector<wire::TabInfo>{{4, "", wire::TabInfo::Kind::Terminal, {}, {}, false, false}})), true,
         R"([{"id":4,"title":"","kind":"terminal","host_id":null,"host_label":null,"disable_sftp":false,"disable_ssh":false}])");
   check(make_reply(lib::Result<int>(lib::AppError::UnknownTab{12})), false, "\"tab 12 not found\"");
   check(make_reply(lib::Result<void>(lib::AppError::Ssh{"SFTP is not available on this connection"})), false,

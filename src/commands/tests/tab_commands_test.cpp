@@ -234,7 +234,7 @@ TEST(TabCommandsTest, BindingFailuresAreTheReply) {
 class FakeShellPool final : public commands::SshShellPool {
  public:
   struct Shell {
-    commands::SshConnectConfig config;
+    wire::SshConnectConfig config;
     std::uint16_t cols = 0;
     std::uint16_t rows = 0;
     tab::Sender<tab::TerminalOutput> output;
@@ -249,7 +249,7 @@ class FakeShellPool final : public commands::SshShellPool {
     }
   }
 
-  tab::Sender<tab::ShellInput> open_shell(const commands::SshConnectConfig& config,
+  tab::Sender<tab::ShellInput> open_shell(const wire::SshConnectConfig& config,
                                           tab::Sender<tab::TerminalOutput> output, std::uint16_t cols,
                                           std::uint16_t rows) override {
     auto [input_tx, input_rx] = tab::bounded<tab::ShellInput>(tab::SHELL_INPUT_CAPACITY);

@@ -344,10 +344,10 @@ TEST_F(GitCommandsTest, SilentFailureNamesTheExitStatus) {
   const fs::path repo = new_repo("quiet");
   commit_file(repo, "a", "1\n", "one");
   write_text(repo / "a", "2\n");
-  auto quiet = commands::run_git(repo, {"diff", "--quiet"});
+  auto quiet = git::run_git(repo, {"diff", "--quiet"});
   ASSERT_FALSE(quiet.ok());
   EXPECT_EQ(lib::to_string(quiet.error()), "git exited with status 1");
-  EXPECT_TRUE(commands::run_git(repo, {"diff", "--quiet"}, 1).ok());
+  EXPECT_TRUE(git::run_git(repo, {"diff", "--quiet"}, 1).ok());
 }
 
 // A `git` first on PATH that writes one line per run: its arguments in

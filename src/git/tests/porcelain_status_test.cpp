@@ -6,30 +6,30 @@
 #include "git/git_log.h"
 
 // Record equality for the expectations below.
-namespace commands {
+namespace wire {
 
-bool operator==(const GitFileEntry& a, const GitFileEntry& b) {
+bool operator==(const wire::GitFileEntry& a, const wire::GitFileEntry& b) {
   return a.path == b.path && a.orig_path == b.orig_path && a.status == b.status;
 }
 
-bool operator==(const GitCommit& a, const GitCommit& b) {
+bool operator==(const wire::GitCommit& a, const wire::GitCommit& b) {
   return a.hash == b.hash && a.author == b.author && a.time == b.time && a.subject == b.subject;
 }
 
-bool operator==(const GitBranch& a, const GitBranch& b) { return a.name == b.name && a.current == b.current; }
+bool operator==(const wire::GitBranch& a, const wire::GitBranch& b) { return a.name == b.name && a.current == b.current; }
 
-}  // namespace commands
+}  // namespace wire
 
 namespace {
 
-using commands::GitFileEntry;
-using commands::GitFileStatus;
-using commands::GitStatus;
-using S = GitFileStatus;
+using wire::GitFileEntry;
+using wire::GitFileStatus;
+using wire::GitStatus;
+using S = wire::GitFileStatus;
 
-GitStatus::Repo parse(std::string_view output) {
-  GitStatus::Repo repo;
-  commands::parse_porcelain_status(output, repo);
+wire::GitStatus::Repo parse(std::string_view output) {
+  wire::GitStatus::Repo repo;
+  git::parse_porcelain_status(output, repo);
   return repo;
 }
 
@@ -66,8 +66,8 @@ TEST(PorcelainStatusTest, Headers) {
 TEST(PorcelainStatusTest, Changes) {
   struct Case {
     std::string_view output;
-    std::vector<GitFileEntry> staged;
-    std::vector<GitFileEntry> unstaged;
+    std::vector<wire::GitFileEntry> staged;
+    std::vector<wire::GitFileEntry> unstaged;
   };
   const Case cases[] = {
       {"1 MM N... 100644 100644 100644 a b two words.txt\0"sv,
@@ -95,7 +95,7 @@ TEST(PorcelainStatusTest, Changes) {
 }
 
 TEST(GitLogParseTest, Records) {
-  const std::vector<commands::GitCommit> expected = {
+  const std::vector<wire::GitCommit> expected = {
       {"h1", "Ann", 100, "first"},
       {"h2", "Bo", 0, ""},
       {"h3", "", 0, ""},
@@ -107,13 +107,13 @@ TEST(GitLogParseTest, Records) {
                              "h2" + f + "Bo" + f + "later" + f + r + "\r\n" +         //
                              "h3" + r +                                               //
                              "h4" + f + "Cy" + f + "5" + f + "s" + f + "extra" + r + "\n" + f + "nobody" + r + "\n";
-  EXPECT_EQ(commands::parse_log(output), expected);
-  EXPECT_TRUE(commands::parse_log("").empty());
+  EXPECT_EQ(git::parse_log(output), expected);
+  EXPECT_TRUE(git::parse_log("").empty());
 }
 
 TEST(GitBranchesParseTest, Lines) {
-  const std::vector<commands::GitBranch> expected = {{"main", true}, {"topic", false}, {"x", false}};
-  EXPECT_EQ(commands::parse_branches("*\tmain\r\n \ttopic\n*\t(HEAD detached at 1a2b)\nno tab\n \t\n+\tx"), expected);
+  const std::vector<wire::GitBranch> expected = {{"main", true}, {"topic", false}, {"x", false}};
+  EXPECT_EQ(git::parse_branches("*\tmain\r\n \ttopic\n*\t(HEAD detached at 1a2b)\nno tab\n \t\n+\tx"), expected);
 }
 
 }  // namespace

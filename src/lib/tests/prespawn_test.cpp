@@ -17,7 +17,7 @@ TEST(PrespawnTest, StartsAHundredByThirtyTabInTheWindow) {
   const auto tabs = h.registry->window_tabs("window-4");
   ASSERT_EQ(tabs.size(), 1u);
   const std::uint64_t id = tabs[0].id;
-  EXPECT_EQ(tabs[0].kind, commands::TabInfo::Kind::Terminal);
+  EXPECT_EQ(tabs[0].kind, wire::TabInfo::Kind::Terminal);
   const auto frame = h.emitter->wait_for([&](const RecordedEvent& e) { return e.name == "terminal:render"; });
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->label, "window-4");

@@ -159,7 +159,7 @@ TEST(LocalListingTest, ParentPath) {
       {"/", std::nullopt}, {"/a", "/"},         {"/a/b", "/a"},     {"/a/b/", "/a"},
       {"a/b", "a"},        {"a", std::nullopt}, {"", std::nullopt},
   };
-  for (const auto& [path, parent] : cases) EXPECT_EQ(commands::parent_path(path), parent) << path;
+  for (const auto& [path, parent] : cases) EXPECT_EQ(local_files::parent_path(path), parent) << path;
 }
 
 TEST(LocalDrivesTest, RootThenReadableFoldersOfEachMountFolder) {
@@ -171,7 +171,7 @@ TEST(LocalDrivesTest, RootThenReadableFoldersOfEachMountFolder) {
   write_text(mnt / "plain-file", "");
   fs::create_directories(mnt / "disk" / "deeper");
   fs::create_directory_symlink(root.path() / "nowhere", mnt / "broken");
-  const auto drives = commands::drives_under({mnt.string(), media.string(), (root.path() / "absent").string()});
+  const auto drives = local_files::drives_under({mnt.string(), media.string(), (root.path() / "absent").string()});
   ASSERT_EQ(drives.size(), 3u);
   EXPECT_EQ(drives[0].name, "/");
   EXPECT_EQ(drives[0].path, "/");

@@ -99,7 +99,7 @@ TEST(NotificationGate, OnePerSecond) {
   const std::vector<OscNotification> one = {{std::nullopt, "Build done"}};
   auto first = gate.admit(3, false, one, t0);
   ASSERT_TRUE(first);
-  EXPECT_EQ(first->source, commands::NotificationSource::Osc);
+  EXPECT_EQ(first->source, wire::NotificationSource::Osc);
   EXPECT_EQ(first->body, "Build done");
   EXPECT_FALSE(gate.admit(3, false, one, t0 + 300ms));
   EXPECT_TRUE(gate.admit(3, false, one, t0 + 1200ms));
@@ -112,11 +112,11 @@ TEST(NotificationGate, BellAloneOrWithANotification) {
   const auto bell = gate.admit(3, true, {}, t0);
   ASSERT_TRUE(bell);
   lib::JsonWriter json;
-  commands::write_json(json, *bell);
+  wire::write_json(json, *bell);
   EXPECT_EQ(json.text(), R"({"tab_id":3,"source":"bell","title":null,"body":null})");
   const auto both = gate.admit(3, true, {{"T", "B"}, {"U", "C"}}, t0 + 2s);
   ASSERT_TRUE(both);
-  EXPECT_EQ(both->source, commands::NotificationSource::Osc);
+  EXPECT_EQ(both->source, wire::NotificationSource::Osc);
   EXPECT_EQ(both->title, "T");
 }
 

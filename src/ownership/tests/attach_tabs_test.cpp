@@ -28,8 +28,8 @@ class FakeTabs : public LockedTabs {
     owners[id] = label;
     ++redraws[id];
   }
-  commands::TabInfo info(std::uint64_t id) override {
-    commands::TabInfo tab;
+  wire::TabInfo info(std::uint64_t id) override {
+    wire::TabInfo tab;
     tab.id = id;
     return tab;
   }
@@ -60,12 +60,12 @@ struct Harness {
       return {};
     };
   }
-  lib::Result<std::vector<commands::TabInfo>> attach(std::vector<std::uint64_t> ids, const std::string& target) {
+  lib::Result<std::vector<wire::TabInfo>> attach(std::vector<std::uint64_t> ids, const std::string& target) {
     return attach_tabs(tabs.lock(), emitter(), ids, target, nlohmann::json{{"drop", 1}});
   }
 };
 
-std::vector<std::uint64_t> ids(const std::vector<commands::TabInfo>& infos) {
+std::vector<std::uint64_t> ids(const std::vector<wire::TabInfo>& infos) {
   std::vector<std::uint64_t> out;
   for (const auto& i : infos) out.push_back(i.id);
   return out;

@@ -28,7 +28,7 @@ struct Registry {
       inboxes.emplace(id, std::move(rx));
     }
   }
-  lib::Result<std::vector<commands::TabInfo>> attach(std::vector<std::uint64_t> ids, const std::string& target) {
+  lib::Result<std::vector<wire::TabInfo>> attach(std::vector<std::uint64_t> ids, const std::string& target) {
     return attach_tabs(
         registry_tabs(registry),
         [this](const std::string& label, const std::string&, const nlohmann::json& payload) -> lib::Result<void> {

@@ -14,7 +14,7 @@ sftp::NameEntry named(std::string name, std::optional<std::uint32_t> permissions
   return entry;
 }
 
-std::vector<std::string> names_of(const std::vector<commands::SftpEntry>& entries) {
+std::vector<std::string> names_of(const std::vector<wire::SftpEntry>& entries) {
   std::vector<std::string> names;
   for (const auto& e : entries) names.push_back(e.name);
   return names;
@@ -60,7 +60,7 @@ TEST(RemoteEntry, FormsEntriesFromWhatTheServerSent) {
   };
   for (const auto& c : cases) {
     lib::JsonWriter out;
-    commands::write_json(out, sftp::listing_entry(c.dir, c.name));
+    wire::write_json(out, sftp::listing_entry(c.dir, c.name));
     EXPECT_EQ(out.take(), c.json);
   }
   const auto stat = sftp::stat_entry("/var/log/", full.attrs);

@@ -2,10 +2,10 @@
 
 namespace ssh {
 
-std::vector<RemoteForwardEntry> remote_forward_list(const std::vector<commands::SshForwardConfig>& forwards) {
+std::vector<RemoteForwardEntry> remote_forward_list(const std::vector<wire::SshForwardConfig>& forwards) {
   std::vector<RemoteForwardEntry> list;
   for (const auto& f : forwards) {
-    if (f.kind != commands::SshForwardKind::Remote || !f.target_host || !f.target_port) continue;
+    if (f.kind != wire::SshForwardKind::Remote || !f.target_host || !f.target_port) continue;
     list.push_back({f.bind_host, *f.target_host, f.bind_port, *f.target_port});
   }
   return list;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/wire/ssh_forward_config.h"
+#include "wire/decode/ssh_forward_config.h"
 
 namespace ssh {
 
@@ -19,7 +19,7 @@ struct RemoteForwardEntry {
 };
 
 // The remote forwards of a host's settings that name a target, in order.
-std::vector<RemoteForwardEntry> remote_forward_list(const std::vector<commands::SshForwardConfig>& forwards);
+std::vector<RemoteForwardEntry> remote_forward_list(const std::vector<wire::SshForwardConfig>& forwards);
 
 // The first entry for a forwarded-tcpip channel to `address`:`port`: same
 // port, and the same host byte for byte or one that stands for every

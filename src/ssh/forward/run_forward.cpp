@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "commands/payloads/event_names.h"
+#include "wire/events/event_names.h"
 #include "lib/app_error.h"
 #include "ssh/emit_event.h"
 #include "ssh/forward/serve_socks5.h"
@@ -31,7 +31,7 @@ ForwardTask::~ForwardTask() {
 
 namespace {
 
-using Kind = commands::SshForwardKind;
+using Kind = wire::SshForwardKind;
 
 bool transient_accept_error(int error) { return error == EMFILE || error == ENFILE || error == ECONNABORTED; }
 
@@ -96,7 +96,7 @@ std::optional<std::string> accept_loop(int listener, const std::string& address,
   }
 }
 
-std::function<void(int)> server_of(const commands::SshForwardConfig& forward, const ForwardContext& context) {
+std::function<void(int)> server_of(const wire::SshForwardConfig& forward, const ForwardContext& context) {
   if (forward.kind == Kind::Dynamic) {
     return [open = context.open, clock = context.clock](int fd) { serve_socks5_conn(fd, open, *clock); };
   }
@@ -105,7 +105,7 @@ std::function<void(int)> server_of(const commands::SshForwardConfig& forward, co
   };
 }
 
-void listen_and_serve(const commands::SshForwardConfig& forward, const ForwardContext& context,
+void listen_and_serve(const wire::SshForwardConfig& forward, const ForwardContext& context,
                       const std::shared_ptr<ForwardTask::Shared>& shared) {
   const std::string address = forward.bind_host + ":" + std::to_string(forward.bind_port);
   auto bound = bind_listener(forward.bind_host, forward.bind_port);
@@ -134,11 +134,11 @@ void listen_and_serve(const commands::SshForwardConfig& forward, const ForwardCo
 
 void report_forward_error(const ForwardContext& context, std::optional<std::int64_t> forward_id,
                           const std::string& text) {
-  emit_to_all(context.emitter, commands::events::SSH_PORT_FORWARD_ERROR,
-              commands::PortForwardErrorEvent{context.host_id, forward_id, lib::to_string(lib::AppError::Ssh{text})});
+  emit_to_all(context.emitter, wire::events::SSH_PORT_FORWARD_ERROR,
+              wire::PortForwardErrorEvent{context.host_id, forward_id, lib::to_string(lib::AppError::Ssh{text})});
 }
 
-std::unique_ptr<ForwardTask> run_forward(const commands::SshForwardConfig& forward, const ForwardContext& context) {
+std::unique_ptr<ForwardTask> run_forward(const wire::SshForwardConfig& forward, const ForwardContext& context) {
   if (forward.kind == Kind::Local) {
     const char* missing = !forward.target_host ? "local forward missing target_host"
                           : !forward.target_port ? "local forward missing target_port"

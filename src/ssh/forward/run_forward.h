@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/wire/ssh_forward_config.h"
+#include "wire/decode/ssh_forward_config.h"
 #include "ssh/clock.h"
 #include "ssh/forward/forward_connections.h"
 #include "tab/event_emitter.h"
@@ -48,7 +48,7 @@ class ForwardTask {
 // session, see ConnectionActor). Failures are reported with
 // "ssh:port_forward_error"; the forward then stays down until the next
 // session.
-std::unique_ptr<ForwardTask> run_forward(const commands::SshForwardConfig& forward, const ForwardContext& context);
+std::unique_ptr<ForwardTask> run_forward(const wire::SshForwardConfig& forward, const ForwardContext& context);
 
 // "ssh:port_forward_error" for one forward, to every window.
 void report_forward_error(const ForwardContext& context, std::optional<std::int64_t> forward_id,

@@ -4,7 +4,7 @@
 
 namespace {
 
-using commands::SshErrorKind;
+using wire::SshErrorKind;
 
 TEST(ErrorKindTest, TheFirstMatchingRuleDecidesWhateverTheCase) {
   const std::pair<const char*, SshErrorKind> cases[] = {

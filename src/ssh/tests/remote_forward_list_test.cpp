@@ -7,8 +7,8 @@
 namespace ssh {
 namespace {
 
-using commands::SshForwardConfig;
-using commands::SshForwardKind;
+using wire::SshForwardConfig;
+using wire::SshForwardKind;
 
 SshForwardConfig remote(std::string bind_host, std::uint16_t bind_port, std::optional<std::string> target_host,
                         std::optional<std::uint16_t> target_port) {

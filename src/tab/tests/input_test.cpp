@@ -41,7 +41,7 @@ TEST(KeyFromCode, TableEdges) {
 TEST(KeyEventFields, ModifiersConsumedAndCodepoints) {
   struct Case {
     const char* what;
-    commands::KeyEventWire event;
+    wire::KeyEventWire event;
     std::uint16_t mods;
     std::uint16_t consumed;
     std::uint32_t unshifted;
@@ -103,7 +103,7 @@ TEST(Mouse, ButtonsAndHeldState) {
       {"release", 0, true, MouseButton::Left, false}, {"move", 0, true, MouseButton::Left, true},
   };
   for (const Case& c : cases) {
-    commands::MouseEventWire wire;
+    wire::MouseEventWire wire;
     wire.action = c.action;
     wire.button = c.button;
     const MouseInput input = mouse_input(wire);

@@ -186,7 +186,7 @@ TEST(LocalTab, ForegroundProcessNamesTheProgramInFrontOfTheShell) {
   ASSERT_TRUE(id) << lib::to_string(id.error());
   EXPECT_EQ(h.registry->foreground_process(id.value()), std::nullopt);
   ASSERT_TRUE(h.registry->write_input(id.value(), bytes_of("sleep 30\r")));
-  std::optional<commands::ForegroundProcess> process;
+  std::optional<wire::ForegroundProcess> process;
   for (int attempt = 0; attempt < 300 && !(process && process->name == "sleep"); ++attempt) {
     // Between fork and exec the child still carries the shell's name.
     process = h.registry->foreground_process(id.value());
@@ -302,7 +302,7 @@ TEST(LocalTab, MouseReportsUseTheCellSizeOfTheLastResize) {
   ASSERT_TRUE(id) << lib::to_string(id.error());
   ASSERT_TRUE(h.emitter->wait_for([](const RecordedEvent& e) { return testing::frame_has_row(e, "ready"); }));
   ASSERT_TRUE(h.registry->resize(id.value(), 40, 10, 9, 18));
-  commands::MouseEventWire press;
+  wire::MouseEventWire press;
   press.action = "press";
   press.button = 0;
   press.col = 3;

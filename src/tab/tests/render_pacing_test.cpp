@@ -149,7 +149,7 @@ TEST(RenderPacing, TypingIntoAScrolledBackViewShowsTheBottomAtOnce) {
   }
   t.clock.advance(1s);
   ASSERT_TRUE(t.wait_frame(id, [](const RecordedEvent& e) { return testing::frame_has_row(e, "line 19"); }));
-  ASSERT_TRUE(t.h.registry->scroll(id, {commands::ScrollKindWire::Kind::PageUp, 0}));
+  ASSERT_TRUE(t.h.registry->scroll(id, {wire::ScrollKindWire::Kind::PageUp, 0}));
   t.clock.advance(1s);
   const auto scrolled = t.wait_frame(id, [](const RecordedEvent& e) {
     return e.payload["viewport_top"] < e.payload["scrollback_total"].get<std::uint64_t>() - ROWS;

@@ -189,7 +189,7 @@ TEST(SshTab, PageUpScrollsAWholeScreen) {
   SshTab t;
   for (int i = 0; i < 30; ++i) t.shell.write("line " + std::to_string(i) + "\r\n");
   ASSERT_TRUE(t.frame_with("line 29"));
-  ASSERT_TRUE(t.h.registry->scroll(t.id, {commands::ScrollKindWire::Kind::PageUp, 0}));
+  ASSERT_TRUE(t.h.registry->scroll(t.id, {wire::ScrollKindWire::Kind::PageUp, 0}));
   const auto scrolled = t.h.emitter->wait_for([](const RecordedEvent& e) {
     return e.name == "terminal:render" && e.payload["viewport_top"] != e.payload["scrollback_total"].get<int>() - 5;
   });

@@ -109,7 +109,7 @@ TEST(TabRegistry, ForegroundProcessAnswersOrNone) {
   FakeTab tab = add_tab(registry, 5, "main");
   std::thread answer([&] {
     auto m = tab.inbox.recv();
-    std::get<msg::ForegroundProcess>(*m).reply.send(commands::ForegroundProcess{42, "vim"});
+    std::get<msg::ForegroundProcess>(*m).reply.send(wire::ForegroundProcess{42, "vim"});
   });
   const auto process = registry.foreground_process(5);
   answer.join();
@@ -193,7 +193,7 @@ TEST(TabRegistry, TabInfoOfAnSshTab) {
   const auto infos = registry.list();
   ASSERT_EQ(infos.size(), 1u);
   EXPECT_EQ(infos[0].title, "box");
-  EXPECT_EQ(infos[0].kind, commands::TabInfo::Kind::Ssh);
+  EXPECT_EQ(infos[0].kind, wire::TabInfo::Kind::Ssh);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ WindowFrame frame(std::string label, double x, double y, double w, double h, dou
 
 const InUse all_in_use = [](const std::string&) { return true; };
 
-std::vector<std::string> labels(const std::vector<commands::DragTarget>& targets) {
+std::vector<std::string> labels(const std::vector<wire::DragTarget>& targets) {
   std::vector<std::string> out;
   for (const auto& t : targets) out.push_back(t.label);
   return out;

@@ -38,18 +38,18 @@ TEST(OwnWindow, OnlyTheCallingWindowsLabelIsAccepted) {
 TEST(Bootstrap, AReserveAnswersReserveTwiceAndBecomesClaimable) {
   Harness h;
   spawn_reserve(h.context);
-  EXPECT_EQ(bootstrap_window(*h.context.registry, "window-1").mode, commands::WindowMode::Reserve);
-  EXPECT_EQ(bootstrap_window(*h.context.registry, "window-1").mode, commands::WindowMode::Reserve);
+  EXPECT_EQ(bootstrap_window(*h.context.registry, "window-1").mode, wire::WindowMode::Reserve);
+  EXPECT_EQ(bootstrap_window(*h.context.registry, "window-1").mode, wire::WindowMode::Reserve);
   const auto claimed = h.context.registry->claim_ready_reserve();
   ASSERT_TRUE(claimed);
   EXPECT_EQ(claimed->first, "window-1");
-  EXPECT_EQ(bootstrap_window(*h.context.registry, "window-1").mode, commands::WindowMode::Normal);
+  EXPECT_EQ(bootstrap_window(*h.context.registry, "window-1").mode, wire::WindowMode::Normal);
 }
 
 TEST(Bootstrap, AnUnregisteredLabelIsANormalWindowWithoutTabs) {
   Harness h;
   const auto answer = bootstrap_window(*h.context.registry, "nowhere");
-  EXPECT_EQ(answer.mode, commands::WindowMode::Normal);
+  EXPECT_EQ(answer.mode, wire::WindowMode::Normal);
   EXPECT_TRUE(answer.tabs.empty());
 }
 

@@ -1,8 +1,8 @@
-#include "commands/wire/attach_tabs_args.h"
+#include "wire/decode/attach_tabs_args.h"
 
-#include "commands/wire/record_decoder.h"
+#include "wire/decode/record_decoder.h"
 
-namespace commands::wire {
+namespace wire {
 
 lib::Result<AttachTabsArgs> Decoder<AttachTabsArgs>::decode(const Json& value) {
   static constexpr std::array<Field<AttachTabsArgs>, 3> kFields = {
@@ -14,4 +14,4 @@ lib::Result<AttachTabsArgs> Decoder<AttachTabsArgs>::decode(const Json& value) {
                        kFields);
 }
 
-}  // namespace commands::wire
+}  // namespace wire

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/wire/decoder.h"
+#include "wire/decode/decoder.h"
 
-namespace commands {
+namespace wire {
 
 // Tabs to move into a window, with page data echoed in "window:tabs_attached".
 struct AttachTabsArgs {
@@ -17,9 +17,9 @@ struct AttachTabsArgs {
   friend bool operator==(const AttachTabsArgs&, const AttachTabsArgs&) = default;
 };
 
-}  // namespace commands
+}  // namespace wire
 
 template <>
-struct commands::wire::Decoder<commands::AttachTabsArgs> {
+struct wire::Decoder<wire::AttachTabsArgs> {
   static lib::Result<AttachTabsArgs> decode(const Json& value);
 };

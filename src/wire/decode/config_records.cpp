@@ -1,9 +1,9 @@
-#include "commands/wire/config_records.h"
+#include "wire/decode/config_records.h"
 
-#include "commands/wire/record_decoder.h"
-#include "commands/wire/tagged_enum.h"
+#include "wire/decode/record_decoder.h"
+#include "wire/decode/tagged_enum.h"
 
-namespace commands::wire {
+namespace wire {
 namespace {
 
 using Palette = std::array<std::string, 16>;
@@ -77,4 +77,4 @@ lib::Result<config::TerminalPrefs> Decoder<config::TerminalPrefs>::decode(const 
                        kFields);
 }
 
-}  // namespace commands::wire
+}  // namespace wire

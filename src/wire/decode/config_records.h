@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/wire/decoder.h"
+#include "wire/decode/decoder.h"
 #include "config/terminal_prefs.h"
 #include "config/theme.h"
 #include "config/ui_prefs.h"
@@ -9,21 +9,21 @@
 // UiPrefs fields may be left out and take their defaults; TerminalPrefs
 // needs every field but `shell`.
 template <>
-struct commands::wire::Decoder<config::Theme> {
+struct wire::Decoder<config::Theme> {
   static lib::Result<config::Theme> decode(const Json& value);
 };
 
 template <>
-struct commands::wire::Decoder<config::UiPrefs> {
+struct wire::Decoder<config::UiPrefs> {
   static lib::Result<config::UiPrefs> decode(const Json& value);
 };
 
 template <>
-struct commands::wire::Decoder<config::StartupView> {
+struct wire::Decoder<config::StartupView> {
   static lib::Result<config::StartupView> decode(const Json& value);
 };
 
 template <>
-struct commands::wire::Decoder<config::TerminalPrefs> {
+struct wire::Decoder<config::TerminalPrefs> {
   static lib::Result<config::TerminalPrefs> decode(const Json& value);
 };

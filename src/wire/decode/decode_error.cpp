@@ -1,9 +1,9 @@
-#include "commands/wire/decode_error.h"
+#include "wire/decode/decode_error.h"
 
 #include <charconv>
 #include <string>
 
-namespace commands::wire {
+namespace wire {
 namespace {
 
 std::string float_text(double x) {
@@ -66,4 +66,4 @@ lib::AppError unknown_variant(std::string_view name, std::initializer_list<std::
   return message(variant + ", expected " + expected);
 }
 
-}  // namespace commands::wire
+}  // namespace wire

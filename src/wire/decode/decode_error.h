@@ -12,7 +12,7 @@
 // {found}, expected {what}", "missing field `{}`", ...). The found value is
 // described by its kind; the text of a string is never quoted, since a wire
 // record may carry a password.
-namespace commands::wire {
+namespace wire {
 
 std::string describe_found(const nlohmann::json& found);
 
@@ -26,4 +26,4 @@ lib::AppError missing_field(std::string_view name);
 lib::AppError unknown_variant(std::string_view name, std::initializer_list<std::string_view> variants,
                               bool quote_name = true);
 
-}  // namespace commands::wire
+}  // namespace wire

@@ -1,6 +1,6 @@
-#include "commands/wire/decoder.h"
+#include "wire/decode/decoder.h"
 
-namespace commands::wire {
+namespace wire {
 
 lib::Result<bool> Decoder<bool>::decode(const Json& value) {
   if (!value.is_boolean()) return invalid_type(value, "a boolean");
@@ -29,4 +29,4 @@ lib::Result<std::map<std::string, std::string>> Decoder<std::map<std::string, st
   return out;
 }
 
-}  // namespace commands::wire
+}  // namespace wire

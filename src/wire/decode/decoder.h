@@ -11,12 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/wire/decode_error.h"
+#include "wire/decode/decode_error.h"
 #include "lib/result.h"
 
 // Decoding of JSON argument values into backend types. Each decodable type
 // has a Decoder specialisation; decoders read only the value and keep nothing.
-namespace commands::wire {
+namespace wire {
 
 using Json = nlohmann::json;
 
@@ -125,4 +125,4 @@ struct Decoder<std::map<std::string, std::string>> {
   static lib::Result<std::map<std::string, std::string>> decode(const Json& value);
 };
 
-}  // namespace commands::wire
+}  // namespace wire

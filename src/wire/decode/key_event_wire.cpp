@@ -1,8 +1,8 @@
-#include "commands/wire/key_event_wire.h"
+#include "wire/decode/key_event_wire.h"
 
-#include "commands/wire/record_decoder.h"
+#include "wire/decode/record_decoder.h"
 
-namespace commands::wire {
+namespace wire {
 
 lib::Result<KeyEventWire> Decoder<KeyEventWire>::decode(const Json& value) {
   static constexpr std::array<Field<KeyEventWire>, 10> kFields = {
@@ -21,4 +21,4 @@ lib::Result<KeyEventWire> Decoder<KeyEventWire>::decode(const Json& value) {
                        kFields);
 }
 
-}  // namespace commands::wire
+}  // namespace wire

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "commands/wire/decoder.h"
+#include "wire/decode/decoder.h"
 
-namespace commands {
+namespace wire {
 
 // One keyboard event as the page saw it (argument `event` of write_key).
 struct KeyEventWire {
@@ -24,9 +24,9 @@ struct KeyEventWire {
   friend bool operator==(const KeyEventWire&, const KeyEventWire&) = default;
 };
 
-}  // namespace commands
+}  // namespace wire
 
 template <>
-struct commands::wire::Decoder<commands::KeyEventWire> {
+struct wire::Decoder<wire::KeyEventWire> {
   static lib::Result<KeyEventWire> decode(const Json& value);
 };

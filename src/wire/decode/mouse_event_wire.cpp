@@ -1,8 +1,8 @@
-#include "commands/wire/mouse_event_wire.h"
+#include "wire/decode/mouse_event_wire.h"
 
-#include "commands/wire/record_decoder.h"
+#include "wire/decode/record_decoder.h"
 
-namespace commands::wire {
+namespace wire {
 
 lib::Result<MouseEventWire> Decoder<MouseEventWire>::decode(const Json& value) {
   static constexpr std::array<Field<MouseEventWire>, 8> kFields = {
@@ -15,4 +15,4 @@ lib::Result<MouseEventWire> Decoder<MouseEventWire>::decode(const Json& value) {
                        MouseEventWire{}, kFields);
 }
 
-}  // namespace commands::wire
+}  // namespace wire

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "commands/wire/decoder.h"
+#include "wire/decode/decoder.h"
 
-namespace commands {
+namespace wire {
 
 // One mouse event in cell coordinates (argument `ev` of write_mouse).
 struct MouseEventWire {
@@ -21,9 +21,9 @@ struct MouseEventWire {
   friend bool operator==(const MouseEventWire&, const MouseEventWire&) = default;
 };
 
-}  // namespace commands
+}  // namespace wire
 
 template <>
-struct commands::wire::Decoder<commands::MouseEventWire> {
+struct wire::Decoder<wire::MouseEventWire> {
   static lib::Result<MouseEventWire> decode(const Json& value);
 };

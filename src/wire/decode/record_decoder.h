@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <string_view>
 
-#include "commands/wire/decoder.h"
+#include "wire/decode/decoder.h"
 
 // Records arrive as a JSON object by field name or as a JSON array of the
 // fields in declared order. Unknown keys are ignored; a required field must be
 // there, an optional one may be absent or null, a defaulted one may be absent
 // (or left off the end of the array) and keeps the value it started with.
-namespace commands::wire {
+namespace wire {
 
 enum class Presence { Required, Optional, Defaulted };
 
@@ -81,4 +81,4 @@ lib::Result<R> decode_record(const Json& value, const RecordNames& names, R reco
   return invalid_type(value, names.expecting);
 }
 
-}  // namespace commands::wire
+}  // namespace wire

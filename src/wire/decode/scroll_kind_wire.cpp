@@ -1,9 +1,9 @@
-#include "commands/wire/scroll_kind_wire.h"
+#include "wire/decode/scroll_kind_wire.h"
 
-#include "commands/wire/record_decoder.h"
-#include "commands/wire/tagged_enum.h"
+#include "wire/decode/record_decoder.h"
+#include "wire/decode/tagged_enum.h"
 
-namespace commands::wire {
+namespace wire {
 
 lib::Result<ScrollKindWire> Decoder<ScrollKindWire>::decode(const Json& value) {
   auto tagged = split_kind_tag(value, "internally tagged enum ScrollKindWire",
@@ -17,4 +17,4 @@ lib::Result<ScrollKindWire> Decoder<ScrollKindWire>::decode(const Json& value) {
                        ScrollKindWire{kind, 0}, kFields);
 }
 
-}  // namespace commands::wire
+}  // namespace wire

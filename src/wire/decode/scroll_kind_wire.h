@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "commands/wire/decoder.h"
+#include "wire/decode/decoder.h"
 
-namespace commands {
+namespace wire {
 
 // How scroll_tab moves the viewport; `delta` counts rows for Delta only.
 struct ScrollKindWire {
@@ -15,9 +15,9 @@ struct ScrollKindWire {
   friend bool operator==(const ScrollKindWire&, const ScrollKindWire&) = default;
 };
 
-}  // namespace commands
+}  // namespace wire
 
 template <>
-struct commands::wire::Decoder<commands::ScrollKindWire> {
+struct wire::Decoder<wire::ScrollKindWire> {
   static lib::Result<ScrollKindWire> decode(const Json& value);
 };

@@ -1,8 +1,8 @@
-#include "commands/wire/spawn_args.h"
+#include "wire/decode/spawn_args.h"
 
-#include "commands/wire/record_decoder.h"
+#include "wire/decode/record_decoder.h"
 
-namespace commands::wire {
+namespace wire {
 
 lib::Result<SpawnArgs> Decoder<SpawnArgs>::decode(const Json& value) {
   static constexpr std::array<Field<SpawnArgs>, 5> kFields = {
@@ -15,4 +15,4 @@ lib::Result<SpawnArgs> Decoder<SpawnArgs>::decode(const Json& value) {
   return decode_record(value, {"struct SpawnArgs", "struct SpawnArgs with 5 elements"}, SpawnArgs{}, kFields);
 }
 
-}  // namespace commands::wire
+}  // namespace wire

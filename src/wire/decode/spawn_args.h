@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "commands/wire/decoder.h"
+#include "wire/decode/decoder.h"
 
-namespace commands {
+namespace wire {
 
 // Size and working directory of a new local tab (argument `args` of spawn_tab).
 struct SpawnArgs {
@@ -19,9 +19,9 @@ struct SpawnArgs {
   friend bool operator==(const SpawnArgs&, const SpawnArgs&) = default;
 };
 
-}  // namespace commands
+}  // namespace wire
 
 template <>
-struct commands::wire::Decoder<commands::SpawnArgs> {
+struct wire::Decoder<wire::SpawnArgs> {
   static lib::Result<SpawnArgs> decode(const Json& value);
 };

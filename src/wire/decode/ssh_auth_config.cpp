@@ -1,9 +1,9 @@
-#include "commands/wire/ssh_auth_config.h"
+#include "wire/decode/ssh_auth_config.h"
 
-#include "commands/wire/record_decoder.h"
-#include "commands/wire/tagged_enum.h"
+#include "wire/decode/record_decoder.h"
+#include "wire/decode/tagged_enum.h"
 
-namespace commands::wire {
+namespace wire {
 namespace {
 
 template <class Method>
@@ -41,4 +41,4 @@ lib::Result<SshAuthConfig> Decoder<SshAuthConfig>::decode(const Json& value) {
   }
 }
 
-}  // namespace commands::wire
+}  // namespace wire

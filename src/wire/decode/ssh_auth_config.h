@@ -4,9 +4,9 @@
 #include <string>
 #include <variant>
 
-#include "commands/wire/decoder.h"
+#include "wire/decode/decoder.h"
 
-namespace commands {
+namespace wire {
 
 // How to log in to a host: a password, a private key (with its passphrase
 // when it is encrypted), or the identities of the SSH agent.
@@ -29,11 +29,11 @@ struct SshAuthConfig {
   friend bool operator==(const SshAuthConfig&, const SshAuthConfig&) = default;
 };
 
-}  // namespace commands
+}  // namespace wire
 
 // Tagged by "kind". An unknown tag is not repeated in the error, in case a
 // secret ended up in the tag's place.
 template <>
-struct commands::wire::Decoder<commands::SshAuthConfig> {
+struct wire::Decoder<wire::SshAuthConfig> {
   static lib::Result<SshAuthConfig> decode(const Json& value);
 };

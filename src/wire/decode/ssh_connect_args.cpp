@@ -1,8 +1,8 @@
-#include "commands/wire/ssh_connect_args.h"
+#include "wire/decode/ssh_connect_args.h"
 
-#include "commands/wire/record_decoder.h"
+#include "wire/decode/record_decoder.h"
 
-namespace commands::wire {
+namespace wire {
 
 lib::Result<SshConnectArgs> Decoder<SshConnectArgs>::decode(const Json& value) {
   static constexpr std::array<Field<SshConnectArgs>, 5> kFields = {
@@ -16,4 +16,4 @@ lib::Result<SshConnectArgs> Decoder<SshConnectArgs>::decode(const Json& value) {
                        kFields);
 }
 
-}  // namespace commands::wire
+}  // namespace wire

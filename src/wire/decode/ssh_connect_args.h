@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "commands/wire/decoder.h"
-#include "commands/wire/ssh_connect_config.h"
+#include "wire/decode/decoder.h"
+#include "wire/decode/ssh_connect_config.h"
 
-namespace commands {
+namespace wire {
 
 // A host to open an SSH tab for, with the tab's size (argument `args` of
 // connect_ssh_host).
@@ -19,9 +19,9 @@ struct SshConnectArgs {
   friend bool operator==(const SshConnectArgs&, const SshConnectArgs&) = default;
 };
 
-}  // namespace commands
+}  // namespace wire
 
 template <>
-struct commands::wire::Decoder<commands::SshConnectArgs> {
+struct wire::Decoder<wire::SshConnectArgs> {
   static lib::Result<SshConnectArgs> decode(const Json& value);
 };

@@ -1,8 +1,8 @@
-#include "commands/wire/ssh_connect_config.h"
+#include "wire/decode/ssh_connect_config.h"
 
-#include "commands/wire/record_decoder.h"
+#include "wire/decode/record_decoder.h"
 
-namespace commands::wire {
+namespace wire {
 
 lib::Result<SshConnectConfig> Decoder<SshConnectConfig>::decode(const Json& value) {
   static constexpr std::array<Field<SshConnectConfig>, 10> kFields = {
@@ -21,4 +21,4 @@ lib::Result<SshConnectConfig> Decoder<SshConnectConfig>::decode(const Json& valu
                        SshConnectConfig{}, kFields);
 }
 
-}  // namespace commands::wire
+}  // namespace wire

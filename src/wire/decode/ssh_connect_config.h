@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/wire/decoder.h"
-#include "commands/wire/ssh_auth_config.h"
-#include "commands/wire/ssh_forward_config.h"
+#include "wire/decode/decoder.h"
+#include "wire/decode/ssh_auth_config.h"
+#include "wire/decode/ssh_forward_config.h"
 
-namespace commands {
+namespace wire {
 
 // One saved host's connection settings as the page sends them.
 struct SshConnectConfig {
@@ -27,9 +27,9 @@ struct SshConnectConfig {
   friend bool operator==(const SshConnectConfig&, const SshConnectConfig&) = default;
 };
 
-}  // namespace commands
+}  // namespace wire
 
 template <>
-struct commands::wire::Decoder<commands::SshConnectConfig> {
+struct wire::Decoder<wire::SshConnectConfig> {
   static lib::Result<SshConnectConfig> decode(const Json& value);
 };

@@ -1,9 +1,9 @@
-#include "commands/wire/ssh_forward_config.h"
+#include "wire/decode/ssh_forward_config.h"
 
-#include "commands/wire/record_decoder.h"
-#include "commands/wire/tagged_enum.h"
+#include "wire/decode/record_decoder.h"
+#include "wire/decode/tagged_enum.h"
 
-namespace commands::wire {
+namespace wire {
 
 lib::Result<SshForwardKind> Decoder<SshForwardKind>::decode(const Json& value) {
   auto index = decode_unit_variant(value, {"local", "remote", "dynamic"});
@@ -24,4 +24,4 @@ lib::Result<SshForwardConfig> Decoder<SshForwardConfig>::decode(const Json& valu
                        SshForwardConfig{}, kFields);
 }
 
-}  // namespace commands::wire
+}  // namespace wire

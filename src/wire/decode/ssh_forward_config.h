@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "commands/wire/decoder.h"
+#include "wire/decode/decoder.h"
 
-namespace commands {
+namespace wire {
 
 // Direction of a port forward: local listener, remote listener, or SOCKS5.
 enum class SshForwardKind { Local, Remote, Dynamic };
@@ -23,14 +23,14 @@ struct SshForwardConfig {
   friend bool operator==(const SshForwardConfig&, const SshForwardConfig&) = default;
 };
 
-}  // namespace commands
+}  // namespace wire
 
 template <>
-struct commands::wire::Decoder<commands::SshForwardKind> {
+struct wire::Decoder<wire::SshForwardKind> {
   static lib::Result<SshForwardKind> decode(const Json& value);
 };
 
 template <>
-struct commands::wire::Decoder<commands::SshForwardConfig> {
+struct wire::Decoder<wire::SshForwardConfig> {
   static lib::Result<SshForwardConfig> decode(const Json& value);
 };

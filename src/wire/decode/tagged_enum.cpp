@@ -1,8 +1,8 @@
-#include "commands/wire/tagged_enum.h"
+#include "wire/decode/tagged_enum.h"
 
 #include <algorithm>
 
-namespace commands::wire {
+namespace wire {
 namespace {
 
 lib::Result<std::size_t> variant_index(const Json& tag, std::initializer_list<std::string_view> variants,
@@ -48,4 +48,4 @@ lib::Result<std::size_t> decode_unit_variant(const Json& value, std::initializer
   return invalid_type(value, "string or map");
 }
 
-}  // namespace commands::wire
+}  // namespace wire

@@ -4,9 +4,9 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "commands/wire/decoder.h"
+#include "wire/decode/decoder.h"
 
-namespace commands::wire {
+namespace wire {
 
 // An enumeration tagged inside its value by "kind": the object's other keys,
 // or the array's elements after the tag, are the variant's fields.
@@ -25,4 +25,4 @@ lib::Result<TaggedValue> split_kind_tag(const Json& value, std::string_view expe
 // as its single key and null as its value; gives the variant's index.
 lib::Result<std::size_t> decode_unit_variant(const Json& value, std::initializer_list<std::string_view> variants);
 
-}  // namespace commands::wire
+}  // namespace wire

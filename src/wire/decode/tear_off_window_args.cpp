@@ -1,8 +1,8 @@
-#include "commands/wire/tear_off_window_args.h"
+#include "wire/decode/tear_off_window_args.h"
 
-#include "commands/wire/record_decoder.h"
+#include "wire/decode/record_decoder.h"
 
-namespace commands::wire {
+namespace wire {
 
 lib::Result<TearOffWindowArgs> Decoder<TearOffWindowArgs>::decode(const Json& value) {
   static constexpr std::array<Field<TearOffWindowArgs>, 4> kFields = {
@@ -15,4 +15,4 @@ lib::Result<TearOffWindowArgs> Decoder<TearOffWindowArgs>::decode(const Json& va
                        TearOffWindowArgs{}, kFields);
 }
 
-}  // namespace commands::wire
+}  // namespace wire

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "commands/wire/decoder.h"
+#include "wire/decode/decoder.h"
 
-namespace commands {
+namespace wire {
 
 // Screen position and size of a window torn off from a tab drag.
 struct TearOffWindowArgs {
@@ -14,9 +14,9 @@ struct TearOffWindowArgs {
   friend bool operator==(const TearOffWindowArgs&, const TearOffWindowArgs&) = default;
 };
 
-}  // namespace commands
+}  // namespace wire
 
 template <>
-struct commands::wire::Decoder<commands::TearOffWindowArgs> {
+struct wire::Decoder<wire::TearOffWindowArgs> {
   static lib::Result<TearOffWindowArgs> decode(const Json& value);
 };

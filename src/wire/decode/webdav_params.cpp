@@ -1,8 +1,8 @@
-#include "commands/wire/webdav_params.h"
+#include "wire/decode/webdav_params.h"
 
-#include "commands/wire/record_decoder.h"
+#include "wire/decode/record_decoder.h"
 
-namespace commands::wire {
+namespace wire {
 
 lib::Result<WebdavParams> Decoder<WebdavParams>::decode(const Json& value) {
   static constexpr std::array<Field<WebdavParams>, 3> kFields = {
@@ -14,4 +14,4 @@ lib::Result<WebdavParams> Decoder<WebdavParams>::decode(const Json& value) {
                        kFields);
 }
 
-}  // namespace commands::wire
+}  // namespace wire

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "commands/wire/decoder.h"
+#include "wire/decode/decoder.h"
 
-namespace commands {
+namespace wire {
 
 // The WebDAV collection and its login for the sync commands.
 struct WebdavParams {
@@ -15,9 +15,9 @@ struct WebdavParams {
   friend bool operator==(const WebdavParams&, const WebdavParams&) = default;
 };
 
-}  // namespace commands
+}  // namespace wire
 
 template <>
-struct commands::wire::Decoder<commands::WebdavParams> {
+struct wire::Decoder<wire::WebdavParams> {
   static lib::Result<WebdavParams> decode(const Json& value);
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace commands::events {
+namespace wire::events {
 
 inline constexpr const char* TERMINAL_EXIT = "terminal:exit";
 inline constexpr const char* TERMINAL_NOTIFICATION = "terminal:notification";
@@ -20,4 +20,4 @@ inline constexpr const char* MENU_COPY = "menu:copy";
 inline constexpr const char* MENU_PASTE = "menu:paste";
 inline constexpr const char* MENU_SELECT_ALL = "menu:selectAll";
 
-}  // namespace commands::events
+}  // namespace wire::events

@@ -1,6 +1,6 @@
-#include "commands/payloads/sftp_events.h"
+#include "wire/events/sftp_events.h"
 
-namespace commands {
+namespace wire {
 
 void write_json(lib::JsonWriter& out, const SftpAvailabilityEvent& event) {
   out.begin_object();
@@ -20,4 +20,4 @@ void write_json(lib::JsonWriter& out, const TransferProgressEvent& event) {
   out.end_object();
 }
 
-}  // namespace commands
+}  // namespace wire

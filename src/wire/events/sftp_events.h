@@ -6,7 +6,7 @@
 
 #include "lib/json_writer.h"
 
-namespace commands {
+namespace wire {
 
 // "sftp:availability": whether an SFTP session is open for a consumer.
 struct SftpAvailabilityEvent {
@@ -28,4 +28,4 @@ struct TransferProgressEvent {
 void write_json(lib::JsonWriter& out, const SftpAvailabilityEvent& event);
 void write_json(lib::JsonWriter& out, const TransferProgressEvent& event);
 
-}  // namespace commands
+}  // namespace wire

@@ -1,6 +1,6 @@
-#include "commands/payloads/ssh_events.h"
+#include "wire/events/ssh_events.h"
 
-namespace commands {
+namespace wire {
 namespace {
 
 void begin_connection_event(lib::JsonWriter& out, std::int64_t host_id) {
@@ -58,4 +58,4 @@ void write_json(lib::JsonWriter& out, const PortForwardErrorEvent& event) {
   out.end_object();
 }
 
-}  // namespace commands
+}  // namespace wire

@@ -8,7 +8,7 @@
 
 // Events of a host's shared SSH connection. Their `tab_id` is always 0: the
 // connection belongs to the host, which `host_id` names.
-namespace commands {
+namespace wire {
 
 // "ssh:connected" and "ssh:reconnecting".
 struct SshConnectedEvent {
@@ -57,4 +57,4 @@ void write_json(lib::JsonWriter& out, const HostKeyFirstConnectEvent& event);
 void write_json(lib::JsonWriter& out, const HostKeyMismatchEvent& event);
 void write_json(lib::JsonWriter& out, const PortForwardErrorEvent& event);
 
-}  // namespace commands
+}  // namespace wire

@@ -1,6 +1,6 @@
-#include "commands/payloads/terminal_events.h"
+#include "wire/events/terminal_events.h"
 
-namespace commands {
+namespace wire {
 
 void write_json(lib::JsonWriter& out, const TerminalExitEvent& event) {
   out.begin_object();
@@ -18,4 +18,4 @@ void write_json(lib::JsonWriter& out, const TerminalNotificationEvent& event) {
   out.end_object();
 }
 
-}  // namespace commands
+}  // namespace wire

@@ -6,7 +6,7 @@
 
 #include "lib/json_writer.h"
 
-namespace commands {
+namespace wire {
 
 // "terminal:exit": a tab's program has ended.
 struct TerminalExitEvent {
@@ -28,4 +28,4 @@ struct TerminalNotificationEvent {
 void write_json(lib::JsonWriter& out, const TerminalExitEvent& event);
 void write_json(lib::JsonWriter& out, const TerminalNotificationEvent& event);
 
-}  // namespace commands
+}  // namespace wire

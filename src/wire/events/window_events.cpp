@@ -1,6 +1,6 @@
-#include "commands/payloads/window_events.h"
+#include "wire/events/window_events.h"
 
-namespace commands {
+namespace wire {
 
 void write_json(lib::JsonWriter& out, const ActivateBlankEvent& event) {
   out.begin_object();
@@ -20,4 +20,4 @@ void write_json(lib::JsonWriter& out, const TabsAttachedEvent& event) {
   out.end_object();
 }
 
-}  // namespace commands
+}  // namespace wire

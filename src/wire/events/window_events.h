@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/replies/tab_info.h"
+#include "wire/replies/tab_info.h"
 #include "lib/json_writer.h"
 
-namespace commands {
+namespace wire {
 
 // "window:activate-blank": a window handed to the user, optionally for a
 // panel as open_panel_window asked for it.
@@ -29,4 +29,4 @@ struct TabsAttachedEvent {
 void write_json(lib::JsonWriter& out, const ActivateBlankEvent& event);
 void write_json(lib::JsonWriter& out, const TabsAttachedEvent& event);
 
-}  // namespace commands
+}  // namespace wire

@@ -1,6 +1,6 @@
-#include "commands/replies/drag_target.h"
+#include "wire/replies/drag_target.h"
 
-namespace commands {
+namespace wire {
 
 void write_json(lib::JsonWriter& out, const DragTarget& target) {
   out.begin_object();
@@ -14,4 +14,4 @@ void write_json(lib::JsonWriter& out, const DragTarget& target) {
   out.end_object();
 }
 
-}  // namespace commands
+}  // namespace wire

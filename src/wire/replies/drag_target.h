@@ -4,7 +4,7 @@
 
 #include "lib/json_writer.h"
 
-namespace commands {
+namespace wire {
 
 // Another live window as a drop target for a dragged tab: its frame and the
 // offset of its web content.
@@ -20,4 +20,4 @@ struct DragTarget {
 
 void write_json(lib::JsonWriter& out, const DragTarget& target);
 
-}  // namespace commands
+}  // namespace wire

@@ -1,6 +1,6 @@
-#include "commands/replies/foreground_process.h"
+#include "wire/replies/foreground_process.h"
 
-namespace commands {
+namespace wire {
 
 void write_json(lib::JsonWriter& out, const ForegroundProcess& process) {
   out.begin_object();
@@ -9,4 +9,4 @@ void write_json(lib::JsonWriter& out, const ForegroundProcess& process) {
   out.end_object();
 }
 
-}  // namespace commands
+}  // namespace wire

@@ -6,7 +6,7 @@
 
 #include "lib/json_writer.h"
 
-namespace commands {
+namespace wire {
 
 // The process group in front of a local tab's shell.
 struct ForegroundProcess {
@@ -16,4 +16,4 @@ struct ForegroundProcess {
 
 void write_json(lib::JsonWriter& out, const ForegroundProcess& process);
 
-}  // namespace commands
+}  // namespace wire

@@ -1,6 +1,6 @@
-#include "commands/replies/git_replies.h"
+#include "wire/replies/git_replies.h"
 
-namespace commands {
+namespace wire {
 namespace {
 
 const char* status_name(GitFileStatus status) {
@@ -71,4 +71,4 @@ void write_json(lib::JsonWriter& out, const GitCommit& commit) {
   out.end_object();
 }
 
-}  // namespace commands
+}  // namespace wire

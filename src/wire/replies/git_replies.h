@@ -8,7 +8,7 @@
 
 #include "lib/json_writer.h"
 
-namespace commands {
+namespace wire {
 
 enum class GitFileStatus { Added, Copied, Deleted, Renamed, Typechange, Modified, Untracked, Conflicted };
 
@@ -54,4 +54,4 @@ void write_json(lib::JsonWriter& out, const GitStatus& status);
 void write_json(lib::JsonWriter& out, const GitBranch& branch);
 void write_json(lib::JsonWriter& out, const GitCommit& commit);
 
-}  // namespace commands
+}  // namespace wire

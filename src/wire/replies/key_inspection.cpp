@@ -1,6 +1,6 @@
-#include "commands/replies/key_inspection.h"
+#include "wire/replies/key_inspection.h"
 
-namespace commands {
+namespace wire {
 
 void write_json(lib::JsonWriter& out, const KeyInspection& inspection) {
   out.begin_object();
@@ -10,4 +10,4 @@ void write_json(lib::JsonWriter& out, const KeyInspection& inspection) {
   out.end_object();
 }
 
-}  // namespace commands
+}  // namespace wire

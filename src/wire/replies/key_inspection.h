@@ -5,7 +5,7 @@
 
 #include "lib/json_writer.h"
 
-namespace commands {
+namespace wire {
 
 // The verdict on a private key text.
 struct KeyInspection {
@@ -16,4 +16,4 @@ struct KeyInspection {
 
 void write_json(lib::JsonWriter& out, const KeyInspection& inspection);
 
-}  // namespace commands
+}  // namespace wire

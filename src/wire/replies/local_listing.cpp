@@ -1,6 +1,6 @@
-#include "commands/replies/local_listing.h"
+#include "wire/replies/local_listing.h"
 
-namespace commands {
+namespace wire {
 
 void write_json(lib::JsonWriter& out, const LocalEntry& entry) {
   out.begin_object();
@@ -32,4 +32,4 @@ void write_json(lib::JsonWriter& out, const LocalDrive& drive) {
   out.end_object();
 }
 
-}  // namespace commands
+}  // namespace wire

@@ -7,7 +7,7 @@
 
 #include "lib/json_writer.h"
 
-namespace commands {
+namespace wire {
 
 // One entry of a local directory; times in seconds since the epoch.
 struct LocalEntry {
@@ -37,4 +37,4 @@ void write_json(lib::JsonWriter& out, const LocalEntry& entry);
 void write_json(lib::JsonWriter& out, const LocalListing& listing);
 void write_json(lib::JsonWriter& out, const LocalDrive& drive);
 
-}  // namespace commands
+}  // namespace wire

@@ -1,6 +1,6 @@
-#include "commands/replies/sftp_entry.h"
+#include "wire/replies/sftp_entry.h"
 
-namespace commands {
+namespace wire {
 
 void write_json(lib::JsonWriter& out, const SftpEntry& entry) {
   out.begin_object();
@@ -14,4 +14,4 @@ void write_json(lib::JsonWriter& out, const SftpEntry& entry) {
   out.end_object();
 }
 
-}  // namespace commands
+}  // namespace wire

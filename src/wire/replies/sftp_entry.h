@@ -6,7 +6,7 @@
 
 #include "lib/json_writer.h"
 
-namespace commands {
+namespace wire {
 
 // One remote directory entry; `mtime` and `mode` only when the server sends them.
 struct SftpEntry {
@@ -21,4 +21,4 @@ struct SftpEntry {
 
 void write_json(lib::JsonWriter& out, const SftpEntry& entry);
 
-}  // namespace commands
+}  // namespace wire

@@ -1,6 +1,6 @@
-#include "commands/replies/tab_info.h"
+#include "wire/replies/tab_info.h"
 
-namespace commands {
+namespace wire {
 
 void write_json(lib::JsonWriter& out, const TabInfo& tab) {
   out.begin_object();
@@ -14,4 +14,4 @@ void write_json(lib::JsonWriter& out, const TabInfo& tab) {
   out.end_object();
 }
 
-}  // namespace commands
+}  // namespace wire

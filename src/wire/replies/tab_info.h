@@ -6,7 +6,7 @@
 
 #include "lib/json_writer.h"
 
-namespace commands {
+namespace wire {
 
 // One live tab as the page sees it.
 struct TabInfo {
@@ -23,4 +23,4 @@ struct TabInfo {
 
 void write_json(lib::JsonWriter& out, const TabInfo& tab);
 
-}  // namespace commands
+}  // namespace wire

@@ -1,6 +1,6 @@
-#include "commands/replies/vault_unlock.h"
+#include "wire/replies/vault_unlock.h"
 
-namespace commands {
+namespace wire {
 
 void write_json(lib::JsonWriter& out, const VaultUnlock& unlock) {
   out.begin_object();
@@ -9,4 +9,4 @@ void write_json(lib::JsonWriter& out, const VaultUnlock& unlock) {
   out.end_object();
 }
 
-}  // namespace commands
+}  // namespace wire

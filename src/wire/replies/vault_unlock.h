@@ -4,7 +4,7 @@
 
 #include "lib/json_writer.h"
 
-namespace commands {
+namespace wire {
 
 // Where the vault snapshot is and whether an unreadable one was moved aside.
 // The vault key itself stays in the backend: the page never needs it, and a
@@ -16,4 +16,4 @@ struct VaultUnlock {
 
 void write_json(lib::JsonWriter& out, const VaultUnlock& unlock);
 
-}  // namespace commands
+}  // namespace wire

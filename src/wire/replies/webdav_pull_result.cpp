@@ -1,6 +1,6 @@
-#include "commands/replies/webdav_pull_result.h"
+#include "wire/replies/webdav_pull_result.h"
 
-namespace commands {
+namespace wire {
 
 void write_json(lib::JsonWriter& out, const WebdavPullResult& result) {
   out.begin_object();
@@ -10,4 +10,4 @@ void write_json(lib::JsonWriter& out, const WebdavPullResult& result) {
   out.end_object();
 }
 
-}  // namespace commands
+}  // namespace wire

@@ -5,7 +5,7 @@
 
 #include "lib/json_writer.h"
 
-namespace commands {
+namespace wire {
 
 // The outcome of fetching the sync document.
 struct WebdavPullResult {
@@ -16,4 +16,4 @@ struct WebdavPullResult {
 
 void write_json(lib::JsonWriter& out, const WebdavPullResult& result);
 
-}  // namespace commands
+}  // namespace wire

@@ -1,6 +1,6 @@
-#include "commands/replies/window_bootstrap.h"
+#include "wire/replies/window_bootstrap.h"
 
-namespace commands {
+namespace wire {
 
 void write_json(lib::JsonWriter& out, const WindowBootstrap& bootstrap) {
   out.begin_object();
@@ -12,4 +12,4 @@ void write_json(lib::JsonWriter& out, const WindowBootstrap& bootstrap) {
   out.end_object();
 }
 
-}  // namespace commands
+}  // namespace wire

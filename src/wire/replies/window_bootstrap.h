@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "commands/replies/tab_info.h"
+#include "wire/replies/tab_info.h"
 #include "lib/json_writer.h"
 
-namespace commands {
+namespace wire {
 
 enum class WindowMode { Reserve, Normal };
 
@@ -18,4 +18,4 @@ struct WindowBootstrap {
 
 void write_json(lib::JsonWriter& out, const WindowBootstrap& bootstrap);
 
-}  // namespace commands
+}  // namespace wire

@@ -2,20 +2,20 @@
 
 #include <string>
 
-#include "commands/wire/attach_tabs_args.h"
-#include "commands/wire/config_records.h"
-#include "commands/wire/key_event_wire.h"
-#include "commands/wire/mouse_event_wire.h"
-#include "commands/wire/scroll_kind_wire.h"
-#include "commands/wire/spawn_args.h"
-#include "commands/wire/ssh_connect_args.h"
-#include "commands/wire/tear_off_window_args.h"
-#include "commands/wire/webdav_params.h"
+#include "wire/decode/attach_tabs_args.h"
+#include "wire/decode/config_records.h"
+#include "wire/decode/key_event_wire.h"
+#include "wire/decode/mouse_event_wire.h"
+#include "wire/decode/scroll_kind_wire.h"
+#include "wire/decode/spawn_args.h"
+#include "wire/decode/ssh_connect_args.h"
+#include "wire/decode/tear_off_window_args.h"
+#include "wire/decode/webdav_params.h"
 
 namespace {
 
-using commands::wire::decode;
-using commands::wire::Json;
+using wire::decode;
+using wire::Json;
 
 // "ok" or the error's text.
 template <class T>
@@ -47,119 +47,119 @@ TEST(WireDecodeTest, Table) {
   const std::string ssh_args_object = std::string("{\"config\":") + kSsh + ",\"cols\":80}";
   const Case cases[] = {
       // Records: object shape, array shape, unknown keys, lengths.
-      {outcome<commands::KeyEventWire>, key_object.c_str(), "ok"},
-      {outcome<commands::KeyEventWire>, key_with_utf8.c_str(), "ok"},
-      {outcome<commands::KeyEventWire>, R"(["KeyA","press",null,97,false,true,false,false,false,true])", "ok"},
-      {outcome<commands::KeyEventWire>, R"(["KeyA","press",97,false])",
+      {outcome<wire::KeyEventWire>, key_object.c_str(), "ok"},
+      {outcome<wire::KeyEventWire>, key_with_utf8.c_str(), "ok"},
+      {outcome<wire::KeyEventWire>, R"(["KeyA","press",null,97,false,true,false,false,false,true])", "ok"},
+      {outcome<wire::KeyEventWire>, R"(["KeyA","press",97,false])",
        "invalid type: integer `97`, expected a string"},
-      {outcome<commands::KeyEventWire>, R"(["KeyA","press",null,97])",
+      {outcome<wire::KeyEventWire>, R"(["KeyA","press",null,97])",
        "invalid length 4, expected struct KeyEventWire with 10 elements"},
-      {outcome<commands::KeyEventWire>, R"({"code":"KeyA"})", "missing field `action`"},
-      {outcome<commands::KeyEventWire>, R"("KeyA")", "invalid type: string, expected struct KeyEventWire"},
-      {outcome<commands::KeyEventWire>, "null", "invalid type: null, expected struct KeyEventWire"},
-      {outcome<commands::SpawnArgs>, R"({"cols":80,"rows":24,"cell_width_px":8,"cell_height_px":16,"extra":[1]})", "ok"},
-      {outcome<commands::SpawnArgs>, "[80,24,8,16]", "ok"},
-      {outcome<commands::SpawnArgs>, "[80,24,8,16,null]", "ok"},
-      {outcome<commands::SpawnArgs>, "[80,24,8,16,null,1]", "invalid length 6, expected fewer elements in array"},
-      {outcome<commands::SpawnArgs>, "[80,24,8]", "invalid length 3, expected struct SpawnArgs with 5 elements"},
-      {outcome<commands::SpawnArgs>, "[80,24,8,16,5]", "invalid type: integer `5`, expected a string"},
-      {outcome<commands::SpawnArgs>, R"({"rows":24})", "missing field `cols`"},
-      {outcome<commands::SpawnArgs>, "[-1,24,8,16]", "invalid value: integer `-1`, expected u16"},
-      {outcome<commands::SpawnArgs>, "[70000,24,8,16]", "invalid value: integer `70000`, expected u16"},
-      {outcome<commands::SpawnArgs>, "[80.5,24,8,16]", "invalid type: floating point `80.5`, expected u16"},
-      {outcome<commands::SpawnArgs>, "[80.0,24,8,16]", "invalid type: floating point `80.0`, expected u16"},
-      {outcome<commands::SpawnArgs>, R"(["80",24,8,16])", "invalid type: string, expected u16"},
-      {outcome<commands::SpawnArgs>, "[80,24,8,4294967296]", "invalid value: integer `4294967296`, expected u32"},
-      {outcome<commands::SpawnArgs>, "7", "invalid type: integer `7`, expected struct SpawnArgs"},
-      {outcome<commands::MouseEventWire>, R"(["press",0,3,4,false,false,false,false])", "ok"},
-      {outcome<commands::MouseEventWire>, R"(["press",256,3,4,false,false,false,false])",
+      {outcome<wire::KeyEventWire>, R"({"code":"KeyA"})", "missing field `action`"},
+      {outcome<wire::KeyEventWire>, R"("KeyA")", "invalid type: string, expected struct KeyEventWire"},
+      {outcome<wire::KeyEventWire>, "null", "invalid type: null, expected struct KeyEventWire"},
+      {outcome<wire::SpawnArgs>, R"({"cols":80,"rows":24,"cell_width_px":8,"cell_height_px":16,"extra":[1]})", "ok"},
+      {outcome<wire::SpawnArgs>, "[80,24,8,16]", "ok"},
+      {outcome<wire::SpawnArgs>, "[80,24,8,16,null]", "ok"},
+      {outcome<wire::SpawnArgs>, "[80,24,8,16,null,1]", "invalid length 6, expected fewer elements in array"},
+      {outcome<wire::SpawnArgs>, "[80,24,8]", "invalid length 3, expected struct SpawnArgs with 5 elements"},
+      {outcome<wire::SpawnArgs>, "[80,24,8,16,5]", "invalid type: integer `5`, expected a string"},
+      {outcome<wire::SpawnArgs>, R"({"rows":24})", "missing field `cols`"},
+      {outcome<wire::SpawnArgs>, "[-1,24,8,16]", "invalid value: integer `-1`, expected u16"},
+      {outcome<wire::SpawnArgs>, "[70000,24,8,16]", "invalid value: integer `70000`, expected u16"},
+      {outcome<wire::SpawnArgs>, "[80.5,24,8,16]", "invalid type: floating point `80.5`, expected u16"},
+      {outcome<wire::SpawnArgs>, "[80.0,24,8,16]", "invalid type: floating point `80.0`, expected u16"},
+      {outcome<wire::SpawnArgs>, R"(["80",24,8,16])", "invalid type: string, expected u16"},
+      {outcome<wire::SpawnArgs>, "[80,24,8,4294967296]", "invalid value: integer `4294967296`, expected u32"},
+      {outcome<wire::SpawnArgs>, "7", "invalid type: integer `7`, expected struct SpawnArgs"},
+      {outcome<wire::MouseEventWire>, R"(["press",0,3,4,false,false,false,false])", "ok"},
+      {outcome<wire::MouseEventWire>, R"(["press",256,3,4,false,false,false,false])",
        "invalid value: integer `256`, expected u8"},
-      {outcome<commands::MouseEventWire>, R"(["press",0,3,4,false,false,false])",
+      {outcome<wire::MouseEventWire>, R"(["press",0,3,4,false,false,false])",
        "invalid length 7, expected struct MouseEventWire with 8 elements"},
-      {outcome<commands::MouseEventWire>, R"({"action":"move","button":1,"col":0,"row":0,"shift":1,"ctrl":false,"alt":false,"meta":false})",
+      {outcome<wire::MouseEventWire>, R"({"action":"move","button":1,"col":0,"row":0,"shift":1,"ctrl":false,"alt":false,"meta":false})",
        "invalid type: integer `1`, expected a boolean"},
-      {outcome<commands::TearOffWindowArgs>, "[100,200.5,640,480]", "ok"},
-      {outcome<commands::TearOffWindowArgs>, "[100,200.5,640]",
+      {outcome<wire::TearOffWindowArgs>, "[100,200.5,640,480]", "ok"},
+      {outcome<wire::TearOffWindowArgs>, "[100,200.5,640]",
        "invalid length 3, expected struct TearOffWindowArgs with 4 elements"},
-      {outcome<commands::TearOffWindowArgs>, R"({"screen_x":true})", "invalid type: boolean `true`, expected f64"},
-      {outcome<commands::AttachTabsArgs>, R"({"tab_ids":[1,2],"target_label":"main","payload":null})", "ok"},
-      {outcome<commands::AttachTabsArgs>, R"({"tab_ids":[],"target_label":"main"})", "missing field `payload`"},
-      {outcome<commands::AttachTabsArgs>, R"({"tab_ids":[-1],"target_label":"main","payload":1})",
+      {outcome<wire::TearOffWindowArgs>, R"({"screen_x":true})", "invalid type: boolean `true`, expected f64"},
+      {outcome<wire::AttachTabsArgs>, R"({"tab_ids":[1,2],"target_label":"main","payload":null})", "ok"},
+      {outcome<wire::AttachTabsArgs>, R"({"tab_ids":[],"target_label":"main"})", "missing field `payload`"},
+      {outcome<wire::AttachTabsArgs>, R"({"tab_ids":[-1],"target_label":"main","payload":1})",
        "invalid value: integer `-1`, expected u64"},
-      {outcome<commands::AttachTabsArgs>, R"({"tab_ids":{},"target_label":"main","payload":1})",
+      {outcome<wire::AttachTabsArgs>, R"({"tab_ids":{},"target_label":"main","payload":1})",
        "invalid type: map, expected a sequence"},
-      {outcome<commands::AttachTabsArgs>, R"([[1],"main"])",
+      {outcome<wire::AttachTabsArgs>, R"([[1],"main"])",
        "invalid length 2, expected struct AttachTabsArgs with 3 elements"},
-      {outcome<commands::WebdavParams>, R"(["https://dav/x","u","p"])", "ok"},
-      {outcome<commands::WebdavParams>, R"({"url":"https://dav/x","username":"u","password":5})",
+      {outcome<wire::WebdavParams>, R"(["https://dav/x","u","p"])", "ok"},
+      {outcome<wire::WebdavParams>, R"({"url":"https://dav/x","username":"u","password":5})",
        "invalid type: integer `5`, expected a string"},
-      {outcome<commands::WebdavParams>, R"(["https://dav/x","u"])",
+      {outcome<wire::WebdavParams>, R"(["https://dav/x","u"])",
        "invalid length 2, expected struct WebdavParams with 3 elements"},
 
       // Tagged enumeration inside the object.
-      {outcome<commands::ScrollKindWire>, R"({"kind":"page_up"})", "ok"},
-      {outcome<commands::ScrollKindWire>, R"({"kind":"top","delta":5})", "ok"},
-      {outcome<commands::ScrollKindWire>, R"(["top",1,2])", "ok"},
-      {outcome<commands::ScrollKindWire>, R"({"kind":"delta","delta":-3})", "ok"},
-      {outcome<commands::ScrollKindWire>, R"(["delta",-3])", "ok"},
-      {outcome<commands::ScrollKindWire>, R"("top")", "invalid type: string, expected internally tagged enum ScrollKindWire"},
-      {outcome<commands::ScrollKindWire>, R"({"kind":"delta"})", "missing field `delta`"},
-      {outcome<commands::ScrollKindWire>, R"(["delta"])",
+      {outcome<wire::ScrollKindWire>, R"({"kind":"page_up"})", "ok"},
+      {outcome<wire::ScrollKindWire>, R"({"kind":"top","delta":5})", "ok"},
+      {outcome<wire::ScrollKindWire>, R"(["top",1,2])", "ok"},
+      {outcome<wire::ScrollKindWire>, R"({"kind":"delta","delta":-3})", "ok"},
+      {outcome<wire::ScrollKindWire>, R"(["delta",-3])", "ok"},
+      {outcome<wire::ScrollKindWire>, R"("top")", "invalid type: string, expected internally tagged enum ScrollKindWire"},
+      {outcome<wire::ScrollKindWire>, R"({"kind":"delta"})", "missing field `delta`"},
+      {outcome<wire::ScrollKindWire>, R"(["delta"])",
        "invalid length 0, expected struct variant ScrollKindWire::Delta with 1 element"},
-      {outcome<commands::ScrollKindWire>, R"(["delta",1,2])", "invalid length 2, expected fewer elements in array"},
-      {outcome<commands::ScrollKindWire>, R"({"kind":"delta","delta":2147483648})",
+      {outcome<wire::ScrollKindWire>, R"(["delta",1,2])", "invalid length 2, expected fewer elements in array"},
+      {outcome<wire::ScrollKindWire>, R"({"kind":"delta","delta":2147483648})",
        "invalid value: integer `2147483648`, expected i32"},
-      {outcome<commands::ScrollKindWire>, R"({"delta":1})", "missing field `kind`"},
-      {outcome<commands::ScrollKindWire>, "[]", "missing field `kind`"},
-      {outcome<commands::ScrollKindWire>, R"({"kind":3})", "invalid type: integer `3`, expected variant identifier"},
-      {outcome<commands::ScrollKindWire>, R"({"kind":"sideways"})",
+      {outcome<wire::ScrollKindWire>, R"({"delta":1})", "missing field `kind`"},
+      {outcome<wire::ScrollKindWire>, "[]", "missing field `kind`"},
+      {outcome<wire::ScrollKindWire>, R"({"kind":3})", "invalid type: integer `3`, expected variant identifier"},
+      {outcome<wire::ScrollKindWire>, R"({"kind":"sideways"})",
        "unknown variant `sideways`, expected one of `top`, `bottom`, `line_up`, `line_down`, `page_up`, `page_down`, `delta`"},
 
       // SSH settings.
-      {outcome<commands::SshConnectConfig>, kSsh, "ok"},
-      {outcome<commands::SshConnectConfig>,
+      {outcome<wire::SshConnectConfig>, kSsh, "ok"},
+      {outcome<wire::SshConnectConfig>,
        R"({"host_id":7,"label":"box","hostname":"h","port":22,"username":"me","auth":{"kind":"agent"}})",
        "missing field `forwards`"},
-      {outcome<commands::SshConnectConfig>, R"([7,"box","h",22,"me",["password","pw"],null,[]])", "ok"},
-      {outcome<commands::SshConnectConfig>, R"([7,"box","h",22,"me",["password","pw"],null])",
+      {outcome<wire::SshConnectConfig>, R"([7,"box","h",22,"me",["password","pw"],null,[]])", "ok"},
+      {outcome<wire::SshConnectConfig>, R"([7,"box","h",22,"me",["password","pw"],null])",
        "invalid length 7, expected struct SshConnectConfig with 10 elements"},
-      {outcome<commands::SshConnectConfig>, R"([7,"box","h",22,"me",["password","pw"],null,[],true,false,1])",
+      {outcome<wire::SshConnectConfig>, R"([7,"box","h",22,"me",["password","pw"],null,[],true,false,1])",
        "invalid length 11, expected fewer elements in array"},
-      {outcome<commands::SshConnectConfig>,
+      {outcome<wire::SshConnectConfig>,
        R"({"host_id":"7","label":"box","hostname":"h","port":22,"username":"me","auth":{"kind":"agent"},"forwards":[]})",
        "invalid type: string, expected i64"},
-      {outcome<commands::SshAuthConfig>, R"({"kind":"key","private_key":"-----BEGIN","passphrase":null})", "ok"},
-      {outcome<commands::SshAuthConfig>, R"({"kind":"key","private_key":"-----BEGIN"})", "ok"},
-      {outcome<commands::SshAuthConfig>, R"({"kind":"key"})", "missing field `private_key`"},
-      {outcome<commands::SshAuthConfig>, R"(["key"])",
+      {outcome<wire::SshAuthConfig>, R"({"kind":"key","private_key":"-----BEGIN","passphrase":null})", "ok"},
+      {outcome<wire::SshAuthConfig>, R"({"kind":"key","private_key":"-----BEGIN"})", "ok"},
+      {outcome<wire::SshAuthConfig>, R"({"kind":"key"})", "missing field `private_key`"},
+      {outcome<wire::SshAuthConfig>, R"(["key"])",
        "invalid length 0, expected struct variant SshAuthConfig::Key with 2 elements"},
-      {outcome<commands::SshAuthConfig>, R"(["key","k"])",
+      {outcome<wire::SshAuthConfig>, R"(["key","k"])",
        "invalid length 1, expected struct variant SshAuthConfig::Key with 2 elements"},
-      {outcome<commands::SshAuthConfig>, R"(["password"])",
+      {outcome<wire::SshAuthConfig>, R"(["password"])",
        "invalid length 0, expected struct variant SshAuthConfig::Password with 1 element"},
-      {outcome<commands::SshAuthConfig>, R"({"kind":"Key","private_key":"k"})",
+      {outcome<wire::SshAuthConfig>, R"({"kind":"Key","private_key":"k"})",
        "unknown variant, expected one of `password`, `key`, `agent`"},
-      {outcome<commands::SshAuthConfig>, R"(["hunter2"])", "unknown variant, expected one of `password`, `key`, `agent`"},
-      {outcome<commands::SshAuthConfig>, R"({"kind":"password","password":["hunter2"]})",
+      {outcome<wire::SshAuthConfig>, R"(["hunter2"])", "unknown variant, expected one of `password`, `key`, `agent`"},
+      {outcome<wire::SshAuthConfig>, R"({"kind":"password","password":["hunter2"]})",
        "invalid type: sequence, expected a string"},
-      {outcome<commands::SshAuthConfig>, R"("agent")", "invalid type: string, expected internally tagged enum SshAuthConfig"},
-      {outcome<commands::SshAuthConfig>, R"({"kind":"agent","password":1})", "ok"},
-      {outcome<commands::SshForwardConfig>, R"({"kind":{"remote":null},"bind_host":"127.0.0.1","bind_port":8080})", "ok"},
-      {outcome<commands::SshForwardConfig>, R"([null,"dynamic","127.0.0.1",1080,null,null])", "ok"},
-      {outcome<commands::SshForwardConfig>, R"([null,"dynamic","127.0.0.1",1080])",
+      {outcome<wire::SshAuthConfig>, R"("agent")", "invalid type: string, expected internally tagged enum SshAuthConfig"},
+      {outcome<wire::SshAuthConfig>, R"({"kind":"agent","password":1})", "ok"},
+      {outcome<wire::SshForwardConfig>, R"({"kind":{"remote":null},"bind_host":"127.0.0.1","bind_port":8080})", "ok"},
+      {outcome<wire::SshForwardConfig>, R"([null,"dynamic","127.0.0.1",1080,null,null])", "ok"},
+      {outcome<wire::SshForwardConfig>, R"([null,"dynamic","127.0.0.1",1080])",
        "invalid length 4, expected struct SshForwardConfig with 6 elements"},
-      {outcome<commands::SshForwardConfig>, R"({"kind":"up","bind_host":"h","bind_port":1})",
+      {outcome<wire::SshForwardConfig>, R"({"kind":"up","bind_host":"h","bind_port":1})",
        "unknown variant `up`, expected one of `local`, `remote`, `dynamic`"},
-      {outcome<commands::SshForwardConfig>, R"({"kind":1,"bind_host":"h","bind_port":1})",
+      {outcome<wire::SshForwardConfig>, R"({"kind":1,"bind_host":"h","bind_port":1})",
        "invalid type: integer `1`, expected string or map"},
-      {outcome<commands::SshForwardConfig>, R"({"kind":{"local":null,"remote":null},"bind_host":"h","bind_port":1})",
+      {outcome<wire::SshForwardConfig>, R"({"kind":{"local":null,"remote":null},"bind_host":"h","bind_port":1})",
        "invalid value: map, expected map with a single key"},
-      {outcome<commands::SshForwardConfig>, R"({"kind":{"local":5},"bind_host":"h","bind_port":1})",
+      {outcome<wire::SshForwardConfig>, R"({"kind":{"local":5},"bind_host":"h","bind_port":1})",
        "invalid type: integer `5`, expected unit variant"},
-      {outcome<commands::SshForwardConfig>, R"({"kind":"local","bind_host":"h","bind_port":1,"target_port":65536})",
+      {outcome<wire::SshForwardConfig>, R"({"kind":"local","bind_host":"h","bind_port":1,"target_port":65536})",
        "invalid value: integer `65536`, expected u16"},
-      {outcome<commands::SshConnectArgs>, ssh_args_array.c_str(), "ok"},
-      {outcome<commands::SshConnectArgs>, ssh_args_object.c_str(),
+      {outcome<wire::SshConnectArgs>, ssh_args_array.c_str(), "ok"},
+      {outcome<wire::SshConnectArgs>, ssh_args_object.c_str(),
        "missing field `rows`"},
 
       // Configuration records.
@@ -198,16 +198,16 @@ TEST(WireDecodeTest, Table) {
 
 TEST(WireDecodeTest, ObjectAndArrayShapesDecodeTheSame) {
   const auto from_object =
-      decoded<commands::SpawnArgs>(R"({"cwd":"/tmp","cell_height_px":16,"cell_width_px":8,"rows":24,"cols":80})");
-  const auto from_array = decoded<commands::SpawnArgs>(R"([80,24,8,16,"/tmp"])");
-  EXPECT_EQ(from_object, (commands::SpawnArgs{80, 24, 8, 16, "/tmp"}));
+      decoded<wire::SpawnArgs>(R"({"cwd":"/tmp","cell_height_px":16,"cell_width_px":8,"rows":24,"cols":80})");
+  const auto from_array = decoded<wire::SpawnArgs>(R"([80,24,8,16,"/tmp"])");
+  EXPECT_EQ(from_object, (wire::SpawnArgs{80, 24, 8, 16, "/tmp"}));
   EXPECT_EQ(from_array, from_object);
-  EXPECT_EQ(decoded<commands::SpawnArgs>("[80,24,8,16]").cwd, std::nullopt);
+  EXPECT_EQ(decoded<wire::SpawnArgs>("[80,24,8,16]").cwd, std::nullopt);
 }
 
 TEST(WireDecodeTest, KeyEventOptionalText) {
-  EXPECT_EQ(decoded<commands::KeyEventWire>((std::string("{") + kKey + "}").c_str()).utf8, std::nullopt);
-  const auto with_text = decoded<commands::KeyEventWire>((std::string("{") + kKey + R"(,"utf8":"a"})").c_str());
+  EXPECT_EQ(decoded<wire::KeyEventWire>((std::string("{") + kKey + "}").c_str()).utf8, std::nullopt);
+  const auto with_text = decoded<wire::KeyEventWire>((std::string("{") + kKey + R"(,"utf8":"a"})").c_str());
   EXPECT_EQ(with_text.utf8, "a");
   EXPECT_EQ(with_text.unshifted_codepoint, 97u);
   EXPECT_TRUE(with_text.ctrl);
@@ -215,40 +215,40 @@ TEST(WireDecodeTest, KeyEventOptionalText) {
 }
 
 TEST(WireDecodeTest, ScrollKinds) {
-  using Kind = commands::ScrollKindWire::Kind;
-  EXPECT_EQ(decoded<commands::ScrollKindWire>(R"({"kind":"top","delta":5})"), (commands::ScrollKindWire{Kind::Top, 0}));
-  EXPECT_EQ(decoded<commands::ScrollKindWire>(R"({"kind":"line_down"})").kind, Kind::LineDown);
-  EXPECT_EQ(decoded<commands::ScrollKindWire>(R"(["delta",-3])"), (commands::ScrollKindWire{Kind::Delta, -3}));
+  using Kind = wire::ScrollKindWire::Kind;
+  EXPECT_EQ(decoded<wire::ScrollKindWire>(R"({"kind":"top","delta":5})"), (wire::ScrollKindWire{Kind::Top, 0}));
+  EXPECT_EQ(decoded<wire::ScrollKindWire>(R"({"kind":"line_down"})").kind, Kind::LineDown);
+  EXPECT_EQ(decoded<wire::ScrollKindWire>(R"(["delta",-3])"), (wire::ScrollKindWire{Kind::Delta, -3}));
 }
 
 TEST(WireDecodeTest, TearOffAcceptsIntegersAsFloats) {
-  EXPECT_EQ(decoded<commands::TearOffWindowArgs>("[100,200.5,640,480]"),
-            (commands::TearOffWindowArgs{100.0, 200.5, 640.0, 480.0}));
+  EXPECT_EQ(decoded<wire::TearOffWindowArgs>("[100,200.5,640,480]"),
+            (wire::TearOffWindowArgs{100.0, 200.5, 640.0, 480.0}));
 }
 
 TEST(WireDecodeTest, SshConnectConfigDefaultsAndAuth) {
-  const auto config = decoded<commands::SshConnectConfig>(kSsh);
+  const auto config = decoded<wire::SshConnectConfig>(kSsh);
   EXPECT_FALSE(config.disable_sftp);
   EXPECT_FALSE(config.disable_ssh);
   EXPECT_EQ(config.stored_fingerprint, std::nullopt);
-  EXPECT_TRUE(std::holds_alternative<commands::SshAuthConfig::Agent>(config.auth.method));
+  EXPECT_TRUE(std::holds_alternative<wire::SshAuthConfig::Agent>(config.auth.method));
 
-  const auto key = decoded<commands::SshAuthConfig>(R"({"kind":"key","private_key":"PEM"})");
-  EXPECT_EQ(key, (commands::SshAuthConfig{commands::SshAuthConfig::Key{"PEM", std::nullopt}}));
-  const auto password = decoded<commands::SshAuthConfig>(R"(["password","pw"])");
-  EXPECT_EQ(password, (commands::SshAuthConfig{commands::SshAuthConfig::Password{"pw"}}));
+  const auto key = decoded<wire::SshAuthConfig>(R"({"kind":"key","private_key":"PEM"})");
+  EXPECT_EQ(key, (wire::SshAuthConfig{wire::SshAuthConfig::Key{"PEM", std::nullopt}}));
+  const auto password = decoded<wire::SshAuthConfig>(R"(["password","pw"])");
+  EXPECT_EQ(password, (wire::SshAuthConfig{wire::SshAuthConfig::Password{"pw"}}));
 
   const auto forward =
-      decoded<commands::SshForwardConfig>(R"({"kind":{"remote":null},"bind_host":"127.0.0.1","bind_port":8080})");
-  EXPECT_EQ(forward, (commands::SshForwardConfig{std::nullopt, commands::SshForwardKind::Remote, "127.0.0.1", 8080,
+      decoded<wire::SshForwardConfig>(R"({"kind":{"remote":null},"bind_host":"127.0.0.1","bind_port":8080})");
+  EXPECT_EQ(forward, (wire::SshForwardConfig{std::nullopt, wire::SshForwardKind::Remote, "127.0.0.1", 8080,
                                                  std::nullopt, std::nullopt}));
 }
 
 TEST(WireDecodeTest, AttachPayloadIsHeldAsTree) {
-  const auto args = decoded<commands::AttachTabsArgs>(R"({"tab_ids":[3],"target_label":"window-2","payload":{"b":1,"a":[2.5]}})");
+  const auto args = decoded<wire::AttachTabsArgs>(R"({"tab_ids":[3],"target_label":"window-2","payload":{"b":1,"a":[2.5]}})");
   EXPECT_EQ(args.tab_ids, std::vector<std::uint64_t>{3});
   EXPECT_EQ(args.payload.dump(), R"({"a":[2.5],"b":1})");
-  EXPECT_TRUE(decoded<commands::AttachTabsArgs>(R"([[],"main",null])").payload.is_null());
+  EXPECT_TRUE(decoded<wire::AttachTabsArgs>(R"([[],"main",null])").payload.is_null());
 }
 
 TEST(WireDecodeTest, ConfigRecordsFillDefaults) {
@@ -271,13 +271,13 @@ TEST(WireDecodeTest, ErrorsNeverQuoteStringContents) {
       std::string(R"({"kind":"key","private_key":")") + secret + R"(","passphrase":5})",
   };
   for (const auto& input : inputs) {
-    const std::string message = outcome<commands::SshAuthConfig>(input.c_str());
+    const std::string message = outcome<wire::SshAuthConfig>(input.c_str());
     EXPECT_NE(message, "ok");
     EXPECT_EQ(message.find(secret), std::string::npos) << message;
   }
-  const std::string webdav = outcome<commands::WebdavParams>(R"(["u","n",["p4ss"]])");
+  const std::string webdav = outcome<wire::WebdavParams>(R"(["u","n",["p4ss"]])");
   EXPECT_EQ(webdav.find("p4ss"), std::string::npos);
-  const std::string as_string = outcome<commands::SpawnArgs>(R"(["p4ss",1,1,1])");
+  const std::string as_string = outcome<wire::SpawnArgs>(R"(["p4ss",1,1,1])");
   EXPECT_EQ(as_string, "invalid type: string, expected u16");
 }
 
