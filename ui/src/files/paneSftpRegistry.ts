@@ -9,19 +9,11 @@ import { getHost } from "../data/addressBookStore";
 import { buildConnectConfig } from "../ssh/connectHost";
 import { hostConnectFailures } from "../ssh/hostConnectFailures";
 import { onPaneDisposed } from "../stores/paneDisposers";
-
-export interface PaneConsumer {
-  hostId: number;
-  consumerId: number;
-  label: string;
-  /** The host's failed connects counted when this consumer was asked for. */
-  failuresBefore: number;
-}
+import { dropConsumer, heldConsumer, holdConsumer } from "../stores/paneSftpConsumers";
 
 export const SFTP_ACQUIRE_SUPERSEDED = "SFTP acquire superseded";
 export const HOST_NOT_FOUND = "Host not found";
 
-const consumers = new Map<number, PaneConsumer>();
 const generations = new Map<number, number>();
 
 function nextGeneration(paneId: number): number {
@@ -35,12 +27,12 @@ function giveBack(consumerId: number): void {
 }
 
 export async function acquirePaneSftp(paneId: number, hostId: number): Promise<number> {
-  const held = consumers.get(paneId);
+  const held = heldConsumer(paneId);
   if (held?.hostId === hostId) return held.consumerId;
   const generation = nextGeneration(paneId);
   const failuresBefore = hostConnectFailures(hostId);
   if (held) {
-    consumers.delete(paneId);
+    dropConsumer(paneId);
     giveBack(held.consumerId);
   }
   const host = await getHost(hostId);
@@ -51,31 +43,22 @@ export async function acquirePaneSftp(paneId: number, hostId: number): Promise<n
     giveBack(consumerId);
     throw SFTP_ACQUIRE_SUPERSEDED;
   }
-  consumers.set(paneId, { hostId, consumerId, label: host.label, failuresBefore });
+  holdConsumer(paneId, { hostId, consumerId, label: host.label, failuresBefore });
   return consumerId;
 }
 
 export function releasePaneSftp(paneId: number): void {
   nextGeneration(paneId);
-  const held = consumers.get(paneId);
+  const held = heldConsumer(paneId);
   if (!held) return;
-  consumers.delete(paneId);
+  dropConsumer(paneId);
   giveBack(held.consumerId);
-}
-
-export function paneSftpHostId(paneId: number): number | null {
-  return consumers.get(paneId)?.hostId ?? null;
 }
 
 /** Whether the pane's consumer waits on a connection that failed after it was asked for. */
 export function paneSftpConnectFailed(paneId: number): boolean {
-  const held = consumers.get(paneId);
+  const held = heldConsumer(paneId);
   return held !== undefined && hostConnectFailures(held.hostId) > held.failuresBefore;
-}
-
-export function consumerHostLabel(consumerId: number): string | null {
-  for (const consumer of consumers.values()) if (consumer.consumerId === consumerId) return consumer.label;
-  return null;
 }
 
 onPaneDisposed((paneId) => {

@@ -7,7 +7,7 @@ import * as backend from "../backend/commandClient";
 import type { TransferProgressEvent } from "../backend/wireTypes";
 import { needsAttention, notify } from "../notifications/notificationStore";
 import type { Unlisten } from "../shell";
-import { consumerHostLabel } from "./paneSftpRegistry";
+import { consumerHostLabel } from "../stores/paneSftpConsumers";
 
 export type TransferDir = "up" | "down" | "del";
 

@@ -26,7 +26,7 @@ import {
   type SplitDir,
 } from "../layout/tree";
 import { deleteWorkspace, getWorkspace, setWorkspace, workspaceOfPane } from "../layout/workspaceRegistry";
-import { paneSftpHostId } from "../files/paneSftpRegistry";
+import { paneSftpHostId } from "./paneSftpConsumers";
 import { disposePane, onPaneDisposed } from "./paneDisposers";
 import { setSftpPanelShown, sftpPanelShown } from "./sftpPanelShown";
 

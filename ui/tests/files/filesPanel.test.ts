@@ -69,8 +69,8 @@ describe("the files panel", () => {
     await settle();
     answerAcquire!(11);
     await settle();
-    const registry = await import("../../src/files/paneSftpRegistry");
-    expect(registry.paneSftpHostId(-5)).toBe(hostId);
+    const held = await import("../../src/stores/paneSftpConsumers");
+    expect(held.paneSftpHostId(-5)).toBe(hostId);
     first.unmount();
     const again = mount(FilesPanel, { props: { paneId: -5 }, attachTo: document.body });
     await settle();

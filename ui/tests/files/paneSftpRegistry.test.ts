@@ -6,6 +6,7 @@ import { SqliteBridge, TEST_DB_URL } from "../support/sqliteBridge";
 type Registry = typeof import("../../src/files/paneSftpRegistry");
 let registry: Registry;
 let disposers: typeof import("../../src/stores/paneDisposers");
+let held: typeof import("../../src/stores/paneSftpConsumers");
 let fake: FakeShell;
 let hostA: number;
 let hostB: number;
@@ -36,6 +37,7 @@ beforeEach(async () => {
   fake.on("sftp_acquire", () => new Promise((resolve) => pending.push(() => resolve(++nextConsumer))));
   registry = await import("../../src/files/paneSftpRegistry");
   disposers = await import("../../src/stores/paneDisposers");
+  held = await import("../../src/stores/paneSftpConsumers");
 });
 
 async function answerAcquires(): Promise<void> {
@@ -80,7 +82,7 @@ describe("the pane SFTP registry", () => {
     expect(await Promise.all(outcomes)).toEqual(results);
     expect(released()).toEqual(expectedReleased);
     const expectedHost = holds === null ? null : holds === "A" ? hostA : hostB;
-    expect(registry.paneSftpHostId(-5)).toBe(expectedHost);
+    expect(held.paneSftpHostId(-5)).toBe(expectedHost);
   });
 
   it("releases the old host's consumer before asking for the new one", async () => {
@@ -103,14 +105,14 @@ describe("the pane SFTP registry", () => {
     await answerAcquires();
     expect(await outcome).toBe("SFTP acquire superseded");
     expect(released()).toEqual([1]);
-    expect(registry.paneSftpHostId(-5)).toBeNull();
+    expect(held.paneSftpHostId(-5)).toBeNull();
   });
 
   it("names the consumer's host for transfers and fails for a deleted host", async () => {
     const outcome = registry.acquirePaneSftp(-5, hostA);
     await answerAcquires();
-    expect(registry.consumerHostLabel(await outcome)).toBe("alpha");
-    expect(registry.consumerHostLabel(99)).toBeNull();
+    expect(held.consumerHostLabel(await outcome)).toBe("alpha");
+    expect(held.consumerHostLabel(99)).toBeNull();
     await expect(registry.acquirePaneSftp(-6, 4242)).rejects.toBe("Host not found");
   });
 
@@ -132,7 +134,7 @@ describe("the pane SFTP registry", () => {
   it("passes the backend's acquire failure on and holds nothing", async () => {
     fake.fail("sftp_acquire", "ssh error: connection refused");
     await expect(registry.acquirePaneSftp(-5, hostA)).rejects.toBe("ssh error: connection refused");
-    expect(registry.paneSftpHostId(-5)).toBeNull();
+    expect(held.paneSftpHostId(-5)).toBeNull();
   });
 
   it("marks a consumer failed only by a failed connect of its host counted after it was asked for", async () => {
