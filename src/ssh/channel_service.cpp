@@ -229,7 +229,9 @@ void ConnectionActor::write_pending(ChannelRecord& record) {
       announce = true;
     }
   }
-  if (announce) deliver(record, note(Kind::Writable));
+  // A consumer waiting for room hears of it even when its queue is full
+  // now: the note goes out with the others once the queue has room.
+  if (announce && !deliver(record, note(Kind::Writable))) record.notes.push_back(note(Kind::Writable));
 }
 
 std::size_t ConnectionActor::drop_pending(ChannelRecord& record) {
