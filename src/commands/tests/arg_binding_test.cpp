@@ -51,7 +51,7 @@ TEST(ArgBindingTest, ErrorTexts) {
        "invalid args `isDir` for command `x`: invalid type: string, expected a boolean"},
       {bound<wire::SpawnArgs>("spawn_tab", "args", json::parse(R"({"args":[80,24,8,16]})")), "ok"},
       {bound<wire::SpawnArgs>("spawn_tab", "args", json::parse(R"({"args":[80,24]})")),
-       "invalid args `args` for command `spawn_tab`: invalid length 2, expected struct wire::SpawnArgs with 5 elements"},
+       "invalid args `args` for command `spawn_tab`: invalid length 2, expected struct SpawnArgs with 5 elements"},
       {bound<std::uint64_t>("x", "tabId", json::parse("[1]")),
        "invalid args `tabId` for command `x`: command x missing required key tabId"},
   };
