@@ -34,23 +34,6 @@ using ssh_fixture::Sshd;
 
 constexpr std::size_t BLOCK = 1 << 16;
 
-int connect_to(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr = ssh_fixture::loopback_address(port);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
-  ::close(fd);
-  return -1;
-}
-
-bool wait_listening(std::uint16_t port) {
-  for (int i = 0; i < 1000; ++i) {
-    const int fd = connect_to(port);
-    if (fd >= 0) return ::close(fd), true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
-
 // A target on its own thread: `serve` runs for every connection.
 class Target {
  public:
@@ -108,7 +91,7 @@ std::optional<double> seconds(const std::function<bool()>& run) {
 
 std::optional<double> download(std::uint16_t port, std::size_t total) {
   return seconds([&] {
-    const int fd = connect_to(port);
+    const int fd = ssh_fixture::connect_loopback(port);
     if (fd < 0) return false;
     const std::size_t got = drain(fd);
     ::close(fd);
@@ -119,7 +102,7 @@ std::optional<double> download(std::uint16_t port, std::size_t total) {
 
 std::optional<double> upload(std::uint16_t port, std::size_t total) {
   return seconds([&] {
-    const int fd = connect_to(port);
+    const int fd = ssh_fixture::connect_loopback(port);
     if (fd < 0) return false;
     send_bytes(fd, total);
     ::shutdown(fd, SHUT_WR);
@@ -184,13 +167,13 @@ int main(int argc, char** argv) {
   ssh::PooledConnection conn(config, ssh::ConnectionServices{nullptr, ssh::new_host_key_prompts(), ssh::steady_clock()});
   std::promise<bool> connected;
   conn.ensure_connected([&](lib::Result<std::uint64_t> r) { connected.set_value(static_cast<bool>(r)); });
-  if (!connected.get_future().get() || !wait_listening(ours_down) || !wait_listening(ours_up)) {
+  if (!connected.get_future().get() || !ssh_fixture::wait_loopback_listening(ours_down) || !ssh_fixture::wait_loopback_listening(ours_up)) {
     std::fprintf(stderr, "our forward did not come up\n");
     return 1;
   }
   const std::uint16_t ssh_down = ssh_fixture::free_port(), ssh_up = ssh_fixture::free_port();
   const OpenSshForwards openssh(sshd, ssh_down, source.port(), ssh_up, sink.port());
-  if (!wait_listening(ssh_down) || !wait_listening(ssh_up)) {
+  if (!ssh_fixture::wait_loopback_listening(ssh_down) || !ssh_fixture::wait_loopback_listening(ssh_up)) {
     std::fprintf(stderr, "ssh -L did not come up\n");
     return 1;
   }

@@ -116,29 +116,12 @@ class Target {
   std::vector<std::thread> served_;
 };
 
-int connect_to(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr = ssh_fixture::loopback_address(port);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
-  ::close(fd);
-  return -1;
-}
-
-bool wait_listening(std::uint16_t port) {
-  for (int i = 0; i < 1500; ++i) {
-    const int fd = connect_to(port);
-    if (fd >= 0) return ::close(fd), true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
-
 // One exchange through the forward; what the client got back. The target
 // sends a Source payload to a client that keeps its sending side open (a
 // download), and echoes an Echo payload that the client sends while it
 // reads, ending it with a half-close (an upload).
 std::vector<char> exchange(std::uint16_t port, const Header& header, const std::vector<char>& sent) {
-  const int fd = connect_to(port);
+  const int fd = ssh_fixture::connect_loopback(port);
   if (fd < 0) return {};
   char head[HEADER_BYTES];
   head[0] = static_cast<char>(header.mode);
@@ -180,7 +163,7 @@ TEST(ForwardIntegrityTest, EveryByteArrivesInBothDirectionsForManyPayloadsAtOnce
                                       target.port()}};
   PooledConnection conn(config, peer.services());
   ASSERT_TRUE(connect_now(conn).generation);
-  ASSERT_TRUE(wait_listening(local));
+  ASSERT_TRUE(ssh_fixture::wait_loopback_listening(local));
 
   const std::uint32_t seed = std::random_device{}();
   SCOPED_TRACE("random seed " + std::to_string(seed));

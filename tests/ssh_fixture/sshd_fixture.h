@@ -117,6 +117,10 @@ class Agent {
 std::string run(const std::string& command);
 // 127.0.0.1:`port` as a socket address.
 sockaddr_in loopback_address(std::uint16_t port);
+// A TCP connection to 127.0.0.1:`port`, or -1.
+int connect_loopback(std::uint16_t port);
+// Whether something accepts connections on 127.0.0.1:`port` within 30 s.
+bool wait_loopback_listening(std::uint16_t port);
 // A TCP port on 127.0.0.1 that nothing listens on right now.
 std::uint16_t free_port();
 // A socket listening on 127.0.0.1 and a free port, which goes into `port`.
