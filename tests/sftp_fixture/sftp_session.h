@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,12 +32,21 @@ class SftpSession {
     std::optional<lib::Result<T>> outcome;
     start([&](lib::Result<T> r) { outcome.emplace(std::move(r)); });
     pump([&] { return outcome.has_value(); });
-    if (!outcome) return *client.failure();
+    if (!outcome) return client.failure() ? *client.failure() : lib::AppError::Other{"no answer"};
     return std::move(*outcome);
   }
 
+  // Pumps until `finished`, for two minutes at most: with the tests' clock
+  // standing still, the client's own time limits may never end a session
+  // that got stuck, and the test fails instead of waiting for it forever.
   void pump(const std::function<bool()>& finished) {
-    sftp::pump_until(client, server.from_server(), server.to_server(), finished);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool late = false;
+    sftp::pump_until(client, server.from_server(), server.to_server(), [&] {
+      late = std::chrono::steady_clock::now() > give_up;
+      return finished() || late;
+    });
+    if (late && !finished()) ADD_FAILURE() << "the SFTP session did not get there within 120 s";
   }
 
   ServerProcess server;

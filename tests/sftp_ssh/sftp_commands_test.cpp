@@ -54,10 +54,8 @@ TEST(SftpCommandsTest, AcquireListAndReleaseThroughTheDispatcher) {
   auto listing = harness.call("sftp_list_dir", R"({"tabId":)" + tab + R"(,"path":")" + dir.path().string() + R"("})");
   ASSERT_TRUE(listing.ok) << listing.error();
   ASSERT_EQ(listing.value.size(), 2u);
-  const commands::Reply raw = harness
-                                  .send("sftp_list_dir", commands::InvokeBody(nlohmann::json{
-                                                             {"tabId", id}, {"path", dir.path().string()}}))
-                                  .get();
+  const commands::Reply raw = DispatchHarness::reply_of(harness.send(
+      "sftp_list_dir", commands::InvokeBody(nlohmann::json{{"tabId", id}, {"path", dir.path().string()}})));
   const auto in_order = nlohmann::ordered_json::parse(raw.json);
   std::vector<std::string> keys;
   for (const auto& [key, value] : in_order[0].items()) keys.push_back(key);

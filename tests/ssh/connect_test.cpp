@@ -196,7 +196,12 @@ TEST(ConnectTest, UnreachableServersFailAsConnectErrors) {
     PooledConnection conn(config, peer.services());
     auto pending = ensure_connected(conn);
     // The limit counts on the connection's clock: twenty seconds pass at once.
-    while (pending.wait_for(50ms) != std::future_status::ready) clock->advance(CONNECT_LIMIT);
+    // A real two minutes bound the wait for an attempt that never ends.
+    const auto give_up = std::chrono::steady_clock::now() + 120s;
+    while (pending.wait_for(50ms) != std::future_status::ready && std::chrono::steady_clock::now() < give_up) {
+      clock->advance(CONNECT_LIMIT);
+    }
+    ASSERT_EQ(pending.wait_for(0s), std::future_status::ready) << "the attempt never ended";
     EXPECT_EQ(pending.get().error, c.error);
     EXPECT_EQ(ssh::error_kind(c.error), c.kind);
   }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -59,24 +60,41 @@ bool recv_exactly(int fd, char* data, std::size_t size) {
   return true;
 }
 
+// What a client got: the bytes, and whether the peer's end of stream came.
+struct Received {
+  std::vector<char> bytes;
+  bool ended = false;
+};
+
 // Everything until the peer's end of stream (or 120 s without a byte).
-std::vector<char> recv_to_end(int fd) {
+Received recv_to_end(int fd) {
   timeval limit{120, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  std::vector<char> out;
+  Received out;
   char buffer[65536];
-  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) out.insert(out.end(), buffer, buffer + n);
+  ssize_t n = 0;
+  while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) out.bytes.insert(out.bytes.end(), buffer, buffer + n);
+  out.ended = n == 0;
   return out;
 }
 
-// The target behind the forward, a thread per connection.
+// The target behind the forward, a thread per connection. At teardown it
+// cuts the connections still open: one whose end of stream the forward
+// lost would otherwise hold its thread, and the test, forever.
 class Target {
  public:
   Target() : listener_(ssh_fixture::listen_on_loopback(port_)) {
     acceptor_ = std::thread([this] {
       for (int fd; (fd = ::accept(listener_, nullptr, nullptr)) >= 0;) {
         std::lock_guard lock(mutex_);
-        served_.emplace_back([fd] { serve(fd); });
+        open_.insert(fd);
+        served_.emplace_back([this, fd] {
+          serve(fd);
+          // Closed under the lock, so that teardown never cuts a reused number.
+          std::lock_guard closing(mutex_);
+          open_.erase(fd);
+          ::close(fd);
+        });
       }
     });
   }
@@ -84,7 +102,10 @@ class Target {
     ::shutdown(listener_, SHUT_RDWR);
     ::close(listener_);
     acceptor_.join();
-    std::lock_guard lock(mutex_);
+    {
+      std::lock_guard lock(mutex_);
+      for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
+    }
     for (std::thread& t : served_) t.join();
   }
   std::uint16_t port() const { return port_; }
@@ -106,13 +127,13 @@ class Target {
         }
       }
     }
-    ::close(fd);
   }
 
   std::uint16_t port_ = 0;
   int listener_ = -1;
   std::thread acceptor_;
   std::mutex mutex_;
+  std::set<int> open_;
   std::vector<std::thread> served_;
 };
 
@@ -120,14 +141,17 @@ class Target {
 // sends a Source payload to a client that keeps its sending side open (a
 // download), and echoes an Echo payload that the client sends while it
 // reads, ending it with a half-close (an upload).
-std::vector<char> exchange(std::uint16_t port, const Header& header, const std::vector<char>& sent) {
+Received exchange(std::uint16_t port, const Header& header, const std::vector<char>& sent) {
   const int fd = ssh_fixture::connect_loopback(port);
   if (fd < 0) return {};
+  // A forward that stops taking bytes fails the upload rather than holding it.
+  timeval limit{120, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   char head[HEADER_BYTES];
   head[0] = static_cast<char>(header.mode);
   std::memcpy(head + 1, &header.seed, 4);
   std::memcpy(head + 5, &header.size, 4);
-  std::vector<char> got;
+  Received got;
   if (send_all(fd, head, sizeof head)) {
     if (header.mode == Mode::Source) {
       got = recv_to_end(fd);
@@ -137,6 +161,9 @@ std::vector<char> exchange(std::uint16_t port, const Header& header, const std::
         ::shutdown(fd, SHUT_WR);
       });
       got = recv_to_end(fd);
+      // The end of stream comes only after the writer's half-close; without
+      // it, the writer may still be stuck in a send that this ends.
+      if (!got.ended) ::shutdown(fd, SHUT_RDWR);
       writer.join();
     }
   }
@@ -179,14 +206,16 @@ TEST(ForwardIntegrityTest, EveryByteArrivesInBothDirectionsForManyPayloadsAtOnce
         const Header header{i % 2 == 0 ? Mode::Source : Mode::Echo, seed + static_cast<std::uint32_t>(i),
                             sizes[i / 2]};
         const std::vector<char> expected = payload(header.seed, header.size);
-        const std::vector<char> got = exchange(local, header, expected);
-        if (got == expected) continue;
+        const Received received = exchange(local, header, expected);
+        const std::vector<char>& got = received.bytes;
+        if (got == expected && received.ended) continue;
         std::size_t first = 0;
         while (first < got.size() && first < expected.size() && got[first] == expected[first]) ++first;
         std::lock_guard lock(mutex);
         failures.push_back(std::string(header.mode == Mode::Source ? "download" : "echo") + " of " +
                            std::to_string(header.size) + " bytes: got " + std::to_string(got.size()) +
-                           ", first difference at " + std::to_string(first));
+                           ", first difference at " + std::to_string(first) +
+                           (received.ended ? "" : ", and no end of stream within 120 s"));
       }
     });
   }

@@ -179,7 +179,9 @@ TEST(ForwardTest, LocalDynamicAndRemoteForwardsCarryTrafficAgainAfterAReconnect)
         << "domain name";
     EXPECT_EQ(curl(via + " http://[::1]:" + std::to_string(web6.port) + "/page.txt"), PAGE) << "IPv6";
     EXPECT_EQ(http(remote), PAGE) << "remote forward";
-    EXPECT_EQ(run("printf hello | nc -N 127.0.0.1 " + std::to_string(half)), "got 5 bytes\n") << "half-close";
+    // nc waits for the target's answer, which a lost half-close never lets come.
+    EXPECT_EQ(run("printf hello | timeout 60 nc -N 127.0.0.1 " + std::to_string(half)), "got 5 bytes\n")
+        << "half-close";
     if (round == 1) sshd.kill_sessions();
   }
   EXPECT_EQ(peer.count("ssh:reconnecting"), 1u);

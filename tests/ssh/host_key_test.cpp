@@ -124,7 +124,8 @@ TEST(HostKeyTest, ANewerQuestionReplacesTheOlderOneAndOutlivesIt) {
   EXPECT_EQ(first_pending.get().error, REFUSED_KEY);
   ASSERT_TRUE(peer.emitter->wait_for(
       [](const RecordedEvent& e) { return e.name == "ssh:host_key_first_connect"; }, 30s));
-  while (peer.count("ssh:host_key_first_connect") < 2) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 6000 && peer.count("ssh:host_key_first_connect") < 2; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_GE(peer.count("ssh:host_key_first_connect"), 2u) << "the second question never came";
   // The older question's end left the newer one in place. An answer that
   // names another key does not settle it.
   const auto wrong = commands::ssh_confirm_host_key(*peer.prompts, 7, true, std::string("SHA256:not-this-key"));

@@ -109,6 +109,7 @@ TEST(PoolTest, ConcurrentCallersShareOneConnectAttempt) {
   for (int i = 0; i < 10; ++i) callers.push_back(ensure_connected(conn));
   std::set<std::uint64_t> generations;
   for (auto& caller : callers) {
+    ASSERT_EQ(caller.wait_for(60s), std::future_status::ready) << "a caller got no answer";
     const ConnectResult result = caller.get();
     ASSERT_TRUE(result.generation) << result.error;
     generations.insert(*result.generation);

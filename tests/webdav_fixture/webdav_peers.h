@@ -66,6 +66,12 @@ inline void wait_for_port(int port, const std::string& peer) {
 inline void stop_pid(pid_t pid, bool is_child) {
   ::kill(pid, SIGTERM);
   if (is_child) {
+    // A child that ignores SIGTERM for ten seconds is killed, not waited for.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      if (::waitpid(pid, nullptr, WNOHANG) != 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     return;
   }

@@ -4,6 +4,9 @@
 // JSON text and answering JSON text, for tests of whole commands.
 
 #include <asio/thread_pool.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -59,8 +62,18 @@ class DispatchHarness {
   }
 
   static Answer wait(std::future<Reply> reply) {
-    Reply r = reply.get();
+    Reply r = reply_of(std::move(reply));
     return {r.ok, nlohmann::json::parse(r.json)};
+  }
+
+  // The reply as the page gets it. A command that never answers fails its
+  // test after a generous two minutes instead of holding the whole run.
+  static Reply reply_of(std::future<Reply> reply) {
+    if (reply.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+      ADD_FAILURE() << "the command did not answer within 120 s";
+      return {false, R"("no answer")"};
+    }
+    return reply.get();
   }
 
   const std::filesystem::path& data_dir() const { return data_.path(); }

@@ -1,12 +1,14 @@
 #include "commands/dispatcher.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <asio/system_executor.hpp>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <thread>
 #include <vector>
@@ -220,10 +222,22 @@ class HeldGit {
     lib::testing::write_text(script, "#!/bin/sh\nread line < '" + fifo_.string() + "'\nexit 128\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   }
-  // Lets the waiting git go on; opening the FIFO waits until it listens.
+  // Lets the waiting git go on once it listens. A git that never came
+  // fails the test after a generous minute instead of blocking the open.
   void release() {
     if (std::exchange(released_, true)) return;
-    std::ofstream(fifo_) << "go\n";
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int fd = -1;
+    while ((fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO &&
+           std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd < 0) {
+      ADD_FAILURE() << "the held git never waited on " << fifo_;
+      return;
+    }
+    EXPECT_EQ(::write(fd, "go\n", 3), 3);
+    ::close(fd);
   }
   ~HeldGit() { release(); }
 

@@ -2,18 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using commands::WindowLanes;
 
-// A job that runs until it is released, and says when it has started.
+using namespace std::chrono_literals;
+
+// Whether `done` comes within a generous limit: a lost wake-up fails the
+// test instead of holding it.
+bool arrives(std::future<void> done) { return done.wait_for(60s) == std::future_status::ready; }
+
+// A job that runs until it is released, and says when it has started. A
+// test that ends early releases it, so that the lanes can stop.
 struct HeldJob {
   std::promise<void> started;
   std::promise<void> release;
+  bool released = false;
+
+  ~HeldJob() { let_go(); }
+  void let_go() {
+    if (!std::exchange(released, true)) release.set_value();
+  }
 
   WindowLanes::Job job() {
     return [this, go = release.get_future().share()] {
@@ -34,7 +49,7 @@ TEST(WindowLanesTest, JobsOfOneLaneRunOneAtATimeInOrder) {
     }
     WindowLanes::Job last = [&done] { done.set_value(); };
     ASSERT_TRUE(lanes.post("main", last));
-    done.get_future().wait();
+    ASSERT_TRUE(arrives(done.get_future()));
   }
   ASSERT_EQ(order.size(), 200u);
   for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
@@ -45,7 +60,7 @@ TEST(WindowLanesTest, AHeldLaneDoesNotHoldTheOthers) {
   HeldJob held;
   auto held_job = held.job();
   ASSERT_TRUE(lanes.post("window-1", held_job));
-  held.started.get_future().wait();
+  ASSERT_TRUE(arrives(held.started.get_future()));
 
   // Every other lane still gets its turn, even more lanes than workers.
   std::vector<std::promise<void>> ran(WindowLanes::kWorkers + 2);
@@ -53,15 +68,15 @@ TEST(WindowLanesTest, AHeldLaneDoesNotHoldTheOthers) {
     WindowLanes::Job job = [&ran, i] { ran[i].set_value(); };
     ASSERT_TRUE(lanes.post("window-" + std::to_string(i + 2), job));
   }
-  for (auto& r : ran) r.get_future().wait();
+  for (auto& r : ran) ASSERT_TRUE(arrives(r.get_future()));
 
   // A job behind the held one waits for it.
   std::promise<void> behind;
   auto behind_ran = behind.get_future();
   WindowLanes::Job after = [&behind] { behind.set_value(); };
   ASSERT_TRUE(lanes.post("window-1", after));
-  held.release.set_value();
-  behind_ran.wait();
+  held.let_go();
+  EXPECT_TRUE(arrives(std::move(behind_ran)));
 }
 
 TEST(WindowLanesTest, AFullLaneRefusesAndKeepsTheJob) {
@@ -86,10 +101,10 @@ TEST(WindowLanesTest, AFullLaneRefusesAndKeepsTheJob) {
   std::promise<void> other_ran;
   WindowLanes::Job elsewhere = [&other_ran] { other_ran.set_value(); };
   EXPECT_TRUE(lanes.post("other", elsewhere));
-  other_ran.get_future().wait();
+  ASSERT_TRUE(arrives(other_ran.get_future()));
 
-  held.release.set_value();
-  drained.get_future().wait();
+  held.let_go();
+  ASSERT_TRUE(arrives(drained.get_future()));
   EXPECT_EQ(counted, static_cast<int>(WindowLanes::kMaxPendingPerLane) - 1);
   EXPECT_FALSE(refused_ran);
 
@@ -97,7 +112,7 @@ TEST(WindowLanesTest, AFullLaneRefusesAndKeepsTheJob) {
   std::promise<void> again;
   WindowLanes::Job later = [&again] { again.set_value(); };
   EXPECT_TRUE(lanes.post("main", later));
-  again.get_future().wait();
+  EXPECT_TRUE(arrives(again.get_future()));
 }
 
 }  // namespace

@@ -99,7 +99,8 @@ TEST(LocalListingTest, ReplyKeysComeInDeclaredOrder) {
   TempDir dir;
   write_text(dir.path() / "file", "x");
   DispatchHarness harness;
-  const commands::Reply reply = harness.send("list_local_dir", json{{"path", dir.path().string()}}).get();
+  const commands::Reply reply =
+      DispatchHarness::reply_of(harness.send("list_local_dir", json{{"path", dir.path().string()}}));
   ASSERT_TRUE(reply.ok);
   std::size_t at = 0;
   for (const char* key : {"\"path\":", "\"parent\":", "\"entries\":[", "\"name\":", "\"path\":", "\"is_dir\":",
