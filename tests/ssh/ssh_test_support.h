@@ -100,10 +100,12 @@ inline ConnectResult connect_now(PooledConnection& conn, std::chrono::seconds li
 }
 
 inline ChannelOpened open_now(PooledConnection& conn, std::uint64_t generation, ChannelRequest request) {
-  std::promise<ChannelOpened> promise;
-  auto future = promise.get_future();
-  conn.open_channel(generation, std::move(request), [&promise](ChannelOpened opened) {
-    promise.set_value(std::move(opened));
+  // Shared with the callback: an answer after the wait gave up must not
+  // write into a promise that is gone.
+  auto promise = std::make_shared<std::promise<ChannelOpened>>();
+  auto future = promise->get_future();
+  conn.open_channel(generation, std::move(request), [promise](ChannelOpened opened) {
+    promise->set_value(std::move(opened));
   });
   if (future.wait_for(30s) != std::future_status::ready) return {nullptr, "no answer", false};
   return future.get();
