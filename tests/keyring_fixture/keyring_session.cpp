@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "lib/tests/stop_child.h"
+
 extern char** environ;
 
 namespace tolmo::testing {
@@ -72,19 +74,9 @@ int wait_status(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Ends a peer; one that ignores SIGTERM for ten seconds is killed.
 void stop(pid_t& pid) {
   if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (::waitpid(pid, nullptr, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      wait_status(pid);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  lib::testing::stop_child(pid, std::chrono::seconds(10));
   pid = -1;
 }
 

@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "src/lib/tests/stop_child.h"
+
 extern char** environ;
 
 namespace ssh_fixture {
@@ -132,16 +134,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 
 void stop_process(pid_t& pid) {
   if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  for (int i = 0; i < 200; ++i) {
-    if (::waitpid(pid, nullptr, WNOHANG) == pid) {
-      pid = -1;
-      return;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
+  lib::testing::stop_child(pid, 2s);
   pid = -1;
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "lib/tests/stop_child.h"
 #include "lib/tests/test_env.h"
 #include "process/captured_run.h"
 #include "process/child_spawn.h"
@@ -64,17 +65,8 @@ inline void wait_for_port(int port, const std::string& peer) {
 }
 
 inline void stop_pid(pid_t pid, bool is_child) {
+  if (is_child) return lib::testing::stop_child(pid, std::chrono::seconds(10));
   ::kill(pid, SIGTERM);
-  if (is_child) {
-    // A child that ignores SIGTERM for ten seconds is killed, not waited for.
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      if (::waitpid(pid, nullptr, WNOHANG) != 0) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return;
-  }
   for (int attempt = 0; attempt < 200 && ::kill(pid, 0) == 0; ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
