@@ -36,10 +36,6 @@ struct HttpReply {
   long status = 0;
   // The first ETag header, or nullopt when absent or not acceptable.
   std::optional<std::string> etag;
-  // The Date and Last-Modified headers, when present and not longer than
-  // a date would be.
-  std::optional<std::string> date;
-  std::optional<std::string> last_modified;
   std::vector<std::uint8_t> body;
   // The body grew past the limit; the transfer stopped there.
   bool body_too_large = false;

@@ -6,11 +6,7 @@ first path segment. Binds 127.0.0.1 on a free port and prints the port.
 
   /no-etag/...    stores PUT bodies and serves them, never with an ETag
   /bad-etag/...   the same with an ETag holding the byte 0xE9
-  /weak-only/...  the same with weak tags only (W/"n") on documents dated
-                  an hour before they changed, so no recent change explains
-                  the weakness
-  /weak-fresh/... weak tags on documents dated the moment they are served,
-                  as Apache tags a file changed within the current second
+  /weak-only/...  the same with weak tags only (W/"n")
   /probe-etag/... the same, a strong tag on GET but none on the PUT reply
   /stall/...      GET sends a few body bytes of many promised, then stalls
   /huge/...       GET streams an endless body under a 200
@@ -23,7 +19,6 @@ Except under /race/, PUT honours If-None-Match "*" and If-Match, compared
 strongly as HTTP has it: a weak tag never matches.
 """
 import argparse
-import email.utils
 import http.client
 import sys
 import threading
@@ -48,12 +43,10 @@ class Handler(BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length") or 0)
         return self.rfile.read(length) if length else b""
 
-    def reply(self, status, body=b"", etag=None, content_type="application/octet-stream", modified=None):
+    def reply(self, status, body=b"", etag=None, content_type="application/octet-stream"):
         self.send_response(status)
         if etag is not None:
             self.send_header_bytes(b"ETag", etag)
-        if modified is not None:
-            self.send_header("Last-Modified", email.utils.formatdate(modified, usegmt=True))
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
@@ -64,15 +57,15 @@ class Handler(BaseHTTPRequestHandler):
         # send_header would encode as Latin-1 text; the raw byte is the point.
         self._headers_buffer.append(name + b": " + value + b"\r\n")
 
-    def etag_for(self, version):
+    def etag_for(self, version, replying_to_put=False):
         mode = self.mode()
         if mode == "no-etag":
             return None
         if mode == "bad-etag":
             return b'"v%d\xe9"' % version
-        if mode in ("weak-only", "weak-fresh"):
+        if mode == "weak-only":
             return b'W/"v%d"' % version
-        if mode == "probe-etag" and self.command == "PUT":
+        if mode == "probe-etag" and replying_to_put:
             return None
         return b'"v%d"' % version
 
@@ -92,16 +85,15 @@ class Handler(BaseHTTPRequestHandler):
         if self.mode() == "race":
             return self.relay(race=True)
         data = self.body()
-        dated = time.time() - (3600 if self.mode() == "weak-only" else 0)
         with STORE_LOCK:
             refused = self.precondition_fails(STORE.get(self.path))
             if not refused:
                 VERSION[0] += 1
-                STORE[self.path] = (data, VERSION[0], dated)
+                STORE[self.path] = (data, VERSION[0])
                 version = VERSION[0]
         if refused:
             return self.reply(412)
-        self.reply(201, etag=self.etag_for(version))
+        self.reply(201, etag=self.etag_for(version, replying_to_put=True))
 
     def do_GET(self):
         mode = self.mode()
@@ -133,8 +125,7 @@ class Handler(BaseHTTPRequestHandler):
             stored = STORE.get(self.path)
         if stored is None:
             return self.reply(404)
-        modified = time.time() if mode == "weak-fresh" else stored[2]
-        self.reply(200, stored[0], etag=self.etag_for(stored[1]), modified=modified)
+        self.reply(200, stored[0], etag=self.etag_for(stored[1]))
 
     def do_HEAD(self):
         self.do_GET()
