@@ -86,14 +86,6 @@ lib::AppError transport_error(const std::string& context, CURLcode code, const c
 
 }  // namespace
 
-bool is_header_value(std::string_view value) {
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && byte != '\t') || byte == 0x7f) return false;
-  }
-  return true;
-}
-
 lib::Result<HttpReply> exchange(const HttpRequest& request, const TransferLimits& limits,
                                 const std::string& context) {
   const std::unique_ptr<CURL, EasyDeleter> easy(curl_ready() ? curl_easy_init() : nullptr);

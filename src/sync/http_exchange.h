@@ -22,9 +22,10 @@ struct TransferLimits {
 };
 
 struct HttpRequest {
-  std::string method;  // "PROPFIND", "PUT", "GET", "HEAD"
+  std::string method;  // "PROPFIND", "PUT", "GET", "HEAD", "DELETE"
   std::string url;
-  std::vector<std::string> headers;  // "Name: value", checked by the caller
+  // "Name: value": fixed texts, or a tag etag_header let through.
+  std::vector<std::string> headers;
   std::span<const std::uint8_t> body;
   // Basic authentication only when the user name is not empty.
   std::string username;
@@ -46,9 +47,5 @@ struct HttpReply {
 // `context`, ": ", the client's description and its detail, if any.
 lib::Result<HttpReply> exchange(const HttpRequest& request, const TransferLimits& limits,
                                 const std::string& context);
-
-// True for a text that may go into a header unchanged: no line breaks or
-// other control bytes besides tab.
-bool is_header_value(std::string_view value);
 
 }  // namespace webdav

@@ -33,8 +33,8 @@ bool holds_base(const StoredDocument& current, const std::optional<std::string>&
 // it: then no other device can land between that read and this write.
 std::string upload_condition(const StoredDocument& current) {
   if (!current.exists) return "If-None-Match: *";
-  const auto tag = strong_etag(current.etag);
-  if (tag && is_header_value(*tag)) return "If-Match: " + *tag;
+  // etag_header let through only tab and printable bytes.
+  if (const auto tag = strong_etag(current.etag)) return "If-Match: " + *tag;
   return {};
 }
 
@@ -44,7 +44,9 @@ std::string upload_condition(const StoredDocument& current) {
 lib::Result<std::optional<std::string>> verify_upload(const std::string& url, const WebdavParams& params,
                                                       std::span<const std::uint8_t> uploaded,
                                                       const TransferLimits& limits) {
-  auto stored = read_stored_document(url, params, limits, "sync push (etag probe)");
+  TransferLimits ours = limits;
+  ours.max_body = uploaded.size();
+  auto stored = read_stored_document(url, params, ours, "sync push (etag probe)");
   if (!stored) return stored.error();
   if (!stored.value().exists) {
     return sync_error(

@@ -8,6 +8,7 @@ first path segment. Binds 127.0.0.1 on a free port and prints the port.
   /bad-etag/...   the same with an ETag holding the byte 0xE9
   /weak-only/...  the same with weak tags only (W/"n")
   /probe-etag/... the same, a strong tag on GET but none on the PUT reply
+  /forgets/...    answers PUT 201 and keeps nothing
   /stall/...      GET sends a few body bytes of many promised, then stalls
   /huge/...       GET streams an endless body under a 200
   /html/...       GET answers 200 with an HTML page
@@ -85,6 +86,8 @@ class Handler(BaseHTTPRequestHandler):
         if self.mode() == "race":
             return self.relay(race=True)
         data = self.body()
+        if self.mode() == "forgets":
+            return self.reply(201)
         with STORE_LOCK:
             refused = self.precondition_fails(STORE.get(self.path))
             if not refused:

@@ -198,6 +198,14 @@ TEST(MisbehavingServer, ServersWithoutUsableTagsStillSyncAndRefuseStaleUploads) 
   }
 }
 
+TEST(MisbehavingServer, AnUploadTheServerDoesNotKeepIsNamed) {
+  MisbehavingDav server;
+  EXPECT_EQ(outcome(webdav::sync_webdav_push({server.url("forgets/"), "alice", "s3cret"}, std::string(kPass), "doc",
+                                             std::nullopt, {}, kQuickSeal)),
+            "sync push: the server accepted the upload but holds no document when it is read back, so this folder "
+            "cannot be synced to");
+}
+
 TEST(MisbehavingServer, BodiesThatAreNoDocumentAreRefused) {
   MisbehavingDav server;
   const auto pull = [&](const std::string& mode, const webdav::TransferLimits& limits) {
