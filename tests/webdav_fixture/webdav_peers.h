@@ -138,7 +138,7 @@ class ApacheDav : public DavPeer {
   process::EnvOverrides env_;
 };
 
-// A server run as our child in the foreground; `serve_root` holds "sync/".
+// A server run as our child in the foreground, serving root/ of its folder.
 class ChildDav : public DavPeer {
  public:
   ~ChildDav() override {
