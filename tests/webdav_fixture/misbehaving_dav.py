@@ -15,8 +15,10 @@ first path segment. Binds 127.0.0.1 on a free port and prints the port.
   /race/...       relays to the upstream's /sync/...; after a PUT succeeds
                   there, PUTs the race body over it (another device landing
                   right after us) before answering the first PUT
+  /sneak/...      the same, but PUTs the race body before relaying a PUT
+                  (another device landing between our read and our write)
 
-Except under /race/, PUT honours If-None-Match "*" and If-Match, compared
+Except under /race/ and /sneak/, PUT honours If-None-Match "*" and If-Match, compared
 strongly as HTTP has it: a weak tag never matches.
 """
 import argparse
@@ -83,8 +85,8 @@ class Handler(BaseHTTPRequestHandler):
         return current is None or current.startswith(b"W/") or wanted.encode() != current
 
     def do_PUT(self):
-        if self.mode() == "race":
-            return self.relay(race=True)
+        if self.mode() in ("race", "sneak"):
+            return self.relay()
         data = self.body()
         if self.mode() == "forgets":
             return self.reply(201)
@@ -100,8 +102,8 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         mode = self.mode()
-        if mode == "race":
-            return self.relay(race=False)
+        if mode in ("race", "sneak"):
+            return self.relay()
         if mode == "stall":
             self.send_response(200)
             self.send_header("Content-Length", "100000")
@@ -133,25 +135,32 @@ class Handler(BaseHTTPRequestHandler):
     def do_HEAD(self):
         self.do_GET()
 
-    def relay(self, race):
+    def relay(self):
         upstream = urllib.parse.urlsplit(ARGS.upstream)
         path = "/sync/" + self.path.strip("/").split("/", 1)[1]
         headers = {k: v for k, v in self.headers.items()
                    if k.lower() in ("authorization", "if-match", "if-none-match", "content-type", "depth")}
         body = self.body()
+        putting = self.command == "PUT"
+        if putting and self.mode() == "sneak":
+            self.put_race_body(upstream, path, headers)
         connection = http.client.HTTPConnection(upstream.hostname, upstream.port, timeout=10)
-        connection.request(self.command, path, body=body if self.command == "PUT" else None, headers=headers)
+        connection.request(self.command, path, body=body if putting else None, headers=headers)
         response = connection.getresponse()
         data = response.read()
-        if race and 200 <= response.status < 300:
-            with open(ARGS.race_body, "rb") as f:
-                other = f.read()
-            second = http.client.HTTPConnection(upstream.hostname, upstream.port, timeout=10)
-            auth = {"Authorization": headers["Authorization"]} if "Authorization" in headers else {}
-            second.request("PUT", path, body=other, headers=auth)
-            second.getresponse().read()
+        if putting and self.mode() == "race" and 200 <= response.status < 300:
+            self.put_race_body(upstream, path, headers)
         etag = response.getheader("ETag")
         self.reply(response.status, data, etag=etag.encode() if etag else None)
+
+    @staticmethod
+    def put_race_body(upstream, path, headers):
+        with open(ARGS.race_body, "rb") as f:
+            other = f.read()
+        connection = http.client.HTTPConnection(upstream.hostname, upstream.port, timeout=10)
+        auth = {"Authorization": headers["Authorization"]} if "Authorization" in headers else {}
+        connection.request("PUT", path, body=other, headers=auth)
+        connection.getresponse().read()
 
 
 def main():

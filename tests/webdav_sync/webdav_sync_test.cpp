@@ -220,6 +220,27 @@ TEST(MisbehavingServer, BodiesThatAreNoDocumentAreRefused) {
   EXPECT_EQ(pull("html", {}), "crypto error: age open: not an age v1 file");
 }
 
+// Another device's PUT lands between our read of the document and our PUT:
+// Apache honours the If-Match on the tag we read, so ours is refused and
+// the other device's document stands.
+TEST_F(ApacheSync, AnotherDevicesPutBetweenOurReadAndOurWriteIsRefused) {
+  lib::testing::TempDir scratch;
+  write_file(scratch.path() / "other.age", encrypted("other device"));
+  MisbehavingDav relay(dav.url(""), scratch.path() / "other.age");
+  const WebdavParams via_relay{relay.url("sneak/"), "alice", "s3cret"};
+  auto first = webdav::sync_webdav_push(alice(), std::string(kPass), "first", std::nullopt, {}, kQuickSeal);
+  ASSERT_TRUE(first) << outcome(first);
+  // A strong tag, as Apache gives one a second after the change.
+  const utimbuf past{std::time(nullptr) - 10, std::time(nullptr) - 10};
+  ASSERT_EQ(::utime(dav.file("sync/tolmo-sync.age").c_str(), &past), 0);
+
+  EXPECT_EQ(outcome(webdav::sync_webdav_push(via_relay, std::string(kPass), "ours", first.value(), {}, kQuickSeal)),
+            "SYNC_CONFLICT");
+  auto stored = pull(std::nullopt);
+  ASSERT_TRUE(stored) << outcome(stored);
+  EXPECT_EQ(stored.value().data, "other device");
+}
+
 // A pull within the second after another device's upload sees Apache's
 // weak tag, which no If-Match can satisfy; the upload onto that version
 // must still go through, not come back as a conflict nobody caused.
