@@ -10,8 +10,8 @@ std::optional<std::string> etag_header(std::string_view value) {
   return std::string(value);
 }
 
-std::optional<std::string> keepable_etag(std::optional<std::string> etag) {
-  if (etag && etag->starts_with("W/")) return std::nullopt;
+std::optional<std::string> strong_etag(const std::optional<std::string>& etag) {
+  if (!etag || etag->empty() || etag->starts_with("W/")) return std::nullopt;
   return etag;
 }
 

@@ -10,10 +10,9 @@ namespace webdav {
 // outside tab and 0x20..0x7E. An empty header is an empty tag.
 std::optional<std::string> etag_header(std::string_view value);
 
-// A tag this device may keep for its next conditional request: a weak one
-// ("W/...") never is, since Apache answers 412 to a weak If-Match every
-// time, and a device that cached one would never see a strong tag again
-// behind the 304s it earns.
-std::optional<std::string> keepable_etag(std::optional<std::string> etag);
+// The tag an If-Match may carry: a strong one. Apache tags a file changed
+// within the current second weakly and refuses every If-Match (compared
+// strongly) while it does, so a weak or empty tag makes no condition.
+std::optional<std::string> strong_etag(const std::optional<std::string>& etag);
 
 }  // namespace webdav

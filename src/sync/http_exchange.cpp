@@ -23,9 +23,6 @@ bool curl_ready() {
   return ready;
 }
 
-// An HTTP date is 29 characters; a longer value is no date.
-constexpr std::size_t kMaxDateHeader = 64;
-
 struct Collected {
   HttpReply reply;
   bool etag_seen = false;
@@ -52,11 +49,6 @@ std::optional<std::string_view> header_value(std::string_view line, std::string_
   return value;
 }
 
-std::optional<std::string> date_header(std::string_view value) {
-  if (value.size() > kMaxDateHeader) return std::nullopt;
-  return std::string(trim_header(value));
-}
-
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto& collected = *static_cast<Collected*>(user);
   HttpReply& reply = collected.reply;
@@ -65,16 +57,10 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   if (line.starts_with("HTTP/")) {
     collected.etag_seen = false;
     reply.etag.reset();
-    reply.date.reset();
-    reply.last_modified.reset();
   } else if (auto etag = header_value(line, "etag:"); etag && !collected.etag_seen) {
     collected.etag_seen = true;
     // Only the line's framing goes; the value stays as sent.
     reply.etag = etag_header(trim_header(*etag));
-  } else if (auto date = header_value(line, "date:")) {
-    reply.date = date_header(*date);
-  } else if (auto modified = header_value(line, "last-modified:")) {
-    reply.last_modified = date_header(*modified);
   }
   return size * count;
 }
@@ -99,14 +85,6 @@ lib::AppError transport_error(const std::string& context, CURLcode code, const c
 }
 
 }  // namespace
-
-bool is_header_value(std::string_view value) {
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && byte != '\t') || byte == 0x7f) return false;
-  }
-  return true;
-}
 
 lib::Result<HttpReply> exchange(const HttpRequest& request, const TransferLimits& limits,
                                 const std::string& context) {

@@ -22,9 +22,10 @@ struct TransferLimits {
 };
 
 struct HttpRequest {
-  std::string method;  // "PROPFIND", "PUT", "GET", "HEAD"
+  std::string method;  // "PROPFIND", "PUT", "GET", "HEAD", "DELETE"
   std::string url;
-  std::vector<std::string> headers;  // "Name: value", checked by the caller
+  // "Name: value": fixed texts, or a tag etag_header let through.
+  std::vector<std::string> headers;
   std::span<const std::uint8_t> body;
   // Basic authentication only when the user name is not empty.
   std::string username;
@@ -36,10 +37,6 @@ struct HttpReply {
   long status = 0;
   // The first ETag header, or nullopt when absent or not acceptable.
   std::optional<std::string> etag;
-  // The Date and Last-Modified headers, when present and not longer than
-  // a date would be.
-  std::optional<std::string> date;
-  std::optional<std::string> last_modified;
   std::vector<std::uint8_t> body;
   // The body grew past the limit; the transfer stopped there.
   bool body_too_large = false;
@@ -50,9 +47,5 @@ struct HttpReply {
 // `context`, ": ", the client's description and its detail, if any.
 lib::Result<HttpReply> exchange(const HttpRequest& request, const TransferLimits& limits,
                                 const std::string& context);
-
-// True for a text that may go into a header unchanged: no line breaks or
-// other control bytes besides tab.
-bool is_header_value(std::string_view value);
 
 }  // namespace webdav

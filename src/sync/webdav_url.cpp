@@ -67,12 +67,14 @@ lib::Result<std::string> collection_url(std::string_view url) {
   return parse_collection(handle.get(), url);
 }
 
-lib::Result<std::string> document_url(std::string_view url) {
+lib::Result<std::string> member_url(std::string_view url, std::string_view name) {
   const UrlHandle handle(curl_url());
   if (!handle) return lib::AppError::Other{"invalid WebDAV URL: out of memory"};
   auto collection = parse_collection(handle.get(), url);
   if (!collection) return collection;
-  return set_and_get(handle.get(), std::string(kDocumentName));
+  return set_and_get(handle.get(), std::string(name));
 }
+
+lib::Result<std::string> document_url(std::string_view url) { return member_url(url, kDocumentName); }
 
 }  // namespace webdav

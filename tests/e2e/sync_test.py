@@ -1,11 +1,14 @@
 """End-to-end test of the Sync section in the real window: the user fills in
 a real Apache mod_dav folder on 127.0.0.1, saves, and the address book goes
-up as an age file; the status icon and the status line report the sync."""
+up as an age file; the status icon and the status line report the sync.
+Testing an rclone folder first, whose server ignores upload conditions,
+names what that server lacks."""
 
 import grp
 import os
 import pwd
 import shutil
+import socket
 import subprocess
 import tempfile
 import unittest
@@ -64,12 +67,45 @@ class ApacheDav:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+class RcloneDav:
+    """rclone serve webdav for alice:s3cret, its folder "sync/" in a temporary tree."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="tolmo-e2e-rclone-")
+        os.makedirs(os.path.join(self.dir, "sync"))
+        self.port = free_port()
+        self.log = open(os.path.join(self.dir, "rclone.log"), "wb")
+        self.process = subprocess.Popen(
+            ["rclone", "serve", "webdav", self.dir, "--addr", f"127.0.0.1:{self.port}", "--user", "alice",
+             "--pass", "s3cret", "--config", "/dev/null"], stdout=self.log, stderr=self.log)
+        wait_until("rclone to listen", self.listening)
+
+    def listening(self):
+        with socket.socket() as s:
+            return s.connect_ex(("127.0.0.1", self.port)) == 0
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.port}/{path}"
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
 class SyncTest(unittest.TestCase):
     def setUp(self):
         if not os.access(BINARY, os.X_OK):
             self.fail(f"TOLMO_BINARY does not name the built program: {BINARY!r}")
         self.dav = ApacheDav()
         self.addCleanup(self.dav.stop)
+        self.rclone = RcloneDav()
+        self.addCleanup(self.rclone.stop)
         self.desktop = Desktop(ARTIFACTS).start()
         self.addCleanup(self.desktop.stop)
         with open(os.path.join(self.desktop.env["TOLMO_DATA_DIR"], "config.toml"), "w") as f:
@@ -109,6 +145,15 @@ class SyncTest(unittest.TestCase):
 
         driver.send_keys('[data-field="sync_password"]', END + BACKSPACE * 10 + "s3cret")
         driver.send_keys('[data-field="sync_passphrase"]', "one passphrase for every device")
+        driver.send_keys('[data-field="sync_url"]', END + BACKSPACE * len(self.dav.url("sync/")) + self.rclone.url("sync/"))
+        driver.click('[data-action="sync-test"]')
+        wait_until("what the rclone server lacks", lambda: (self.text_of(driver, ".settings-sync .status-note") or "")
+                   .startswith("connection test: the folder is reachable, but the server ignores If-None-Match and "
+                               "If-Match on uploads (PUT)"), timeout=30)
+        self.assertTrue(driver.execute(
+            "return document.querySelector('.settings-sync .status-note').classList.contains('err');"))
+
+        driver.send_keys('[data-field="sync_url"]', END + BACKSPACE * len(self.rclone.url("sync/")) + self.dav.url("sync/"))
         driver.click('[data-action="sync-test"]')
         wait_until("the reachable folder", lambda: self.text_of(driver, ".settings-sync .status-note")
                    == "Connection OK — WebDAV folder is reachable.", timeout=30)

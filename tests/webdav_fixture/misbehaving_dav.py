@@ -6,24 +6,22 @@ first path segment. Binds 127.0.0.1 on a free port and prints the port.
 
   /no-etag/...    stores PUT bodies and serves them, never with an ETag
   /bad-etag/...   the same with an ETag holding the byte 0xE9
-  /weak-only/...  the same with weak tags only (W/"n") on documents dated
-                  an hour before they changed, so no recent change explains
-                  the weakness
-  /weak-fresh/... weak tags on documents dated the moment they are served,
-                  as Apache tags a file changed within the current second
+  /weak-only/...  the same with weak tags only (W/"n")
   /probe-etag/... the same, a strong tag on GET but none on the PUT reply
+  /forgets/...    answers PUT 201 and keeps nothing
   /stall/...      GET sends a few body bytes of many promised, then stalls
   /huge/...       GET streams an endless body under a 200
   /html/...       GET answers 200 with an HTML page
   /race/...       relays to the upstream's /sync/...; after a PUT succeeds
                   there, PUTs the race body over it (another device landing
                   right after us) before answering the first PUT
+  /sneak/...      the same, but PUTs the race body before relaying a PUT
+                  (another device landing between our read and our write)
 
-Except under /race/, PUT honours If-None-Match "*" and If-Match, compared
+Except under /race/ and /sneak/, PUT honours If-None-Match "*" and If-Match, compared
 strongly as HTTP has it: a weak tag never matches.
 """
 import argparse
-import email.utils
 import http.client
 import sys
 import threading
@@ -48,12 +46,10 @@ class Handler(BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length") or 0)
         return self.rfile.read(length) if length else b""
 
-    def reply(self, status, body=b"", etag=None, content_type="application/octet-stream", modified=None):
+    def reply(self, status, body=b"", etag=None, content_type="application/octet-stream"):
         self.send_response(status)
         if etag is not None:
             self.send_header_bytes(b"ETag", etag)
-        if modified is not None:
-            self.send_header("Last-Modified", email.utils.formatdate(modified, usegmt=True))
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
@@ -64,15 +60,15 @@ class Handler(BaseHTTPRequestHandler):
         # send_header would encode as Latin-1 text; the raw byte is the point.
         self._headers_buffer.append(name + b": " + value + b"\r\n")
 
-    def etag_for(self, version):
+    def etag_for(self, version, replying_to_put=False):
         mode = self.mode()
         if mode == "no-etag":
             return None
         if mode == "bad-etag":
             return b'"v%d\xe9"' % version
-        if mode in ("weak-only", "weak-fresh"):
+        if mode == "weak-only":
             return b'W/"v%d"' % version
-        if mode == "probe-etag" and self.command == "PUT":
+        if mode == "probe-etag" and replying_to_put:
             return None
         return b'"v%d"' % version
 
@@ -89,24 +85,25 @@ class Handler(BaseHTTPRequestHandler):
         return current is None or current.startswith(b"W/") or wanted.encode() != current
 
     def do_PUT(self):
-        if self.mode() == "race":
-            return self.relay(race=True)
+        if self.mode() in ("race", "sneak"):
+            return self.relay()
         data = self.body()
-        dated = time.time() - (3600 if self.mode() == "weak-only" else 0)
+        if self.mode() == "forgets":
+            return self.reply(201)
         with STORE_LOCK:
             refused = self.precondition_fails(STORE.get(self.path))
             if not refused:
                 VERSION[0] += 1
-                STORE[self.path] = (data, VERSION[0], dated)
+                STORE[self.path] = (data, VERSION[0])
                 version = VERSION[0]
         if refused:
             return self.reply(412)
-        self.reply(201, etag=self.etag_for(version))
+        self.reply(201, etag=self.etag_for(version, replying_to_put=True))
 
     def do_GET(self):
         mode = self.mode()
-        if mode == "race":
-            return self.relay(race=False)
+        if mode in ("race", "sneak"):
+            return self.relay()
         if mode == "stall":
             self.send_response(200)
             self.send_header("Content-Length", "100000")
@@ -133,31 +130,37 @@ class Handler(BaseHTTPRequestHandler):
             stored = STORE.get(self.path)
         if stored is None:
             return self.reply(404)
-        modified = time.time() if mode == "weak-fresh" else stored[2]
-        self.reply(200, stored[0], etag=self.etag_for(stored[1]), modified=modified)
+        self.reply(200, stored[0], etag=self.etag_for(stored[1]))
 
     def do_HEAD(self):
         self.do_GET()
 
-    def relay(self, race):
+    def relay(self):
         upstream = urllib.parse.urlsplit(ARGS.upstream)
         path = "/sync/" + self.path.strip("/").split("/", 1)[1]
         headers = {k: v for k, v in self.headers.items()
                    if k.lower() in ("authorization", "if-match", "if-none-match", "content-type", "depth")}
         body = self.body()
+        putting = self.command == "PUT"
+        if putting and self.mode() == "sneak":
+            self.put_race_body(upstream, path, headers)
         connection = http.client.HTTPConnection(upstream.hostname, upstream.port, timeout=10)
-        connection.request(self.command, path, body=body if self.command == "PUT" else None, headers=headers)
+        connection.request(self.command, path, body=body if putting else None, headers=headers)
         response = connection.getresponse()
         data = response.read()
-        if race and 200 <= response.status < 300:
-            with open(ARGS.race_body, "rb") as f:
-                other = f.read()
-            second = http.client.HTTPConnection(upstream.hostname, upstream.port, timeout=10)
-            auth = {"Authorization": headers["Authorization"]} if "Authorization" in headers else {}
-            second.request("PUT", path, body=other, headers=auth)
-            second.getresponse().read()
+        if putting and self.mode() == "race" and 200 <= response.status < 300:
+            self.put_race_body(upstream, path, headers)
         etag = response.getheader("ETag")
         self.reply(response.status, data, etag=etag.encode() if etag else None)
+
+    @staticmethod
+    def put_race_body(upstream, path, headers):
+        with open(ARGS.race_body, "rb") as f:
+            other = f.read()
+        connection = http.client.HTTPConnection(upstream.hostname, upstream.port, timeout=10)
+        auth = {"Authorization": headers["Authorization"]} if "Authorization" in headers else {}
+        connection.request("PUT", path, body=other, headers=auth)
+        connection.getresponse().read()
 
 
 def main():

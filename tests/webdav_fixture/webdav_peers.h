@@ -1,11 +1,12 @@
 #pragma once
 
-// The WebDAV peers of the sync tests: a real Apache mod_dav with Basic
-// authentication, and a stdlib Python server that misbehaves on purpose.
-// Both listen on 127.0.0.1, keep their state in a temporary folder and are
-// stopped by their pid when the object goes.
+// The WebDAV peers of the sync tests: real Apache mod_dav, rclone and nginx
+// servers with Basic authentication, and a stdlib Python server that
+// misbehaves on purpose. All listen on 127.0.0.1, keep their state in a
+// temporary folder and are stopped by their pid when the object goes.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <grp.h>
@@ -16,6 +17,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -72,9 +74,18 @@ inline void stop_pid(pid_t pid, bool is_child) {
   }
 }
 
+// What the two-device tests need of a real server: its collection under
+// "sync/" for alice:s3cret, and the files it serves.
+class DavPeer {
+ public:
+  virtual ~DavPeer() = default;
+  virtual std::string url(const std::string& path) const = 0;
+  virtual std::filesystem::path file(const std::string& path) const = 0;
+};
+
 // Apache with WebDAV under /sync/ for the logins alice:s3cret and bob:b0b;
 // /sync/forbidden/ refuses everyone (403) and /plain/ has no WebDAV (405).
-class ApacheDav {
+class ApacheDav : public DavPeer {
  public:
   ApacheDav() : port_(free_port()) {
     namespace fs = std::filesystem;
@@ -98,7 +109,7 @@ class ApacheDav {
     run(apache, {"-f", (dir_.path() / "httpd.conf").string(), "-k", "start"});
     wait_for_port(port_, "apache2");
   }
-  ~ApacheDav() {
+  ~ApacheDav() override {
     std::ifstream pid_file(dir_.path() / "run/httpd.pid");
     pid_t pid = 0;
     if (pid_file >> pid && pid > 0) stop_pid(pid, false);
@@ -107,9 +118,11 @@ class ApacheDav {
   ApacheDav& operator=(const ApacheDav&) = delete;
 
   int port() const { return port_; }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + path; }
+  std::string url(const std::string& path) const override {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
+  }
   // A file under the served tree, e.g. "sync/tolmo-sync.age".
-  std::filesystem::path file(const std::string& path) const { return dir_.path() / "root" / path; }
+  std::filesystem::path file(const std::string& path) const override { return dir_.path() / "root" / path; }
 
  private:
   void run(const std::string& program, const std::vector<std::string>& args) {
@@ -123,6 +136,75 @@ class ApacheDav {
   lib::testing::TempDir dir_;
   int port_;
   process::EnvOverrides env_;
+};
+
+// A server run as our child in the foreground, serving root/ of its folder.
+class ChildDav : public DavPeer {
+ public:
+  ~ChildDav() override {
+    if (pid_ > 0) stop_pid(pid_, true);
+  }
+  std::string url(const std::string& path) const override {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
+  }
+  std::filesystem::path file(const std::string& path) const override { return dir_.path() / "root" / path; }
+
+ protected:
+  ChildDav() : port_(free_port()) { std::filesystem::create_directories(dir_.path() / "root/sync"); }
+  void start(const std::string& program, const std::vector<std::string>& args, const std::string& peer) {
+    const int log = ::open((dir_.path() / "child.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    auto pid = process::spawn_child(program, args, {}, process::ChildStdio{true, log, log});
+    ::close(log);
+    if (!pid.ok()) throw std::runtime_error(peer + ": " + lib::to_string(pid.error()));
+    pid_ = pid.value();
+    wait_for_port(port_, peer);
+  }
+  lib::testing::TempDir dir_;
+  int port_;
+  pid_t pid_ = -1;
+};
+
+// rclone serve webdav: honours no upload condition; tags from the
+// modification time in nanoseconds and the size.
+class RcloneDav : public ChildDav {
+ public:
+  RcloneDav() {
+    start("rclone",
+          {"serve", "webdav", (dir_.path() / "root").string(), "--addr", "127.0.0.1:" + std::to_string(port_),
+           "--user", "alice", "--pass", "s3cret", "--config", "/dev/null"},
+          "rclone serve webdav");
+  }
+};
+
+// nginx with its DAV modules (nginx.conf.in), with or without ETags.
+class NginxDav : public ChildDav {
+ public:
+  explicit NginxDav(bool etags) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_.path() / "run");
+    std::ifstream in(kFixtureDir / "nginx.conf.in");
+    std::string conf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // As root nginx drops its workers to nobody, who could not write the tree.
+    replace_all(conf, "${USER_LINE}", ::geteuid() == 0 ? "user root;" : "");
+    replace_all(conf, "${DAV_ROOT}", dir_.path().string());
+    replace_all(conf, "${DAV_PORT}", std::to_string(port_));
+    replace_all(conf, "${ETAG}", etags ? "on" : "off");
+    std::ofstream(dir_.path() / "nginx.conf") << conf;
+    auto made = process::run_captured("htpasswd", {"-bc", (dir_.path() / "run/htpasswd").string(), "alice", "s3cret"}, {});
+    if (!made.ok() || made.value().exit_code != 0) throw std::runtime_error("htpasswd failed");
+    const std::string nginx = fs::exists("/usr/sbin/nginx") ? "/usr/sbin/nginx" : "nginx";
+    start(nginx,
+          {"-c", (dir_.path() / "nginx.conf").string(), "-p", dir_.path().string(), "-e",
+           (dir_.path() / "run/error.log").string()},
+          "nginx");
+  }
+
+ private:
+  static void replace_all(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
+    }
+  }
 };
 
 // misbehaving_dav.py; `upstream` is where its /race/ paths relay to and

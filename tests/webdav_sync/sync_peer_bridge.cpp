@@ -1,5 +1,6 @@
 // The backend half of the page's sync peer test: starts a real Apache
-// mod_dav, prints its collection and login as one JSON line, then answers
+// mod_dav, prints its collection, login and the document's file as one
+// JSON line, then answers
 // the sync commands it reads on stdin, one JSON request per line, through
 // the real dispatcher. It ends, and stops Apache, at the end of its input.
 //
@@ -18,7 +19,11 @@ int main() {
   const std::set<std::string> allowed{"sync_webdav_test", "sync_webdav_pull", "sync_webdav_push"};
   webdav::testing::ApacheDav dav;
   commands::testing::DispatchHarness harness;
-  std::cout << nlohmann::json{{"url", dav.url("sync/")}, {"username", "alice"}, {"password", "s3cret"}}.dump()
+  std::cout << nlohmann::json{{"url", dav.url("sync/")},
+                              {"username", "alice"},
+                              {"password", "s3cret"},
+                              {"document", dav.file("sync/tolmo-sync.age").string()}}
+                   .dump()
             << std::endl;
   std::string line;
   while (std::getline(std::cin, line)) {

@@ -5,6 +5,7 @@
 
 #include "age/age_file.h"
 #include "commands/tests/dispatch_harness.h"
+#include "sync/dav_request.h"
 #include "sync/webdav_sync.h"
 #include "tests/webdav_fixture/webdav_peers.h"
 
@@ -17,6 +18,8 @@ using webdav::testing::ApacheDav;
 using webdav::testing::MisbehavingDav;
 
 constexpr std::string_view kPass = "sync pass phrase";
+// The cheapest key derivation, where a test is about the transfers.
+const age::EncryptOptions kQuickSeal{1};
 
 template <class R>
 std::string outcome(const R& result) {
@@ -40,11 +43,11 @@ class ApacheSync : public ::testing::Test {
  protected:
   WebdavParams alice(const std::string& path = "sync/") const { return {dav.url(path), "alice", "s3cret"}; }
 
-  // Apache gives a weak tag to a file changed within the current second;
-  // moving its time back makes the tag strong at once, without waiting.
-  void settle_document() {
+  // Apache tags a file changed within the current second weakly; a time in
+  // the future keeps the document in that state for as long as a test runs.
+  void keep_document_just_changed() {
     const fs::path file = dav.file("sync/tolmo-sync.age");
-    const utimbuf times{std::time(nullptr) - 10, std::time(nullptr) - 10};
+    const utimbuf times{std::time(nullptr) + 3600, std::time(nullptr) + 3600};
     ASSERT_EQ(::utime(file.c_str(), &times), 0);
   }
 
@@ -100,14 +103,15 @@ TEST_F(ApacheSync, PushAndPullFollowTheDocumentsTags) {
   const std::string stored = read_file(dav.file("sync/tolmo-sync.age"));
   EXPECT_TRUE(stored.starts_with("age-encryption.org/v1\n"));
   EXPECT_EQ(stored.find("hosts"), std::string::npos);
-  settle_document();
 
+  // The tag names the stored version by its bytes, whatever the server's ETag.
   auto fetched = pull(std::nullopt);
   ASSERT_TRUE(fetched) << outcome(fetched);
   EXPECT_EQ(fetched.value().data, "{\"hosts\":[1]}");
   ASSERT_TRUE(fetched.value().etag);
   const std::string tag = *fetched.value().etag;
-  EXPECT_TRUE(tag.starts_with("\"")) << tag;
+  EXPECT_EQ(first.value(), tag);
+  EXPECT_TRUE(tag.starts_with("sha256:")) << tag;
 
   auto unchanged = pull(tag);
   ASSERT_TRUE(unchanged) << outcome(unchanged);
@@ -120,7 +124,6 @@ TEST_F(ApacheSync, PushAndPullFollowTheDocumentsTags) {
   EXPECT_EQ(outcome(webdav::sync_webdav_push(alice(), std::string(kPass), "stale", tag)), "SYNC_CONFLICT");
   EXPECT_EQ(outcome(webdav::sync_webdav_push(alice(), std::string(kPass), "create", std::nullopt)), "SYNC_CONFLICT");
   EXPECT_EQ(outcome(webdav::sync_webdav_push(alice(), std::string(kPass), "create", std::string())), "SYNC_CONFLICT");
-  settle_document();
   auto changed = pull(tag);
   ASSERT_TRUE(changed) << outcome(changed);
   EXPECT_EQ(changed.value().data, "{\"hosts\":[1,2]}");
@@ -138,8 +141,9 @@ TEST_F(ApacheSync, FailuresNameTheStepAndStatus) {
             "sync push: server returned 401 Unauthorized \u2014 check the username and password");
   EXPECT_EQ(outcome(webdav::sync_webdav_push(alice("sync/missing/"), std::string(kPass), "d", std::nullopt)),
             "sync push: server returned 409 Conflict");
+  // A base naming no stored version never reaches a header.
   EXPECT_EQ(outcome(webdav::sync_webdav_push(alice(), std::string(kPass), "d", std::string("\"a\"\r\nX-Injected: 1"))),
-            "sync push: the base ETag is not a valid header value");
+            "SYNC_CONFLICT");
   EXPECT_EQ(outcome(webdav::sync_webdav_pull({dav.url("sync/"), "bob", "no"}, std::string(kPass), std::nullopt)),
             "sync pull: server returned 401 Unauthorized \u2014 check the username and password");
   EXPECT_EQ(outcome(webdav::sync_webdav_pull(alice("sync/forbidden/"), std::string(kPass), std::nullopt)),
@@ -147,7 +151,6 @@ TEST_F(ApacheSync, FailuresNameTheStepAndStatus) {
 
   // An empty document is no document; one that is not text is refused.
   write_file(dav.file("sync/tolmo-sync.age"), "");
-  settle_document();
   auto empty = pull(std::nullopt);
   ASSERT_TRUE(empty) << outcome(empty);
   EXPECT_FALSE(empty.value().data);
@@ -156,77 +159,51 @@ TEST_F(ApacheSync, FailuresNameTheStepAndStatus) {
   EXPECT_EQ(outcome(pull(std::nullopt)), "sync document is not valid UTF-8");
 }
 
-// Another device's PUT lands between our PUT and our probe: we must not
-// take its tag for ours, or our next pull would be a 304 for a document we
-// never saw.
-TEST_F(ApacheSync, AnotherDevicesPutRightAfterOursIsFetchedByTheNextPull) {
+// Another device's PUT lands between ours and our read-back (a server that
+// ignores conditions lets it): ours is gone, so the push must say so, and
+// the page pulls and merges that document before it uploads again.
+TEST_F(ApacheSync, AnotherDevicesPutRightAfterOursIsAConflict) {
   lib::testing::TempDir scratch;
   write_file(scratch.path() / "other.age", encrypted("other device"));
   MisbehavingDav relay(dav.url(""), scratch.path() / "other.age");
   const WebdavParams via_relay{relay.url("race/"), "alice", "s3cret"};
 
-  auto pushed = webdav::sync_webdav_push(via_relay, std::string(kPass), "ours", std::nullopt);
-  ASSERT_TRUE(pushed) << outcome(pushed);
-  EXPECT_FALSE(pushed.value()) << *pushed.value();
-  auto next = webdav::sync_webdav_pull(via_relay, std::string(kPass), pushed.value());
+  EXPECT_EQ(outcome(webdav::sync_webdav_push(via_relay, std::string(kPass), "ours", std::nullopt)), "SYNC_CONFLICT");
+  auto next = webdav::sync_webdav_pull(via_relay, std::string(kPass), std::nullopt);
   ASSERT_TRUE(next) << outcome(next);
   EXPECT_EQ(next.value().data, "other device");
 }
 
-TEST(MisbehavingServer, TagsThatCannotBeKeptAreDropped) {
+// Servers whose ETags are missing, unusable or only weak: the upload is
+// checked against the stored bytes instead, so it still goes through onto
+// the version seen and is still refused onto an older one.
+TEST(MisbehavingServer, ServersWithoutUsableTagsStillSyncAndRefuseStaleUploads) {
   MisbehavingDav server;
-  const struct {
-    std::string mode;
-    std::optional<std::string> pushed_tag;
-  } cases[] = {
-      {"no-etag", std::nullopt},
-      {"bad-etag", std::nullopt},
-      {"weak-only", std::nullopt},
-      {"probe-etag", "\"v4\""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.mode);
-    const WebdavParams params{server.url(c.mode + "/"), "alice", "s3cret"};
-    auto pushed = webdav::sync_webdav_push(params, std::string(kPass), "doc of " + c.mode, std::nullopt);
-    ASSERT_TRUE(pushed) << outcome(pushed);
-    EXPECT_EQ(pushed.value(), c.pushed_tag);
+  for (const std::string mode : {"no-etag", "bad-etag", "weak-only", "probe-etag"}) {
+    SCOPED_TRACE(mode);
+    const WebdavParams params{server.url(mode + "/"), "alice", "s3cret"};
+    auto first = webdav::sync_webdav_push(params, std::string(kPass), "first of " + mode, std::nullopt, {}, kQuickSeal);
+    ASSERT_TRUE(first) << outcome(first);
     auto pulled = webdav::sync_webdav_pull(params, std::string(kPass), std::nullopt);
     ASSERT_TRUE(pulled) << outcome(pulled);
-    EXPECT_EQ(pulled.value().data, "doc of " + c.mode);
-    EXPECT_EQ(pulled.value().etag, c.pushed_tag);
+    EXPECT_EQ(pulled.value().data, "first of " + mode);
+    EXPECT_EQ(pulled.value().etag, first.value());
+    auto merged = webdav::sync_webdav_push(params, std::string(kPass), "merged", pulled.value().etag, {}, kQuickSeal);
+    ASSERT_TRUE(merged) << outcome(merged);
+    EXPECT_NE(merged.value(), first.value());
+    EXPECT_EQ(outcome(webdav::sync_webdav_push(params, std::string(kPass), "stale", first.value(), {}, kQuickSeal)), "SYNC_CONFLICT");
+    auto unchanged = webdav::sync_webdav_pull(params, std::string(kPass), merged.value());
+    ASSERT_TRUE(unchanged) << outcome(unchanged);
+    EXPECT_TRUE(unchanged.value().not_modified);
   }
 }
 
-// Against a server whose tags stay weak no upload condition ever holds, so
-// the page's pull, merge and push again would meet "SYNC_CONFLICT" for
-// good: the push names the cause instead. A weak tag that a change just
-// now explains (as Apache gives one) is an ordinary conflict.
-TEST(MisbehavingServer, TagsThatStayWeakAreNamedInsteadOfAConflict) {
+TEST(MisbehavingServer, AnUploadTheServerDoesNotKeepIsNamed) {
   MisbehavingDav server;
-  const std::string weak_only =
-      "sync push: the server gives only weak ETags (W/\"\u2026\"), which a conditional upload can never match; "
-      "sync needs a WebDAV server that gives strong ETags";
-  const struct {
-    std::string mode;
-    std::optional<std::string> base_etag;
-    std::string outcome;
-  } cases[] = {
-      {"weak-only", std::nullopt, weak_only},
-      {"weak-only", "W/\"v1\"", weak_only},
-      {"weak-fresh", std::nullopt, "SYNC_CONFLICT"},
-      {"weak-fresh", "W/\"v1\"", "SYNC_CONFLICT"},
-      {"probe-etag", std::nullopt, "SYNC_CONFLICT"},
-  };
-  int folder = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.mode + " onto " + c.base_etag.value_or("nothing"));
-    const WebdavParams params{server.url(c.mode + "/" + std::to_string(++folder) + "/"), "alice", "s3cret"};
-    ASSERT_EQ(outcome(webdav::sync_webdav_push(params, std::string(kPass), "first", std::nullopt)), "ok");
-    auto pulled = webdav::sync_webdav_pull(params, std::string(kPass), std::nullopt);
-    ASSERT_TRUE(pulled) << outcome(pulled);
-    EXPECT_EQ(pulled.value().data, "first");
-    EXPECT_EQ(outcome(webdav::sync_webdav_push(params, std::string(kPass), "merged", c.base_etag)), c.outcome);
-  }
+  EXPECT_EQ(outcome(webdav::sync_webdav_push({server.url("forgets/"), "alice", "s3cret"}, std::string(kPass), "doc",
+                                             std::nullopt, {}, kQuickSeal)),
+            "sync push: the server accepted the upload but holds no document when it is read back, so this folder "
+            "cannot be synced to");
 }
 
 TEST(MisbehavingServer, BodiesThatAreNoDocumentAreRefused) {
@@ -241,6 +218,45 @@ TEST(MisbehavingServer, BodiesThatAreNoDocumentAreRefused) {
   EXPECT_TRUE(stalled.starts_with("sync pull: Timeout was reached")) << stalled;
   EXPECT_EQ(pull("huge", {}), "sync pull: the reply is larger than 32 MiB, which no sync document is");
   EXPECT_EQ(pull("html", {}), "crypto error: age open: not an age v1 file");
+}
+
+// Another device's PUT lands between our read of the document and our PUT:
+// Apache honours the If-Match on the tag we read, so ours is refused and
+// the other device's document stands.
+TEST_F(ApacheSync, AnotherDevicesPutBetweenOurReadAndOurWriteIsRefused) {
+  lib::testing::TempDir scratch;
+  write_file(scratch.path() / "other.age", encrypted("other device"));
+  MisbehavingDav relay(dav.url(""), scratch.path() / "other.age");
+  const WebdavParams via_relay{relay.url("sneak/"), "alice", "s3cret"};
+  auto first = webdav::sync_webdav_push(alice(), std::string(kPass), "first", std::nullopt, {}, kQuickSeal);
+  ASSERT_TRUE(first) << outcome(first);
+  // A strong tag, as Apache gives one a second after the change.
+  const utimbuf past{std::time(nullptr) - 10, std::time(nullptr) - 10};
+  ASSERT_EQ(::utime(dav.file("sync/tolmo-sync.age").c_str(), &past), 0);
+
+  EXPECT_EQ(outcome(webdav::sync_webdav_push(via_relay, std::string(kPass), "ours", first.value(), {}, kQuickSeal)),
+            "SYNC_CONFLICT");
+  auto stored = pull(std::nullopt);
+  ASSERT_TRUE(stored) << outcome(stored);
+  EXPECT_EQ(stored.value().data, "other device");
+}
+
+// A pull within the second after another device's upload sees Apache's
+// weak tag, which no If-Match can satisfy; the upload onto that version
+// must still go through, not come back as a conflict nobody caused.
+TEST_F(ApacheSync, AnUploadRightAfterAnotherDevicesIsNoConflict) {
+  ASSERT_EQ(outcome(webdav::sync_webdav_push(alice(), std::string(kPass), "other device", std::nullopt, {}, kQuickSeal)), "ok");
+  keep_document_just_changed();
+  auto head = webdav::exchange(webdav::dav_request("HEAD", dav.url("sync/tolmo-sync.age"), alice()), {}, "head");
+  ASSERT_TRUE(head) << outcome(head);
+  ASSERT_TRUE(head.value().etag && head.value().etag->starts_with("W/")) << head.value().etag.value_or("none");
+  auto pulled = pull(std::nullopt);
+  ASSERT_TRUE(pulled) << outcome(pulled);
+  auto pushed = webdav::sync_webdav_push(alice(), std::string(kPass), "merged", pulled.value().etag, {}, kQuickSeal);
+  ASSERT_TRUE(pushed) << outcome(pushed);
+  auto after = pull(std::nullopt);
+  ASSERT_TRUE(after) << outcome(after);
+  EXPECT_EQ(after.value().data, "merged");
 }
 
 // The commands as the page calls them: arguments by key, replies as JSON.

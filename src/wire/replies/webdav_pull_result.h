@@ -9,9 +9,9 @@ namespace wire {
 
 // The outcome of fetching the sync document.
 struct WebdavPullResult {
-  bool not_modified = false;  // unchanged since the given ETag
+  bool not_modified = false;  // still the version the given tag names
   std::optional<std::string> data;  // the decrypted document text
-  std::optional<std::string> etag;
+  std::optional<std::string> etag;  // the tag of the version fetched
 };
 
 void write_json(lib::JsonWriter& out, const WebdavPullResult& result);

@@ -5,6 +5,7 @@
 // The backend half is the peer_sync_bridge program, named by TOLMO_SYNC_BRIDGE.
 
 import { spawn, type ChildProcessWithoutNullStreams } from "node:child_process";
+import { utimesSync } from "node:fs";
 import { createInterface } from "node:readline";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import type { HostInput } from "../../src/data/addressBookRecords";
@@ -28,6 +29,8 @@ class Backend {
   private next = 1;
   private waiting = new Map<number, { resolve: (v: unknown) => void; reject: (e: unknown) => void }>();
   login!: Login;
+  /** The document's file on Apache's disk. */
+  documentFile!: string;
   calls: { cmd: string; args: Record<string, unknown> }[] = [];
   /** Runs before the named command is sent, once. */
   private hooks = new Map<string, () => Promise<void>>();
@@ -40,7 +43,9 @@ class Backend {
       this.child.once("exit", (code) => reject(new Error(`peer_sync_bridge ended with ${code}`)));
       lines.once("line", resolve);
     });
-    this.login = JSON.parse(await first) as Login;
+    const { document, ...login } = JSON.parse(await first) as Login & { document: string };
+    this.login = login;
+    this.documentFile = document;
     lines.on("line", (line) => {
       const answer = JSON.parse(line) as { id: number; ok: boolean; value: unknown };
       const waiter = this.waiting.get(answer.id)!;
@@ -102,11 +107,12 @@ function at(iso: string): void {
   vi.setSystemTime(new Date(iso));
 }
 
-// Apache tags a file changed within the last second weakly, and an upload
-// conditional on a weak tag always conflicts; past that second a pull learns
-// a strong one.
-function pastApachesWeakTagSecond(): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, 1_100));
+// Apache tags a file changed within the current second weakly and then
+// refuses every If-Match; a modification time in the future keeps the
+// document in that state for the whole step.
+function keepDocumentJustChanged(): void {
+  const later = new Date(Date.now() + 3_600_000);
+  utimesSync(backend.documentFile, later, later);
 }
 
 async function sync(d: Device): Promise<void> {
@@ -210,7 +216,6 @@ describe.skipIf(BRIDGE === "")("two pages on one Apache", () => {
   it("keeps an edit made while a cycle runs and carries it in the next one", async () => {
     // The upload must succeed at its first try: a conflict's retry would
     // pick up the mid-cycle edit and leave nothing pending.
-    await pastApachesWeakTagSecond();
     at("2026-01-04T00:00:00.000Z");
     const webOnB = (await b.page.store.getHost(rowId(b, "ssh_hosts", web)))!;
     await b.page.store.saveHost({ ...webOnB, port: 2201 });
@@ -248,8 +253,25 @@ describe.skipIf(BRIDGE === "")("two pages on one Apache", () => {
     await converged();
   });
 
+  it("lets a device upload right after another's without a conflict", async () => {
+    at("2026-01-06T00:00:00.000Z");
+    const cacheOnA = await a.page.store.saveHost(hostInput({ label: "cache", hostname: "cache.example" }));
+    const cache = syncIdOf(a, "ssh_hosts", cacheOnA);
+    await sync(a);
+    keepDocumentJustChanged();
+    at("2026-01-06T00:00:01.000Z");
+    const webOnB = (await b.page.store.getHost(rowId(b, "ssh_hosts", web)))!;
+    await b.page.store.saveHost({ ...webOnB, label: "web (B, right after A)" });
+    backend.calls = [];
+    await sync(b);
+    expect(backend.calls.map((c) => c.cmd)).toEqual(["sync_webdav_pull", "sync_webdav_push"]);
+    await sync(a);
+    expect((await a.page.store.getHost(rowId(a, "ssh_hosts", web)))!.label).toBe("web (B, right after A)");
+    expect(rowId(b, "ssh_hosts", cache)).toBeDefined();
+    await converged();
+  });
+
   it("costs one unchanged pull once both agree", async () => {
-    await pastApachesWeakTagSecond();
     await sync(a);
     await sync(b);
     backend.calls = [];
