@@ -10,6 +10,10 @@ export default defineConfig({
     outDir: "dist",
     emptyOutDir: true,
     assetsInlineLimit: 0,
+    // The browsers of 2025's widely available baseline (WebKitGTK 2.4x is
+    // past Safari 16): modern syntax stays as written instead of being
+    // lowered for 2020's browsers, Vite 6's default.
+    target: ["chrome107", "edge107", "firefox104", "safari16"],
   },
   test: {
     environment: "happy-dom",
