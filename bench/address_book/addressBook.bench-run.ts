@@ -6,6 +6,8 @@
 // The database is a real SQLite (sql.js) with the project's migrations; every
 // SQL reply arrives as its own task, as the shell's replies do, so a step
 // that awaits between statements lets the loop run as it would in the window.
+// SQLite runs in the backend there, not on the page's thread, so the time
+// sql.js spends here is taken off the stall it falls into.
 
 import { flushPromises, mount } from "@vue/test-utils";
 import { it } from "vitest";
@@ -22,15 +24,20 @@ const QUERY = "web-42";
 
 const nextTask = () => new Promise<void>((resolve) => setImmediate(resolve));
 
+/** Milliseconds spent inside sql.js so far. */
+let sqlMs = 0;
+
 /** The longest gap between turns of the event loop while `work` runs. */
 async function measure(name: string, work: () => Promise<void>): Promise<void> {
   let longest = 0;
   let last = performance.now();
+  let sqlAtLast = sqlMs;
   let running = true;
   const tick = () => {
     const now = performance.now();
-    longest = Math.max(longest, now - last);
+    longest = Math.max(longest, now - last - (sqlMs - sqlAtLast));
     last = now;
+    sqlAtLast = sqlMs;
     if (running) setImmediate(tick);
   };
   setImmediate(tick);
@@ -38,7 +45,7 @@ async function measure(name: string, work: () => Promise<void>): Promise<void> {
   await work();
   running = false;
   const wall = performance.now() - start;
-  longest = Math.max(longest, performance.now() - last);
+  longest = Math.max(longest, performance.now() - last - (sqlMs - sqlAtLast));
   console.log(`${name.padEnd(34)} wall ${wall.toFixed(0).padStart(7)} ms   longest stall ${longest.toFixed(1).padStart(8)} ms`);
 }
 
@@ -71,18 +78,25 @@ function largeDocument(): SyncDocument {
   return doc;
 }
 
+async function timedSql<T>(run: () => Promise<T>): Promise<T> {
+  const started = performance.now();
+  const pending = run();
+  sqlMs += performance.now() - started;
+  return pending;
+}
+
 /** Delays every SQL reply by one task, as replies over the shell's bridge arrive. */
 function repliesAsTasks(page: SyncPage): void {
   const sql = page.fake.sql!;
   page.fake.sql = {
     ...sql,
     execute: async (...args) => {
-      const out = await sql.execute(...args);
+      const out = await timedSql(() => sql.execute(...args));
       await nextTask();
       return out;
     },
     select: async (...args) => {
-      const out = await sql.select(...args);
+      const out = await timedSql(() => sql.select(...args));
       await nextTask();
       return out as never;
     },
@@ -105,10 +119,14 @@ it("address book at size", async () => {
   if (engine.status.lastSyncError) throw new Error(`sync failed: ${engine.status.lastSyncError}`);
 
   const HomeView = (await import("../../ui/src/views/home/HomeView.vue")).default;
-  await measure("Home view: first render", async () => {
+  const cards = () => document.querySelectorAll(".host-card").length;
+  await measure("Home view: first cards drawn", async () => {
     mount(HomeView, { attachTo: document.body });
     await flushPromises();
-    for (let i = 0; i < 50 && document.querySelectorAll(".host-card, [data-host-id]").length === 0; i++) await nextTask();
+    while (cards() === 0) await nextTask();
+  });
+  await measure("Home view: every card drawn", async () => {
+    while (cards() < HOSTS) await new Promise((resolve) => setTimeout(resolve, 500));
   });
 
   const { hostCommands } = await import("../../ui/src/palette/hostCommands");
