@@ -119,7 +119,8 @@ it("address book at size", async () => {
   if (engine.status.lastSyncError) throw new Error(`sync failed: ${engine.status.lastSyncError}`);
 
   const HomeView = (await import("../../ui/src/views/home/HomeView.vue")).default;
-  const cards = () => document.querySelectorAll(".host-card").length;
+  // Counting children, not matching selectors: the probe must cost next to nothing.
+  const cards = () => document.querySelector(".host-content")?.getElementsByTagName("article").length ?? 0;
   await measure("Home view: first cards drawn", async () => {
     mount(HomeView, { attachTo: document.body });
     await flushPromises();
