@@ -15,3 +15,35 @@ export function canonicalJson(value: unknown): string {
   }
   return JSON.stringify(value) ?? "null";
 }
+
+const SLICE_MS = 20;
+
+const pause = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/**
+ * The same text as `canonicalJson(doc)` for a document whose members are
+ * id maps, written entry by entry with a pause after each slice of work, so
+ * a document of tens of thousands of entries never holds the page.
+ */
+export async function canonicalJsonInSlices(doc: object): Promise<string> {
+  let sliceEnds = performance.now() + SLICE_MS;
+  const members: string[] = [];
+  const record = doc as Record<string, unknown>;
+  for (const name of Object.keys(record).sort()) {
+    const value = record[name];
+    if (typeof value !== "object" || value === null || Array.isArray(value)) {
+      members.push(`${JSON.stringify(name)}:${canonicalJson(value)}`);
+      continue;
+    }
+    const map = value as Record<string, unknown>;
+    const entries: string[] = [];
+    for (const id of Object.keys(map).sort()) {
+      entries.push(`${JSON.stringify(id)}:${canonicalJson(map[id])}`);
+      if (performance.now() < sliceEnds) continue;
+      await pause();
+      sliceEnds = performance.now() + SLICE_MS;
+    }
+    members.push(`${JSON.stringify(name)}:{${entries.join(",")}}`);
+  }
+  return `{${members.join(",")}}`;
+}

@@ -17,6 +17,16 @@ export const NOT_JSON = "remote sync document is not valid JSON";
 export const NEWER_FORMAT =
   "the sync document was written by a newer version of Tolmo — update this install before syncing";
 export const invalidAt = (path: string): string => `remote sync document is invalid: ${path}`;
+export const tooLongAt = (path: string, most: number): string =>
+  `remote sync document is refused: ${path} holds more than ${most.toLocaleString("en-US")}`;
+
+// Far above anything a person types or a key file holds, and low enough that
+// a document sent to freeze the page is refused before anything is applied.
+export const MOST_FIELD_CHARS = 4_096;
+export const MOST_SECRET_CHARS = 16_384;
+export const MOST_KEY_CHARS = 262_144;
+export const MOST_FORWARDS = 1_024;
+export const MOST_ID_CHARS = 256;
 
 type Check = (value: unknown, path: string) => unknown;
 
@@ -24,7 +34,16 @@ function fail(path: string): never {
   throw new Error(invalidAt(path));
 }
 
-const text: Check = (v, path) => (typeof v === "string" ? v : fail(path));
+const textOfAtMost =
+  (most: number): Check =>
+  (v, path) => {
+    if (typeof v !== "string") fail(path);
+    if (v.length > most) throw new Error(tooLongAt(path, most) + " characters");
+    return v;
+  };
+const text = textOfAtMost(MOST_FIELD_CHARS);
+const secret = textOfAtMost(MOST_SECRET_CHARS);
+const keyText = textOfAtMost(MOST_KEY_CHARS);
 const bool: Check = (v, path) => (typeof v === "boolean" ? v : fail(path));
 const integer: Check = (v, path) => (Number.isSafeInteger(v) ? v : fail(path));
 const nullable =
@@ -52,10 +71,10 @@ function entry<T>(fields: Record<keyof T, Check>) {
 
 const keyEntry = entry<SyncKeyEntry>({
   label: text,
-  public_key: nullable(text),
+  public_key: nullable(keyText),
   has_passphrase: bool,
-  private_key: nullable(text),
-  passphrase: nullable(text),
+  private_key: nullable(keyText),
+  passphrase: nullable(secret),
   created_at: text,
   updated_at: text,
 });
@@ -77,8 +96,11 @@ const forwardEntry = entry<SyncForwardEntry>({
   enabled: bool,
 });
 
-const forwardList: Check = (v, path) =>
-  Array.isArray(v) ? v.map((f, i) => forwardEntry(f, `${path}[${i}]`)) : fail(path);
+const forwardList: Check = (v, path) => {
+  if (!Array.isArray(v)) fail(path);
+  if (v.length > MOST_FORWARDS) throw new Error(tooLongAt(path, MOST_FORWARDS) + " forwards");
+  return v.map((f, i) => forwardEntry(f, `${path}[${i}]`));
+};
 
 const hostEntry = entry<SyncHostEntry>({
   label: text,
@@ -89,7 +111,7 @@ const hostEntry = entry<SyncHostEntry>({
   key: nullable(text),
   group: nullable(text),
   has_password: bool,
-  password: nullable(text),
+  password: nullable(secret),
   host_fp_sha256: nullable(text),
   host_key_alg: nullable(text),
   disable_sftp: bool,
@@ -103,7 +125,10 @@ function members<T>(value: unknown, path: string, check: (v: unknown, path: stri
   const out = idMap<T>();
   if (value === undefined || value === null) return out;
   if (!isRecord(value)) fail(path);
-  for (const id of Object.keys(value)) out[id] = check(value[id], `${path}.${id}`);
+  for (const id of Object.keys(value)) {
+    if (id.length > MOST_ID_CHARS) throw new Error(tooLongAt(`${path} (an id)`, MOST_ID_CHARS) + " characters");
+    out[id] = check(value[id], `${path}.${id}`);
+  }
   return out;
 }
 

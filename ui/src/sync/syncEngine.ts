@@ -7,7 +7,7 @@ import { reactive } from "vue";
 import { nowIso, setDataChangedListener } from "../data/db";
 import { shell } from "../shell";
 import { applyMergedDocument } from "./applyMerged";
-import { canonicalJson } from "./canonicalJson";
+import { canonicalJsonInSlices } from "./canonicalJson";
 import { buildLocalSnapshot } from "./localSnapshot";
 import { breakGroupCycles, mergeDocuments } from "./merge";
 import { parseRemoteDocument } from "./remoteDocument";
@@ -167,8 +167,10 @@ export class SyncEngine {
       const merged = mergeDocuments(snapshot.doc, remote);
       breakGroupCycles(merged);
       if (await applyMergedDocument(merged, snapshot)) this.status.appliedGeneration += 1;
-      const data = canonicalJson(merged);
-      if (!pulled.data || data !== canonicalJson(remote)) {
+      const data = await canonicalJsonInSlices(merged);
+      // The pulled text itself is canonical when a Tolmo wrote it: equal to it, nothing needs uploading.
+      const unchanged = Boolean(pulled.data) && (data === pulled.data || data === (await canonicalJsonInSlices(remote)));
+      if (!unchanged) {
         try {
           const baseEtag = pulled.etag ?? null;
           const etag = await shell().invoke<string | null>("sync_webdav_push", { params, passphrase, data, baseEtag });

@@ -79,6 +79,23 @@ describe("the group tree functions", () => {
       { value: "6", label: "Pool" },
     ]);
   });
+
+  it("walks a chain of 20,000 groups and a long tail into a loop without running out of stack", () => {
+    const depth = 20_000;
+    const chain = Array.from({ length: depth }, (_, i) => g(i + 1, i === 0 ? null : i, `c${i + 1}`, i === 0));
+    const loop = [g(-1, -2), g(-2, -1), ...Array.from({ length: 100 }, (_, i) => g(-3 - i, i === 0 ? -1 : -2 - i))];
+    const groups = [...chain, ...loop];
+    const tree = buildGroupTree(groups);
+    expect(tree.map((n) => n.group.id)).toEqual([1, -1, -2]);
+    let bottom = tree[0];
+    for (let level = 1; level < depth; level++) bottom = bottom.children[0];
+    expect(bottom.group.id).toBe(depth);
+    expect(hiddenGroupIds(groups).size).toBe(depth);
+    const options = groupOptions(groups);
+    expect(options).toHaveLength(groups.length);
+    expect(options[depth - 1].label.endsWith(`c${depth}`)).toBe(true);
+    expect(options[depth - 1].label.length).toBeLessThan(100);
+  });
 });
 
 describe("the host form", () => {

@@ -85,6 +85,20 @@ describe("the command palette", () => {
     expect(state.paletteOpen.value).toBe(false);
   });
 
+  it("draws a level of many hosts in slices, and the arrow keys still reach its last row", async () => {
+    const book = await useDatabase();
+    const host = { port: 22, username: "ada", auth_method: "agent" as const, has_password: false, disable_ssh: false, disable_sftp: false };
+    for (let i = 0; i < 400; i++) await book.saveHost({ ...host, label: `host-${String(i).padStart(3, "0")}`, hostname: `h${i}.example` });
+    const p = await openPalette();
+    await p.type("connect to ssh");
+    await p.key("Enter");
+    expect(p.rows().length).toBeLessThan(400);
+    expect(p.rows()[0]).toBe("host-000");
+    await p.key("ArrowUp");
+    expect(p.selectedTitle()).toBe("host-399");
+    await vi.waitFor(() => expect(p.rows()).toHaveLength(400));
+  });
+
   it("without saved hosts offers the way Home", async () => {
     await useDatabase();
     await store.openTerminalTab(80, 24, 8, 16);

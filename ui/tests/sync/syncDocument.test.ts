@@ -1,8 +1,19 @@
 import { describe, expect, it } from "vitest";
-import { canonicalJson } from "../../src/sync/canonicalJson";
-import { NEWER_FORMAT, NOT_JSON, invalidAt, parseRemoteDocument } from "../../src/sync/remoteDocument";
+import { canonicalJson, canonicalJsonInSlices } from "../../src/sync/canonicalJson";
+import {
+  MOST_FIELD_CHARS,
+  MOST_FORWARDS,
+  MOST_ID_CHARS,
+  MOST_KEY_CHARS,
+  MOST_SECRET_CHARS,
+  NEWER_FORMAT,
+  NOT_JSON,
+  invalidAt,
+  parseRemoteDocument,
+  tooLongAt,
+} from "../../src/sync/remoteDocument";
 import { emptySyncDocument } from "../../src/sync/syncDocument";
-import { hostEntry } from "../support/syncEntries";
+import { groupEntry, hostEntry, keyEntry } from "../support/syncEntries";
 
 describe("canonicalJson", () => {
   it.each([
@@ -20,6 +31,17 @@ describe("canonicalJson", () => {
     const doc = emptySyncDocument();
     doc.hosts["__proto__"] = hostEntry();
     expect(canonicalJson(doc)).toContain('"hosts":{"__proto__":{');
+  });
+});
+
+describe("canonicalJsonInSlices", () => {
+  it("writes the same text as canonicalJson, for a document large enough to be written in several slices", async () => {
+    const doc = emptySyncDocument();
+    for (let i = 0; i < 20_000; i++) doc.hosts[`h${(i * 7919) % 20_000}`] = hostEntry({ label: `web ${i}` });
+    doc.groups.g = groupEntry();
+    doc.tombstones["host:gone"] = "2026-01-01T00:00:00.000Z";
+    expect(await canonicalJsonInSlices(doc)).toBe(canonicalJson(doc));
+    expect(await canonicalJsonInSlices(emptySyncDocument())).toBe(canonicalJson(emptySyncDocument()));
   });
 });
 
@@ -63,6 +85,20 @@ describe("parseRemoteDocument", () => {
     expect(() => parseRemoteDocument('{"keys":{"k":{"label":"x","has_passphrase":false,"created_at":"","updated_at":"","private_key":[]}}}')).toThrow(
       invalidAt("keys.k.private_key"),
     );
+  });
+
+  const forward = { kind: "local", bind_host: "127.0.0.1", bind_port: 80, target_host: "db", target_port: 5432, enabled: true };
+  it.each<[string, (n: number) => object, number, string]>([
+    ["a host label", (n) => ({ hosts: { h: hostEntry({ label: "x".repeat(n) }) } }), MOST_FIELD_CHARS, "hosts.h.label"],
+    ["a host name", (n) => ({ hosts: { h: hostEntry({ hostname: "x".repeat(n) }) } }), MOST_FIELD_CHARS, "hosts.h.hostname"],
+    ["a password", (n) => ({ hosts: { h: hostEntry({ has_password: true, password: "x".repeat(n) }) } }), MOST_SECRET_CHARS, "hosts.h.password"],
+    ["a private key", (n) => ({ keys: { k: keyEntry({ private_key: "x".repeat(n) }) } }), MOST_KEY_CHARS, "keys.k.private_key"],
+    ["a group label", (n) => ({ groups: { g: groupEntry({ label: "x".repeat(n) }) } }), MOST_FIELD_CHARS, "groups.g.label"],
+    ["a host's forwards", (n) => ({ hosts: { h: hostEntry({ forwards: Array(n).fill(forward) }) } }), MOST_FORWARDS, "hosts.h.forwards"],
+    ["an id", (n) => ({ hosts: { ["i".repeat(n)]: hostEntry() } }), MOST_ID_CHARS, "hosts (an id)"],
+  ])("takes %s at its bound and refuses one past it, naming where", (_what, docOf, most, path) => {
+    expect(() => parseRemoteDocument(JSON.stringify(docOf(most)))).not.toThrow();
+    expect(() => parseRemoteDocument(JSON.stringify(docOf(most + 1)))).toThrow(tooLongAt(path, most));
   });
 
   it("keeps an id named __proto__ as an ordinary entry and reads no inherited member", () => {

@@ -1,0 +1,64 @@
+// A long list drawn a slice at a time: the first rows appear at once and the
+// rest follow in slices sized to a frame's worth of work, so thousands of rows
+// never hold the page. Rows that did not change keep their object, so a
+// reload redraws only what is new.
+
+import { computed, nextTick, onBeforeUnmount, ref, watch, type Ref } from "vue";
+
+const FIRST_SLICE = 30;
+const SLICE_BUDGET_MS = 25;
+const MAX_SLICE = 2_000;
+
+export interface ProgressiveList<T> {
+  /** The rows drawn so far, from the first. */
+  shown: Readonly<Ref<readonly T[]>>;
+  /** Draws at least the first `rows` rows now, e.g. to reach a row the keyboard selected. */
+  reveal(rows: number): void;
+}
+
+export function progressiveList<T>(source: Ref<readonly T[]>): ProgressiveList<T> {
+  const count = ref(FIRST_SLICE);
+  let slice = FIRST_SLICE;
+  let timer: ReturnType<typeof setTimeout> | null = null;
+
+  function grow(): void {
+    timer = null;
+    if (count.value >= source.value.length) return;
+    const started = performance.now();
+    count.value += slice;
+    void nextTick(() => {
+      const spent = Math.max(1, performance.now() - started);
+      slice = Math.max(1, Math.min(MAX_SLICE, Math.floor(slice * (SLICE_BUDGET_MS / spent))));
+      schedule();
+    });
+  }
+
+  function schedule(): void {
+    if (timer === null && count.value < source.value.length) timer = setTimeout(grow, 0);
+  }
+
+  watch(source, schedule, { immediate: true });
+  onBeforeUnmount(() => {
+    if (timer !== null) clearTimeout(timer);
+  });
+  return {
+    shown: computed(() => (count.value >= source.value.length ? source.value : source.value.slice(0, count.value))),
+    reveal: (rows) => {
+      count.value = Math.max(count.value, rows);
+    },
+  };
+}
+
+/** `next` with every row that equals its earlier self (same id, same fields) replaced by that earlier object. */
+export function keepUnchangedRows<T extends { id: number }>(earlier: readonly T[], next: T[]): T[] {
+  const before = new Map(earlier.map((row) => [row.id, row]));
+  return next.map((row) => {
+    const old = before.get(row.id);
+    return old && sameFields(old, row) ? old : row;
+  });
+}
+
+function sameFields<T extends object>(a: T, b: T): boolean {
+  const keys = Object.keys(b) as (keyof T)[];
+  return keys.length === Object.keys(a).length && keys.every((k) => a[k] === b[k]);
+}

@@ -1,0 +1,56 @@
+import { mount } from "@vue/test-utils";
+import { describe, expect, it, vi } from "vitest";
+import { defineComponent, h, nextTick, shallowRef } from "vue";
+import { keepUnchangedRows, progressiveList, type ProgressiveList } from "../../src/components/progressiveList";
+
+function mountList(rows: number[]) {
+  const source = shallowRef(rows);
+  let list!: ProgressiveList<number>;
+  const wrapper = mount(
+    defineComponent({
+      setup() {
+        list = progressiveList(source);
+        return () => h("ul", list.shown.value.map((n) => h("li", { key: n }, String(n))));
+      },
+    }),
+  );
+  return { source, list: () => list, drawn: () => wrapper.findAll("li").length, wrapper };
+}
+
+describe("a list drawn in slices", () => {
+  it("draws the first rows at once and the rest soon after, without being asked", async () => {
+    const { drawn } = mountList(Array.from({ length: 3000 }, (_, i) => i));
+    await nextTick();
+    expect(drawn()).toBeGreaterThan(0);
+    expect(drawn()).toBeLessThan(3000);
+    await vi.waitFor(() => expect(drawn()).toBe(3000), { timeout: 20_000 });
+  });
+
+  it("draws up to a row at once when asked, and keeps drawn rows when the list is replaced", async () => {
+    const { source, list, drawn } = mountList(Array.from({ length: 3000 }, (_, i) => i));
+    list().reveal(2500);
+    await nextTick();
+    expect(drawn()).toBeGreaterThanOrEqual(2500);
+    source.value = source.value.slice(0, 2800);
+    await nextTick();
+    expect(drawn()).toBeGreaterThanOrEqual(2500);
+  });
+
+  it("a short list is drawn whole at once", async () => {
+    const { drawn } = mountList([1, 2, 3]);
+    await nextTick();
+    expect(drawn()).toBe(3);
+  });
+});
+
+describe("keepUnchangedRows", () => {
+  it("keeps the earlier object of every row whose fields are all equal, and takes changed and new rows", () => {
+    const a = { id: 1, label: "a" };
+    const b = { id: 2, label: "b" };
+    const next = [{ id: 2, label: "b" }, { id: 1, label: "a2" }, { id: 3, label: "c" }];
+    const out = keepUnchangedRows([a, b], next);
+    expect(out[0]).toBe(b);
+    expect(out[1]).toBe(next[1]);
+    expect(out[2]).toBe(next[2]);
+  });
+});
