@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ssh/pooled_connection.h"
-#include "ssh/sftp_consumer_map.h"
+#include "ssh/sftp/sftp_consumer_map.h"
 #include "tab/event_emitter.h"
 
 namespace ssh {

@@ -1,9 +1,9 @@
-#include "ssh/remote_file.h"
+#include "ssh/sftp/remote_file.h"
 
 #include "sftp/progress_meter.h"
 #include "sftp/protocol.h"
 #include "sftp/sftp_error.h"
-#include "ssh/sftp_call.h"
+#include "ssh/sftp/sftp_call.h"
 
 namespace ssh {
 

@@ -6,7 +6,7 @@
 #include "wire/events/event_names.h"
 #include "wire/events/sftp_events.h"
 #include "lib/json_writer.h"
-#include "ssh/sftp_consumer.h"
+#include "ssh/sftp/sftp_consumer.h"
 
 namespace ssh {
 

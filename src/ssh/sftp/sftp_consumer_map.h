@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ssh/pooled_connection.h"
-#include "ssh/sftp_request.h"
-#include "ssh/sftp_session.h"
+#include "ssh/sftp/sftp_request.h"
+#include "ssh/sftp/sftp_session.h"
 #include "tab/channel.h"
 
 namespace ssh {

@@ -9,8 +9,8 @@
 #include "sftp/client.h"
 #include "sftp/file_attrs.h"
 #include "sftp/protocol.h"
-#include "ssh/copy_loop.h"
-#include "ssh/sftp_session.h"
+#include "ssh/sftp/copy_loop.h"
+#include "ssh/sftp/sftp_session.h"
 
 namespace ssh {
 

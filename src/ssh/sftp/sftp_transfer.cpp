@@ -1,4 +1,4 @@
-#include "ssh/sftp_transfer.h"
+#include "ssh/sftp/sftp_transfer.h"
 
 #include <pthread.h>
 
@@ -10,10 +10,10 @@
 #include "sftp/dir_reader.h"
 #include "sftp/remote_path.h"
 #include "sftp/walk_budget.h"
-#include "ssh/local_file.h"
-#include "ssh/remote_copy.h"
-#include "ssh/remote_file.h"
-#include "ssh/sftp_call.h"
+#include "ssh/sftp/local_file.h"
+#include "ssh/sftp/remote_copy.h"
+#include "ssh/sftp/remote_file.h"
+#include "ssh/sftp/sftp_call.h"
 
 namespace ssh {
 namespace {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "ssh/sftp_request.h"
-#include "ssh/sftp_session.h"
+#include "ssh/sftp/sftp_request.h"
+#include "ssh/sftp/sftp_session.h"
 #include "tab/event_emitter.h"
 
 namespace ssh {

@@ -1,10 +1,10 @@
-#include "ssh/remote_replacement.h"
+#include "ssh/sftp/remote_replacement.h"
 
 #include <cstdio>
 #include <random>
 
 #include "sftp/protocol.h"
-#include "ssh/sftp_call.h"
+#include "ssh/sftp/sftp_call.h"
 
 namespace ssh {
 namespace {

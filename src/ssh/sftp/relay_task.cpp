@@ -1,13 +1,13 @@
-#include "ssh/relay_task.h"
+#include "ssh/sftp/relay_task.h"
 
 #include <pthread.h>
 
 #include <thread>
 
 #include "sftp/remote_path.h"
-#include "ssh/remote_copy.h"
-#include "ssh/remote_replacement.h"
-#include "ssh/sftp_call.h"
+#include "ssh/sftp/remote_copy.h"
+#include "ssh/sftp/remote_replacement.h"
+#include "ssh/sftp/sftp_call.h"
 
 namespace ssh {
 namespace {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "ssh/copy_loop.h"
-#include "ssh/remote_file.h"
-#include "ssh/sftp_session.h"
+#include "ssh/sftp/copy_loop.h"
+#include "ssh/sftp/remote_file.h"
+#include "ssh/sftp/sftp_session.h"
 
 namespace ssh {
 

@@ -4,9 +4,9 @@
 
 #include "sftp/dir_reader.h"
 #include "sftp/remote_entry.h"
-#include "ssh/sftp_call.h"
-#include "ssh/sftp_consumer.h"
-#include "ssh/sftp_transfer.h"
+#include "ssh/sftp/sftp_call.h"
+#include "ssh/sftp/sftp_consumer.h"
+#include "ssh/sftp/sftp_transfer.h"
 
 namespace ssh {
 namespace {

@@ -1,4 +1,4 @@
-#include "ssh/sftp_session.h"
+#include "ssh/sftp/sftp_session.h"
 
 #include <pthread.h>
 

@@ -1,4 +1,4 @@
-#include "ssh/sftp_consumer_map.h"
+#include "ssh/sftp/sftp_consumer_map.h"
 
 namespace ssh {
 
