@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,13 +15,17 @@ namespace ssh {
 // A remote file written under a temporary name beside `target` and renamed
 // over it only when complete. Until then `target` is untouched, so a copy
 // whose source is that very file (two saved hosts can reach one server)
-// reads it whole before it is replaced. An unfinished temporary file is
-// removed when the object goes.
+// reads it whole before it is replaced, and a copy that fails leaves it as
+// it was. An unfinished temporary file is removed when the object goes; if
+// its session has ended by then, `left_behind` is told its path instead.
 class RemoteReplacement final : public ChunkSink {
  public:
+  using LeftBehind = std::function<void(const std::string& temp)>;
+
   static lib::Result<std::unique_ptr<RemoteReplacement>> create(std::shared_ptr<SftpSession> session,
                                                                 std::string target,
-                                                                std::optional<std::uint32_t> permissions);
+                                                                std::optional<std::uint32_t> permissions,
+                                                                LeftBehind left_behind = {});
   ~RemoteReplacement() override;
 
   lib::Result<void> write(std::string piece) override;
@@ -28,14 +33,23 @@ class RemoteReplacement final : public ChunkSink {
 
  private:
   RemoteReplacement(std::shared_ptr<SftpSession> session, std::unique_ptr<RemoteWriter> writer, std::string temp,
-                    std::string target)
-      : session_(std::move(session)), writer_(std::move(writer)), temp_(std::move(temp)), target_(std::move(target)) {}
+                    std::string target, LeftBehind left_behind)
+      : session_(std::move(session)),
+        writer_(std::move(writer)),
+        temp_(std::move(temp)),
+        target_(std::move(target)),
+        left_behind_(std::move(left_behind)) {}
 
   std::shared_ptr<SftpSession> session_;
   std::unique_ptr<RemoteWriter> writer_;
   std::string temp_;
   std::string target_;
+  LeftBehind left_behind_;
   bool replaced_ = false;
 };
+
+// A name for a temporary file beside `path` (".name.tolmo-<random>.tmp"),
+// shortened where needed so that it fits a server's 255-byte name limit.
+std::string temp_path_beside(const std::string& path);
 
 }  // namespace ssh

@@ -25,6 +25,17 @@ bool SftpSessionSlot::clear_if_holding(const std::shared_ptr<SftpSessionEnd>& en
   return true;
 }
 
+bool SftpSessionSlot::holds(const std::shared_ptr<SftpSessionEnd>& end) const {
+  std::lock_guard lock(mutex_);
+  return session_ && session_->end() == end;
+}
+
+std::optional<std::uint64_t> SftpSessionSlot::ended_by_server() const {
+  std::lock_guard lock(mutex_);
+  if (!session_ || !session_->end()->ended_by_server()) return std::nullopt;
+  return session_->generation();
+}
+
 void SftpConsumerMap::insert(std::uint64_t id, SftpConsumerHandle handle) {
   std::lock_guard lock(mutex_);
   handles_.insert_or_assign(id, std::move(handle));
