@@ -101,13 +101,11 @@ lib::Result<std::unique_ptr<RemoteReplacement>> RemoteReplacement::create(std::s
 
 RemoteReplacement::~RemoteReplacement() {
   if (replaced_) return;
-  // The writer's handle closes first; the removal follows it on the session.
+  // The writer's handle closes first; the removal follows it on the
+  // session, and the copy ends only when it is done.
   writer_.reset();
-  if (session_->ended()) {
-    if (left_behind_) left_behind_(temp_);
-    return;
-  }
-  session_->post([temp = temp_](Client& client) { client.remove(temp, [](lib::Result<void>) {}); });
+  if (remove_file(*session_, temp_) || !session_->ended()) return;
+  if (left_behind_) left_behind_(temp_);
 }
 
 lib::Result<void> RemoteReplacement::write(std::string piece) { return writer_->write(std::move(piece)); }

@@ -114,9 +114,11 @@ struct SftpSession::Driver {
 
   void end_channel(Cause cause) {
     channel_open = false;
+    // Known as ended before the waiting requests hear of it, so that
+    // whoever they wake finds the session ended.
+    end->ended(cause);
     client.close(cause == Cause::Lost ? "the connection was lost" : "the server closed the channel");
     channel->close();
-    end->ended(cause);
   }
 
   void wait() {
