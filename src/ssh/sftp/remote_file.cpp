@@ -1,5 +1,6 @@
 #include "ssh/sftp/remote_file.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "sftp/progress_meter.h"
@@ -35,8 +36,10 @@ RemoteReader::Pending RemoteReader::ask(std::uint64_t offset, std::uint32_t leng
 }
 
 void RemoteReader::fill_window() {
-  while (!at_end_ && pending_.size() < TRANSFER_REQUESTS_IN_FLIGHT) {
-    const std::uint32_t length = session_->read_length();
+  const std::uint32_t length = session_->read_length();
+  const std::size_t window = std::clamp<std::size_t>(TRANSFER_REQUESTS_IN_FLIGHT * sftp::TRANSFER_CHUNK_BYTES / length,
+                                                     TRANSFER_REQUESTS_IN_FLIGHT, READS_IN_FLIGHT_MOST);
+  while (!at_end_ && pending_.size() < window) {
     pending_.push_back(ask(next_offset_, length));
     next_offset_ += length;
   }

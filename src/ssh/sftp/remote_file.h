@@ -17,12 +17,16 @@ namespace ssh {
 // Requests of one file that a transfer keeps in flight: enough to fill a
 // long round trip.
 inline constexpr std::size_t TRANSFER_REQUESTS_IN_FLIGHT = 16;
+// A read keeps as many bytes asked for when its server answers less per
+// request, with at most this many requests.
+inline constexpr std::size_t READS_IN_FLIGHT_MOST = 64;
 
 // Answers without data in a row after which a read gives up: a server
 // that never sends data would otherwise be asked forever.
 inline constexpr int EMPTY_READS_IN_A_ROW = 4;
 
-// A remote file read with up to TRANSFER_REQUESTS_IN_FLIGHT reads pending.
+// A remote file read with TRANSFER_REQUESTS_IN_FLIGHT reads of
+// TRANSFER_CHUNK_BYTES pending (or as many bytes in shorter ones).
 // Only the server's end-of-file status ends it: a short or empty answer is
 // asked again from the offset it reached, an empty one EMPTY_READS_IN_A_ROW
 // times at most. A server that answers less than it was asked for (some
