@@ -104,8 +104,10 @@ RemoteReplacement::~RemoteReplacement() {
   // The writer's handle closes first; the removal follows it on the
   // session, and the copy ends only when it is done.
   writer_.reset();
-  if (remove_file(*session_, temp_) || !session_->ended()) return;
-  if (left_behind_) left_behind_(temp_);
+  if (remove_file(*session_, temp_)) return;
+  // A connection that is gone takes no removal; a server that ended SFTP
+  // on a live one takes it through a new session.
+  if (left_behind_ && session_->end()->ended_by_server()) left_behind_(temp_);
 }
 
 lib::Result<void> RemoteReplacement::write(std::string piece) { return writer_->write(std::move(piece)); }

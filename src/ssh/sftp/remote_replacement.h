@@ -17,7 +17,8 @@ namespace ssh {
 // whose source is that very file (two saved hosts can reach one server)
 // reads it whole before it is replaced, and a copy that fails leaves it as
 // it was. An unfinished temporary file is removed when the object goes; if
-// its session has ended by then, `left_behind` is told its path instead.
+// the server has ended its session by then (the connection staying up),
+// `left_behind` is told its path instead.
 class RemoteReplacement final : public ChunkSink {
  public:
   using LeftBehind = std::function<void(const std::string& temp)>;

@@ -13,7 +13,6 @@
 #include "ssh/sftp/left_behind.h"
 #include "ssh/sftp/local_file.h"
 #include "ssh/sftp/remote_copy.h"
-#include "ssh/sftp/remote_file.h"
 #include "ssh/sftp/remote_replacement.h"
 #include "ssh/sftp/sftp_call.h"
 
