@@ -141,7 +141,7 @@ TEST(SftpConsumerTest, SftpThatTheServerEndsComesBackOnTheSameConnectionAndWithT
   EXPECT_TRUE(peer.list(id, root));
   ASSERT_EQ(peer.availability_count(id), 3u);
   EXPECT_EQ(peer.availability(id, 3)->payload["available"], true);
-  EXPECT_EQ(sshd.log_count("subsystem 'sftp'"), 2u);
+  EXPECT_TRUE(sshd.wait_for_log("subsystem 'sftp'", 10s, 2));
   EXPECT_EQ(sshd.log_count("Accepted publickey"), 1u);
   EXPECT_EQ(peer.count("ssh:reconnecting"), 0u);
   // So does a consumer acquired now.
@@ -151,7 +151,9 @@ TEST(SftpConsumerTest, SftpThatTheServerEndsComesBackOnTheSameConnectionAndWithT
 
   // Ended once more, it also comes back with the next SSH session.
   EXPECT_EQ(display(peer.download(id, root + "/big", root + "/copy")), "ssh error: sftp: the server closed the channel");
-  ASSERT_TRUE(peer.availability(id, 4));
+  auto gone_again = peer.availability(id, 4);
+  ASSERT_TRUE(gone_again);
+  EXPECT_EQ(gone_again->payload["available"], false);
   sshd.kill_sessions();
   auto back = peer.availability(id, 5, 60s);
   ASSERT_TRUE(back);
