@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lib/tests/test_env.h"
+#include "tests/sftp_fixture/rclone_server.h"
 #include "tests/sftp_ssh/sftp_peer.h"
 
 namespace {
@@ -40,13 +41,13 @@ void must(bool ok, const char* what) {
   if (!ok) std::fprintf(stderr, "%s failed\n", what), std::exit(1);
 }
 
-// OpenSSH's sftp running `commands` as a batch, with `options` (such as
-// -R and -B) on its command line; its own login is measured apart and
-// taken off.
+// OpenSSH's sftp running `commands` as a batch against the server on
+// `port`, with `options` (such as -R and -B) on its command line; its own
+// login is measured apart and taken off.
 class OpenSsh {
  public:
-  OpenSsh(const Sshd& sshd, fs::path dir, std::string options = "")
-      : sshd_(sshd), dir_(std::move(dir)), options_(std::move(options)) {
+  OpenSsh(std::uint16_t port, fs::path dir, std::string options = "")
+      : port_(port), dir_(std::move(dir)), options_(std::move(options)) {
     login_ = best_of(3, [&] { run("pwd"); });
   }
 
@@ -59,13 +60,13 @@ class OpenSsh {
     const fs::path batch = dir_ / "batch";
     std::ofstream(batch) << commands << "\n";
     const std::string command = "cd " + ssh_fixture::shell_quote(dir_.string()) + " && sftp -q " + options_ + " -b " +
-                                ssh_fixture::shell_quote(batch.string()) + " -P " + std::to_string(sshd_.port()) +
+                                ssh_fixture::shell_quote(batch.string()) + " -P " + std::to_string(port_) +
                                 " -i " + Sshd::client_key_path("ed25519").string() +
                                 " -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null 127.0.0.1 >/dev/null";
     must(std::system(command.c_str()) == 0, "sftp");
   }
 
-  const Sshd& sshd_;
+  std::uint16_t port_;
   fs::path dir_;
   std::string options_;
   double login_ = 0;
@@ -107,10 +108,10 @@ int main(int argc, char** argv) {
   const auto consumer = peer.acquire(ssh::testing::sftp_host(sshd, 1));
   const auto other = peer.acquire(ssh::testing::sftp_host(sshd, 2));
   must(peer.wait_available(consumer) && peer.wait_available(other), "SFTP session");
-  OpenSsh openssh(sshd, local.path());
+  OpenSsh openssh(sshd.port(), local.path());
   // Our transfers keep 16 requests of 64 KiB in flight; OpenSSH's default
   // is 64 of 32 KiB.
-  OpenSsh openssh_our_shape(sshd, local.path(), "-R 16 -B 65536");
+  OpenSsh openssh_our_shape(sshd.port(), local.path(), "-R 16 -B 65536");
 
   const fs::path listing = remote.path() / "listing";
   fs::create_directory(listing);
@@ -148,6 +149,20 @@ int main(int argc, char** argv) {
   row(("relay of " + std::to_string(mib) + " MiB (vs get)").c_str(), static_cast<double>(mib),
       best_of(repeat, [&] { must(bool(peer.relay(consumer, big.string(), other, (remote.path() / "relayed").string())), "relay"); }),
       openssh.time(get, repeat));
+
+  // rclone's server answers a READ of 64 KiB with 32 KiB.
+  {
+    sftp_fixture::RcloneServer rclone(remote.path());
+    const auto from_rclone = peer.acquire(ssh::testing::host_config(
+        rclone.port(), "tolmo", ssh::testing::key_auth(Sshd::client_key_text("ed25519")), rclone.host_fingerprint(), 3));
+    must(peer.wait_available(from_rclone), "SFTP session with rclone");
+    OpenSsh openssh_rclone(rclone.port(), local.path());
+    row(("download of " + std::to_string(mib) + " MiB from rclone").c_str(), static_cast<double>(mib),
+        best_of(repeat,
+                [&] { must(bool(peer.download(from_rclone, "/big", (local.path() / "rclone").string())), "download"); }),
+        openssh_rclone.time("get /big " + (local.path() / "get-rclone").string(), repeat));
+    peer.release(from_rclone);
+  }
 
   // Eight downloads at once on one consumer, with a listing asked meanwhile.
   const double alone = best_of(1, [&] { must(bool(peer.download(consumer, big.string(), (local.path() / "alone").string())), "download"); });

@@ -1,8 +1,8 @@
 #include "commands/async_params.h"
 #include "commands/command_handlers.h"
 #include "commands/sftp_consumer_pool.h"
-#include "ssh/relay_task.h"
-#include "ssh/sftp_consumer_map.h"
+#include "ssh/sftp/relay_task.h"
+#include "ssh/sftp/sftp_consumer_map.h"
 
 namespace commands {
 namespace {

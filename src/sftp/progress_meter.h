@@ -8,7 +8,8 @@
 
 namespace sftp {
 
-// One piece of a transfer: the size of every READ and WRITE.
+// One piece of a transfer: what a READ asks for (less from a server that
+// answers less) and the most a WRITE carries.
 inline constexpr std::size_t TRANSFER_CHUNK_BYTES = 65536;
 // A progress report is due after this many more bytes...
 inline constexpr std::uint64_t PROGRESS_BYTES_STEP = 524288;

@@ -18,7 +18,7 @@
 #include "shell/shell_window_system.h"
 #include "shell/tab_event_emitter.h"
 #include "ssh/connection_pool.h"
-#include "ssh/sftp_consumer_map.h"
+#include "ssh/sftp/sftp_consumer_map.h"
 #include "tab/binding_tab_engine.h"
 #include "window_pool/menu_events.h"
 #include "window_pool/window_events.h"

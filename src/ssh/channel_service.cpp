@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <utility>
 
 #include "lib/debug_quote.h"
 #include "ssh/connection_actor.h"
@@ -212,6 +213,7 @@ void ConnectionActor::write_pending(ChannelRecord& record) {
       break;
     }
     if (n <= 0) break;
+    record.write_failing = false;
     written += static_cast<std::size_t>(n);
     record.pending_offset += static_cast<std::size_t>(n);
     if (record.pending_offset == front.size()) {
@@ -235,8 +237,11 @@ void ConnectionActor::write_pending(ChannelRecord& record) {
 }
 
 std::size_t ConnectionActor::drop_pending(ChannelRecord& record) {
-  // The error may carry the server's own words.
-  std::fprintf(stderr, "[ssh] write to channel failed: %s\n", lib::debug_quote(ssh_get_error(session_.get())).c_str());
+  // The error may carry the server's own words. A dying session fails
+  // every round until its end is read: one line says it.
+  if (!std::exchange(record.write_failing, true)) {
+    std::fprintf(stderr, "[ssh] write to channel failed: %s\n", lib::debug_quote(ssh_get_error(session_.get())).c_str());
+  }
   // These bytes can go nowhere. The channel's end follows from what is
   // read: the peer's close (after the output and exit status still to
   // come) or the loss of the session.

@@ -58,6 +58,9 @@ struct ChannelRecord {
   // Bytes taken from the consumer and not yet written, front first.
   std::deque<Bytes> pending;
   std::size_t pending_offset = 0;
+  // Writes have failed since the last one that went out: the failure is
+  // logged once per stretch, not once per round.
+  bool write_failing = false;
   bool eof_sent = false;
   // Events noted by libssh's callbacks, delivered after the buffered data.
   std::deque<ChannelEvent> notes;

@@ -1,6 +1,6 @@
 #include "ssh/connection_pool.h"
 
-#include "ssh/sftp_consumer_map.h"
+#include "ssh/sftp/sftp_consumer_map.h"
 #include "ssh/shell_task.h"
 
 namespace ssh {

@@ -31,6 +31,10 @@ Modes:
   fail_third_write   the third WRITE fails
   fail_close         CLOSE of a file opened for writing fails
   exit_after_reads   the server program ends after answering 8 READs
+  refuse_final_rename  RENAME of a file written in this session fails
+
+RENAME never replaces an existing target, as version 3 has it; the server
+announces no extension (no posix-rename@openssh.com).
 """
 
 import argparse
@@ -146,6 +150,7 @@ class Server:
         self.mode, self.out = mode, out
         self.handles, self.next_handle = {}, 0
         self.writes = 0
+        self.written = set()
         self.reads = 0
         self.held = None
 
@@ -221,6 +226,8 @@ class Server:
             if pflags & 0x10:
                 flags |= os.O_TRUNC
             fd = os.open(path, flags, 0o644)
+            if pflags & 2:
+                self.written.add(path)
             self.reply(FXP_HANDLE, rid, string(self.new_handle(("file", fd, bool(pflags & 2)))))
         elif ptype == FXP_CLOSE:
             kind, value, writing = self.handles.pop(f.string())
@@ -277,7 +284,12 @@ class Server:
             os.remove(f.string())
             self.status(rid, OK)
         elif ptype == FXP_RENAME:
-            os.rename(f.string(), f.string())
+            source, target = f.string(), f.string()
+            if os.path.lexists(target):
+                return self.status(rid, FAILURE, "Failure")
+            if self.mode == "refuse_final_rename" and source in self.written:
+                return self.status(rid, PERMISSION_DENIED, "Permission denied")
+            os.rename(source, target)
             self.status(rid, OK)
         else:
             self.status(rid, OP_UNSUPPORTED, "Operation unsupported")

@@ -123,7 +123,7 @@ TEST(SftpConsumerTest, ASubsystemRequestThatCannotGoOutIsLoggedAsSuch) {
   EXPECT_NE(log.find("[sftp] subsystem request failed: request subsystem: "), std::string::npos) << log;
 }
 
-TEST(SftpConsumerTest, SftpThatTheServerEndsComesBackWithTheNextSession) {
+TEST(SftpConsumerTest, SftpThatTheServerEndsComesBackOnTheSameConnectionAndWithTheNextSession) {
   TempDir dir;
   const std::string root = dir.path().string();
   write_text(dir.path() / "big", std::string(2 << 20, 'x'));
@@ -136,14 +136,30 @@ TEST(SftpConsumerTest, SftpThatTheServerEndsComesBackWithTheNextSession) {
   auto gone = peer.availability(id, 2);
   ASSERT_TRUE(gone);
   EXPECT_EQ(gone->payload["available"], false);
-  EXPECT_EQ(display(peer.list(id, root)), "ssh error: SFTP is not connected");
-  EXPECT_EQ(peer.count("ssh:reconnecting"), 0u);
 
+  // The next request opens a new SFTP channel on the same connection.
+  EXPECT_TRUE(peer.list(id, root));
+  ASSERT_EQ(peer.availability_count(id), 3u);
+  EXPECT_EQ(peer.availability(id, 3)->payload["available"], true);
+  EXPECT_TRUE(sshd.wait_for_log("subsystem 'sftp'", 10s, 2));
+  EXPECT_EQ(sshd.log_count("Accepted publickey"), 1u);
+  EXPECT_EQ(peer.count("ssh:reconnecting"), 0u);
+  // So does a consumer acquired now.
+  const auto next = peer.acquire(sftp_host(sshd));
+  ASSERT_TRUE(peer.wait_available(next));
+  EXPECT_TRUE(peer.list(next, root));
+
+  // Ended once more, it also comes back with the next SSH session.
+  EXPECT_EQ(display(peer.download(id, root + "/big", root + "/copy")), "ssh error: sftp: the server closed the channel");
+  auto gone_again = peer.availability(id, 4);
+  ASSERT_TRUE(gone_again);
+  EXPECT_EQ(gone_again->payload["available"], false);
   sshd.kill_sessions();
-  auto back = peer.availability(id, 3, 60s);
+  auto back = peer.availability(id, 5, 60s);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->payload["available"], true);
   EXPECT_TRUE(peer.list(id, root));
+  EXPECT_EQ(peer.availability_count(id), 5u) << "one keeper announces it";
 }
 
 TEST(SftpConsumerTest, HugeNamesFailAListingBeforeTheyFillTheMemory) {

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "ssh/connection_pool.h"
-#include "ssh/relay_task.h"
-#include "ssh/sftp_consumer_map.h"
+#include "ssh/sftp/relay_task.h"
+#include "ssh/sftp/sftp_consumer_map.h"
 #include "tests/ssh/ssh_test_support.h"
 
 namespace ssh::testing {

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <future>
 #include <random>
 #include <thread>
@@ -46,6 +48,34 @@ bool wait_until(const std::function<bool()>& ready, std::chrono::seconds limit =
   return true;
 }
 
+// The processes below `root` whose command name is `name`.
+std::vector<pid_t> descendants_named(pid_t root, const std::string& name) {
+  std::map<pid_t, std::pair<pid_t, std::string>> processes;  // pid: parent, name
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string pid = e.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = read_text(e.path() / "stat");
+    const auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    processes[std::stoi(pid)] = {parent, stat.substr(open + 1, close - open - 1)};
+  }
+  std::vector<pid_t> found;
+  for (const auto& [pid, process] : processes) {
+    if (process.second != name) continue;
+    for (pid_t up = process.first; up > 1; up = processes.count(up) ? processes[up].first : 0) {
+      if (up == root) {
+        found.push_back(pid);
+        break;
+      }
+    }
+  }
+  return found;
+}
+
 std::vector<std::string> tree_of(const fs::path& root) {
   std::vector<std::string> entries;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
@@ -61,7 +91,7 @@ struct Transfers : ::testing::Test {
   void start(ssh_fixture::SshdOptions options = sftp_server()) {
     sshd = std::make_unique<Sshd>(std::move(options));
     id = peer.acquire(sftp_host(*sshd));
-    ASSERT_TRUE(peer.wait_available(id));
+    ASSERT_TRUE(peer.wait_available(id)) << sshd->log();
   }
 
   std::string remote(const std::string& name) const { return (remote_dir.path() / name).string(); }
@@ -310,6 +340,60 @@ TEST_F(Transfers, ARelayOntoItsOwnSourceThroughAnotherHostKeepsIt) {
     EXPECT_EQ(read_text(remote("src/sub/inner")), "inner") << subsystem;
     EXPECT_EQ(tree_of(remote("src")), tree) << "no temporary file is left: " << subsystem;
   }
+}
+
+// A server without posix-rename whose RENAME keeps the copy from taking
+// the target's place: the target stays as it was, and nothing is left.
+TEST_F(Transfers, ACopyThatCannotTakeTheTargetsPlaceLeavesTheTargetAsItWas) {
+  start(sftp_server(hostile_subsystem("refuse_final_rename")));
+  const auto other = peer.acquire(sftp_host(*sshd, 9));
+  ASSERT_TRUE(peer.wait_available(other));
+  write_text(remote_dir.path() / "source", random_bytes(300000, 11));
+  write_text(remote_dir.path() / "target", "the old target");
+  write_text(local_dir.path() / "upload", random_bytes(300000, 12));
+  EXPECT_EQ(display(peer.relay(id, remote("source"), other, remote("target"), 111)), "ssh error: sftp: Permission denied");
+  EXPECT_EQ(display(peer.upload(id, local("upload"), remote("target"), 112)), "ssh error: sftp: Permission denied");
+  EXPECT_EQ(read_text(remote("target")), "the old target");
+  EXPECT_EQ(tree_of(remote_dir.path()), (std::vector<std::string>{"source", "target"}));
+}
+
+// Temporary names stay within the 255 bytes a name may have.
+TEST_F(Transfers, ATargetNameNearTheLimitGetsATemporaryNameThatFits) {
+  start();
+  const std::string name(250, 'n');
+  write_text(local_dir.path() / "file", "long named");
+  ASSERT_TRUE(peer.upload(id, local("file"), remote(name), 121));
+  const auto other = peer.acquire(sftp_host(*sshd, 9));
+  ASSERT_TRUE(peer.wait_available(other));
+  const std::string copy = std::string(251, 'c');
+  ASSERT_TRUE(peer.relay(id, remote(name), other, remote(copy), 122));
+  EXPECT_EQ(read_text(remote(copy)), "long named");
+  EXPECT_EQ(tree_of(remote_dir.path()), (std::vector<std::string>{copy, name}));
+}
+
+// OpenSSH's sftp-server killed in the middle of an upload over a file: the
+// file keeps every byte, and the temporary file goes through a new SFTP
+// session on the same connection. The subsystem takes only the first
+// 3 MB of what is sent, so the upload cannot finish before the kill.
+TEST_F(Transfers, AnUploadWhoseServerIsKilledLeavesTheOldFileWhole) {
+  start(sftp_server("stdbuf -o0 head -c 3000000 | /usr/lib/openssh/sftp-server"));
+  const std::string old_content = random_bytes(1 << 20, 13);
+  write_text(remote_dir.path() / "file", old_content);
+  write_text(local_dir.path() / "file", random_bytes(8 << 20, 14));
+  auto upload = std::async(std::launch::async, [&] { return peer.upload(id, local("file"), remote("file"), 131); });
+  const auto temp_written = [&] {
+    for (const auto& e : fs::directory_iterator(remote_dir.path())) {
+      std::error_code gone;
+      if (e.path().filename() != "file" && e.file_size(gone) >= 1 << 20 && !gone) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(wait_until([&] { return temp_written() || upload.wait_for(0s) == std::future_status::ready; }));
+  for (pid_t server : descendants_named(sshd->pid(), "sftp-server")) ::kill(server, SIGKILL);
+  ASSERT_EQ(upload.wait_for(60s), std::future_status::ready);
+  EXPECT_EQ(display(upload.get()), "ssh error: sftp: the server closed the channel");
+  EXPECT_TRUE(read_text(remote("file")) == old_content);
+  EXPECT_EQ(tree_of(remote_dir.path()), std::vector<std::string>{"file"});
 }
 
 TEST_F(Transfers, AHostileServersReadsAndWritesNeverPassForSuccess) {

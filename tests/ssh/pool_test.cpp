@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "src/lib/tests/test_env.h"
-#include "ssh/sftp_consumer_map.h"
+#include "ssh/sftp/sftp_consumer_map.h"
 #include "ssh/shell_task.h"
 #include "tests/ssh/shell_tab.h"
 #include "tests/ssh_fixture/tcp_relay.h"

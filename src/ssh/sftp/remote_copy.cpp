@@ -1,8 +1,8 @@
-#include "ssh/remote_copy.h"
+#include "ssh/sftp/remote_copy.h"
 
 #include "sftp/remote_tree.h"
-#include "ssh/remote_file.h"
-#include "ssh/sftp_call.h"
+#include "ssh/sftp/remote_file.h"
+#include "ssh/sftp/sftp_call.h"
 
 namespace ssh {
 

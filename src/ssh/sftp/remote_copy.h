@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "sftp/progress_meter.h"
-#include "ssh/copy_loop.h"
-#include "ssh/sftp_session.h"
-#include "ssh/transfer_report.h"
+#include "ssh/sftp/copy_loop.h"
+#include "ssh/sftp/sftp_session.h"
+#include "ssh/sftp/transfer_report.h"
 
 // Copying a remote file or tree somewhere else: to the local disk (a
 // download) or to another session (a relay).

@@ -1,5 +1,5 @@
 #include "ssh/connection_pool.h"
-#include "ssh/sftp_consumer.h"
+#include "ssh/sftp/sftp_consumer.h"
 
 namespace ssh {
 

@@ -1,4 +1,4 @@
-#include "ssh/sftp_session.h"
+#include "ssh/sftp/sftp_session.h"
 
 #include <pthread.h>
 
@@ -9,29 +9,35 @@
 
 namespace ssh {
 
-void SftpSessionEnd::ended(bool lost) {
+void SftpSessionEnd::ended(Cause cause) {
   {
     std::lock_guard lock(mutex_);
-    if (ended_) return;
-    ended_ = true;
-    lost_ = lost;
+    if (cause_) return;
+    cause_ = cause;
   }
   cv_.notify_all();
 }
 
 bool SftpSessionEnd::wait() {
   std::unique_lock lock(mutex_);
-  cv_.wait(lock, [&] { return ended_; });
-  return lost_;
+  cv_.wait(lock, [&] { return cause_.has_value(); });
+  return *cause_ == Cause::Lost;
 }
 
 bool SftpSessionEnd::has_ended() const {
   std::lock_guard lock(mutex_);
-  return ended_;
+  return cause_.has_value();
+}
+
+bool SftpSessionEnd::ended_by_server() const {
+  std::lock_guard lock(mutex_);
+  return cause_ == Cause::Server;
 }
 
 // The session's thread and everything only it touches.
 struct SftpSession::Driver {
+  using Cause = SftpSessionEnd::Cause;
+
   // Bytes handed to the channel at once; the channel buffers up to its limit.
   static constexpr std::size_t kWriteSlice = 256 * 1024;
 
@@ -50,12 +56,12 @@ struct SftpSession::Driver {
       take_channel_events();
       run_jobs();
       client.check_deadline();
-      if (channel_open && client.failure()) end_channel(false);
+      if (channel_open && client.failure()) end_channel(Cause::Client);
       flush();
       if (jobs_open) wait();
     }
     // Every holder is gone: nobody waits for an answer any more.
-    if (channel_open) end_channel(false);
+    if (channel_open) end_channel(Cause::Client);
   }
 
   void flush() {
@@ -70,7 +76,7 @@ struct SftpSession::Driver {
     while (channel_open) {
       std::optional<ChannelEvent> event = channel->take();
       if (!event) {
-        if (channel->ended()) end_channel(true);
+        if (channel->ended()) end_channel(Cause::Lost);
         return;
       }
       switch (event->kind) {
@@ -80,13 +86,13 @@ struct SftpSession::Driver {
           }
           break;
         case ChannelEvent::Kind::Closed:
-          end_channel(event->lost);
+          end_channel(event->lost ? Cause::Lost : Cause::Server);
           return;
         case ChannelEvent::Kind::Eof:
         case ChannelEvent::Kind::ExitStatus:
         case ChannelEvent::Kind::ExitSignal:
           // The server program is done: no answer is coming any more.
-          end_channel(false);
+          end_channel(Cause::Server);
           return;
         case ChannelEvent::Kind::Writable:
           break;
@@ -106,11 +112,13 @@ struct SftpSession::Driver {
     }
   }
 
-  void end_channel(bool lost) {
+  void end_channel(Cause cause) {
     channel_open = false;
-    client.close(lost ? "the connection was lost" : "the server closed the channel");
+    // Known as ended before the waiting requests hear of it, so that
+    // whoever they wake finds the session ended.
+    end->ended(cause);
+    client.close(cause == Cause::Lost ? "the connection was lost" : "the server closed the channel");
     channel->close();
-    end->ended(lost);
   }
 
   void wait() {
@@ -131,7 +139,8 @@ struct SftpSession::Driver {
   }
 };
 
-SftpSession::SftpSession(std::shared_ptr<Channel> channel, std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {
+SftpSession::SftpSession(std::shared_ptr<Channel> channel, std::uint64_t generation, std::shared_ptr<Clock> clock)
+    : generation_(generation), clock_(std::move(clock)) {
   auto [tx, rx] = tab::unbounded<Job>();
   jobs_ = std::make_shared<tab::Sender<Job>>(std::move(tx));
   clock_watch_ = clock_->watch([weak = std::weak_ptr<tab::Sender<Job>>(jobs_)] {
@@ -153,6 +162,12 @@ SftpSession::~SftpSession() {
 
 void SftpSession::post(Job job) { (void)jobs_->send(std::move(job)); }
 
+void SftpSession::limit_read_length(std::uint32_t most_answered) {
+  std::uint32_t now = read_length_.load();
+  while (most_answered > 0 && most_answered < now && !read_length_.compare_exchange_weak(now, most_answered)) {
+  }
+}
+
 namespace {
 
 bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
@@ -173,12 +188,12 @@ void log_open_failure(const std::string& error) {
 void open_sftp(PooledConnection& conn, std::uint64_t generation,
                std::function<void(std::shared_ptr<SftpSession>)> done) {
   conn.open_channel(generation, ChannelRequest{ChannelRequest::Subsystem{"sftp"}},
-                    [done = std::move(done), clock = conn.clock()](ChannelOpened opened) {
+                    [done = std::move(done), generation, clock = conn.clock()](ChannelOpened opened) {
                       if (!opened.channel) {
                         log_open_failure(opened.error);
                         return done(nullptr);
                       }
-                      auto session = std::make_shared<SftpSession>(std::move(opened.channel), clock);
+                      auto session = std::make_shared<SftpSession>(std::move(opened.channel), generation, clock);
                       session->post([session, done](sftp::Client& client) mutable {
                         client.start([session = std::move(session), done](lib::Result<void> ready) mutable {
                           if (!ready) {

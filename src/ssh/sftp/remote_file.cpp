@@ -1,9 +1,12 @@
-#include "ssh/remote_file.h"
+#include "ssh/sftp/remote_file.h"
+
+#include <algorithm>
+#include <utility>
 
 #include "sftp/progress_meter.h"
 #include "sftp/protocol.h"
 #include "sftp/sftp_error.h"
-#include "ssh/sftp_call.h"
+#include "ssh/sftp/sftp_call.h"
 
 namespace ssh {
 
@@ -32,32 +35,47 @@ RemoteReader::Pending RemoteReader::ask(std::uint64_t offset, std::uint32_t leng
           })};
 }
 
+void RemoteReader::fill_window() {
+  const std::uint32_t length = session_->read_length();
+  const std::size_t window = std::clamp<std::size_t>(TRANSFER_REQUESTS_IN_FLIGHT * sftp::TRANSFER_CHUNK_BYTES / length,
+                                                     TRANSFER_REQUESTS_IN_FLIGHT, READS_IN_FLIGHT_MOST);
+  while (!at_end_ && pending_.size() < window) {
+    pending_.push_back(ask(next_offset_, length));
+    next_offset_ += length;
+  }
+}
+
 lib::Result<std::optional<std::string>> RemoteReader::next() {
   for (;;) {
-    while (!at_end_ && pending_.size() < TRANSFER_REQUESTS_IN_FLIGHT) {
-      pending_.push_back(ask(next_offset_, sftp::TRANSFER_CHUNK_BYTES));
-      next_offset_ += sftp::TRANSFER_CHUNK_BYTES;
-    }
+    fill_window();
     if (pending_.empty()) return std::optional<std::string>();
     Pending front = std::move(pending_.front());
     pending_.pop_front();
     auto reply = front.reply.get();
     if (!reply) return reply.error();
-    if (reply.value().eof) {
+    const bool eof = reply.value().eof;
+    std::string data = std::move(reply.value().data);
+    // A short answer just before the end of the file says nothing about
+    // the server: only data after it shows the server's limit.
+    if (auto answered = std::exchange(short_answer_, std::nullopt); answered && !eof && !data.empty()) {
+      session_->limit_read_length(*answered);
+    }
+    if (eof) {
       // The reads beyond the end only find the end too.
       at_end_ = true;
       pending_.clear();
       return std::optional<std::string>();
     }
-    std::string data = std::move(reply.value().data);
     empty_in_a_row_ = data.empty() ? empty_in_a_row_ + 1 : 0;
     if (empty_in_a_row_ == EMPTY_READS_IN_A_ROW) {
       return sftp::sftp_error("the server answered " + std::to_string(EMPTY_READS_IN_A_ROW) +
                               " reads in a row without data");
     }
-    // A short answer is not the end: what is missing comes next.
+    // A short answer is not the end: what is missing is asked next, before
+    // the window's later requests, so the pieces stay in order.
     if (data.size() < front.length) {
       const auto got = static_cast<std::uint32_t>(data.size());
+      if (got > 0) short_answer_ = got;
       pending_.push_front(ask(front.offset + got, front.length - got));
     }
     if (!data.empty()) return std::optional<std::string>(std::move(data));

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "sftp/client.h"
+#include "sftp/progress_meter.h"
 #include "ssh/channel.h"
 #include "ssh/clock.h"
 #include "ssh/pooled_connection.h"
@@ -17,16 +20,25 @@ namespace ssh {
 // How an SFTP session ended, for whoever keeps the consumer's slot filled.
 class SftpSessionEnd {
  public:
-  void ended(bool lost);
+  enum class Cause {
+    // The server program ended (or closed the channel); the SSH session stays.
+    Server,
+    // The SSH session went away.
+    Lost,
+    // The server broke the protocol, or nobody holds the session any more.
+    Client,
+  };
+
+  void ended(Cause cause);
   // Waits for the end; true when the SSH session went away with it.
   bool wait();
   bool has_ended() const;
+  bool ended_by_server() const;
 
  private:
   mutable std::mutex mutex_;
   std::condition_variable cv_;
-  bool ended_ = false;
-  bool lost_ = false;
+  std::optional<Cause> cause_;
 };
 
 // One SFTP session on an "sftp" subsystem channel. Its own thread drives
@@ -42,9 +54,10 @@ class SftpSession {
  public:
   using Job = std::function<void(sftp::Client&)>;
 
+  // The channel was opened on the connection's SSH session `generation`.
   // The client's time limits run on `clock`; a jump of a test clock wakes
   // the session's thread so that it sees them.
-  SftpSession(std::shared_ptr<Channel> channel, std::shared_ptr<Clock> clock);
+  SftpSession(std::shared_ptr<Channel> channel, std::uint64_t generation, std::shared_ptr<Clock> clock);
   ~SftpSession();
   SftpSession(const SftpSession&) = delete;
   SftpSession& operator=(const SftpSession&) = delete;
@@ -58,14 +71,22 @@ class SftpSession {
   // True once the channel is gone: the session can serve nothing more.
   bool ended() const { return end_->has_ended(); }
   const std::shared_ptr<SftpSessionEnd>& end() const { return end_; }
+  std::uint64_t generation() const { return generation_; }
+
+  // How much one READ asks for: TRANSFER_CHUNK_BYTES, or less once the
+  // server showed that it answers no more than that.
+  std::uint32_t read_length() const { return read_length_.load(); }
+  void limit_read_length(std::uint32_t most_answered);
 
  private:
   struct Driver;
 
   std::shared_ptr<tab::Sender<Job>> jobs_;
+  std::uint64_t generation_;
   std::shared_ptr<Clock> clock_;
   std::uint64_t clock_watch_ = 0;
   std::shared_ptr<SftpSessionEnd> end_ = std::make_shared<SftpSessionEnd>();
+  std::atomic<std::uint32_t> read_length_{sftp::TRANSFER_CHUNK_BYTES};
 };
 
 // Opens an SFTP session on the connection's live session `generation`: a

@@ -4,9 +4,9 @@
 
 #include "sftp/dir_reader.h"
 #include "sftp/remote_entry.h"
-#include "ssh/sftp_call.h"
-#include "ssh/sftp_consumer.h"
-#include "ssh/sftp_transfer.h"
+#include "ssh/sftp/sftp_call.h"
+#include "ssh/sftp/sftp_consumer.h"
+#include "ssh/sftp/sftp_transfer.h"
 
 namespace ssh {
 namespace {
@@ -62,7 +62,7 @@ class Worker {
   void run() {
     while (auto request = requests_.recv()) {
       std::shared_ptr<SftpSession> session = slot_->get();
-      if (!session && consumer_.sftp_deferred) session = open_on_demand();
+      if (!session) session = open_again();
       if (!session) {
         fail_request(**request, "SFTP is not connected");
         continue;
@@ -76,6 +76,16 @@ class Worker {
   }
 
  private:
+  // A request without a usable session. One that the server ended while
+  // the connection stayed up opens again on that connection, without
+  // connecting (a lost connection fails the open at once); a consumer whose
+  // host defers SFTP opens its first one, connecting if need be.
+  std::shared_ptr<SftpSession> open_again() {
+    if (auto generation = slot_->ended_by_server()) return open_on(*generation);
+    if (consumer_.sftp_deferred) return open_on_demand();
+    return nullptr;
+  }
+
   // The first request of a consumer whose host defers SFTP.
   std::shared_ptr<SftpSession> open_on_demand() {
     // From now on every reconnect opens SFTP for this consumer too.
@@ -83,16 +93,22 @@ class Worker {
     auto generation = wait_connected(*consumer_.connection);
     if (!generation) return nullptr;
     if (auto session = slot_->get()) return session;
-    auto session = wait_open_sftp(*consumer_.connection, generation.value());
+    return open_on(generation.value());
+  }
+
+  // Opens, stores and announces a session on SSH session `generation`, and
+  // keeps it.
+  std::shared_ptr<SftpSession> open_on(std::uint64_t generation) {
+    auto session = wait_open_sftp(*consumer_.connection, generation);
     if (!session) return nullptr;
     slot_->store(session);
     consumer_.announce(true);
-    keep_sftp_session(consumer_, slot_, session, generation.value());
+    keep_sftp_session(consumer_, slot_, session, generation);
     return session;
   }
 
   SftpTransferContext transfer_context() const {
-    return {consumer_.emitter, consumer_.window_label, consumer_.id};
+    return {consumer_.emitter, consumer_.window_label, consumer_.id, consumer_.consumers};
   }
 
   SftpConsumer consumer_;

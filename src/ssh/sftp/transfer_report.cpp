@@ -1,4 +1,4 @@
-#include "ssh/transfer_report.h"
+#include "ssh/sftp/transfer_report.h"
 
 #include "wire/events/event_names.h"
 #include "wire/events/sftp_events.h"

@@ -1,4 +1,4 @@
-#include "ssh/copy_loop.h"
+#include "ssh/sftp/copy_loop.h"
 
 namespace ssh {
 

@@ -6,7 +6,7 @@
 #include "wire/events/event_names.h"
 #include "wire/events/sftp_events.h"
 #include "lib/json_writer.h"
-#include "ssh/sftp_consumer.h"
+#include "ssh/sftp/sftp_consumer.h"
 
 namespace ssh {
 
@@ -50,11 +50,15 @@ Opening stopped() {
 
 // Opens a session for the consumer on the first SSH session newer than
 // `after`. Stops when connecting failed for good, the consumer went or
-// waits for its first request, or someone else filled the slot.
-Opening open_for(const SftpConsumer& consumer, const std::weak_ptr<SftpSessionSlot>& weak_slot, std::uint64_t after) {
+// waits for its first request, another keeper took over, or someone else
+// filled the slot.
+Opening open_for(const SftpConsumer& consumer, const std::weak_ptr<SftpSessionSlot>& weak_slot, std::uint64_t after,
+                 std::uint64_t turn) {
   // Connecting reports its own failures.
   auto generation = wait_connected(*consumer.connection, after);
-  if (!generation || !consumer.still_acquired() || !consumer.opens_at_once()) return stopped();
+  if (!generation || !consumer.still_acquired() || !consumer.opens_at_once() || *consumer.keeper_turn != turn) {
+    return stopped();
+  }
   if (auto slot = weak_slot.lock(); !slot || slot->get()) return stopped();
   auto session = wait_open_sftp(*consumer.connection, generation.value());
   auto slot = weak_slot.lock();
@@ -64,11 +68,23 @@ Opening open_for(const SftpConsumer& consumer, const std::weak_ptr<SftpSessionSl
   return {std::move(session), generation.value(), false};
 }
 
+// Whether the keeper goes on after the end of the slot's session `end`.
+bool take_end(const SftpConsumer& consumer, SftpSessionSlot& slot, const std::shared_ptr<SftpSessionEnd>& end,
+              bool lost) {
+  // One that the server ended on a live connection stays in the slot,
+  // ended: the next request opens a new one on the same connection. Any
+  // other end empties the slot. Either way the next SSH session brings one.
+  const bool stays = !lost && end->ended_by_server();
+  if (stays ? !slot.holds(end) : !slot.clear_if_holding(end)) return false;
+  if (!lost) consumer.announce(false);
+  return true;
+}
+
 void keep(const SftpConsumer& consumer, const std::weak_ptr<SftpSessionSlot>& weak_slot,
-          std::shared_ptr<SftpSession> session, std::uint64_t generation) {
+          std::shared_ptr<SftpSession> session, std::uint64_t generation, std::uint64_t turn) {
   for (;;) {
     if (!session) {
-      Opening opening = open_for(consumer, weak_slot, generation);
+      Opening opening = open_for(consumer, weak_slot, generation, turn);
       if (opening.stop) return;
       generation = opening.generation;
       session = std::move(opening.session);
@@ -79,12 +95,10 @@ void keep(const SftpConsumer& consumer, const std::weak_ptr<SftpSessionSlot>& we
     session.reset();
     const bool lost = end->wait();
     auto slot = weak_slot.lock();
-    // Released meanwhile, or another opener's session took its place.
-    if (!slot || !consumer.still_acquired() || !slot->clear_if_holding(end)) return;
-    slot.reset();
-    // The server ended SFTP on a live connection: it comes back with the
-    // next SSH session, like one lost with the connection.
-    if (!lost) consumer.announce(false);
+    // Released meanwhile, another keeper took over, or another opener's
+    // session took its place.
+    if (!slot || !consumer.still_acquired() || *consumer.keeper_turn != turn) return;
+    if (!take_end(consumer, *slot, end, lost)) return;
   }
 }
 
@@ -92,10 +106,11 @@ void keep(const SftpConsumer& consumer, const std::weak_ptr<SftpSessionSlot>& we
 
 void keep_sftp_session(SftpConsumer consumer, std::weak_ptr<SftpSessionSlot> slot, std::shared_ptr<SftpSession> session,
                        std::uint64_t generation) {
-  std::thread([consumer = std::move(consumer), slot = std::move(slot), session = std::move(session),
-               generation]() mutable {
+  const std::uint64_t turn = ++*consumer.keeper_turn;
+  std::thread([consumer = std::move(consumer), slot = std::move(slot), session = std::move(session), generation,
+               turn]() mutable {
     pthread_setname_np(pthread_self(), "sftp-keeper");
-    keep(consumer, slot, std::move(session), generation);
+    keep(consumer, slot, std::move(session), generation, turn);
   }).detach();
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "lib/temp_file.h"
-#include "ssh/copy_loop.h"
+#include "ssh/sftp/copy_loop.h"
 
 namespace ssh {
 

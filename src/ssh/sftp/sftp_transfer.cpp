@@ -1,4 +1,4 @@
-#include "ssh/sftp_transfer.h"
+#include "ssh/sftp/sftp_transfer.h"
 
 #include <pthread.h>
 
@@ -10,10 +10,11 @@
 #include "sftp/dir_reader.h"
 #include "sftp/remote_path.h"
 #include "sftp/walk_budget.h"
-#include "ssh/local_file.h"
-#include "ssh/remote_copy.h"
-#include "ssh/remote_file.h"
-#include "ssh/sftp_call.h"
+#include "ssh/sftp/left_behind.h"
+#include "ssh/sftp/local_file.h"
+#include "ssh/sftp/remote_copy.h"
+#include "ssh/sftp/remote_replacement.h"
+#include "ssh/sftp/sftp_call.h"
 
 namespace ssh {
 namespace {
@@ -95,12 +96,18 @@ lib::Result<LocalTree> walk_local_tree(const fs::path& root) {
   return tree;
 }
 
-lib::Result<void> upload_file(TransferRun& run, const std::shared_ptr<SftpSession>& session, const fs::path& local,
+// Uploads one file beside its target, which it replaces only when whole:
+// a failed upload leaves an existing file as it was.
+lib::Result<void> upload_file(TransferRun& run, const SftpTransferContext& context,
+                              const std::shared_ptr<SftpSession>& session, const fs::path& local,
                               const std::string& remote) {
   auto source = LocalFileSource::open(local);
   if (!source) return source.error();
   if (!run.total) run.total = source.value()->size();
-  auto sink = RemoteWriter::create(session, remote, source.value()->permissions());
+  auto sink = RemoteReplacement::create(session, remote, source.value()->permissions(),
+                                        [&context](const std::string& temp) {
+                                          remove_left_behind(*context.consumers, context.consumer_id, temp);
+                                        });
   if (!sink) return sink.error();
   return run.copy(*source.value(), *sink.value());
 }
@@ -112,12 +119,12 @@ void make_remote_dir(SftpSession& session, const std::string& path) {
   });
 }
 
-lib::Result<std::uint64_t> upload(TransferRun& run, const std::shared_ptr<SftpSession>& session,
-                                  const sftp_request::Upload& request) {
+lib::Result<std::uint64_t> upload(TransferRun& run, const SftpTransferContext& context,
+                                  const std::shared_ptr<SftpSession>& session, const sftp_request::Upload& request) {
   const fs::path local = request.local;
   std::error_code error;
   if (!fs::is_directory(local, error)) {
-    if (auto copied = upload_file(run, session, local, request.remote); !copied) return copied.error();
+    if (auto copied = upload_file(run, context, session, local, request.remote); !copied) return copied.error();
     return run.meter.transferred();
   }
   auto tree = walk_local_tree(local);
@@ -128,7 +135,8 @@ lib::Result<std::uint64_t> upload(TransferRun& run, const std::shared_ptr<SftpSe
   for (const auto& dir : tree.value().dirs) make_remote_dir(*session, sftp::join_remote_path(request.remote, dir));
   run.meter.start_tree();
   for (const auto& file : tree.value().files) {
-    if (auto copied = upload_file(run, session, local / file, sftp::join_remote_path(request.remote, file)); !copied) {
+    if (auto copied = upload_file(run, context, session, local / file, sftp::join_remote_path(request.remote, file));
+        !copied) {
       return copied.error();
     }
   }
@@ -203,10 +211,11 @@ lib::Result<std::uint64_t> remove_tree(TransferRun& run, const std::shared_ptr<S
 
 struct RunRequest {
   TransferRun& run;
+  const SftpTransferContext& context;
   const std::shared_ptr<SftpSession>& session;
 
   lib::Result<std::uint64_t> operator()(sftp_request::Download& r) { return download(run, session, r); }
-  lib::Result<std::uint64_t> operator()(sftp_request::Upload& r) { return upload(run, session, r); }
+  lib::Result<std::uint64_t> operator()(sftp_request::Upload& r) { return upload(run, context, session, r); }
   lib::Result<std::uint64_t> operator()(sftp_request::Remove& r) { return remove_tree(run, session, r.path); }
   template <class Other>
   lib::Result<std::uint64_t> operator()(Other&) {
@@ -242,7 +251,7 @@ void start_sftp_transfer(SftpTransferContext context, std::shared_ptr<SftpSessio
   std::thread([context = std::move(context), session = std::move(session), request = std::move(request)]() mutable {
     pthread_setname_np(pthread_self(), "sftp-transfer");
     TransferRun run{{context.emitter, context.window_label, context.consumer_id, transfer_id_of(request)}, {}, sftp::ProgressMeter()};
-    auto outcome = std::visit(RunRequest{run, session}, request);
+    auto outcome = std::visit(RunRequest{run, context, session}, request);
     answer(request, run.report.done(run.total, std::move(outcome)));
   }).detach();
 }

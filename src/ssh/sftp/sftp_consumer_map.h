@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ssh/pooled_connection.h"
-#include "ssh/sftp_request.h"
-#include "ssh/sftp_session.h"
+#include "ssh/sftp/sftp_request.h"
+#include "ssh/sftp/sftp_session.h"
 #include "tab/channel.h"
 
 namespace ssh {
@@ -33,6 +33,11 @@ class SftpSessionSlot {
   // Empties the slot if it still holds the session that `end` belongs to;
   // false when the slot has moved on (or was already empty).
   bool clear_if_holding(const std::shared_ptr<SftpSessionEnd>& end);
+  bool holds(const std::shared_ptr<SftpSessionEnd>& end) const;
+  // The SSH session on which the server ended the slot's SFTP session while
+  // the connection stayed up; none while the session is usable, and when
+  // the slot is empty.
+  std::optional<std::uint64_t> ended_by_server() const;
 
  private:
   mutable std::mutex mutex_;

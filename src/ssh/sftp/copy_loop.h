@@ -8,7 +8,7 @@
 #include "lib/result.h"
 #include "sftp/progress_meter.h"
 
-// The copy of one file from a source to a sink in pieces of
+// The copy of one file from a source to a sink in pieces of at most
 // TRANSFER_CHUNK_BYTES, shared by downloads, uploads and relays. Sources and
 // sinks may keep several pieces in flight; the pieces reach the sink in
 // order.

@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "ssh/sftp_consumer_map.h"
+#include "ssh/sftp/sftp_consumer_map.h"
 
 namespace ssh {
 namespace {

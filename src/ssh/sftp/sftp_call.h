@@ -6,7 +6,7 @@
 
 #include "lib/result.h"
 #include "sftp/client.h"
-#include "ssh/sftp_session.h"
+#include "ssh/sftp/sftp_session.h"
 
 // SFTP operations for threads that may wait: the worker and the transfers.
 // The operation starts on the session's thread; its answer is waited for

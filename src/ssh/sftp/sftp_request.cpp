@@ -1,4 +1,4 @@
-#include "ssh/sftp_request.h"
+#include "ssh/sftp/sftp_request.h"
 
 namespace ssh {
 

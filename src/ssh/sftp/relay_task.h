@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ssh/sftp_consumer_map.h"
+#include "ssh/sftp/sftp_consumer_map.h"
 #include "tab/event_emitter.h"
 
 namespace ssh {

@@ -1,4 +1,4 @@
-#include "ssh/local_file.h"
+#include "ssh/sftp/local_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "ssh/sftp_consumer_map.h"
+#include "ssh/sftp/sftp_consumer_map.h"
 
 namespace ssh {
 
@@ -23,6 +23,17 @@ bool SftpSessionSlot::clear_if_holding(const std::shared_ptr<SftpSessionEnd>& en
   if (!session_ || session_->end() != end) return false;
   old = std::exchange(session_, nullptr);
   return true;
+}
+
+bool SftpSessionSlot::holds(const std::shared_ptr<SftpSessionEnd>& end) const {
+  std::lock_guard lock(mutex_);
+  return session_ && session_->end() == end;
+}
+
+std::optional<std::uint64_t> SftpSessionSlot::ended_by_server() const {
+  std::lock_guard lock(mutex_);
+  if (!session_ || !session_->end()->ended_by_server()) return std::nullopt;
+  return session_->generation();
 }
 
 void SftpConsumerMap::insert(std::uint64_t id, SftpConsumerHandle handle) {

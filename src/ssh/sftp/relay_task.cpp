@@ -1,13 +1,14 @@
-#include "ssh/relay_task.h"
+#include "ssh/sftp/relay_task.h"
 
 #include <pthread.h>
 
 #include <thread>
 
 #include "sftp/remote_path.h"
-#include "ssh/remote_copy.h"
-#include "ssh/remote_replacement.h"
-#include "ssh/sftp_call.h"
+#include "ssh/sftp/left_behind.h"
+#include "ssh/sftp/remote_copy.h"
+#include "ssh/sftp/remote_replacement.h"
+#include "ssh/sftp/sftp_call.h"
 
 namespace ssh {
 namespace {
@@ -17,13 +18,13 @@ using sftp::Client;
 // A relay's target on the destination session.
 class RemoteTarget final : public CopyTarget {
  public:
-  RemoteTarget(std::shared_ptr<SftpSession> session, std::string root)
-      : session_(std::move(session)), root_(std::move(root)) {}
+  RemoteTarget(std::shared_ptr<SftpSession> session, std::string root, RemoteReplacement::LeftBehind left_behind)
+      : session_(std::move(session)), root_(std::move(root)), left_behind_(std::move(left_behind)) {}
 
   lib::Result<std::unique_ptr<ChunkSink>> file(const std::filesystem::path& relative,
                                                std::optional<std::uint32_t> permissions) override {
     auto sink = RemoteReplacement::create(session_, relative.empty() ? root_ : sftp::join_remote_path(root_, relative),
-                                          permissions);
+                                          permissions, left_behind_);
     if (!sink) return sink.error();
     return std::unique_ptr<ChunkSink>(std::move(sink).value());
   }
@@ -44,6 +45,7 @@ class RemoteTarget final : public CopyTarget {
 
   std::shared_ptr<SftpSession> session_;
   std::string root_;
+  RemoteReplacement::LeftBehind left_behind_;
 };
 
 std::optional<std::string> real_path(SftpSession& session, const std::string& path) {
@@ -104,7 +106,9 @@ void relay(RelayJob& job) {
       !checked) {
     outcome = checked.error();
   } else {
-    RemoteTarget target(dst, job.dst_path);
+    RemoteTarget target(dst, job.dst_path, [&job](const std::string& temp) {
+      remove_left_behind(*job.consumers, job.dst_tab, temp);
+    });
     outcome = copy_remote(run, src, job.src_path, target);
   }
   auto done = run.report.done(run.total, std::move(outcome));
