@@ -27,6 +27,13 @@ void paint_page_background(ShellWindow& w) {
   webkit_web_view_set_background_color(w.view(), &colour);
 }
 
+// The point names the inner rectangle's top-left corner, not the frame's:
+// what the window manager adds around a window then cannot push it aside.
+void place_inner(ShellWindow& w, int x, int y) {
+  gtk_window_set_gravity(w.gtk_window(), GDK_GRAVITY_STATIC);
+  w.set_position(x, y);
+}
+
 struct FrameExtents {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
@@ -58,7 +65,7 @@ lib::Result<void> ShellWindowSystem::build(const window_pool::WindowBuild& build
   ShellWindow* w = app_.create_window(config_for(build));
   if (!w) return lib::AppError::Other{"a window labelled " + build.label + " already exists"};
   if (build.kind != window_pool::WindowBuildKind::Fallback) paint_page_background(*w);
-  if (build.kind == window_pool::WindowBuildKind::TornOff) w->set_position(build.x, build.y);
+  if (build.kind == window_pool::WindowBuildKind::TornOff) place_inner(*w, build.x, build.y);
   return {};
 }
 
@@ -96,15 +103,15 @@ lib::Result<void> ShellWindowSystem::set_size(const std::string& label, int widt
   return with_window(label, [&](ShellWindow& w) { w.set_size(width, height); });
 }
 lib::Result<void> ShellWindowSystem::set_position(const std::string& label, int x, int y) {
-  return with_window(label, [&](ShellWindow& w) { w.set_position(x, y); });
+  return with_window(label, [&](ShellWindow& w) { place_inner(w, x, y); });
 }
 lib::Result<void> ShellWindowSystem::emit(const std::string& label, const std::string& event,
                                           const nlohmann::json& payload) {
   return with_window(label, [&](ShellWindow& w) { w.emit(event, payload); });
 }
 
-// A window is moved by its frame's top-left corner, so its inner rectangle
-// may take the work area less the frame that the other windows wear.
+// Windows are placed by their inner rectangle (see place_inner); the frame the
+// other windows wear around theirs must stay in the work area too.
 std::optional<window_pool::ScreenArea> ShellWindowSystem::placement_area(double x, double y) {
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* monitor = display ? gdk_display_get_monitor_at_point(display, int(x), int(y)) : nullptr;
@@ -118,7 +125,8 @@ std::optional<window_pool::ScreenArea> ShellWindowSystem::placement_area(double 
       break;
     }
   }
-  return window_pool::ScreenArea{double(work.x), double(work.y), double(work.width - frame.left - frame.right),
+  return window_pool::ScreenArea{double(work.x + frame.left), double(work.y + frame.top),
+                                 double(work.width - frame.left - frame.right),
                                  double(work.height - frame.top - frame.bottom)};
 }
 
