@@ -71,6 +71,16 @@ class PageInputTest(unittest.TestCase):
         self.desktop.key("ctrl+shift+v")
         wait_until("the whole paste at cat -v", lambda: self.frame_shows(tab, "^[[200~echo pasted-$((6*7))^[[201~"))
 
+    def test_every_new_tab_press_opens_a_tab_while_the_machine_is_loaded(self):
+        tab, _ = self.start()
+        self.load_the_machine()
+        self.desktop.xdotool("key", "--repeat", "4", "--delay", "700", "ctrl+shift+t")
+        wait_until("a tab for each of the four presses", lambda: len(self.driver.invoke("list_tabs", {})["ok"]) == 5)
+        # The last press's key events have been handled once its tab is listed; a dropped one would show as four.
+        self.assertEqual(len(self.driver.execute(
+            "return [...document.querySelectorAll('.tab-strip .workspace-tab')]"
+            ".filter(e => !e.classList.contains('tab-leave-active'));")), 5)
+
 
 if __name__ == "__main__":
     unittest.main()
