@@ -50,6 +50,7 @@ class PageInputTest(unittest.TestCase):
         y = str(int(top + 3 * 16 + 8))
         for i in range(20):
             word = f"word{i:02d}copy"
+            self.driver.execute("window.__e2eEvents.length = 0;")  # only this round's frames are read
             self.run_in_tab(tab, f"clear; printf '\\n\\n\\n'; echo {word}")
             wait_until(f"{word} on the fourth row", lambda: self.fourth_row_starts_with(tab, word))
             # Alternating cells, so the next pair of clicks never counts as a third click of this one.
