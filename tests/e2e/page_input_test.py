@@ -55,7 +55,7 @@ class PageInputTest(unittest.TestCase):
             wait_until(f"{word} on the fourth row", lambda: self.fourth_row_starts_with(tab, word))
             # Alternating cells, so the next pair of clicks never counts as a third click of this one.
             x = str(5 + (i % 2) * 20)
-            self.desktop.xdotool("mousemove", "--window", xid, x, y, "click", "--repeat", "2", "--delay", "60", "1")
+            self.desktop.xdotool("mousemove", "--window", xid, x, y, "click", "--repeat", "2", "--delay", "20", "1")
             wait_until(f"double click {i + 1} to put {word} on the clipboard", lambda: self.desktop_clipboard() == word)
         self.assertNotIn("copy failed", self.driver.log_text())
 
