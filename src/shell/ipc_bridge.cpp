@@ -15,6 +15,7 @@ namespace {
 struct PendingReply {
   WebKitScriptMessageReply* reply;
   JSCContext* js;
+  std::string command;
 };
 
 struct Answer {
@@ -42,8 +43,15 @@ gboolean deliver_answer(gpointer data) {
   PendingReply& p = *answer->pending;
   const std::string text = envelope(answer->outcome);
   JSCValue* value = jsc_value_new_from_json(p.js, text.c_str());
-  webkit_script_message_reply_return_value(p.reply, value);
-  g_object_unref(value);
+  if (value) {
+    webkit_script_message_reply_return_value(p.reply, value);
+    g_object_unref(value);
+  } else {
+    // The page must never be handed an empty answer: it would not know what failed.
+    const std::string error = "the answer to " + p.command + " could not be handed to the page";
+    std::fprintf(stderr, "[shell] %s\n", error.c_str());
+    webkit_script_message_reply_return_error_message(p.reply, error.c_str());
+  }
   webkit_script_message_reply_unref(p.reply);
   g_object_unref(p.js);
   return G_SOURCE_REMOVE;
@@ -51,7 +59,8 @@ gboolean deliver_answer(gpointer data) {
 
 Reply make_reply(const std::string& command, JSCValue* message, WebKitScriptMessageReply* reply) {
   auto pending = std::make_shared<PendingReply>(
-      PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))});
+      PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))),
+                   command});
   return Reply(command, [pending](InvokeOutcome outcome) {
     g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, deliver_answer,
                                new Answer{pending, std::move(outcome)},

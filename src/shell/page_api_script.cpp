@@ -24,14 +24,16 @@ constexpr const char* kScript = R"JS(
     return out;
   }
 
-  function answer(reply) {
+  function answer(cmd, reply) {
+    if (reply === null || typeof reply !== "object") throw new Error(cmd + " got no answer from the shell");
     if (!reply.ok) throw reply.error;
     return reply.bytes !== undefined ? decodeBytes(reply.bytes) : reply.value;
   }
 
   function invoke(cmd, args) {
+    const name = String(cmd);
     const text = JSON.stringify(args === undefined ? {} : args);
-    return channel.postMessage({ cmd: String(cmd), args: text }).then(answer);
+    return channel.postMessage({ cmd: name, args: text }).then((reply) => answer(name, reply));
   }
 
   function listen(event, handler) {

@@ -22,6 +22,7 @@ class ShellWindowSystem final : public window_pool::WindowSystem, public window_
   lib::Result<void> destroy(const std::string& label) override;
   lib::Result<void> set_size(const std::string& label, int width, int height) override;
   lib::Result<void> set_position(const std::string& label, int x, int y) override;
+  std::optional<window_pool::ScreenArea> placement_area(double x, double y) override;
   lib::Result<void> emit(const std::string& label, const std::string& event, const nlohmann::json& payload) override;
   void quit() override;
 

@@ -45,8 +45,19 @@ std::optional<std::string> window_at_point(const std::vector<WindowFrame>& frame
   return std::nullopt;
 }
 
-PhysicalPoint tear_off_position(double screen_x, double screen_y, double width, double height) {
-  return {screen_x - width / 2, screen_y - height / 2};
+namespace {
+
+double into_span(double start, double length, double span_start, double span_length) {
+  return std::max(span_start, std::min(start, span_start + span_length - length));
+}
+
+}  // namespace
+
+PhysicalPoint tear_off_position(double screen_x, double screen_y, double width, double height,
+                                const std::optional<ScreenArea>& area) {
+  const PhysicalPoint centred{screen_x - width / 2, screen_y - height / 2};
+  if (!area) return centred;
+  return {into_span(centred.x, width, area->x, area->width), into_span(centred.y, height, area->y, area->height)};
 }
 
 }  // namespace window_pool

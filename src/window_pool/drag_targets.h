@@ -23,7 +23,9 @@ std::vector<wire::DragTarget> drag_targets(const std::vector<WindowFrame>& frame
 std::optional<std::string> window_at_point(const std::vector<WindowFrame>& frames, double x, double y,
                                            const std::string& exclude, const InUse& in_use);
 
-// Top-left corner of a torn-off window centred on the screen point.
-PhysicalPoint tear_off_position(double screen_x, double screen_y, double width, double height);
+// Top-left corner of a torn-off window centred on the screen point, moved into the area when one
+// is known (to its top-left corner when the window is larger than the area).
+PhysicalPoint tear_off_position(double screen_x, double screen_y, double width, double height,
+                                const std::optional<ScreenArea>& area = std::nullopt);
 
 }  // namespace window_pool

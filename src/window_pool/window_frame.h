@@ -15,6 +15,14 @@ struct PhysicalSize {
   double height = 0;
 };
 
+// A rectangle of the screen in logical pixels, such as a monitor's work area.
+struct ScreenArea {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+};
+
 // What the window system answered about one window; an empty field is a
 // query that failed.
 struct WindowFrame {

@@ -47,7 +47,8 @@ std::optional<std::string> place_claimed_reserve(const WindowContext& context, c
 }  // namespace
 
 lib::Result<std::string> tear_off_window(const WindowContext& context, const TearOffRequest& request) {
-  const PhysicalPoint at = tear_off_position(request.screen_x, request.screen_y, request.width, request.height);
+  const PhysicalPoint at = tear_off_position(request.screen_x, request.screen_y, request.width, request.height,
+                                             context.windows->placement_area(request.screen_x, request.screen_y));
   if (auto label = place_claimed_reserve(context, request, at)) {
     context.replenish();
     return *label;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "lib/result.h"
+#include "window_pool/window_frame.h"
 
 namespace window_pool {
 
@@ -39,6 +41,9 @@ class WindowSystem {
   virtual lib::Result<void> destroy(const std::string& label) = 0;
   virtual lib::Result<void> set_size(const std::string& label, int width, int height) = 0;
   virtual lib::Result<void> set_position(const std::string& label, int x, int y) = 0;
+  // Where a window's inner rectangle may lie on the monitor holding the point so that the whole
+  // window, frame included, stays in that monitor's work area; none when it cannot tell.
+  virtual std::optional<ScreenArea> placement_area(double x, double y) = 0;
   virtual lib::Result<void> emit(const std::string& label, const std::string& event,
                                  const nlohmann::json& payload) = 0;
   virtual void quit() = 0;

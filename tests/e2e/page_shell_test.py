@@ -5,6 +5,7 @@ xdotool as a user would and read back through WebDriver."""
 
 import json
 import os
+import re
 import sqlite3
 import time
 import unittest
@@ -61,6 +62,15 @@ class PageShellTest(unittest.TestCase):
             if g["WIDTH"] == size[0] and g["HEIGHT"] == size[1] and abs(g["X"] - size[2]) < 80:
                 return xid
         self.fail(f"no visible X window shows {label}")
+
+    def frame_rectangle(self, xid):
+        """A window's rectangle on the screen with the window manager's frame: left, top, width, height."""
+        info = self.desktop.run(["xwininfo", "-id", xid]).stdout
+        field = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
+        extents = self.desktop.run(["xprop", "-id", xid, "_NET_FRAME_EXTENTS"]).stdout
+        l, r, t, b = (int(v) for v in re.findall(r"\d+", extents.split("=", 1)[1])) if "=" in extents else (0, 0, 0, 0)
+        return (field("Absolute upper-left X") - l, field("Absolute upper-left Y") - t,
+                field("Width") + l + r, field("Height") + t + b)
 
     # Acting as a user.
 
@@ -140,6 +150,24 @@ class PageShellTest(unittest.TestCase):
         self.driver.execute(RECORD_EVENTS, "terminal:render")
         self.run_in_tab(first_tab, "echo attached-$((6*7))")
         wait_until("the attached shell's frames in window-1", lambda: self.frame_shows(first_tab, "attached-42"))
+
+    def test_a_tab_torn_off_near_the_screens_corner_lands_inside_the_screen(self):
+        _, xid = self.start()
+        self.wait_for_ready_reserve("window-1")
+        self.switch_to_label("main")
+        torn = self.new_tab_by_key(xid)
+        pill = self.pills()[-1]
+        screen_w, screen_h = (int(v) for v in self.desktop.xdotool("getdisplaygeometry").split())
+        # Released near the bottom right corner: a window centred there would run off the screen.
+        self.drag(xid, pill, [{"x": pill["x"] + 20, "y": pill["y"] + 20}], end_screen=(screen_w - 40, screen_h - 10))
+        self.assertEqual(wait_until("window-1 to show the torn-off tab", lambda: self.window_tabs("window-1") or None),
+                         [torn])
+        left, top, width, height = self.frame_rectangle(self.xid_of("window-1"))
+        self.desktop.screenshot("torn-off-in-the-corner.png")
+        self.assertGreaterEqual(left, 0)
+        self.assertGreaterEqual(top, 0)
+        self.assertLessEqual(left + width, screen_w)
+        self.assertLessEqual(top + height, screen_h)
 
     # The close guard.
 
@@ -223,14 +251,15 @@ class PageShellTest(unittest.TestCase):
         self.open_plus_menu_entry(xid, "two folders")
         restored = wait_until("two restored shells", lambda: (lambda n: n if len(n) == 2 else None)(
             sorted(set(self.tab_ids()) - before)))
-        wait_until("the restored tab", lambda: self.pills()[-1]["label"] == "two folders" or
-                   len(self.pills()) == 2)
+        wait_until("the restored tab", lambda: len(self.pills()) == 2)
         cwds = [self.driver.invoke("terminal_cwd", {"tabId": t})["ok"] for t in restored]
         self.assertEqual(cwds, [left, right])
         for tab in restored:
             self.run_in_tab(tab, "pwd")
         wait_until("each restored shell to print its folder",
                    lambda: self.frame_shows(restored[0], left) and self.frame_shows(restored[1], right))
+        # Their frames came in untitled: the tab keeps the saved label.
+        self.assertEqual(self.pills()[-1]["label"], "two folders")
         # Nothing was typed into the restored shells: no "cd" ever reached them.
         self.assertFalse(any(self.frame_shows(t, "cd '") for t in restored))
 
@@ -281,14 +310,15 @@ class PageShellTest(unittest.TestCase):
 
     def test_background_bells_and_notifications_mark_the_tab_and_show_as_text(self):
         background, xid = self.start()
+        # The backend lets one notification a second through for a tab: the second comes from another one.
+        other_background = self.new_tab_by_key(xid)
         self.new_tab_by_key(xid)
         self.run_in_tab(background, "printf '\\a'")
         wait_until("the attention mark on the background tab",
                    lambda: any(p["id"] != self.pills()[-1]["id"] and p["attention"] for p in self.pills()))
         self.assertIsNone(self.text_of(".unread-badge"))
-        time.sleep(1.1)  # the backend lets one notification per second through for a tab
         title = "<img src=x onerror=window.__pwned=1>"
-        self.run_in_tab(background, f"printf '\\e]777;notify;{title};<b>bold</b>\\a'")
+        self.run_in_tab(other_background, f"printf '\\e]777;notify;{title};<b>bold</b>\\a'")
         wait_until("the unread badge", lambda: self.text_of(".unread-badge") == "1")
         toast = wait_until("the toast", lambda: self.text_of(".toast-title"))
         self.assertEqual(toast, title)

@@ -90,7 +90,9 @@ class PaneTitleTest(unittest.TestCase):
         parts = self.parts(0)
         self.assertFalse(parts["pillShown"])
         strip = parts["strip"]
-        self.desktop.move_to(xid, {"x": strip["left"] + strip["width"] / 2, "y": strip["top"] + 6})
+        # The band the pointer rests on is the pill's height with its padding, also while the pill is hidden.
+        self.assertEqual(strip["height"], 34)
+        self.desktop.move_to(xid, {"x": strip["left"] + strip["width"] / 2, "y": strip["top"] + 28})
         parts = wait_until("the pill to show", lambda: (lambda p: p if p["pillShown"] else None)(self.parts(0)))
         pill = parts["pill"]
         self.assertLessEqual(pill["width"], 240)

@@ -10,7 +10,6 @@ import re
 import signal
 import sqlite3
 import subprocess
-import time
 import unittest
 
 import app_test
@@ -214,24 +213,28 @@ class SshPageTest(unittest.TestCase):
         sshd.replace_host_key()
         self.assertNotEqual(sshd.host_fingerprint(), old)
         # The refused tab may end before its id can be read; the warning and sshd's log tell the outcome.
+        self.driver.execute(RECORD_EVENTS, "ssh:connect_error")
         self.connect_from_palette_without_tab("rotated")
         shown = wait_until("the changed-key warning", lambda: self.dialog("host-key-mismatch"))
         self.desktop.screenshot("host-key-mismatch.png", self.xid)
         self.assertEqual(shown["title"], "Host key changed")
         self.assertEqual(shown["facts"], {"Algorithm": "ssh-ed25519", "Stored": old, "Received": sshd.host_fingerprint()})
-        self.assertIsNone(self.dialog("connect-error"))
-        time.sleep(1)  # what a second error dialog or a login would need to show up
+        # The backend's own error for the refused key follows the warning; once the page has it, a
+        # second dialog would be showing.
+        wait_until("the refused connect's error event", lambda: self.driver.execute(
+            "return (window.__e2eEvents || []).some(([name]) => name === 'ssh:connect_error');"))
         self.assertIsNone(self.dialog("connect-error"))
         self.assertNotIn("Accepted publickey", sshd.log())
         self.press("Cancel")
         wait_until("the warning to close", lambda: self.dialog("host-key-mismatch") is None)
 
-    def test_a_refused_changed_key_leaves_no_files_panel_waiting(self):
+    def test_a_refused_changed_key_leaves_the_tab_count_unchanged(self):
         sshd = self.start_sshd(sftp=True)
         self.start()
         old = sshd.host_fingerprint()
         self.add_host("rotated files", sshd, key_id=self.add_key(sshd), fingerprint=old)
         sshd.replace_host_key()
+        pills_before = len(self.pills())
         self.connect_from_palette_without_tab("rotated files", "Shell + Files")
         wait_until("the changed-key warning", lambda: self.dialog("host-key-mismatch"))
         self.press("Cancel")
@@ -239,15 +242,12 @@ class SshPageTest(unittest.TestCase):
         def refused_and_settled():
             # The panel's own connection may meet the changed key too and warn once more.
             if self.driver.execute(DOM_CLICK, "[data-ssh-dialog='host-key-mismatch'] button", "Cancel"):
-                return None
-            state = self.browser_state()
-            return state if state and state["state"] == "unavailable" else None
-        shown = wait_until("the files panel to stop waiting", refused_and_settled)
-        self.desktop.screenshot("refused-key-files-panel.png", self.xid)
-        self.assertIn("Retry", shown["text"])
-        self.assertFalse(self.driver.execute(
-            "return [...document.querySelectorAll('.files-panel')].some(p => p.offsetParent !== null &&"
-            " p.textContent.includes('Connecting…'));"), "a pane still shows Connecting…")
+                return False
+            return self.dialog("host-key-mismatch") is None and len(self.pills()) == pills_before
+        wait_until("the refused connect's tab to be gone", refused_and_settled)
+        self.desktop.screenshot("refused-key-no-tab.png", self.xid)
+        self.assertFalse(self.driver.execute("return !!document.querySelector('.files-panel');"),
+                         "a files panel of the refused connect is left")
         self.assertNotIn("Accepted publickey", sshd.log())
         self.assertEqual(self.stored_fingerprint(self.db().execute(
             "SELECT id FROM ssh_hosts WHERE label = 'rotated files'").fetchone()[0]), old)

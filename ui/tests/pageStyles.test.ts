@@ -55,6 +55,36 @@ describe("the page's style sheets", () => {
     expect(rule?.style.getPropertyValue(property)).toBe(value);
   });
 
+  it.each([
+    ["--text-xs", "0.75rem"], ["--text-sm", "0.875rem"], ["--text-base", "1rem"], ["--text-2xl", "1.5rem"],
+    ["--font-weight-medium", "500"], ["--font-weight-semibold", "600"],
+    ["--tracking-wide", "0.025em"], ["--tracking-wider", "0.05em"],
+    ["--leading-snug", "1.375"], ["--leading-relaxed", "1.625"],
+    ["--radius-xs", "0.125rem"], ["--radius-sm", "0.25rem"], ["--radius-md", "0.375rem"], ["--radius-lg", "0.5rem"],
+    ["--radius-xl", "0.75rem"], ["--default-transition-duration", "0.15s"], ["--ease", "cubic-bezier(0.4, 0, 0.2, 1)"],
+    ["--blur-sm", "8px"], ["--blur-md", "12px"],
+  ])("set the scale token %s to %s on the root", (token, value) => {
+    const root = ofType(CSSStyleRule).find((r) => r.selectorText === ":root")!;
+    expect(root.style.getPropertyValue(token).trim()).toBe(value);
+  });
+
+  it("hide scroll bars under scrollbar-none, and apply hover variants only where the device can hover", () => {
+    const none = ofType(CSSStyleRule).find((r) => r.selectorText === ".scrollbar-none");
+    expect(none?.style.getPropertyValue("scrollbar-width")).toBe("none");
+    const hover = ofType(CSSMediaRule).find((r) => r.conditionText.includes("hover: hover"));
+    expect(selectorsOf(Array.from(hover?.cssRules ?? [])).every((s) => s.endsWith(":hover"))).toBe(true);
+    expect(selectorsOf(rules).filter((s) => s.includes(":hover") && s.startsWith(".hover"))).toEqual([]);
+    for (const variant of [":focus-visible", ":disabled", ".peer:disabled ~"]) {
+      expect(selectorsOf(rules).some((s) => s.includes(variant))).toBe(true);
+    }
+  });
+
+  it("leave the update dialog the shared pulse instead of a copy of its own", () => {
+    const modal = source("update/UpdateModal.vue");
+    expect(modal).not.toContain("@keyframes");
+    expect(modal).toContain("animate-pulse");
+  });
+
   it("register the embedded font under its family as a blocking regular face", () => {
     const faces = ofType(CSSFontFaceRule);
     expect(faces).toHaveLength(1);

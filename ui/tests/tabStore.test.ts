@@ -282,4 +282,30 @@ describe("tab store", () => {
     ]);
     expect(store.firstTerminalPane(a)).toBe(101);
   });
+
+  it("a named layout keeps its name over untitled frames until a program sets a title", () => {
+    const root = tree.newSplit("h", tree.newLeaf(201, { kind: "terminal", title: "Terminal" }),
+      tree.newLeaf(202, { kind: "terminal", title: "Terminal" }));
+    const tab = store.openNamedLayoutTab("My WS", root, 201);
+    store.storeFrame(frame(201));
+    store.storeFrame(frame(202));
+    expect(store.tabStoreView.active.value!.title).toBe("My WS");
+    store.focusPane(tab, 202);
+    expect(store.tabStoreView.active.value!.title).toBe("My WS");
+    store.storeFrame(frame(202, "vim"));
+    expect(store.tabStoreView.active.value!.title).toBe("vim");
+  });
+
+  it("a pane dragged into a tab of its own leaves the old tab titled by the pane that stays", () => {
+    store.adoptTabs([info(1)]);
+    const [first] = store.tabStoreView.terminals.value;
+    const second = store.openLayoutTab("Terminal", tree.newLeaf(2, { kind: "terminal", title: "Terminal" }), 2);
+    store.mergeTabInto(second, first.id, 1, "h", false);
+    store.storeFrame(frame(1));
+    store.storeFrame(frame(2));
+    store.focusPane(first.id, 1);
+    const moved = store.movePaneToNewTab(first.id, 1)!;
+    const titles = store.tabStoreView.terminals.value.map((t) => [t.id, t.title]);
+    expect(titles).toEqual([[first.id, "Terminal"], [moved, "Terminal 1"]]);
+  });
 });

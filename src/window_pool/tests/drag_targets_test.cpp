@@ -75,5 +75,26 @@ TEST(TearOff, CentresTheWindowOnTheScreenPoint) {
   EXPECT_EQ(p.y, 100);
 }
 
+TEST(TearOff, StaysInsideTheAreaItIsGiven) {
+  struct Case {
+    double sx, sy, w, h;
+    double x, y;
+  };
+  const ScreenArea area{0, 0, 1600, 900};
+  const std::vector<Case> cases = {{500, 400, 800, 600, 100, 100},     // centred, inside
+                                   {800, 880, 800, 600, 400, 300},     // near the bottom edge
+                                   {1590, 10, 800, 600, 800, 0},       // past the top right corner
+                                   {-40, 500, 400, 300, 0, 350},       // left of the screen
+                                   {800, 450, 2000, 1000, 0, 0}};      // larger than the area
+  for (const Case& c : cases) {
+    const PhysicalPoint p = tear_off_position(c.sx, c.sy, c.w, c.h, area);
+    EXPECT_EQ(p.x, c.x) << c.sx << "," << c.sy;
+    EXPECT_EQ(p.y, c.y) << c.sx << "," << c.sy;
+  }
+  const PhysicalPoint offset = tear_off_position(2000, 100, 400, 300, ScreenArea{1600, 24, 1280, 1000});
+  EXPECT_EQ(offset.x, 1800);
+  EXPECT_EQ(offset.y, 24);
+}
+
 }  // namespace
 }  // namespace window_pool

@@ -25,6 +25,7 @@ class FakeWindowSystem : public WindowSystem {
   std::set<std::string> focused;
   std::set<std::string> failing_focus_queries;
   bool quit_called = false;
+  std::optional<ScreenArea> area;
 
   lib::Result<void> build(const WindowBuild& b) override {
     calls.push_back("build " + b.label);
@@ -58,6 +59,7 @@ class FakeWindowSystem : public WindowSystem {
     emitted.emplace_back(label, payload);
     return {};
   }
+  std::optional<ScreenArea> placement_area(double, double) override { return area; }
   void quit() override { quit_called = true; }
 
  private:

@@ -76,11 +76,17 @@ TEST(TearOff, WithoutReadyReserveBuildsANewWindowOrFailsNamingTheBuild) {
   EXPECT_EQ(h.system.windows["window-2"].build.kind, WindowBuildKind::TornOff);
   EXPECT_TRUE(h.context.registry->is_open_window_in_use("window-2"));
 
-  h.system.failing_builds = {"window-3"};
+  h.system.area = ScreenArea{0, 0, 1600, 900};
+  const auto low = tear_off_window(h.context, {800, 880, 800, 600});
+  ASSERT_TRUE(low.ok());
+  const auto& placed = h.system.windows[low.value()].build;
+  EXPECT_EQ((std::vector<int>{placed.x, placed.y}), (std::vector<int>{400, 300}));
+
+  h.system.failing_builds = {"window-4"};
   const auto failed = tear_off_window(h.context, {0, 0, 10, 10});
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(lib::to_string(failed.error()), "build window: no display");
-  EXPECT_FALSE(h.context.registry->is_open_window_in_use("window-3"));
+  EXPECT_FALSE(h.context.registry->is_open_window_in_use("window-4"));
 }
 
 TEST(Update, AbandoningWithoutAPreparedUpdateLeavesAnExitInProgress) {

@@ -20,7 +20,8 @@ import { showToast } from "../stores/toasts";
 import { uiPrefs } from "../stores/uiPrefs";
 import { moveTabOut } from "../crossWindow/crossWindowDrag";
 import { openPalette } from "../palette/paletteState";
-import { connectError, onHostConnected } from "../ssh/sshDialogState";
+import { dropPanelsOfFailedConnect, noteHostConnected } from "../ssh/failedConnects";
+import { connectError, hostKeyMismatch, onHostConnected } from "../ssh/sshDialogState";
 import { hitTestPaneDrop } from "../terminal/surface";
 import { closeWindowIfNoTabs, requestCloseTab } from "./closeGuards";
 import { terminalHost } from "./terminalHost";
@@ -144,9 +145,12 @@ export function onRender(frame: RenderFrame): void {
 
 export function onTerminalExit(event: TerminalExitEvent): void {
   const wasSsh = tabs.isSshPane(event.tab_id);
+  dropPanelsOfFailedConnect(event.tab_id);
   tabs.handleTerminalExit(event);
-  // A connection error on display closes the window itself once the user has read it.
-  if (wasSsh) setTimeout(() => connectError.value === null && closeWindowIfNoTabs(), SSH_EXIT_CLOSE_DELAY_MS);
+  // A connection error on display closes the window itself once the user has read it; a
+  // changed-key warning is left for the user to read.
+  const dialogShown = () => connectError.value !== null || hostKeyMismatch.value !== null;
+  if (wasSsh) setTimeout(() => !dialogShown() && closeWindowIfNoTabs(), SSH_EXIT_CLOSE_DELAY_MS);
   else closeWindowIfNoTabs();
 }
 
@@ -170,6 +174,7 @@ export function onSshReconnecting(event: SshReconnectingEvent): void {
 
 export function onSshConnected(event: SshConnectedEvent): void {
   onHostConnected(event);
+  noteHostConnected(event.host_id);
   for (const pane of tabs.sshPanesOfHost(event.host_id)) tabs.clearReconnecting(pane);
 }
 

@@ -10,7 +10,7 @@ import { getHost } from "../data/addressBookStore";
 import { leaves, newLeaf, newSplit, terminalLeaves, type LayoutNode } from "../layout/tree";
 import { buildConnectConfig, measuredTerminalSize } from "../ssh/connectHost";
 import { loadSavedWorkspace, type SavedNode } from "../stores/savedWorkspaces";
-import { newPanelLeaf, openLayoutTab, tabStoreView } from "../stores/tabStore";
+import { newPanelLeaf, openNamedLayoutTab, tabStoreView } from "../stores/tabStore";
 import { showToast } from "../stores/toasts";
 import { isValidSavedNode } from "./savedLayoutCheck";
 import { terminalHost } from "./terminalHost";
@@ -80,7 +80,7 @@ export async function openSavedWorkspace(id: number): Promise<number | null> {
     return null;
   }
   const focus = (terminalLeaves(root)[0] ?? leaves(root)[0]).tabId;
-  const tab = openLayoutTab(saved.label, root, focus);
+  const tab = openNamedLayoutTab(saved.label, root, focus);
   terminalHost().relayout(tab);
   terminalHost().focusTerminalInput();
   return tab;

@@ -54,7 +54,10 @@ export interface InputControllerDeps {
   /** The link modifier: Meta on a Mac, Ctrl elsewhere. */
   mac: boolean;
   openTerminalMenu(event: MouseEvent, paneUnderPointer: number | null): void;
-  now(): number;
+  /** When the event happened (ms): double clicks are told by the user's timing, not by when the page got to them. */
+  eventTime(e: MouseEvent): number;
+  /** The user learns that a selection did not reach the clipboard. */
+  copyFailed(reason: unknown): void;
 }
 
 interface CellHit {
@@ -191,8 +194,7 @@ export function createTerminalInputController(deps: InputControllerDeps) {
     return true;
   }
 
-  function clickMode(p: SelectionPoint): SelectionMode {
-    const now = deps.now();
+  function clickMode(p: SelectionPoint, now: number): SelectionMode {
     const repeat = lastClick !== null && now - lastClick.at < MULTI_CLICK_MS && samePoint(lastClick.point, p);
     const count = repeat ? lastClick!.count + 1 : 1;
     lastClick = { at: now, point: p, count };
@@ -214,7 +216,7 @@ export function createTerminalInputController(deps: InputControllerDeps) {
     const p = selectionPoint(e);
     const focused = tabs.focusedTerminalId();
     if (!p || focused === null) return;
-    const mode = clickMode(p);
+    const mode = clickMode(p, deps.eventTime(e));
     if (removeSelection(focused)) changed();
     if (mode === "char") {
       pendingAnchor = p;
@@ -377,8 +379,10 @@ export function createTerminalInputController(deps: InputControllerDeps) {
     // an empty or failed answer fails it and the clipboard keeps what it held.
     const written = deps.clipboard.writeText(answer.then((text) => text || Promise.reject(NOTHING_TO_COPY)));
     const [read, write] = await Promise.allSettled([answer, written]);
-    if (read.status === "rejected") console.error("copy failed:", read.reason);
-    else if (read.value && write.status === "rejected") console.error("copy failed:", write.reason);
+    const failure = read.status === "rejected" ? read : read.value && write.status === "rejected" ? write : null;
+    if (!failure) return;
+    console.error("copy failed:", failure.reason);
+    deps.copyFailed(failure.reason);
   }
 
   function selectAllVisible(): void {

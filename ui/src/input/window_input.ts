@@ -12,7 +12,9 @@ import { getWorkspace } from "../layout/workspaceRegistry";
 import { terminalContextMenu, type TerminalMenuContext } from "../menus/terminal_context_menu";
 import { textFieldMenu } from "../menus/text_field_menu";
 import { copyFromField, pasteIntoField, selectAllInField } from "../menus/text_field_ops";
+import { errorText } from "../backend/errorMarkers";
 import * as tabs from "../stores/tabStore";
+import { showToast } from "../stores/toasts";
 import { setPaneInputs } from "../terminal/pane_inputs";
 import { systemClipboard } from "./clipboard";
 import { attachComposition, preeditText } from "./ime_composition";
@@ -73,7 +75,9 @@ export const terminalInput = createTerminalInputController({
   clipboard: systemClipboard,
   mac: isMacPlatform(),
   openTerminalMenu: (event, pane) => terminalContextMenu(event, pane, menuContext),
-  now: () => performance.now(),
+  eventTime: (e) => e.timeStamp,
+  copyFailed: (reason) =>
+    showToast({ kind: "error", host: "Clipboard", title: "Copy failed", detail: errorText(reason) }, 6000),
 });
 
 // The panes draw their selection and the running composition from here.

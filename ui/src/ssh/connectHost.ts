@@ -10,7 +10,8 @@ import type { HostRecord } from "../data/addressBookRecords";
 import * as addressBook from "../data/addressBookStore";
 import { hostPasswordSecret, keyPassphraseSecret, keyPrivateSecret, secretGet, secretSet } from "../data/secrets";
 import { terminalHost } from "../app/terminalHost";
-import { openSftpTab, openSshTab, tabStoreView } from "../stores/tabStore";
+import { focusedTerminalId, openSftpTab, openSshTab, tabStoreView } from "../stores/tabStore";
+import { watchConnect } from "./failedConnects";
 import { requestSecret } from "./promptStore";
 
 /** "both": terminal and files panel; "shell": terminal alone; "sftp": files panel alone. */
@@ -128,5 +129,8 @@ export async function connectHost(host: HostRecord, mode?: ConnectMode): Promise
   config.disable_sftp = chosen === "shell";
   config.disable_ssh = false;
   await openSshTab(config, size.cols, size.rows, size.cellWidthPx, size.cellHeightPx, host.id, host.label);
+  // The new tab is active and its SSH pane focused.
+  const pane = focusedTerminalId();
+  if (pane !== null) watchConnect(pane, host.id);
   terminalHost().focusTerminalInput();
 }

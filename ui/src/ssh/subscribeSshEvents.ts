@@ -5,6 +5,7 @@
 
 import * as backend from "../backend/commandClient";
 import type { Unlisten } from "../shell";
+import { noteHostConnectFailedForGood } from "./failedConnects";
 import { noteHostConnectFailed } from "./hostConnectFailures";
 import { onConnectError, onHostKeyFirstConnect, onHostKeyMismatch } from "./sshDialogState";
 
@@ -17,6 +18,7 @@ export async function subscribeSshDialogEvents(): Promise<Unlisten[]> {
     }),
     await backend.onSshConnectError((event) => {
       noteHostConnectFailed(event.host_id);
+      noteHostConnectFailedForGood(event.host_id);
       onConnectError(event);
     }),
   ];

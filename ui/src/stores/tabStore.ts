@@ -40,6 +40,8 @@ export interface TabEntry extends HostFields {
   id: number;
   kind: "home" | "workspace";
   title: string;
+  /** A name the user gave the tab (a saved workspace's label); it stands in for its panes' default titles. */
+  name?: string;
 }
 
 export interface PaneSummary {
@@ -194,6 +196,13 @@ export function openLayoutTab(title: string, root: LayoutNode, focusedPaneId: nu
   return entry.id;
 }
 
+/** A layout opened under a name the user chose: the tab keeps it until a program sets a title. */
+export function openNamedLayoutTab(name: string, root: LayoutNode, focusedPaneId: number): number {
+  const id = openLayoutTab(name, root, focusedPaneId);
+  workspaceEntry(id)!.name = name;
+  return id;
+}
+
 export function adoptTabs(list: TabInfo[]): void {
   for (const info of list) {
     if (info.id === 0 || workspaceOfPane(info.id) !== undefined) continue;
@@ -262,6 +271,7 @@ function setWorkspaceRoot(tabId: number, removedPane: number, newRoot: LayoutNod
   if (previous !== undefined && previous !== removedPane && findLeaf(newRoot, previous)) focused = previous;
   else focused = (terminalLeaves(newRoot)[0] ?? leaves(newRoot)[0]).tabId;
   setWorkspace(tabId, { root: newRoot, focusedTabId: focused });
+  refreshTabTitle(tabId);
   if (activeId.value === tabId) renderSeq.value += 1;
 }
 
@@ -281,6 +291,7 @@ export function mergeTabInto(
   setWorkspace(target, { root, focusedTabId: from.focusedTabId });
   deleteWorkspace(source);
   removeEntry(source);
+  refreshTabTitle(target);
   activeId.value = target;
   return target;
 }
@@ -359,7 +370,9 @@ export function refreshTabTitle(tabId: number): void {
   const ws = getWorkspace(tabId);
   const leaf = ws && findLeaf(ws.root, ws.focusedTabId);
   if (!entry || !leaf) return;
-  const title = isPanelLeaf(leaf) ? leaf.origin.title : latestFrames.get(leaf.tabId)?.title || leaf.origin.title;
+  const title = isPanelLeaf(leaf)
+    ? leaf.origin.title
+    : latestFrames.get(leaf.tabId)?.title || entry.name || leaf.origin.title;
   if (title && title !== entry.title) entry.title = title;
 }
 

@@ -101,6 +101,7 @@ interface Sent {
   menus: (number | null)[];
   opened: string[];
   draws: number;
+  copyFailures: string[];
 }
 
 describe("terminal input controller", () => {
@@ -115,7 +116,7 @@ describe("terminal input controller", () => {
 
   beforeEach(() => {
     vi.useFakeTimers();
-    sent = { mouse: [], wheel: [], scroll: [], copies: [], pastes: [], inputs: [], clipboard: [], menus: [], opened: [], draws: 0 };
+    sent = { mouse: [], wheel: [], scroll: [], copies: [], pastes: [], inputs: [], clipboard: [], menus: [], opened: [], draws: 0, copyFailures: [] };
     frames = new Map([
       [5, frameOf(5, ["hello world", "line two", "third"])],
       [6, frameOf(6, ["other pane"], { mouse_tracking: true, viewport_top: 0 })],
@@ -187,7 +188,8 @@ describe("terminal input controller", () => {
       },
       mac: false,
       openTerminalMenu: (_e, pane) => sent.menus.push(pane),
-      now: () => now,
+      eventTime: () => now,
+      copyFailed: (reason) => sent.copyFailures.push(String(reason)),
     });
   }
 
@@ -359,19 +361,20 @@ describe("terminal input controller", () => {
       clipboard: { writeText } as never,
       mac: false,
       openTerminalMenu: () => {},
-      now: () => 0,
+      eventTime: () => 0,
+      copyFailed: (reason) => sent.copyFailures.push(String(reason)),
     });
   }
   const recordWrite = async (t: string | Promise<string>) => void sent.clipboard.push(await t);
 
   it.each([
-    ["a failed copy is logged and leaves the clipboard alone", () => Promise.reject("tab 5 did not answer copy request within 5s"),
+    ["a failed copy is logged, told and leaves the clipboard alone", () => Promise.reject("tab 5 did not answer copy request within 5s"),
       recordWrite, [["copy failed:", "tab 5 did not answer copy request within 5s"]], []],
     ["an empty selection text writes nothing and logs nothing", async () => "", recordWrite, [], []],
-    ["a write the clipboard refuses is logged", async () => "text", async (t: string | Promise<string>) => {
+    ["a write the clipboard refuses is logged and told", async () => "text", async (t: string | Promise<string>) => {
       await t;
-      throw new Error("not allowed");
-    }, [["copy failed:", new Error("not allowed")]], []],
+      throw new Error("NotAllowedError");
+    }, [["copy failed:", new Error("NotAllowedError")]], []],
     ["a non-empty text is written", async () => "text", recordWrite, [], ["text"]],
   ])("%s", async (_what, answer, writeText, logged, written) => {
     const errors = vi.spyOn(console, "error").mockImplementation(() => {});
@@ -379,6 +382,7 @@ describe("terminal input controller", () => {
     c.selectAllVisible();
     await c.copySelection();
     expect(errors.mock.calls).toEqual(logged);
+    expect(sent.copyFailures).toEqual(logged.map(([, reason]) => String(reason)));
     expect(sent.clipboard).toEqual(written);
   });
 

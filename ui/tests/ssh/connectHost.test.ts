@@ -235,6 +235,37 @@ describe("connectHost", () => {
   });
 });
 
+describe("a failed connect", () => {
+  // The backend's order for a connect that fails for good: the error, then the SSH pane's exit.
+  async function openBoth() {
+    const h = await host();
+    await flow.connectHost(h, "both");
+    const tabs = await import("../../src/stores/tabStore");
+    const app = await import("../../src/app/appController");
+    const failed = await import("../../src/ssh/failedConnects");
+    const pane = tabs.focusedTerminalId()!;
+    const { leaves } = await import("../../src/layout/tree");
+    const { getWorkspace } = await import("../../src/layout/workspaceRegistry");
+    expect(leaves(getWorkspace(tabs.tabStoreView.activeId.value)!.root).map((l) => l.origin.kind)).toEqual(["ssh", "panel"]);
+    return { h, tabs, app, failed, pane };
+  }
+
+  it("closes the files panel it opened with the shell, leaving no tab", async () => {
+    const { h, tabs, app, failed, pane } = await openBoth();
+    failed.noteHostConnectFailedForGood(h.id);
+    app.onTerminalExit({ tab_id: pane, status: 0 });
+    expect(tabs.tabStoreView.terminals.value).toEqual([]);
+  });
+
+  it("leaves the panel of a connection that came up", async () => {
+    const { h, tabs, app, failed, pane } = await openBoth();
+    app.onSshConnected({ tab_id: pane, host_id: h.id, host_label: h.label });
+    failed.noteHostConnectFailedForGood(h.id);
+    app.onTerminalExit({ tab_id: pane, status: 0 });
+    expect(tabs.tabStoreView.terminals.value).toHaveLength(1);
+  });
+});
+
 describe("the credential prompt", () => {
   it("holds one request; a newer one answers the older with null", async () => {
     const first = prompts.requestSecret("one", null, false);
