@@ -12,6 +12,7 @@
 #include "ssh/agent_socket.h"
 #include "ssh/emit_event.h"
 #include "ssh/host_key_identity.h"
+#include "ssh/keys/private_key_import.h"
 #include "ssh/tcp_connect.h"
 
 namespace ssh {
@@ -118,27 +119,14 @@ LoginResult login_step(ssh_session session, IoWaiter& waiter, const std::string&
   }
 }
 
-int note_passphrase_asked(const char*, char*, size_t, int, int, void* asked) {
-  *static_cast<bool*>(asked) = true;
-  return -1;
-}
-
 LoginResult login_with_key(ssh_session session, IoWaiter& waiter, const wire::SshAuthConfig::Key& method) {
-  ssh_key raw = nullptr;
-  bool asked = false;
-  const char* passphrase = method.passphrase ? method.passphrase->c_str() : nullptr;
-  if (ssh_pki_import_privkey_base64(method.private_key.c_str(), passphrase, note_passphrase_asked, &asked, &raw) !=
-      SSH_OK) {
-    std::string why = asked ? "the key is encrypted and no passphrase was given"
-                      : passphrase ? "the passphrase is wrong or the key text is malformed"
-                                   : "the key text is malformed or of an unsupported type";
-    return {Login::Failed, {"parse private key: " + why}};
-  }
-  UniqueKey key(raw);
+  keys::ImportedKey imported =
+      keys::import_private_key(method.private_key, method.passphrase ? &*method.passphrase : nullptr);
+  if (imported.problem) return {Login::Failed, {"parse private key: " + imported.problem->description}};
   // libssh picks rsa-sha2-512/256 for RSA keys from the server's list, so
   // OpenSSH servers that refuse SHA-1 signatures accept them.
   return login_step(session, waiter, "publickey auth: ",
-                    [&] { return ssh_userauth_publickey(session, nullptr, key.get()); });
+                    [&] { return ssh_userauth_publickey(session, nullptr, imported.key.get()); });
 }
 
 LoginResult login_with_agent(ssh_session session, IoWaiter& waiter) {
