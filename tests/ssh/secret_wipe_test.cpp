@@ -7,12 +7,8 @@
 
 #include <thread>
 
-#include "commands/command_handlers.h"
-#include "src/tab/tests/tab_test_support.h"
-#include "ssh/connection_pool.h"
-#include "ssh/sftp_consumer_map.h"
+#include "tests/ssh/command_app.h"
 #include "tests/ssh/memory_trace.h"
-#include "tests/ssh/ssh_test_support.h"
 
 namespace ssh::testing {
 namespace {
@@ -50,30 +46,6 @@ struct SecretCase {
   const char* secret_key;
 };
 
-// The application state the two commands run against: the real pool,
-// tabs with an engine, no windows.
-struct Application {
-  Peer peer;
-  tab::testing::TabHarness tabs;
-  std::shared_ptr<ConnectionPool> pool = std::make_shared<ConnectionPool>(peer.services());
-  std::shared_ptr<SftpConsumerMap> consumers = new_sftp_consumer_map();
-  commands::AppState state;
-  const std::optional<std::string> window = std::string("main");
-
-  Application() {
-    state.registry = tabs.registry;
-    state.tabs = std::make_shared<const tab::TabServices>(tabs.services());
-    state.config = tabs.config;
-    state.pool = pool;
-    state.sftp_pool = pool;
-    state.consumers = consumers;
-  }
-  commands::Reply call(commands::Reply (*handler)(const commands::CommandCall&), const char* name,
-                       const commands::InvokeBody& body) {
-    return handler(commands::CommandCall{name, body, window, state});
-  }
-};
-
 // The request as the bridge hands it over, its secret set to `trace`.
 commands::InvokeBody request_with(json args, const std::string& secret_key, const MemoryTrace& trace,
                                   std::string*& secret) {
@@ -100,7 +72,7 @@ TEST(SecretWipeTest, TheSecretsACommandDecodedAreGoneOnceTheirConnectionHasEnded
     SCOPED_TRACE(c.label);
     {
       SCOPED_TRACE("connect_ssh_host");
-      Application app;
+      CommandApp app;
       MemoryTrace trace;
       std::string* secret = nullptr;
       const auto body = request_with(
@@ -117,7 +89,7 @@ TEST(SecretWipeTest, TheSecretsACommandDecodedAreGoneOnceTheirConnectionHasEnded
     }
     {
       SCOPED_TRACE("sftp_acquire");
-      Application app;
+      CommandApp app;
       MemoryTrace trace;
       std::string* secret = nullptr;
       const auto body = request_with({{"config", host_json(sshd, c.auth)}}, c.secret_key, trace, secret);
