@@ -163,6 +163,7 @@ constexpr int KEYBOARD_INTERACTIVE_ROUNDS = 8;
 // Anything else is a question the password cannot answer.
 std::optional<Failure> answer_round(ssh_session session, const std::string& password) {
   const int questions = ssh_userauth_kbdint_getnprompts(session);
+  if (questions < 0) return Failure{"password auth: " + last_error(session)};
   if (questions == 0) return std::nullopt;
   if (questions > 1) {
     return Failure{"password auth: the server's keyboard-interactive login asks " + std::to_string(questions) +

@@ -9,6 +9,7 @@
 #include "src/lib/tests/test_env.h"
 #include "ssh/connect_attempt.h"
 #include "tests/ssh/ssh_test_support.h"
+#include "tests/ssh_fixture/libssh_server.h"
 
 namespace ssh::testing {
 namespace {
@@ -104,6 +105,35 @@ TEST(LoginFormsTest, ARefusalSaysWhetherTheServerTakesTheHostsKindOfLoginAtAll) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(connect_error(c.sshd, c.auth, c.sshd.host_fingerprint("ed25519")), c.error);
+  }
+}
+
+TEST(LoginFormsTest, KeyboardInteractiveQuestionsBeyondOnePasswordPromptAreNamed) {
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, bool>> questions;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"one hidden prompt", {{"Password: ", false}}, ""},
+      {"two hidden prompts", {{"Password: ", false}, {"Token: ", false}},
+       "ssh error: password auth: the server's keyboard-interactive login asks 2 questions; only a single password "
+       "prompt can be answered with the saved password"},
+      {"a visible prompt", {{"Verification code: ", true}},
+       "ssh error: password auth: the server's keyboard-interactive login asks a question that is shown as it is "
+       "typed (not a password prompt), which the saved password cannot answer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string fingerprint;
+    ssh_fixture::LibsshServerSetup setup;
+    setup.bind = [&](ssh_bind bind) { fingerprint = ssh_fixture::add_host_key(bind, SSH_KEYTYPE_ED25519); };
+    setup.shell = [](ssh_session session, ssh_channel, int) { ssh_fixture::wait_for_client_to_leave(session); };
+    setup.keyboard_questions = c.questions;
+    ssh_fixture::LibsshServer server(std::move(setup));
+    Peer peer;
+    PooledConnection conn(host_config(server.port(), "someone", password_auth("pw"), fingerprint), peer.services());
+    EXPECT_EQ(connect_now(conn).error, c.error);
   }
 }
 
