@@ -6,8 +6,8 @@
 
 namespace commands {
 
-// Decodes `private_key` (OpenSSH or PEM, any key type the SSH library
-// reads) without a passphrase and drops the key at once.
+// Reads `private_key` as a login would (OpenSSH, PEM or PKCS#8) without a
+// passphrase and drops the key at once.
 wire::KeyInspection inspect_ssh_key(const std::string& private_key);
 
 }  // namespace commands

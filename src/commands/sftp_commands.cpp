@@ -1,6 +1,7 @@
 #include "commands/async_params.h"
 #include "commands/command_handlers.h"
 #include "commands/sftp_consumer_pool.h"
+#include "ssh/settings_secrets.h"
 #include "ssh/sftp/relay_task.h"
 #include "ssh/sftp/sftp_consumer_map.h"
 
@@ -26,7 +27,9 @@ Reply handle_sftp_acquire(const CommandCall& call) {
   return with_params(
       call,
       [](const std::string& window, const std::shared_ptr<SftpConsumerPool>& pool, const Consumers& consumers,
-         const wire::SshConnectConfig& config) {
+         wire::SshConnectConfig&& config) {
+        // The pool keeps its own copy; the decoded secrets go with the call.
+        const ssh::WipedAtScopeEnd wiped(config);
         return make_reply(lib::Result<std::uint64_t>(pool->acquire_sftp(window, config, consumers)));
       },
       Window{}, State<&AppState::sftp_pool>{"pool"}, kConsumers, Arg<wire::SshConnectConfig>{"config"});

@@ -3,6 +3,7 @@
 #include "commands/command_handlers.h"
 #include "commands/command_params.h"
 #include "commands/ssh_shell_pool.h"
+#include "ssh/settings_secrets.h"
 #include "wire/decode/key_event_wire.h"
 #include "wire/decode/mouse_event_wire.h"
 #include "wire/decode/scroll_kind_wire.h"
@@ -89,7 +90,9 @@ Reply handle_connect_ssh_host(const CommandCall& call) {
   return with_params(
       call,
       [](const Tabs& tabs, const std::string& window, const Registry& registry,
-         const std::shared_ptr<SshShellPool>& pool, const Config& config, const wire::SshConnectArgs& args) {
+         const std::shared_ptr<SshShellPool>& pool, const Config& config, wire::SshConnectArgs&& args) {
+        // The pool keeps its own copy; the decoded secrets go with the call.
+        const ssh::WipedAtScopeEnd wiped(args.config);
         return make_reply(connect_ssh_host(tabs, window, registry, pool, config, args));
       },
       kApp, Window{}, kRegistry, kPool, kConfig, Arg<wire::SshConnectArgs>{"args"});

@@ -1,6 +1,5 @@
 #include "ssh/connect_attempt.h"
 
-#include <libssh/callbacks.h>
 #include <libssh/server.h>
 #include <poll.h>
 #include <unistd.h>
@@ -10,8 +9,10 @@
 
 #include "wire/events/event_names.h"
 #include "ssh/agent_socket.h"
+#include "ssh/auth_methods.h"
 #include "ssh/emit_event.h"
 #include "ssh/host_key_identity.h"
+#include "ssh/keys/private_key_import.h"
 #include "ssh/tcp_connect.h"
 
 namespace ssh {
@@ -103,11 +104,9 @@ struct LoginResult {
   Failure failure;
 };
 
-LoginResult login_step(ssh_session session, IoWaiter& waiter, const std::string& prefix,
-                       const std::function<int()>& step) {
-  auto done = drive(session, waiter, std::nullopt, SSH_AUTH_AGAIN, step);
-  if (auto* waited = std::get_if<Outcome>(&done)) return {Login::Failed, failure_of(*waited, prefix)};
-  switch (std::get<int>(done)) {
+// What a finished login request came to.
+LoginResult login_result(ssh_session session, int rc, const std::string& prefix) {
+  switch (rc) {
     case SSH_AUTH_SUCCESS:
       return {Login::Accepted, {}};
     case SSH_AUTH_DENIED:
@@ -118,27 +117,21 @@ LoginResult login_step(ssh_session session, IoWaiter& waiter, const std::string&
   }
 }
 
-int note_passphrase_asked(const char*, char*, size_t, int, int, void* asked) {
-  *static_cast<bool*>(asked) = true;
-  return -1;
+LoginResult login_step(ssh_session session, IoWaiter& waiter, const std::string& prefix,
+                       const std::function<int()>& step) {
+  auto done = drive(session, waiter, std::nullopt, SSH_AUTH_AGAIN, step);
+  if (auto* waited = std::get_if<Outcome>(&done)) return {Login::Failed, failure_of(*waited, prefix)};
+  return login_result(session, std::get<int>(done), prefix);
 }
 
 LoginResult login_with_key(ssh_session session, IoWaiter& waiter, const wire::SshAuthConfig::Key& method) {
-  ssh_key raw = nullptr;
-  bool asked = false;
-  const char* passphrase = method.passphrase ? method.passphrase->c_str() : nullptr;
-  if (ssh_pki_import_privkey_base64(method.private_key.c_str(), passphrase, note_passphrase_asked, &asked, &raw) !=
-      SSH_OK) {
-    std::string why = asked ? "the key is encrypted and no passphrase was given"
-                      : passphrase ? "the passphrase is wrong or the key text is malformed"
-                                   : "the key text is malformed or of an unsupported type";
-    return {Login::Failed, {"parse private key: " + why}};
-  }
-  UniqueKey key(raw);
+  keys::ImportedKey imported =
+      keys::import_private_key(method.private_key, method.passphrase ? &*method.passphrase : nullptr);
+  if (imported.problem) return {Login::Failed, {"parse private key: " + imported.problem->description}};
   // libssh picks rsa-sha2-512/256 for RSA keys from the server's list, so
   // OpenSSH servers that refuse SHA-1 signatures accept them.
   return login_step(session, waiter, "publickey auth: ",
-                    [&] { return ssh_userauth_publickey(session, nullptr, key.get()); });
+                    [&] { return ssh_userauth_publickey(session, nullptr, imported.key.get()); });
 }
 
 LoginResult login_with_agent(ssh_session session, IoWaiter& waiter) {
@@ -161,13 +154,65 @@ LoginResult login_with_agent(ssh_session session, IoWaiter& waiter) {
   return login_step(session, waiter, "agent auth: ", [&] { return ssh_userauth_agent(session, nullptr); });
 }
 
+// Keyboard-interactive rounds a server may ask before the login counts as
+// going nowhere.
+constexpr int KEYBOARD_INTERACTIVE_ROUNDS = 8;
+
+// The answers to one keyboard-interactive round with the saved password:
+// none to a round without questions, the password to a single hidden one.
+// Anything else is a question the password cannot answer.
+std::optional<Failure> answer_round(ssh_session session, const std::string& password) {
+  const int questions = ssh_userauth_kbdint_getnprompts(session);
+  if (questions < 0) return Failure{"password auth: " + last_error(session)};
+  if (questions == 0) return std::nullopt;
+  if (questions > 1) {
+    return Failure{"password auth: the server's keyboard-interactive login asks " + std::to_string(questions) +
+                   " questions; only a single password prompt can be answered with the saved password"};
+  }
+  char echo = 0;
+  ssh_userauth_kbdint_getprompt(session, 0, &echo);
+  if (echo != 0) {
+    return Failure{"password auth: the server's keyboard-interactive login asks a question that is shown as it "
+                   "is typed (not a password prompt), which the saved password cannot answer"};
+  }
+  if (ssh_userauth_kbdint_setanswer(session, 0, password.c_str()) < 0) {
+    return Failure{"password auth: " + last_error(session)};
+  }
+  return std::nullopt;
+}
+
+LoginResult login_keyboard_interactive(ssh_session session, IoWaiter& waiter, const std::string& password) {
+  for (int round = 0; round < KEYBOARD_INTERACTIVE_ROUNDS; ++round) {
+    auto done = drive(session, waiter, std::nullopt, SSH_AUTH_AGAIN,
+                      [&] { return ssh_userauth_kbdint(session, nullptr, nullptr); });
+    if (auto* waited = std::get_if<Outcome>(&done)) return {Login::Failed, failure_of(*waited, "password auth: ")};
+    if (std::get<int>(done) != SSH_AUTH_INFO) return login_result(session, std::get<int>(done), "password auth: ");
+    if (auto failure = answer_round(session, password)) return {Login::Failed, std::move(*failure)};
+  }
+  return {Login::Failed,
+          {"password auth: the server's keyboard-interactive login asked more than " +
+           std::to_string(KEYBOARD_INTERACTIVE_ROUNDS) + " rounds of questions"}};
+}
+
+// The password method; a server that does not take it but offers
+// keyboard-interactive gets the password as the answer to its prompt.
+LoginResult login_with_password(ssh_session session, IoWaiter& waiter, const std::string& password) {
+  LoginResult result = login_step(session, waiter, "password auth: ",
+                                  [&] { return ssh_userauth_password(session, nullptr, password.c_str()); });
+  const int offered = ssh_userauth_list(session, nullptr);
+  if (result.login != Login::Refused || (offered & SSH_AUTH_METHOD_PASSWORD) != 0 ||
+      (offered & SSH_AUTH_METHOD_INTERACTIVE) == 0) {
+    return result;
+  }
+  return login_keyboard_interactive(session, waiter, password);
+}
+
 LoginResult log_in(ssh_session session, IoWaiter& waiter, const wire::SshAuthConfig& auth) {
   return std::visit(
       [&](const auto& method) -> LoginResult {
         using M = std::decay_t<decltype(method)>;
         if constexpr (std::is_same_v<M, wire::SshAuthConfig::Password>) {
-          return login_step(session, waiter, "password auth: ",
-                            [&] { return ssh_userauth_password(session, nullptr, method.password.c_str()); });
+          return login_with_password(session, waiter, method.password);
         } else if constexpr (std::is_same_v<M, wire::SshAuthConfig::Key>) {
           return login_with_key(session, waiter, method);
         } else {
@@ -175,6 +220,13 @@ LoginResult log_in(ssh_session session, IoWaiter& waiter, const wire::SshAuthCon
         }
       },
       auth.method);
+}
+
+// A refusal: of these credentials, or of every login of this kind.
+std::string refusal_text(ssh_session session, const wire::SshAuthConfig& auth) {
+  const int offered = ssh_userauth_list(session, nullptr);
+  if (offered == 0 || offers_a_fitting_method(auth, offered)) return AUTH_REFUSED;
+  return no_fitting_method_text(auth, offered);
 }
 
 AttemptOutcome failed(Failure failure) {
@@ -251,7 +303,7 @@ AttemptOutcome connect_and_authenticate(const AttemptSettings& settings, const A
       outcome.session = std::move(session);
       return outcome;
     case Login::Refused:
-      return failed({AUTH_REFUSED});
+      return failed({refusal_text(session.get(), config.auth)});
     case Login::Failed:
       break;
   }

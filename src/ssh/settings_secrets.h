@@ -18,4 +18,17 @@ struct ScopedSettings {
   wire::SshConnectConfig config;
 };
 
+// Wipes the secrets of settings held elsewhere (a command's decoded
+// arguments) when the scope that used them ends.
+class WipedAtScopeEnd {
+ public:
+  explicit WipedAtScopeEnd(wire::SshConnectConfig& config) : config_(config) {}
+  ~WipedAtScopeEnd() { wipe_secrets(config_); }
+  WipedAtScopeEnd(const WipedAtScopeEnd&) = delete;
+  WipedAtScopeEnd& operator=(const WipedAtScopeEnd&) = delete;
+
+ private:
+  wire::SshConnectConfig& config_;
+};
+
 }  // namespace ssh

@@ -44,8 +44,7 @@ TEST(ConnectTest, EveryHostKeyTypeWithEveryLoginMethod) {
        [](const Sshd& s) { return key_auth(s.client_key_text("ecdsa", true), Sshd::KEY_PASSPHRASE); }, false, ""},
       {"agent", [](const Sshd&) { return agent_auth(); }, false, ""},
       {"password", [](const Sshd&) { return password_auth(Sshd::PASSWORD); }, false, ""},
-      {"password against keyboard-interactive", [](const Sshd&) { return password_auth(Sshd::PASSWORD); }, true,
-       "ssh error: " + std::string(AUTH_REFUSED)},
+      {"password against keyboard-interactive", [](const Sshd&) { return password_auth(Sshd::PASSWORD); }, true, ""},
   };
   const std::map<std::string, std::string> algorithms = {
       {"ed25519", "ssh-ed25519"}, {"ecdsa", "ecdsa-sha2-nistp256"}, {"rsa", "ssh-rsa"}};
@@ -67,6 +66,9 @@ TEST(ConnectTest, EveryHostKeyTypeWithEveryLoginMethod) {
       EXPECT_EQ(question->payload["algorithm"], algorithms.at(type));
       EXPECT_EQ(question->payload["tab_id"], 0);
     }
+    // The saved password answered the prompt of the server that takes no
+    // password method.
+    EXPECT_EQ(keyboard_server.log_count("Accepted keyboard-interactive/pam"), 1u) << keyboard_server.log();
   }
 }
 
@@ -101,7 +103,8 @@ TEST(ConnectTest, FailedLoginsEndWithTheirTextAndKind) {
        std::nullopt, "ssh error: parse private key: the key is encrypted and no passphrase was given",
        wire::SshErrorKind::Auth},
       {"not a key", [](const Sshd&) { return key_auth("hello"); }, std::nullopt,
-       "ssh error: parse private key: the key text is malformed or of an unsupported type",
+       "ssh error: parse private key: not a private key Tolmo can read (an OpenSSH, PEM or PKCS#8 private key is "
+       "needed)",
        wire::SshErrorKind::Auth},
       {"agent variable unset", [](const Sshd&) { return agent_auth(); }, std::nullopt,
        "ssh error: connect ssh-agent: SSH_AUTH_SOCK is not set", wire::SshErrorKind::Other},

@@ -9,9 +9,10 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
 #include <random>
-#include <sstream>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,8 @@ class MemoryTrace {
   // Whether the tail of the text is anywhere in writable memory.
   bool present() {
     bool found = false;
-    for (const Region& region : writable_regions()) {
+    find_writable_regions();
+    for (const Region& region : regions_) {
       found = region_holds(region);
       if (found) break;
     }
@@ -60,27 +62,35 @@ class MemoryTrace {
   // Every writable mapping but the threads' stacks: the main one, and those
   // that start right above a guard page. A register that held the secret
   // once is saved there by lazy symbol binding, whatever the heap holds.
-  static std::vector<Region> writable_regions() {
-    std::vector<Region> regions;
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
+  // Nothing is allocated while looking: a freed block that still holds the
+  // text would otherwise be handed out again and overwritten by the look.
+  void find_writable_regions() {
+    regions_.clear();
+    const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    std::size_t length = 0;
+    for (ssize_t n = 0; length < maps_.size() && (n = ::read(fd, maps_.data() + length, maps_.size() - length)) > 0;) {
+      length += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
     Region previous;
     bool previous_is_guard = false;
-    while (std::getline(maps, line)) {
-      std::istringstream fields(line);
-      std::string range, perms;
-      fields >> range >> perms;
-      const auto dash = range.find('-');
-      const Region region{std::stoul(range.substr(0, dash), nullptr, 16),
-                          std::stoul(range.substr(dash + 1), nullptr, 16)};
+    for (std::size_t at = 0; at < length && regions_.size() < regions_.capacity();) {
+      const char* line = maps_.data() + at;
+      const char* end = static_cast<const char*>(std::memchr(line, '\n', length - at));
+      if (end == nullptr) end = maps_.data() + length;
+      at = static_cast<std::size_t>(end - maps_.data()) + 1;
+      char* cursor = nullptr;
+      const Region region{std::strtoul(line, &cursor, 16), std::strtoul(cursor + 1, &cursor, 16)};
+      const char* perms = cursor + 1;
+      const std::string_view text(line, static_cast<std::size_t>(end - line));
       const bool above_guard = previous_is_guard && previous.end == region.start;
       previous = region;
-      previous_is_guard = perms.rfind("---", 0) == 0;
-      if (perms.rfind("rw", 0) != 0 || above_guard) continue;
-      if (line.find("[stack]") != std::string::npos || line.find("[vvar") != std::string::npos) continue;
-      regions.push_back(region);
+      previous_is_guard = std::string_view(perms, 3) == "---";
+      if (std::string_view(perms, 2) != "rw" || above_guard) continue;
+      if (text.find("[stack]") != std::string_view::npos || text.find("[vvar") != std::string_view::npos) continue;
+      regions_.push_back(region);
     }
-    return regions;
   }
 
   // Read through /proc/self/mem: a region that goes meanwhile reads as an
@@ -116,6 +126,12 @@ class MemoryTrace {
 
   std::vector<std::uint8_t> inverted_;
   std::vector<std::uint8_t> chunk_ = std::vector<std::uint8_t>(CHUNK);
+  std::vector<char> maps_ = std::vector<char>(4 << 20);
+  std::vector<Region> regions_ = [] {
+    std::vector<Region> regions;
+    regions.reserve(1 << 16);
+    return regions;
+  }();
 };
 
 }  // namespace ssh::testing

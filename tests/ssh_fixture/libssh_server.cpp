@@ -25,9 +25,23 @@ std::string fingerprint_of(ssh_key key) {
   return fingerprint;
 }
 
+// Puts the questions as one keyboard-interactive round.
+void ask_questions(ssh_message message, const std::vector<std::pair<std::string, bool>>& questions) {
+  std::vector<const char*> prompts;
+  std::vector<char> echo;
+  for (const auto& [prompt, shown] : questions) {
+    prompts.push_back(prompt.c_str());
+    echo.push_back(shown ? 1 : 0);
+  }
+  ssh_message_auth_interactive_request(message, "", "", static_cast<unsigned int>(prompts.size()), prompts.data(),
+                                       echo.data());
+}
+
 // Answers the login and channel requests until the client has a shell;
 // the shell's channel, or none when the client left first.
-ssh_channel accept_shell(ssh_session session) {
+ssh_channel accept_shell(ssh_session session, const LibsshServerSetup& setup) {
+  const bool keyboard = !setup.keyboard_questions.empty();
+  const int methods = keyboard ? SSH_AUTH_METHOD_INTERACTIVE : SSH_AUTH_METHOD_PASSWORD;
   ssh_channel channel = nullptr;
   for (;;) {
     ssh_message message = ssh_message_get(session);
@@ -35,15 +49,21 @@ ssh_channel accept_shell(ssh_session session) {
     const int type = ssh_message_type(message);
     const int subtype = ssh_message_subtype(message);
     bool shell = false;
-    if (type == SSH_REQUEST_AUTH && subtype == SSH_AUTH_METHOD_PASSWORD) {
+    if (type == SSH_REQUEST_AUTH && subtype == SSH_AUTH_METHOD_PASSWORD && !keyboard) {
       ssh_message_auth_reply_success(message, 0);
+    } else if (type == SSH_REQUEST_AUTH && subtype == SSH_AUTH_METHOD_INTERACTIVE && keyboard) {
+      if (ssh_message_auth_kbdint_is_response(message)) {
+        ssh_message_auth_reply_success(message, 0);
+      } else {
+        ask_questions(message, setup.keyboard_questions);
+      }
     } else if (type == SSH_REQUEST_CHANNEL_OPEN && subtype == SSH_CHANNEL_SESSION && channel == nullptr) {
       channel = ssh_message_channel_request_open_reply_accept(message);
     } else if (type == SSH_REQUEST_CHANNEL && (subtype == SSH_CHANNEL_REQUEST_PTY || subtype == SSH_CHANNEL_REQUEST_SHELL)) {
       ssh_message_channel_request_reply_success(message);
       shell = subtype == SSH_CHANNEL_REQUEST_SHELL;
     } else {
-      if (type == SSH_REQUEST_AUTH) ssh_message_auth_set_methods(message, SSH_AUTH_METHOD_PASSWORD);
+      if (type == SSH_REQUEST_AUTH) ssh_message_auth_set_methods(message, methods);
       ssh_message_reply_default(message);
     }
     ssh_message_free(message);
@@ -117,8 +137,9 @@ void LibsshServer::serve_one(int fd) {
   setup_.before_key_exchange(session);
   if (ssh_bind_accept_fd(bind_, session, fd) == SSH_OK && ssh_handle_key_exchange(session) == SSH_OK) {
     setup_.after_key_exchange(session);
-    ssh_set_auth_methods(session, SSH_AUTH_METHOD_PASSWORD);
-    if (ssh_channel channel = accept_shell(session)) {
+    ssh_set_auth_methods(session,
+                         setup_.keyboard_questions.empty() ? SSH_AUTH_METHOD_PASSWORD : SSH_AUTH_METHOD_INTERACTIVE);
+    if (ssh_channel channel = accept_shell(session, setup_)) {
       setup_.shell(session, channel, fd);
       ssh_channel_free(channel);
     }

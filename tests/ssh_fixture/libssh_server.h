@@ -1,9 +1,10 @@
 #pragma once
 
 // An SSH server on 127.0.0.1 built on libssh's server side, for what
-// OpenSSH's sshd will not do. It takes any password, lets the client open
-// one shell channel and then runs the test's `shell` on it. Connections
-// are served one after the other.
+// OpenSSH's sshd will not do. It takes any password (or, when it has
+// keyboard-interactive questions, any answers to them), lets the client
+// open one shell channel and then runs the test's `shell` on it.
+// Connections are served one after the other.
 
 #include <libssh/server.h>
 
@@ -13,6 +14,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace ssh_fixture {
 
@@ -26,6 +29,9 @@ struct LibsshServerSetup {
   // The client's shell, given the session, its channel and its socket;
   // the connection ends when it returns.
   std::function<void(ssh_session, ssh_channel, int fd)> shell;
+  // Keyboard-interactive questions (prompt, shown as typed) asked in one
+  // round instead of taking passwords; none: passwords only.
+  std::vector<std::pair<std::string, bool>> keyboard_questions;
 };
 
 class LibsshServer {

@@ -31,26 +31,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A new folder named after `stem` (a path, or a name under the temporary
-// folder).
-fs::path make_temp_dir(const char* stem) {
-  const fs::path base = fs::path(stem).is_absolute() ? fs::path(stem) : fs::temp_directory_path() / stem;
-  std::string pattern = base.string() + "-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern);
-  return pattern;
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& p, const std::string& text, fs::perms perms = fs::perms::owner_read |
-                                                                             fs::perms::owner_write) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-  fs::permissions(p, perms);
-}
-
 std::string current_user() {
   const passwd* pw = ::getpwuid(::geteuid());
   if (pw == nullptr) throw std::runtime_error("no passwd entry for the test user");
@@ -106,7 +86,49 @@ class KeyStore {
   std::string authorized_;
 };
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
+bool port_accepts(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr = loopback_address(port);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
+}
+
+std::string sshd_path() {
+  for (const char* p : {"/usr/sbin/sshd", "/usr/bin/sshd"}) {
+    if (::access(p, X_OK) == 0) return p;
+  }
+  throw std::runtime_error("sshd not found (package openssh-server)");
+}
+
+std::string pam_matrix_path() {
+  const std::string out = run("dpkg -L libpam-wrapper | grep '/pam_matrix.so$' | head -n 1");
+  if (out.empty()) throw std::runtime_error("pam_matrix.so not found (package libpam-wrapper)");
+  return out.substr(0, out.find('\n'));
+}
+
+}  // namespace
+
+// A new folder named after `stem` (a path, or a name under the temporary
+// folder).
+fs::path make_temp_dir(const char* stem) {
+  const fs::path base = fs::path(stem).is_absolute() ? fs::path(stem) : fs::temp_directory_path() / stem;
+  std::string pattern = base.string() + "-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern);
+  return pattern;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& p, const std::string& text, fs::perms perms) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+  fs::permissions(p, perms);
+}
+
+pid_t spawn_logged(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
             const fs::path& log_path) {
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
@@ -137,29 +159,6 @@ void stop_process(pid_t& pid) {
   lib::testing::stop_child(pid, 2s);
   pid = -1;
 }
-
-bool port_accepts(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr = loopback_address(port);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return ok;
-}
-
-std::string sshd_path() {
-  for (const char* p : {"/usr/sbin/sshd", "/usr/bin/sshd"}) {
-    if (::access(p, X_OK) == 0) return p;
-  }
-  throw std::runtime_error("sshd not found (package openssh-server)");
-}
-
-std::string pam_matrix_path() {
-  const std::string out = run("dpkg -L libpam-wrapper | grep '/pam_matrix.so$' | head -n 1");
-  if (out.empty()) throw std::runtime_error("pam_matrix.so not found (package libpam-wrapper)");
-  return out.substr(0, out.find('\n'));
-}
-
-}  // namespace
 
 std::string shell_quote(const std::string& text) {
   std::string out = "'";
@@ -296,7 +295,7 @@ void Sshd::start() {
   if (options_.password || options_.keyboard_interactive) {
     env = {"LD_PRELOAD=libpam_wrapper.so", "PAM_WRAPPER=1", "PAM_WRAPPER_SERVICE_DIR=" + (dir_ / "pam.d").string()};
   }
-  pid_ = spawn({sshd_path(), "-D", "-e", "-f", (dir_ / "sshd_config").string()}, env, dir_ / "log");
+  pid_ = spawn_logged({sshd_path(), "-D", "-e", "-f", (dir_ / "sshd_config").string()}, env, dir_ / "log");
   for (int i = 0; i < 500; ++i) {
     if (port_accepts(port_)) return;
     if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
@@ -371,7 +370,7 @@ bool Sshd::wait_for_log(const std::string& text, std::chrono::milliseconds limit
 }
 
 Agent::Agent() : dir_(make_temp_dir("tolmo-agent")), socket_(dir_ / "agent.sock") {
-  pid_ = spawn({"/usr/bin/ssh-agent", "-D", "-a", socket_.string()}, {}, dir_ / "log");
+  pid_ = spawn_logged({"/usr/bin/ssh-agent", "-D", "-a", socket_.string()}, {}, dir_ / "log");
   for (int i = 0; i < 500 && !fs::exists(socket_); ++i) std::this_thread::sleep_for(10ms);
   if (!fs::exists(socket_)) throw std::runtime_error("ssh-agent did not create its socket");
 }

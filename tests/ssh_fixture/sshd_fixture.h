@@ -128,4 +128,18 @@ int listen_on_loopback(std::uint16_t& port);
 // Quotes a text for /bin/sh.
 std::string shell_quote(const std::string& text);
 
+// What the peers' fixtures share: a new folder named after `stem` (a path,
+// or a name under the temporary folder); whole files read and written; a
+// program started with extra environment and both output streams appended
+// to `log_path`, and stopped (SIGTERM, SIGKILL after a grace period, always
+// reaped).
+std::filesystem::path make_temp_dir(const char* stem);
+std::string read_file(const std::filesystem::path& p);
+void write_file(const std::filesystem::path& p, const std::string& text,
+                std::filesystem::perms perms = std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_write);
+pid_t spawn_logged(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
+                   const std::filesystem::path& log_path);
+void stop_process(pid_t& pid);
+
 }  // namespace ssh_fixture

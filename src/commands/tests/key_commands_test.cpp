@@ -44,6 +44,8 @@ TEST(KeyCommandsTest, InspectsKeysOfEveryFormSshKeygenWrites) {
       {"ecdsa-pkcs8", {"-t", "ecdsa", "-m", "PKCS8"}, false},
       {"ecdsa-pkcs8-locked", {"-t", "ecdsa", "-m", "PKCS8"}, true},
       {"rsa-pkcs8-locked", {"-t", "rsa", "-b", "2048", "-m", "PKCS8"}, true},
+      {"ed25519-gcm-locked", {"-t", "ed25519", "-Z", "aes256-gcm@openssh.com"}, true},
+      {"ed25519-chacha-locked", {"-t", "ed25519", "-Z", "chacha20-poly1305@openssh.com"}, true},
   };
   TempDir dir;
   DispatchHarness harness;
@@ -55,7 +57,7 @@ TEST(KeyCommandsTest, InspectsKeysOfEveryFormSshKeygenWrites) {
   }
 }
 
-TEST(KeyCommandsTest, TextsThatAreNoKeyCarryTheDecodersMessage) {
+TEST(KeyCommandsTest, TextsThatAreNoKeySaySoInTolmosWords) {
   TempDir dir;
   const std::string public_key = [&] {
     make_key(dir, {"pub", {"-t", "ed25519"}, false});
@@ -66,6 +68,7 @@ TEST(KeyCommandsTest, TextsThatAreNoKeyCarryTheDecodersMessage) {
       "not a key",
       "-----BEGIN OPENSSH PRIVATE KEY-----\nAAAA\n-----END OPENSSH PRIVATE KEY-----\n",
       public_key,
+      "PuTTY-User-Key-File-3: ssh-ed25519\nEncryption: aes256-cbc\nComment: me\n",
   };
   DispatchHarness harness;
   for (const auto& text : texts) {
@@ -74,7 +77,13 @@ TEST(KeyCommandsTest, TextsThatAreNoKeyCarryTheDecodersMessage) {
     EXPECT_EQ(answer.value["valid"], false) << text;
     EXPECT_EQ(answer.value["encrypted"], false) << text;
     ASSERT_TRUE(answer.value["error"].is_string()) << text;
-    EXPECT_FALSE(answer.value["error"].get<std::string>().empty());
+    const std::string error = answer.value["error"].get<std::string>();
+    EXPECT_TRUE(error.find("not a private key Tolmo can read") != std::string::npos ||
+                error.find("is a public key") != std::string::npos ||
+                error.find("PuTTY key file") != std::string::npos || error.find("damaged") != std::string::npos)
+        << error;
+    // Nothing of OpenSSL's own texts ("Provider routines::bad decrypt").
+    EXPECT_EQ(error.find("routines"), std::string::npos) << error;
   }
 }
 
