@@ -130,8 +130,8 @@ class TwoDevices : public ::testing::TestWithParam<Server> {
   }
 
   std::unique_ptr<DavPeer> peer = GetParam().start();
-  Device a{login()};
-  Device b{login()};
+  Device a{login(), {}, std::nullopt};
+  Device b{login(), {}, std::nullopt};
 };
 
 TEST_P(TwoDevices, ConnectionTestSaysWhetherStaleUploadsAreRefused) {
@@ -186,7 +186,9 @@ TEST_P(TwoDevices, TwoSameLengthVersionsWithinOneSecondAreToldApart) {
   // same modification time.
   const timespec times[2] = {first.st_atim, first.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, peer->file("sync/tolmo-sync.age").c_str(), times, 0), 0);
-  if (GetParam().tags_by_second_and_size) EXPECT_EQ(server_etag(), first_tag);
+  if (GetParam().tags_by_second_and_size) {
+    EXPECT_EQ(server_etag(), first_tag);
+  }
   ASSERT_EQ(b.sync(), "ok");
   expect_converged({{"web", {2, "web2"}}});
 }
