@@ -13,7 +13,8 @@ import { cleanTransferError, failTransfer, newTransferId, startTransfer, type Tr
 import { shell } from "../shell";
 import { classifySftpFailure } from "./sftpFailure";
 
-export type SftpConnectionState = "connecting" | "unavailable" | "ready";
+/** "ended": the server closed SFTP on a connection that still stands. */
+export type SftpConnectionState = "connecting" | "unavailable" | "ended" | "ready";
 export interface FolderCopyPrompt {
   verb: "Upload" | "Copy";
   folders: FileDragItem[];
@@ -76,13 +77,25 @@ export function createSftpBrowser(
   // The backend answers "not connected" also for a session it could not open at all;
   // after it said so, that answer means the subsystem is missing, not that it is coming.
   let saidUnavailable = false;
+  // The backend says "not available" alike for a subsystem the server refused and
+  // for a session the server ended; only a consumer that has listed before can
+  // have had its session ended.
+  let listedOn: number | null = null;
+  let sessionEnded = false;
+
+  function failedState(verdict: SftpConnectionState): SftpConnectionState {
+    if (connectFailed()) return verdict === "connecting" || verdict === "ended" ? "unavailable" : verdict;
+    if (verdict === "ended") sessionEnded = true;
+    if (verdict !== "connecting") return verdict;
+    if (sessionEnded) return "ended";
+    return saidUnavailable ? "unavailable" : "connecting";
+  }
 
   /** Classifies a failure; true when it was shown as an error. */
   function fail(err: unknown): boolean {
     const verdict = classifySftpFailure(clean(err));
     if ("state" in verdict) {
-      const hopeless = saidUnavailable || connectFailed();
-      state.status = verdict.state === "connecting" && hopeless ? "unavailable" : verdict.state;
+      state.status = failedState(verdict.state);
       return false;
     }
     state.error = verdict.shown;
@@ -96,6 +109,8 @@ export function createSftpBrowser(
       state.entries = await backend.sftpListDir(consumerId(), path);
       state.cwd = path;
       state.status = "ready";
+      listedOn = consumerId();
+      sessionEnded = false;
       return true;
     } catch (err) {
       fail(err);
@@ -161,14 +176,15 @@ export function createSftpBrowser(
 
   function onAvailability(available: boolean): void {
     saidUnavailable = !available;
-    if (!available) state.status = "unavailable";
+    sessionEnded = !available && listedOn === consumerId();
+    if (!available) state.status = sessionEnded ? "ended" : "unavailable";
     else if (state.cwd) void refresh();
     else void open();
   }
 
-  /** A browser still waiting for its connection stops waiting; one that is shown keeps its list. */
+  /** The consumer's connection is gone for good: a list shown so far is stale, so it goes too. */
   function onConnectFailed(): void {
-    if (state.status === "connecting") state.status = "unavailable";
+    state.status = "unavailable";
   }
 
   /** Runs a remote change, then lists the folder again; a failure goes to the error line. */
