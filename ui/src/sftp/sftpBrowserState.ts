@@ -7,6 +7,7 @@ import * as backend from "../backend/commandClient";
 import { errorText } from "../backend/errorMarkers";
 import type { SftpEntry } from "../backend/wireTypes";
 import type { FileDragItem } from "../files/fileDrag";
+import { folderHistory } from "../files/folderHistory";
 import { joinPath, lastComponent, parentDir } from "../files/localPaths";
 import { LocationMemory } from "../files/locationMemory";
 import { cleanTransferError, failTransfer, newTransferId, startTransfer, type TransferDir } from "../files/transfers";
@@ -152,27 +153,8 @@ export function createSftpBrowser(
     if (state.cwd) LocationMemory.write(location, { cwd: state.cwd, back: state.back, forward: state.forward });
   }
 
-  async function navigateTo(path: string): Promise<void> {
-    const previous = state.cwd;
-    await listFolder(path);
-    if (previous && state.cwd !== previous) {
-      state.back.push(previous);
-      state.forward = [];
-    }
-  }
-
-  async function step(from: "back" | "forward"): Promise<void> {
-    const stack = state[from];
-    const goal = stack.at(-1);
-    if (goal === undefined) return;
-    const previous = state.cwd;
-    await listFolder(goal);
-    if (state.cwd !== goal) return;
-    stack.pop();
-    state[from === "back" ? "forward" : "back"].push(previous);
-  }
-
   const refresh = () => listFolder(state.cwd);
+  const { navigateTo, goBack, goForward } = folderHistory(state, listFolder);
 
   function onAvailability(available: boolean): void {
     saidUnavailable = !available;
@@ -308,8 +290,8 @@ export function createSftpBrowser(
     rememberUnder,
     listFolder,
     navigateTo,
-    goBack: () => step("back"),
-    goForward: () => step("forward"),
+    goBack,
+    goForward,
     goUp: () => (state.cwd && state.cwd !== "/" ? navigateTo(parentDir(state.cwd)) : Promise.resolve()),
     refresh,
     onAvailability,
