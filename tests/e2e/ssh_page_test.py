@@ -3,6 +3,7 @@ OpenSSH's sshd on 127.0.0.1: saved hosts opened from the command palette with
 a key or the agent, the host-key dialogs, reconnection after a lost session,
 host-key questions of two hosts, and a saved workspace with an SSH pane."""
 
+import contextlib
 import json
 import os
 import pwd
@@ -304,6 +305,42 @@ class SshPageTest(unittest.TestCase):
         wait_until("the retry to end unavailable again", lambda: (self.browser_state() or {}).get("state") == "unavailable")
         self.assertIsNone(self.dialog("connect-error"))
 
+    def wait_for_browser_state(self, what, state):
+        return wait_until(what, lambda: (lambda b: b if b and b["state"] == state else None)(self.browser_state()))
+
+    def open_remote_files(self, label, sshd):
+        self.start()
+        self.add_host(label, sshd, key_id=self.add_key(sshd), fingerprint=sshd.host_fingerprint())
+        self.connect_from_palette_without_tab(label, "Files only")
+        self.wait_for_browser_state("the remote start folder", "ready")
+
+    def test_a_session_the_server_ends_says_so_instead_of_a_missing_subsystem(self):
+        sshd = self.start_sshd(sftp=True)
+        self.open_remote_files("ending files", sshd)
+        servers = [pid for pid in descendants_of(sshd.proc.pid) if command_of(pid) == "sftp-server"]
+        self.assertTrue(servers, "no sftp-server under sshd")
+        for pid in servers:
+            os.kill(pid, signal.SIGTERM)
+        shown = self.wait_for_browser_state("the ended session", "ended")
+        self.assertIn("SFTP session ended", shown["text"])
+        self.assertNotIn("SFTP subsystem", shown["text"])
+        self.assertIn("Retry", shown["text"])
+
+    def test_a_reconnect_that_meets_a_changed_key_takes_the_remote_list_away_at_once(self):
+        sshd = self.start_sshd(sftp=True)
+        self.open_remote_files("rekeyed files", sshd)
+        sessions = children_of(sshd.proc.pid)
+        self.assertTrue(sessions, "no session process under sshd")
+        sshd.replace_host_key()
+        for pid in sessions:
+            # A session may have ended with the old listener already.
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGTERM)
+        wait_until("the changed-key warning", lambda: self.dialog("host-key-mismatch"), timeout=30)
+        shown = self.wait_for_browser_state("the pane to show the failed connection", "unavailable")
+        self.assertIn("The connection to this host was refused or failed.", shown["text"])
+        self.assertEqual(shown["rows"], [])
+
     def panel_list(self, index):
         return self.driver.execute(
             "const p = document.querySelectorAll(arguments[0])[arguments[1]];"
@@ -482,6 +519,24 @@ def children_of(pid):
         if int(fields[1]) == pid:
             found.append(int(entry))
     return found
+
+
+def descendants_of(pid):
+    """The ids of every process below pid."""
+    found, todo = [], [pid]
+    while todo:
+        children = children_of(todo.pop())
+        found += children
+        todo += children
+    return found
+
+
+def command_of(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return None
 
 
 if __name__ == "__main__":

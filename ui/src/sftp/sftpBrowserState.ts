@@ -7,13 +7,15 @@ import * as backend from "../backend/commandClient";
 import { errorText } from "../backend/errorMarkers";
 import type { SftpEntry } from "../backend/wireTypes";
 import type { FileDragItem } from "../files/fileDrag";
+import { folderHistory } from "../files/folderHistory";
 import { joinPath, lastComponent, parentDir } from "../files/localPaths";
 import { LocationMemory } from "../files/locationMemory";
 import { cleanTransferError, failTransfer, newTransferId, startTransfer, type TransferDir } from "../files/transfers";
 import { shell } from "../shell";
 import { classifySftpFailure } from "./sftpFailure";
 
-export type SftpConnectionState = "connecting" | "unavailable" | "ready";
+/** "ended": the server closed SFTP on a connection that still stands. */
+export type SftpConnectionState = "connecting" | "unavailable" | "ended" | "ready";
 export interface FolderCopyPrompt {
   verb: "Upload" | "Copy";
   folders: FileDragItem[];
@@ -76,13 +78,25 @@ export function createSftpBrowser(
   // The backend answers "not connected" also for a session it could not open at all;
   // after it said so, that answer means the subsystem is missing, not that it is coming.
   let saidUnavailable = false;
+  // The backend says "not available" alike for a subsystem the server refused and
+  // for a session the server ended; only a consumer that has listed before can
+  // have had its session ended.
+  let listedOn: number | null = null;
+  let sessionEnded = false;
+
+  function failedState(verdict: SftpConnectionState): SftpConnectionState {
+    if (connectFailed()) return verdict === "connecting" || verdict === "ended" ? "unavailable" : verdict;
+    if (verdict === "ended") sessionEnded = true;
+    if (verdict !== "connecting") return verdict;
+    if (sessionEnded) return "ended";
+    return saidUnavailable ? "unavailable" : "connecting";
+  }
 
   /** Classifies a failure; true when it was shown as an error. */
   function fail(err: unknown): boolean {
     const verdict = classifySftpFailure(clean(err));
     if ("state" in verdict) {
-      const hopeless = saidUnavailable || connectFailed();
-      state.status = verdict.state === "connecting" && hopeless ? "unavailable" : verdict.state;
+      state.status = failedState(verdict.state);
       return false;
     }
     state.error = verdict.shown;
@@ -96,6 +110,8 @@ export function createSftpBrowser(
       state.entries = await backend.sftpListDir(consumerId(), path);
       state.cwd = path;
       state.status = "ready";
+      listedOn = consumerId();
+      sessionEnded = false;
       return true;
     } catch (err) {
       fail(err);
@@ -137,38 +153,20 @@ export function createSftpBrowser(
     if (state.cwd) LocationMemory.write(location, { cwd: state.cwd, back: state.back, forward: state.forward });
   }
 
-  async function navigateTo(path: string): Promise<void> {
-    const previous = state.cwd;
-    await listFolder(path);
-    if (previous && state.cwd !== previous) {
-      state.back.push(previous);
-      state.forward = [];
-    }
-  }
-
-  async function step(from: "back" | "forward"): Promise<void> {
-    const stack = state[from];
-    const goal = stack.at(-1);
-    if (goal === undefined) return;
-    const previous = state.cwd;
-    await listFolder(goal);
-    if (state.cwd !== goal) return;
-    stack.pop();
-    state[from === "back" ? "forward" : "back"].push(previous);
-  }
-
   const refresh = () => listFolder(state.cwd);
+  const { navigateTo, goBack, goForward } = folderHistory(state, listFolder);
 
   function onAvailability(available: boolean): void {
     saidUnavailable = !available;
-    if (!available) state.status = "unavailable";
+    sessionEnded = !available && listedOn === consumerId();
+    if (!available) state.status = sessionEnded ? "ended" : "unavailable";
     else if (state.cwd) void refresh();
     else void open();
   }
 
-  /** A browser still waiting for its connection stops waiting; one that is shown keeps its list. */
+  /** The consumer's connection is gone for good: a list shown so far is stale, so it goes too. */
   function onConnectFailed(): void {
-    if (state.status === "connecting") state.status = "unavailable";
+    state.status = "unavailable";
   }
 
   /** Runs a remote change, then lists the folder again; a failure goes to the error line. */
@@ -292,8 +290,8 @@ export function createSftpBrowser(
     rememberUnder,
     listFolder,
     navigateTo,
-    goBack: () => step("back"),
-    goForward: () => step("forward"),
+    goBack,
+    goForward,
     goUp: () => (state.cwd && state.cwd !== "/" ? navigateTo(parentDir(state.cwd)) : Promise.resolve()),
     refresh,
     onAvailability,

@@ -1,11 +1,12 @@
 // What a failed listing means for the browser: the consumer is gone or has no
-// SFTP ("unavailable"), the connection is down for now ("connecting"), or an
-// error to show.
+// SFTP ("unavailable"), the connection is down for now ("connecting"), the
+// server closed the SFTP channel under a request ("ended"), or an error to show.
 
-export type SftpFailure = { state: "unavailable" } | { state: "connecting" } | { shown: string };
+export type SftpFailure = { state: "unavailable" } | { state: "connecting" } | { state: "ended" } | { shown: string };
 
 export function classifySftpFailure(cleanText: string): SftpFailure {
   if (/not available/i.test(cleanText)) return { state: "unavailable" };
   if (/not connected/i.test(cleanText)) return { state: "connecting" };
+  if (/server closed the channel/i.test(cleanText)) return { state: "ended" };
   return { shown: cleanText };
 }

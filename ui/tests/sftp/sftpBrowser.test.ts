@@ -74,6 +74,29 @@ describe("the SFTP browser", () => {
     expect(w.text()).toContain("Empty directory.");
   });
 
+  it("a session the server ended says so, not that SFTP is missing, and Retry opens it again", async () => {
+    fake.on("sftp_list_dir", () => [entry("a.txt", false)]);
+    const w = await mountBrowser();
+    fake.emit("sftp:availability", { tab_id: 5, available: false });
+    await flush(10);
+    expect(w.attributes("data-sftp-state")).toBe("ended");
+    expect(w.text()).toContain("SFTP session ended");
+    expect(w.text()).not.toContain("SFTP subsystem");
+    await w.findAll("button").find((b) => b.text() === "Retry")!.trigger("click");
+    await flush(10);
+    expect(w.attributes("data-sftp-state")).toBe("ready");
+  });
+
+  it("a shown list whose connection then fails for good gives way to the failure at once", async () => {
+    fake.on("sftp_list_dir", () => [entry("a.txt", false)]);
+    const w = await mountBrowser();
+    expect(w.find("[data-marquee-path]").exists()).toBe(true);
+    await w.setProps({ connectFailed: true });
+    expect(w.attributes("data-sftp-state")).toBe("unavailable");
+    expect(w.text()).toContain("The connection to this host was refused or failed.");
+    expect(w.find("[data-marquee-path]").exists()).toBe(false);
+  });
+
   it("at / shows no parent row", async () => {
     fake.on("sftp_realpath", () => "/");
     fake.on("sftp_list_dir", () => []);

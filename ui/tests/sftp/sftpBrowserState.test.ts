@@ -82,7 +82,7 @@ describe("opening", () => {
     await flush();
     expect(b.state).toMatchObject({ status: "ready", cwd: "/home/ada" });
     b.onAvailability(false);
-    expect(b.state.status).toBe("unavailable");
+    expect(b.state.status).toBe("ended");
     b.onAvailability(true);
     await flush();
     expect(fake.callsOf("sftp_list_dir").at(-1)!.args).toEqual({ tabId: CONSUMER, path: "/home/ada" });
@@ -99,6 +99,52 @@ describe("opening", () => {
     b.onAvailability(true);
     await flush();
     expect(b.state.status).toBe("connecting");
+  });
+
+  describe("how the end of a session reads", () => {
+    const NOT_CONNECTED = "ssh error: SFTP is not connected";
+    // Each case: what happens after the browser opened (or failed to), and the state it ends in.
+    const cases: [string, boolean, (b: ReturnType<typeof browser>) => Promise<unknown> | void, string][] = [
+      ["the server ends SFTP on a shown list", true, (b) => b.onAvailability(false), "ended"],
+      ["a request meets the closing channel", true, (b) => {
+        listings["/home/ada"] = "sftp error: the server closed the channel";
+        return b.refresh();
+      }, "ended"],
+      ["Retry after the end still finds no session", true, (b) => {
+        b.onAvailability(false);
+        fake.fail("sftp_realpath", NOT_CONNECTED);
+        return b.open();
+      }, "ended"],
+      ["the subsystem is refused before any list", false, (b) => b.onAvailability(false), "unavailable"],
+    ];
+    it.each(cases)("%s", async (_name, opens, act, status) => {
+      if (!opens) fake.fail("sftp_realpath", NOT_CONNECTED);
+      const b = browser();
+      await b.open();
+      await act(b);
+      expect([b.state.status, b.state.error]).toEqual([status, null]);
+    });
+
+    it("a session that comes back is ready again", async () => {
+      const b = browser();
+      await b.open();
+      b.onAvailability(false);
+      b.onAvailability(true);
+      await flush();
+      expect(b.state.status).toBe("ready");
+    });
+
+    it("a connection that failed for good takes a shown list away at once", async () => {
+      let failed = false;
+      const b = mod.createSftpBrowser(() => CONSUMER, () => PANE, () => failed);
+      await b.open();
+      failed = true;
+      b.onConnectFailed();
+      expect(b.state.status).toBe("unavailable");
+      listings["/home/ada"] = NOT_CONNECTED;
+      await b.refresh();
+      expect(b.state.status).toBe("unavailable");
+    });
   });
 
   it("comes back on the remembered folder and history of its consumer; a stale one is forgotten", async () => {
