@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -8,7 +9,9 @@
 
 namespace age {
 
-// Where a stream's output goes, piece by piece; an error stops the stream.
-using OutputSink = std::function<lib::Result<void>(std::span<const std::uint8_t>)>;
+// Where a stream's output goes: asked for room for the next n bytes at the
+// output's end, it hands that room back and the stream fills it in place, so
+// every chunk is written once, where it stays. An error stops the stream.
+using OutputRoom = std::function<lib::Result<std::span<std::uint8_t>>(std::size_t)>;
 
 }  // namespace age
