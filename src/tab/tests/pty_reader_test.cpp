@@ -47,15 +47,22 @@ class Program {
       if (n > 0) {
         at += static_cast<std::size_t>(n);
       } else if (n < 0 && errno == EAGAIN) {
-        if (channel_full_()) note(held_back_);
-        pollfd room{slave_.get(), POLLOUT, 0};
-        ::poll(&room, 1, -1);
+        wait_for_room();
       } else if (!(n < 0 && errno == EINTR)) {
         break;
       }
     }
     slave_.reset();
     note(finished_);
+  }
+
+  // The reader may fill the channel only after a look at it (it was between
+  // a read and its send), so the look is repeated while there is no room.
+  void wait_for_room() {
+    pollfd room{slave_.get(), POLLOUT, 0};
+    do {
+      if (channel_full_()) note(held_back_);
+    } while (::poll(&room, 1, 10) == 0);
   }
 
   void note(bool& flag) {
