@@ -21,6 +21,9 @@ constexpr std::size_t kHeaderAllowance = 256;
 // is an error, not an abort.
 OutputRoom room_in(std::vector<std::uint8_t>& out, std::size_t full_size) {
   return [&out, full_size](std::size_t size) -> lib::Result<std::span<std::uint8_t>> {
+    const auto refused = [full_size] {
+      return lib::AppError::Other{"not enough memory for " + std::to_string(full_size) + " bytes"};
+    };
     try {
       if (out.capacity() < full_size) {
         out.reserve(full_size);
@@ -30,9 +33,10 @@ OutputRoom room_in(std::vector<std::uint8_t>& out, std::size_t full_size) {
       out.resize(at + size);
       return std::span<std::uint8_t>(out).subspan(at);
     } catch (const std::bad_alloc&) {
+      return refused();
     } catch (const std::length_error&) {
+      return refused();
     }
-    return lib::AppError::Other{"not enough memory for " + std::to_string(full_size) + " bytes"};
   };
 }
 
