@@ -6,6 +6,7 @@
 
 #include "age/age_format.h"
 #include "age/decryptor.h"
+#include "age/huge_page_area.h"
 
 namespace age {
 namespace {
@@ -13,24 +14,30 @@ namespace {
 // The header of one scrypt stanza is well under this.
 constexpr std::size_t kHeaderAllowance = 256;
 
-OutputSink append_to(std::vector<std::uint8_t>& out) {
-  return [&out](std::span<const std::uint8_t> bytes) -> lib::Result<void> {
-    out.insert(out.end(), bytes.begin(), bytes.end());
-    return {};
+// Room at the end of out, which is to end up about full_size bytes long.
+// The first call reserves that, in huge pages where it is large, so the
+// buffer is never moved while it grows; that call comes after the key
+// derivation, whose work area is given back by then. A refused allocation
+// is an error, not an abort.
+OutputRoom room_in(std::vector<std::uint8_t>& out, std::size_t full_size) {
+  return [&out, full_size](std::size_t size) -> lib::Result<std::span<std::uint8_t>> {
+    const auto refused = [full_size] {
+      return lib::AppError::Other{"not enough memory for " + std::to_string(full_size) + " bytes"};
+    };
+    try {
+      if (out.capacity() < full_size) {
+        out.reserve(full_size);
+        advise_huge_pages(out.data(), out.capacity());
+      }
+      const std::size_t at = out.size();
+      out.resize(at + size);
+      return std::span<std::uint8_t>(out).subspan(at);
+    } catch (const std::bad_alloc&) {
+      return refused();
+    } catch (const std::length_error&) {
+      return refused();
+    }
   };
-}
-
-// Room for the whole output at once, so a large buffer is never doubled
-// while it grows; a refused allocation is an error, not an abort.
-lib::Result<void> reserve(std::vector<std::uint8_t>& out, std::size_t size, std::string_view step) {
-  try {
-    out.reserve(size);
-  } catch (const std::bad_alloc&) {
-    return lib::AppError::Crypto{std::string(step) + ": not enough memory for " + std::to_string(size) + " bytes"};
-  } catch (const std::length_error&) {
-    return lib::AppError::Crypto{std::string(step) + ": not enough memory for " + std::to_string(size) + " bytes"};
-  }
-  return {};
 }
 
 std::size_t ciphertext_size(std::size_t plaintext_size) {
@@ -43,8 +50,7 @@ std::size_t ciphertext_size(std::size_t plaintext_size) {
 lib::Result<std::vector<std::uint8_t>> age_encrypt(std::span<const std::uint8_t> plaintext,
                                                    std::string_view passphrase, const EncryptOptions& options) {
   std::vector<std::uint8_t> out;
-  if (auto reserved = reserve(out, ciphertext_size(plaintext.size()), "age init"); !reserved) return reserved.error();
-  auto encryptor = Encryptor::open(passphrase, append_to(out), options);
+  auto encryptor = Encryptor::open(passphrase, room_in(out, ciphertext_size(plaintext.size())), options);
   if (!encryptor) return encryptor.error();
   if (auto written = encryptor.value().write(plaintext); !written) return written.error();
   if (auto finished = encryptor.value().finish(); !finished) return finished.error();
@@ -55,8 +61,7 @@ lib::Result<std::vector<std::uint8_t>> age_decrypt(std::span<const std::uint8_t>
                                                    std::string_view passphrase) {
   // The plaintext is always shorter than the file.
   std::vector<std::uint8_t> out;
-  if (auto reserved = reserve(out, ciphertext.size(), "age read"); !reserved) return reserved.error();
-  Decryptor decryptor(passphrase, append_to(out));
+  Decryptor decryptor(passphrase, room_in(out, ciphertext.size()));
   if (auto written = decryptor.write(ciphertext); !written) return written.error();
   if (auto finished = decryptor.finish(); !finished) return finished.error();
   return out;

@@ -17,8 +17,8 @@ lib::AppError read_error(const std::string& reason) { return crypto("age read: "
 
 }  // namespace
 
-Decryptor::Decryptor(std::string_view passphrase, OutputSink sink)
-    : passphrase_(passphrase), sink_(std::move(sink)) {}
+Decryptor::Decryptor(std::string_view passphrase, OutputRoom output)
+    : passphrase_(passphrase), output_(std::move(output)) {}
 
 lib::Result<void> Decryptor::fail(lib::AppError error) {
   failure_ = error;
@@ -81,7 +81,6 @@ lib::Result<void> Decryptor::write_payload(std::span<const std::uint8_t> input) 
     chunks_.emplace(file_key_->span(), nonce_);
     file_key_.reset();
     pending_.reserve(kSealedChunkSize);
-    opened_.resize(kChunkSize);
     stage_ = Stage::Chunks;
   }
   while (!input.empty()) {
@@ -103,13 +102,12 @@ lib::Result<void> Decryptor::write_payload(std::span<const std::uint8_t> input) 
 }
 
 lib::Result<void> Decryptor::open_full_chunk(std::span<const std::uint8_t> sealed) {
-  if (!chunks_->open(sealed, false, opened_.data())) {
+  auto room = output_(kChunkSize);
+  if (!room) return fail(read_error(lib::to_string(room.error())));
+  if (!chunks_->open(sealed, false, room.value().data())) {
     // It may be a full last chunk with bytes after it.
-    if (chunks_->open(sealed, true, opened_.data())) return fail(read_error("data follows the last chunk"));
+    if (chunks_->open(sealed, true, room.value().data())) return fail(read_error("data follows the last chunk"));
     return fail(read_error("chunk " + std::to_string(chunks_->count()) + " does not authenticate"));
-  }
-  if (auto written = sink_(std::span<const std::uint8_t>(opened_).first(kChunkSize)); !written) {
-    return fail(read_error(lib::to_string(written.error())));
   }
   return {};
 }
@@ -132,15 +130,13 @@ lib::Result<void> Decryptor::open_last_chunk() {
                                                  : "the payload is cut short before its last chunk"));
   }
   if (pending_.size() < kTagSize) return fail(read_error("the last chunk is cut short"));
-  if (!chunks_->open(pending_, true, opened_.data())) {
+  auto room = output_(pending_.size() - kTagSize);
+  if (!room) return fail(read_error(lib::to_string(room.error())));
+  if (!chunks_->open(pending_, true, room.value().data())) {
     return fail(read_error("the last chunk (" + std::to_string(chunks_->count()) +
                            ") does not authenticate; the payload is damaged or cut short"));
   }
-  const std::size_t size = pending_.size() - kTagSize;
-  if (size == 0 && chunks_->count() > 1) return fail(read_error("the last chunk is empty"));
-  if (auto written = sink_(std::span<const std::uint8_t>(opened_).first(size)); !written) {
-    return fail(read_error(lib::to_string(written.error())));
-  }
+  if (room.value().empty() && chunks_->count() > 1) return fail(read_error("the last chunk is empty"));
   stage_ = Stage::Finished;
   chunks_.reset();
   return {};

@@ -9,24 +9,26 @@
 
 #include "age/age_format.h"
 #include "age/age_header.h"
-#include "age/output_sink.h"
+#include "age/output_room.h"
 #include "age/payload_chunks.h"
 #include "age/secret_bytes.h"
 #include "lib/result.h"
 
 namespace age {
 
-// Reads an age file for one passphrase as its bytes arrive and hands each
-// chunk's plaintext to a sink once it authenticates. Holds the header (at
-// most kMaxHeaderSize) and one sealed chunk, whatever the file's size; a
-// full chunk is held until the next byte or the end shows whether it is the
-// last. Errors are AppError::Crypto: "age open: ..." for the header,
+// Reads an age file for one passphrase as its bytes arrive and opens each
+// chunk straight into the output's room; a chunk that does not authenticate
+// leaves its room with no plaintext of it and ends the stream, whose output
+// is then to be dropped. Holds the header (at most kMaxHeaderSize) and one
+// sealed chunk, whatever the file's size; a full chunk is held until the
+// next byte or the end shows whether it is the last (one that a single write
+// brings whole with more after it is opened from the caller's bytes). Errors are AppError::Crypto: "age open: ..." for the header,
 // "unexpected age recipient type", "incorrect passphrase" for anything in
 // unwrapping the file key or checking the header MAC, "age read: ..." for
 // the payload. After an error every call returns that error again.
 class Decryptor {
  public:
-  Decryptor(std::string_view passphrase, OutputSink sink);
+  Decryptor(std::string_view passphrase, OutputRoom output);
 
   lib::Result<void> write(std::span<const std::uint8_t> ciphertext);
   // The end of the file: opens the held chunk as the last one.
@@ -43,7 +45,7 @@ class Decryptor {
   lib::Result<void> fail(lib::AppError error);
 
   SecretBytes passphrase_;
-  OutputSink sink_;
+  OutputRoom output_;
   Stage stage_ = Stage::Header;
   std::optional<lib::AppError> failure_;
   std::vector<std::uint8_t> header_;
@@ -52,7 +54,6 @@ class Decryptor {
   std::optional<SecretKey<kFileKeySize>> file_key_;
   std::optional<PayloadChunks> chunks_;
   std::vector<std::uint8_t> pending_;
-  std::vector<std::uint8_t> opened_;
 };
 
 }  // namespace age

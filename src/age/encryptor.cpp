@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <string>
 
 #include "age/age_header.h"
@@ -23,12 +24,11 @@ std::span<const std::uint8_t> text_bytes(std::string_view text) {
 
 }  // namespace
 
-Encryptor::Encryptor(OutputSink sink, PayloadChunks chunks) : sink_(std::move(sink)), chunks_(std::move(chunks)) {
+Encryptor::Encryptor(OutputRoom output, PayloadChunks chunks) : output_(std::move(output)), chunks_(std::move(chunks)) {
   pending_.reserve(kChunkSize);
-  sealed_.resize(kSealedChunkSize);
 }
 
-lib::Result<Encryptor> Encryptor::open(std::string_view passphrase, OutputSink sink, const EncryptOptions& options) {
+lib::Result<Encryptor> Encryptor::open(std::string_view passphrase, OutputRoom output, const EncryptOptions& options) {
   if (!crypto_ready()) return failure("age init", "the crypto library did not start");
   if (options.work_factor < 1 || options.work_factor > kMaxWorkFactor) {
     return failure("age init", "work factor must be from 1 to " + std::to_string(kMaxWorkFactor));
@@ -46,10 +46,11 @@ lib::Result<Encryptor> Encryptor::open(std::string_view passphrase, OutputSink s
 
   std::array<std::uint8_t, kPayloadNonceSize> nonce{};
   randombytes_buf(nonce.data(), nonce.size());
-  for (const auto piece : {text_bytes(header), std::span<const std::uint8_t>(nonce)}) {
-    if (auto written = sink(piece); !written) return failure("age init", lib::to_string(written.error()));
-  }
-  return Encryptor(std::move(sink), PayloadChunks(file_key.span(), nonce));
+  auto room = output(header.size() + nonce.size());
+  if (!room) return failure("age init", lib::to_string(room.error()));
+  std::copy(header.begin(), header.end(), room.value().begin());
+  std::copy(nonce.begin(), nonce.end(), room.value().begin() + static_cast<std::ptrdiff_t>(header.size()));
+  return Encryptor(std::move(output), PayloadChunks(file_key.span(), nonce));
 }
 
 lib::Result<void> Encryptor::write(std::span<const std::uint8_t> plaintext) {
@@ -80,12 +81,12 @@ lib::Result<void> Encryptor::finish() {
 }
 
 lib::Result<void> Encryptor::seal(std::span<const std::uint8_t> plaintext, bool last, std::string_view step) {
-  chunks_.seal(plaintext, last, sealed_.data());
-  auto written = sink_(std::span<const std::uint8_t>(sealed_).first(plaintext.size() + kTagSize));
-  if (!written) {
+  auto room = output_(plaintext.size() + kTagSize);
+  if (!room) {
     finished_ = true;
-    return failure(step, lib::to_string(written.error()));
+    return failure(step, lib::to_string(room.error()));
   }
+  chunks_.seal(plaintext, last, room.value().data());
   return {};
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "age/age_format.h"
-#include "age/output_sink.h"
+#include "age/output_room.h"
 #include "age/payload_chunks.h"
 #include "lib/result.h"
 
@@ -17,28 +17,28 @@ struct EncryptOptions {
   int work_factor = kDefaultWorkFactor;
 };
 
-// Writes an age file for one passphrase into a sink as plaintext arrives,
-// holding at most one chunk: the header and payload nonce on open, each
-// full chunk once the next byte shows it is not the last, the last chunk
-// on finish. Errors are AppError::Crypto "age init: ...", "age write: ..."
+// Writes an age file for one passphrase into its output as plaintext
+// arrives, holding at most one chunk: the header and payload nonce on open,
+// each full chunk once the next byte shows it is not the last, the last
+// chunk on finish. Chunks are sealed straight into the output's room; a full
+// chunk of one write is sealed from the caller's bytes. Errors are AppError::Crypto "age init: ...", "age write: ..."
 // and "age finish: ...".
 class Encryptor {
  public:
-  static lib::Result<Encryptor> open(std::string_view passphrase, OutputSink sink,
+  static lib::Result<Encryptor> open(std::string_view passphrase, OutputRoom output,
                                      const EncryptOptions& options = {});
 
   lib::Result<void> write(std::span<const std::uint8_t> plaintext);
   lib::Result<void> finish();
 
  private:
-  Encryptor(OutputSink sink, PayloadChunks chunks);
+  Encryptor(OutputRoom output, PayloadChunks chunks);
 
   lib::Result<void> seal(std::span<const std::uint8_t> plaintext, bool last, std::string_view step);
 
-  OutputSink sink_;
+  OutputRoom output_;
   PayloadChunks chunks_;
   std::vector<std::uint8_t> pending_;
-  std::vector<std::uint8_t> sealed_;
   bool finished_ = false;
 };
 

@@ -35,6 +35,14 @@ std::optional<HugePageArea> HugePageArea::map(std::size_t size) {
   return HugePageArea(aligned, length);
 }
 
+void advise_huge_pages(std::uint8_t* data, std::size_t size) {
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  if (size < 2 * kHugePage || start > UINTPTR_MAX - size) return;
+  const std::uintptr_t first = round_up(start);
+  const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
+  if (end > first) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 HugePageArea::HugePageArea(HugePageArea&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 

@@ -33,4 +33,10 @@ class HugePageArea {
   std::size_t size_;
 };
 
+// Asks for huge pages under the 2 MiB-aligned part of memory the caller
+// owns, which a fresh buffer of hundreds of megabytes then takes in a few
+// hundred page faults instead of tens of thousands. Only advice: nothing
+// changes where the kernel says no or the memory is smaller than that.
+void advise_huge_pages(std::uint8_t* data, std::size_t size);
+
 }  // namespace age

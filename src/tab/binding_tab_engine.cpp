@@ -167,6 +167,13 @@ VtResult<std::unique_ptr<TabEngine>> create_engine(std::uint16_t cols, std::uint
                                                    std::uint64_t max_scrollback) {
   auto terminal = vt::VtTerminal::create({cols, rows, max_scrollback});
   if (!terminal.ok()) return terminal.error();
+  // The window draws no images: with no image storage the engine ignores
+  // graphics commands and queries without an answer, so programs fall back
+  // to text instead of being told that images work.
+  const std::uint64_t no_image_storage = 0;
+  if (auto set = terminal.value().set_raw(TVT_TERMINAL_OPT_KITTY_IMAGE_STORAGE_LIMIT, &no_image_storage); !set.ok()) {
+    return set.error();
+  }
   auto key_encoder = vt::VtKeyEncoder::create();
   if (!key_encoder.ok()) return key_encoder.error();
   auto key_event = vt::VtKeyEvent::create();

@@ -42,9 +42,10 @@ lib::Result<std::uint64_t> spawn_local_tab(const std::shared_ptr<TabRegistry>& r
 
   auto [messages_tx, messages_rx] = unbounded<TabMsg>();
   auto [output_tx, output_rx] = bounded<TerminalOutput>(OUTPUT_CHANNEL_CAPACITY);
-  auto reader_body = [output = std::move(output_tx),
+  auto [spares_tx, spares_rx] = bounded<Bytes>(SPARE_CHUNKS);
+  auto reader_body = [output = std::move(output_tx), spares = std::move(spares_rx),
                       reader = std::make_shared<pty::PtyReader>(std::move(reader).value())] {
-    pty_reader_thread(output, std::move(*reader));
+    pty_reader_thread(output, spares, std::move(*reader));
   };
   if (auto started = start_detached_thread(tab_thread_name(id, "reader"), std::move(reader_body),
                                            "spawn reader thread");
@@ -69,6 +70,7 @@ lib::Result<std::uint64_t> spawn_local_tab(const std::shared_ptr<TabRegistry>& r
   start.services = services;
   start.messages = std::move(messages_rx);
   start.output = std::move(output_rx);
+  start.spare_chunks = std::move(spares_tx);
   start.cols = request.cols;
   start.rows = request.rows;
   start.scrollback_lines = request.scrollback_lines;

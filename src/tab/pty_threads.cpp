@@ -4,17 +4,27 @@
 
 namespace tab {
 
-void pty_reader_thread(Sender<TerminalOutput> output, pty::PtyReader reader) {
-  Bytes buffer(READ_CHUNK);
+namespace {
+
+Bytes read_buffer(const Receiver<Bytes>& spares) {
+  TryRecv<Bytes> spare = spares.try_recv();
+  Bytes buffer = spare.value ? std::move(*spare.value) : Bytes();
+  buffer.resize(READ_CHUNK);
+  return buffer;
+}
+
+}  // namespace
+
+void pty_reader_thread(Sender<TerminalOutput> output, const Receiver<Bytes>& spares, pty::PtyReader reader) {
   for (;;) {
+    Bytes buffer = read_buffer(spares);
     const std::size_t n = reader.read(buffer);
     if (n == 0) {
       (void)output.send(TerminalOutput::end());
       return;
     }
-    if (!output.send(TerminalOutput::data(Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n))))) {
-      return;
-    }
+    buffer.resize(n);
+    if (!output.send(TerminalOutput::data(std::move(buffer)))) return;
   }
 }
 

@@ -11,9 +11,10 @@ namespace tab {
 inline constexpr std::size_t READ_CHUNK = 8192;
 
 // "tab-{}-reader": moves the program's output into the tab's output channel
-// in chunks of at most 8192 bytes; at end of file or on a read error it sends
-// the end marker. Stops when the tab's main thread is gone.
-void pty_reader_thread(Sender<TerminalOutput> output, pty::PtyReader reader);
+// in chunks of at most 8192 bytes, reading into the spare buffers the tab
+// thread gave back when there are any; at end of file or on a read error it
+// sends the end marker. Stops when the tab's main thread is gone.
+void pty_reader_thread(Sender<TerminalOutput> output, const Receiver<Bytes>& spares, pty::PtyReader reader);
 
 // "tab-{}-writer": writes each queued chunk to the sink until the queue
 // closes or a write fails.

@@ -84,7 +84,7 @@ std::int32_t TabLoop::run() {
     if (now <= Clock::time_point::max() - wait) deadline = now + wait;
     const auto ready = select_ready(start_.messages, start_.output, deadline);
     Step step = Step::Continue;
-    if (ready == 1u) step = on_output(start_.output.try_recv());
+    if (ready == 1u) step = drain_output();
     if (ready == 0u) step = on_message(start_.messages.try_recv());
     if (step == Step::Exit) break;
     render_step();
@@ -92,11 +92,23 @@ std::int32_t TabLoop::run() {
   return exit_status();
 }
 
-TabLoop::Step TabLoop::on_output(TryRecv<TerminalOutput> received) {
+// The chunks that are waiting go to the engine one after another before the
+// next frame, in one wake-up. At most a channel's worth: a reader that keeps
+// refilling the channel does not hold messages off for longer.
+TabLoop::Step TabLoop::drain_output() {
+  for (std::size_t taken = 0; taken < OUTPUT_CHANNEL_CAPACITY; ++taken) {
+    TryRecv<TerminalOutput> received = start_.output.try_recv();
+    if (received.status == TryRecvStatus::Empty) break;
+    if (on_output(received) == Step::Exit) return Step::Exit;
+  }
+  return Step::Continue;
+}
+
+TabLoop::Step TabLoop::on_output(TryRecv<TerminalOutput>& received) {
   if (received.status == TryRecvStatus::Disconnected) return Step::Exit;
-  if (received.status == TryRecvStatus::Empty) return Step::Continue;
   if (received.value->is_end()) return Step::Exit;
   output_step(*received.value->chunk);
+  (void)start_.spare_chunks.try_send(std::move(*received.value->chunk));
   return Step::Continue;
 }
 

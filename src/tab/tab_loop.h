@@ -29,7 +29,8 @@ class TabLoop {
  private:
   enum class Step { Continue, Exit };
 
-  Step on_output(TryRecv<TerminalOutput> received);
+  Step drain_output();
+  Step on_output(TryRecv<TerminalOutput>& received);
   Step on_message(TryRecv<TabMsg> received);
   Step handle(TabMsg& message);
   void output_step(const Bytes& chunk);

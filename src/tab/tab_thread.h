@@ -21,6 +21,9 @@ struct TabStart {
   TabServices services;
   Receiver<TabMsg> messages;
   Receiver<TerminalOutput> output;
+  // Where fed chunks go back to be filled again (a local tab's reader); none
+  // for an SSH tab.
+  Sender<Bytes> spare_chunks;
   TabBackend backend;
   std::uint16_t cols = 0;
   std::uint16_t rows = 0;

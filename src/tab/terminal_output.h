@@ -19,4 +19,10 @@ struct TerminalOutput {
 
 inline constexpr std::size_t OUTPUT_CHANNEL_CAPACITY = 128;
 
+// A local tab's read buffers go back to its reader once the tab thread has
+// fed their bytes to the engine, so each is filled again rather than a new
+// one made per chunk. This many wait at most; one that finds no room is
+// freed.
+inline constexpr std::size_t SPARE_CHUNKS = 16;
+
 }  // namespace tab

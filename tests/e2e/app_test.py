@@ -21,6 +21,25 @@ def frame_text(frame):
     return "".join(chr(cell.get("ch") or 32) for cell in frame.get("cells", []))
 
 
+# Run in a tab: writes a kitty graphics query, an image and a device attributes request with the
+# terminal in raw mode, and prints what came back up to the attributes' final "c".
+GRAPHICS_PROBE = r"""
+import os, select, sys, termios, tty
+fd = sys.stdin.fileno()
+saved = termios.tcgetattr(fd)
+tty.setraw(fd)
+reply = b""
+try:
+    os.write(1, b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\" b"\x1b_Ga=T,i=32,s=1,v=1,f=24;AAAA\x1b\\" b"\x1b[c")
+    while not reply.endswith(b"c") and select.select([fd], [], [], 30)[0]:
+        reply += os.read(fd, 256)
+finally:
+    termios.tcsetattr(fd, termios.TCSAFLUSH, saved)
+print("reply:" + reply.decode(errors="replace").replace("\x1b", "^["))
+print("drawn-" + str(6 * 7))
+"""
+
+
 class AppTest(unittest.TestCase):
     def setUp(self):
         if not os.access(BINARY, os.X_OK):
@@ -315,6 +334,22 @@ class AppTest(unittest.TestCase):
         wait_until("the pasted text at the prompt", lambda: self.frame_shows(tab_id, "echo pasted-$((6*7))"))
         self.desktop.key("Return")
         wait_until("the shell to run the pasted command", lambda: self.frame_shows(tab_id, "pasted-42"))
+
+    def test_kitty_graphics_get_no_answer_and_later_output_is_drawn(self):
+        # The probe image tools make: a graphics query and an image, then a device attributes request,
+        # whose answer ends the reading. A terminal that draws images answers the graphics first.
+        probe = os.path.join(self.desktop.root, "graphics_probe.py")
+        with open(probe, "w") as f:
+            f.write(GRAPHICS_PROBE)
+        self.launch()
+        tab_id = self.first_tab_of_main()
+        self.driver.execute(RECORD_EVENTS, "terminal:render")
+        self.run_in_tab(tab_id, f"python3 {probe}")
+        wait_until("the output after the probe", lambda: self.frame_shows(tab_id, "drawn-42"))
+        text = frame_text(self.latest_frame(tab_id))
+        reply = text[text.index("reply:"):].split(" ")[0]
+        self.assertTrue(reply.startswith("reply:^[[?"), reply)
+        self.assertNotIn("_G", text)
 
     def test_prepare_for_update_leaves_only_the_calling_window(self):
         self.launch()

@@ -16,15 +16,36 @@ constexpr uint32_t kReplacementCharacter = 0xFFFD;
 // asking to be compacted.
 constexpr int kMaxEnlargements = 24;
 
-// Background-only cells, code points and wide parts count; style,
-// hyperlink and protection alone do not.
-uint16_t contentLength(const Page& page, const Row& row) {
-  if (row.wrap()) return page.size.cols;
+// How much of an old row is copied: up to its last cell with content
+// (background-only cells, code points and wide parts count; style, hyperlink
+// and protection alone do not), and where the background-only cells that
+// end it begin. Those are the fill an erase or a scroll left to the row's
+// end: they colour the rest of the row the line ends on and never open a row
+// of their own.
+struct RowExtent {
+  uint16_t length = 0;
+  uint16_t fill_from = 0;
+};
+
+RowExtent contentExtent(const Page& page, const Row& row) {
+  if (row.wrap()) return {page.size.cols, page.size.cols};
   const std::span<const Cell> cells = page.getCells(row);
+  RowExtent extent;
   for (size_t x = cells.size(); x > 0; --x) {
-    if (cells[x - 1].hasContent()) return static_cast<uint16_t>(x);
+    const Cell& cell = cells[x - 1];
+    if (!cell.hasContent()) continue;
+    if (extent.length == 0) extent.length = static_cast<uint16_t>(x);
+    const ContentTag tag = cell.contentTag();
+    if (tag != ContentTag::BgColorPalette && tag != ContentTag::BgColorRgb) {
+      extent.fill_from = static_cast<uint16_t>(x);
+      return extent;
+    }
   }
-  return row.semanticPrompt() != SemanticPrompt::None ? 1 : 0;
+  if (extent.length == 0) {
+    extent.length = row.semanticPrompt() != SemanticPrompt::None ? 1 : 0;
+    extent.fill_from = extent.length;
+  }
+  return extent;
 }
 
 // The capacity for pages this source page's rows open at the new width.
@@ -59,7 +80,9 @@ void copyRowKeepingText(Page& page, const Page& source, const Row& src_row) {
 Expected<void, PageListError> ReflowCursor::reflowRow(PageNode* source, uint16_t y) {
   const Page& old_page = source->page;
   const Row& src_row = old_page.getRow(y);
-  uint16_t length = contentLength(old_page, src_row);
+  const RowExtent extent = contentExtent(old_page, src_row);
+  uint16_t length = extent.length;
+  uint16_t keep = extent.fill_from;
   // A pin past the content lands on a copied cell, as close to its column
   // as the rest of the destination row allows. A row whose cells start on
   // a fresh destination row (row breaks owed, or the row before filled its
@@ -71,6 +94,7 @@ Expected<void, PageListError> ReflowCursor::reflowRow(PageNode* source, uint16_t
     if (pin.y != y) return;
     if (pin.x >= length) pin.x = std::min(pin.x, room);
     length = std::max<uint16_t>(length, static_cast<uint16_t>(pin.x + 1));
+    keep = std::max<uint16_t>(keep, static_cast<uint16_t>(pin.x + 1));
   });
   if (length == 0) {
     // A blank row ends its line even when it continues a wrapped one (only a
@@ -87,6 +111,7 @@ Expected<void, PageListError> ReflowCursor::reflowRow(PageNode* source, uint16_t
   if (!row_started_) row().setSemanticPrompt(src_row.semanticPrompt());
   for (uint16_t sx = 0; sx < length;) {
     if (pending_wrap_) {
+      if (sx >= keep) break;
       row().setWrap(true);
       if (Expected<void, PageListError> made = newRow(capacity); !made) return made;
       row().setSemanticPrompt(src_row.semanticPrompt());

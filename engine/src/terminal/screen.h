@@ -137,6 +137,7 @@ class Screen {
   // replaced, its style and hyperlink are registered in the new page.
   void adoptReplacedNode(uint64_t before);
   void moveCursorPin(Pin target);
+  Expected<void, ScreenError> discardTopRow(uint64_t before);
   void changeCursorPage(Pin target);
   // startHyperlinkOnce, growing the page and retrying while that can help.
   Expected<void, ScreenError> registerHyperlink(const CursorHyperlink& link);

@@ -22,37 +22,23 @@ Expected<void, ScreenError> Screen::cursorDownScroll() {
   // The cursor ends on the row it was on; a replaced node may have reloaded
   // y from the pin in between, so it is set again before the pin moves.
   const uint16_t y = cursor_.y;
-  if (cursor_.y + 1u == pages_.rows()) {
+  if (no_scrollback) {
+    if (auto discarded = discardTopRow(before); !discarded) return discarded;
+  } else if (cursor_.y + 1u == pages_.rows()) {
     images_.dirty = true;
-    if (no_scrollback) {
-      if (pages_.rows() == 1) {
-        Page& page = cursorPage();
-        clearCells(page, *cursor_.page_row, 0, page.size.cols);
-        cursor_.page_row->setDirty(true);
-      } else {
-        const auto erased = pages_.eraseRowShiftUp(Point{PointTag::Active, 0, 0}, pages_.rows() - 1u);
-        adoptReplacedNode(before);
-        if (!erased) return fail(ScreenError::OutOfMemory);
-        // The cursor's pin went up with its row; the cursor stays on the
-        // bottom row, which is the blank one now.
-        cursor_.y = y;
-        moveCursorPin(cursor_.page_pin->pin().down(1).pin);
-      }
+    const auto grown = pages_.grow();
+    if (!grown) {
+      adoptReplacedNode(before);
+      return fail(ScreenError::OutOfMemory);
+    }
+    if (*grown == nullptr) {
+      // The row fitted into the last page, the cursor's: no node changed.
+      const Pin at = cursor_.page_pin->pin();
+      moveCursorPin(Pin{at.node, static_cast<uint16_t>(at.y + 1), at.x});
     } else {
-      const auto grown = pages_.grow();
-      if (!grown) {
-        adoptReplacedNode(before);
-        return fail(ScreenError::OutOfMemory);
-      }
-      if (*grown == nullptr) {
-        // The row fitted into the last page, the cursor's: no node changed.
-        const Pin at = cursor_.page_pin->pin();
-        moveCursorPin(Pin{at.node, static_cast<uint16_t>(at.y + 1), at.x});
-      } else {
-        adoptReplacedNode(before);
-        cursor_.y = y;
-        moveCursorPin(cursor_.page_pin->pin().down(1).pin);
-      }
+      adoptReplacedNode(before);
+      cursor_.y = y;
+      moveCursorPin(cursor_.page_pin->pin().down(1).pin);
     }
   } else {
     const auto grown = pages_.grow();
@@ -69,6 +55,27 @@ Expected<void, ScreenError> Screen::cursorDownScroll() {
     fillBlank(page, *cursor_.page_row, 0, page.size.cols);
   }
   checkCursor();
+  return {};
+}
+
+// A screen without scrollback has no history to lift rows into: the top row
+// is dropped and the rows down to the cursor's move up, the ones below the
+// cursor (below a bottom margin) staying where they are.
+Expected<void, ScreenError> Screen::discardTopRow(uint64_t before) {
+  images_.dirty = true;
+  const uint16_t y = cursor_.y;
+  if (y == 0) {
+    Page& page = cursorPage();
+    clearCells(page, *cursor_.page_row, 0, page.size.cols);
+    return {};
+  }
+  const auto erased = pages_.eraseRowShiftUp(Point{PointTag::Active, 0, 0}, y);
+  adoptReplacedNode(before);
+  if (!erased) return fail(ScreenError::OutOfMemory);
+  // The cursor's pin went up with its row; the cursor stays on its row,
+  // which is the blank one now.
+  cursor_.y = y;
+  moveCursorPin(cursor_.page_pin->pin().down(1).pin);
   return {};
 }
 

@@ -35,6 +35,8 @@ Expected<void, PageListError> scrollClear(Screen& s) {
 
 Expected<void, TerminalError> Terminal::eraseDisplay(EraseDisplayMode mode, bool protected_request) {
   Screen& s = screen();
+  // Without scrollback there is nowhere to push the screen to: it is blanked.
+  if (mode == EraseDisplayMode::ScrollComplete && s.no_scrollback) mode = EraseDisplayMode::Complete;
   if (mode == EraseDisplayMode::ScrollComplete) {
     const auto cleared = scrollClear(s);
     if (cleared) {

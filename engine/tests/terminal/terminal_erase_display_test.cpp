@@ -161,6 +161,14 @@ TEST_F(EraseDisplayTest, ScrollCompletePushesTheScreenIntoTheScrollback) {
   EXPECT_TRUE(t->screen().images().dirty);
 }
 
+// A screen without scrollback, as the alternate screen is, only blanks.
+TEST_F(EraseDisplayTest, ScrollCompleteKeepsNoHistoryWithoutScrollback) {
+  fillScreen(*t, kFull);
+  erase(EraseDisplayMode::ScrollComplete);
+  EXPECT_EQ(historyRows(*t), 0u);
+  EXPECT_EQ(screenText(*t), ".....|.....|.....");
+}
+
 TEST_F(EraseDisplayTest, ScrollCompleteWithoutMemoryFallsBackToACompleteErase) {
   testing::ArmedAllocator allocator;
   Terminal::destroy(t);

@@ -59,6 +59,7 @@ TEST_F(ScrollTest, ScrollUp) {
       {true, kFull, 2, "mnopqr|stuvwx|yz0123|......|......", ""},
       // A bottom margin above the last row: the rows below it stay.
       {false, kUpper, 1, "ghijkl|mnopqr|......|stuvwx|yz0123", "abcdef"},
+      {true, kUpper, 1, "ghijkl|mnopqr|......|stuvwx|yz0123", ""},
       // With a top margin nothing enters the scrollback.
       {false, kMiddle, 1, "abcdef|mnopqr|stuvwx|......|yz0123", ""},
       {false, kMiddle, 7, "abcdef|......|......|......|yz0123", ""},
@@ -147,6 +148,7 @@ TEST_F(ScrollTest, Index) {
       {false, kFull, 2, 4, "ghijkl|mnopqr|stuvwx|yz0123|......", "abcdef", 4},
       {true, kFull, 2, 4, "ghijkl|mnopqr|stuvwx|yz0123|......", "", 4},
       {false, kUpper, 2, 2, "ghijkl|mnopqr|......|stuvwx|yz0123", "abcdef", 2},
+      {true, kUpper, 2, 2, "ghijkl|mnopqr|......|stuvwx|yz0123", "", 2},
       {false, kMiddle, 2, 3, "abcdef|mnopqr|stuvwx|......|yz0123", "", 3},
       {false, kColumns, 2, 4, "ahijkf|gnopql|mtuvwr|sz012x|y....3", "", 4},
       // On the bottom margin but outside the side margins: nothing.
@@ -167,6 +169,28 @@ TEST_F(ScrollTest, Index) {
     EXPECT_FALSE(cursor().pending_wrap);
     EXPECT_EQ(testing::screenCheck(t->screen()), "ok");
   }
+}
+
+// vim's scroll: a region from the top down to the row above the last. On the
+// alternate screen the rows it scrolls off are gone, however many there are.
+TEST_F(ScrollTest, AlternateScreenKeepsNoHistoryUnderARegionAboveTheLastRow) {
+  Terminal::destroy(t);
+  t = Terminal::create(Allocator(), {80, 24, 10'000'000, 1000});
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->switchScreen(mode::kAltScreen, true));
+  testing::setRegion(*t, 0, 22, 0, 79);
+  t->screen().cursorAbsolute(0, 23);
+  testing::printText(*t, "status");
+  for (int line = 0; line < 5000; ++line) {
+    t->screen().cursorAbsolute(0, 22);
+    testing::printText(*t, std::to_string(line));
+    ASSERT_TRUE(t->index());
+  }
+  EXPECT_EQ(testing::historyRows(*t), 0u);
+  EXPECT_EQ(testing::rowText(*t, PointTag::Active, 21).substr(0, 5), "4999.");
+  EXPECT_EQ(testing::rowText(*t, PointTag::Active, 22).substr(0, 5), ".....");
+  EXPECT_EQ(testing::rowText(*t, PointTag::Active, 23).substr(0, 7), "status.");
+  EXPECT_EQ(testing::screenCheck(t->screen()), "ok");
 }
 
 // The new row on the bottom margin takes the cursor's background on every

@@ -15,6 +15,7 @@ using age::testing::bytes_of;
 using age::testing::kFast;
 using age::testing::outcome;
 using age::testing::pattern;
+using age::testing::room_at_end;
 using age::testing::text_of;
 
 constexpr std::string_view kPass = "correct horse battery staple";
@@ -96,10 +97,7 @@ TEST(AgeStream, AnySplitOfTheInputGivesTheSamePlaintext) {
   for (const std::size_t largest : {1u, 7u, 200u, 65551u, 65553u, 300000u}) {
     SCOPED_TRACE(largest);
     Bytes opened;
-    age::Decryptor decryptor(kPass, [&](std::span<const std::uint8_t> piece) -> lib::Result<void> {
-      opened.insert(opened.end(), piece.begin(), piece.end());
-      return {};
-    });
+    age::Decryptor decryptor(kPass, room_at_end(opened));
     std::span<const std::uint8_t> rest(sealed.value());
     while (!rest.empty()) {
       const std::size_t take = std::min<std::size_t>(rest.size(), 1 + random() % largest);
@@ -116,13 +114,7 @@ TEST(AgeStream, EncryptorFedInPiecesWritesAFileThatOpens) {
   for (const std::size_t piece : {1u, 4096u, 65536u, 70000u}) {
     SCOPED_TRACE(piece);
     Bytes sealed;
-    auto encryptor = age::Encryptor::open(
-        kPass,
-        [&](std::span<const std::uint8_t> bytes) -> lib::Result<void> {
-          sealed.insert(sealed.end(), bytes.begin(), bytes.end());
-          return {};
-        },
-        kFast);
+    auto encryptor = age::Encryptor::open(kPass, room_at_end(sealed), kFast);
     ASSERT_TRUE(encryptor);
     for (std::size_t at = 0; at < plain.size(); at += piece) {
       ASSERT_TRUE(encryptor.value().write(std::span(plain).subspan(at, std::min(piece, plain.size() - at))));
@@ -135,18 +127,25 @@ TEST(AgeStream, EncryptorFedInPiecesWritesAFileThatOpens) {
   }
 }
 
-TEST(AgeStream, SinkFailuresNameTheStep) {
+TEST(AgeStream, OutputFailuresNameTheStep) {
   int calls_until_failure = 0;
-  const age::OutputSink failing = [&](std::span<const std::uint8_t>) -> lib::Result<void> {
+  Bytes out;
+  const age::OutputRoom failing = [&](std::size_t size) -> lib::Result<std::span<std::uint8_t>> {
     if (calls_until_failure-- == 0) return lib::AppError::Other{"disk full"};
-    return {};
+    return room_at_end(out)(size);
   };
   calls_until_failure = 0;
   EXPECT_EQ(outcome(age::Encryptor::open(kPass, failing, kFast)), "crypto error: age init: disk full");
-  calls_until_failure = 2;
+  calls_until_failure = 1;
   auto encryptor = age::Encryptor::open(kPass, failing, kFast);
   ASSERT_TRUE(encryptor);
   EXPECT_EQ(outcome(encryptor.value().write(pattern(65537))), "crypto error: age write: disk full");
+  auto sealed = age::age_encrypt(pattern(10), kPass, kFast);
+  ASSERT_TRUE(sealed);
+  calls_until_failure = 0;
+  age::Decryptor decryptor(kPass, failing);
+  ASSERT_TRUE(decryptor.write(sealed.value()));
+  EXPECT_EQ(outcome(decryptor.finish()), "crypto error: age read: disk full");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "age/age_file.h"
+#include "age/output_room.h"
 
 namespace age::testing {
 
@@ -19,6 +20,14 @@ inline Bytes pattern(std::size_t size) {
   Bytes out(size);
   for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>((i * 131 + i / 65536) & 0xff);
   return out;
+}
+
+// Output that grows by each room asked for.
+inline OutputRoom room_at_end(Bytes& out) {
+  return [&out](std::size_t size) -> lib::Result<std::span<std::uint8_t>> {
+    out.resize(out.size() + size);
+    return std::span<std::uint8_t>(out).last(size);
+  };
 }
 
 // Work factor 1 keeps the key derivation instant; the format is the same.

@@ -47,15 +47,22 @@ class Program {
       if (n > 0) {
         at += static_cast<std::size_t>(n);
       } else if (n < 0 && errno == EAGAIN) {
-        if (channel_full_()) note(held_back_);
-        pollfd room{slave_.get(), POLLOUT, 0};
-        ::poll(&room, 1, -1);
+        wait_for_room();
       } else if (!(n < 0 && errno == EINTR)) {
         break;
       }
     }
     slave_.reset();
     note(finished_);
+  }
+
+  // The reader may fill the channel only after a look at it (it was between
+  // a read and its send), so the look is repeated while there is no room.
+  void wait_for_room() {
+    pollfd room{slave_.get(), POLLOUT, 0};
+    do {
+      if (channel_full_()) note(held_back_);
+    } while (::poll(&room, 1, 10) == 0);
   }
 
   void note(bool& flag) {
@@ -83,7 +90,9 @@ TEST(PtyReader, HoldsTheProgramBackBehindAFullChannelAndLosesNothing) {
   auto reader = pair.value().master.clone_reader();
   ASSERT_TRUE(reader) << lib::to_string(reader.error());
   auto [output, received] = bounded<TerminalOutput>(OUTPUT_CHANNEL_CAPACITY);
-  std::thread reading(pty_reader_thread, std::move(output), std::move(reader).value());
+  // Chunks go back to be filled again, as the tab thread hands them back.
+  auto [spare, spares] = bounded<Bytes>(SPARE_CHUNKS);
+  std::thread reading(pty_reader_thread, std::move(output), std::cref(spares), std::move(reader).value());
 
   // Far more than the channel and the terminal's own buffer hold together.
   const Bytes written = pattern(4 * OUTPUT_CHANNEL_CAPACITY * READ_CHUNK);
@@ -96,12 +105,38 @@ TEST(PtyReader, HoldsTheProgramBackBehindAFullChannelAndLosesNothing) {
     while ((next = received.recv()) && !next->is_end()) {
       EXPECT_LE(next->chunk->size(), READ_CHUNK);
       arrived.insert(arrived.end(), next->chunk->begin(), next->chunk->end());
+      (void)spare.try_send(std::move(*next->chunk));
     }
   }
   reading.join();
   ASSERT_TRUE(next) << "the end marker follows the output";
   EXPECT_EQ(arrived.size(), written.size());
   EXPECT_TRUE(arrived == written);
+}
+
+// A buffer handed back is the one the next chunk arrives in.
+TEST(PtyReader, ReadsIntoTheBuffersHandedBack) {
+  auto pair = pty::open_pty({24, 80, 0, 0});
+  ASSERT_TRUE(pair) << lib::to_string(pair.error());
+  auto reader = pair.value().master.clone_reader();
+  ASSERT_TRUE(reader) << lib::to_string(reader.error());
+  auto [output, received] = bounded<TerminalOutput>(OUTPUT_CHANNEL_CAPACITY);
+  auto [spare, spares] = bounded<Bytes>(SPARE_CHUNKS);
+  Bytes handed_back(READ_CHUNK);
+  const std::uint8_t* const place = handed_back.data();
+  ASSERT_EQ(spare.try_send(std::move(handed_back)), TrySendStatus::Sent);
+  std::thread reading(pty_reader_thread, std::move(output), std::cref(spares), std::move(reader).value());
+  const Bytes written = pattern(100);
+  ASSERT_EQ(::write(pair.value().slave.get(), written.data(), written.size()), 100);
+  std::optional<TerminalOutput> first = received.recv();
+  pair.value().slave.reset();
+  while (auto rest = received.recv()) {
+    if (rest->is_end()) break;
+  }
+  reading.join();
+  ASSERT_TRUE(first && !first->is_end());
+  EXPECT_EQ(first->chunk->data(), place);
+  EXPECT_EQ(*first->chunk, Bytes(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(first->chunk->size())));
 }
 
 }  // namespace
