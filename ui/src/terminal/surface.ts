@@ -15,6 +15,7 @@ import { latestFrame, tabStoreView } from "../stores/tabStore";
 import { Canvas2dRenderer } from "./canvas_renderer";
 import { measureCellMetrics, devicePixelRatioOf } from "./cell_metrics";
 import { hexRgb } from "./colors";
+import { frameStages } from "./frame_stages";
 import { clearLinkHover, linkCursor, refreshLinkHover, underlineHoveredLink } from "./links";
 import { deviceCell, dropSide, gridFit, splitDirectionOf, toViewportSelection, type CssCell, type GridSize } from "./pane_geometry";
 import { paneInputs } from "./pane_inputs";
@@ -247,12 +248,14 @@ export function drawNow(): void {
   const renderer = state.renderer;
   const active = activeWorkspace();
   if (!renderer || !active) return;
+  frameStages?.drawStarted();
   renderer.beginFrame();
   try {
     for (const pane of state.terminalPanes) drawPane(renderer, pane, pane.tabId === active.ws.focusedTabId);
   } finally {
     renderer.endFrame();
   }
+  frameStages?.drawEnded((callback) => requestAnimationFrame(callback));
 }
 
 function drawPane(renderer: TerminalRenderer, pane: PaneBox, focused: boolean): void {
