@@ -80,6 +80,8 @@ const state = {
   drawScheduled: false,
 };
 
+/** Set once a terminal pane's frame has been drawn: what start-up could put off may follow. */
+export const terminalShown = ref(false);
 /** Moves on every new pane layout; the view refreshes its overlays on it. */
 export const geometryTick = ref(0);
 /** The half of a pane a drag would drop into, in canvas coordinates. */
@@ -261,6 +263,7 @@ export function drawNow(): void {
 function drawPane(renderer: TerminalRenderer, pane: PaneBox, focused: boolean): void {
   const stored = latestFrame(pane.tabId);
   if (!stored) return;
+  terminalShown.value = true;
   if (refreshLinkHover(stored) && state.refs) state.refs.canvas.style.cursor = linkCursor();
   const absolute = paneInputs().selectionOf(pane.tabId);
   const selection = absolute ? toViewportSelection(absolute, stored) : null;
