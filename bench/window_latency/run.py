@@ -230,6 +230,7 @@ class Bench:
         self.args = args
         self.probe = args.probe
         self.tolmo = args.tolmo
+        self.tolmo_comm = os.path.basename(args.tolmo)[:15]  # as /proc shows it
         self.work = tempfile.mkdtemp(prefix="tolmo-window-bench-")
         self.desktop = BenchDesktop(os.path.join(self.work, "artifacts"))
         self.desktop.env.pop("TOLMO_AUTOMATION", None)
@@ -285,7 +286,7 @@ esac
         self.wait_no_tolmo()
 
     def wait_no_tolmo(self):
-        wait_until("the last Tolmo to exit", lambda: not self.on_display("tolmo"), timeout=30)
+        wait_until("the last Tolmo to exit", lambda: not self.on_display(self.tolmo_comm), timeout=30)
 
     def on_display(self, name):
         """The processes of that name on our display (other sessions run their own)."""
@@ -341,10 +342,24 @@ esac
 
     def startup_round(self, term):
         pid, ms = self.launch(term, "prompt", KEY_GRID)
-        time.sleep(3)  # one idle tab, settled
-        mem = pss_mib(own_processes(term.roots(pid) if term.name != "tolmo" else [pid]))
+        mem = self.settled_pss(term, pid)
         self.close(term, pid)
         return ms, mem
+
+    def settled_pss(self, term, pid):
+        """PSS of the terminal with its one idle tab, once it stopped changing (Tolmo's reserve
+        window comes after the first frame): two samples a second apart within 1 %, at most 15 s."""
+        def sample():
+            return pss_mib(own_processes(term.roots(pid)))
+        time.sleep(2)
+        last = sample()
+        for _ in range(13):
+            time.sleep(1)
+            now = sample()
+            if abs(now - last) <= 0.01 * last:
+                return now
+            last = now
+        return last
 
     def key_round(self, term):
         pid, _ = self.launch(term, "keys", KEY_GRID)
@@ -382,7 +397,7 @@ esac
 
     def startup_timeline(self, driver):
         """Milliseconds from the process's start to the page's milestones, on the wall clock."""
-        [pid] = self.on_display("tolmo")
+        [pid] = self.on_display(self.tolmo_comm)
         with open(f"/proc/{pid}/stat") as f:
             start_ticks = int(f.read().rsplit(")", 1)[1].split()[19])
         with open("/proc/stat") as f:
@@ -402,7 +417,7 @@ esac
         pid, _ = self.launch(term, "frames", FRAME_GRID)
         try:
             x, y = self.fitted(term, FRAME_GRID)
-            procs = own_processes(term.roots(pid) if term.name != "tolmo" else [pid])
+            procs = own_processes(term.roots(pid))
             web = [p for p in procs if comm(p) == "WebKitWebProces"]
             before = sum(cpu_ticks(p) for p in procs), [cpu_ticks(p, p) for p in web]
             self.desktop.xdotool("key", "space")
