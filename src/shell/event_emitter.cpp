@@ -20,9 +20,10 @@ constexpr const char* kDispatch =
 void release_text(gpointer holder) { delete static_cast<std::shared_ptr<const std::string>*>(holder); }
 
 // A string variant over the shared text itself: it stays alive until WebKit lets the variant go.
+// Not trusted, so GLib checks it is valid UTF-8 without a stray NUL before WebKit reads it.
 GVariant* borrowed_string(const std::shared_ptr<const std::string>& text) {
   auto* holder = new std::shared_ptr<const std::string>(text);
-  return g_variant_new_from_data(G_VARIANT_TYPE_STRING, text->c_str(), text->size() + 1, TRUE, release_text,
+  return g_variant_new_from_data(G_VARIANT_TYPE_STRING, text->c_str(), text->size() + 1, FALSE, release_text,
                                  holder);
 }
 
