@@ -3,6 +3,7 @@
 #include "commands/command_handlers.h"
 #include "commands/command_params.h"
 #include "commands/ssh_shell_pool.h"
+#include "commands/window_commands.h"
 #include "ssh/settings_secrets.h"
 #include "wire/decode/key_event_wire.h"
 #include "wire/decode/mouse_event_wire.h"
@@ -165,6 +166,10 @@ Reply handle_resize_tab(const CommandCall& call) {
 }
 
 Reply handle_ack_render(const CommandCall& call) {
+  // A page that acknowledges frames has shown its first: the start-up the user waits for is done.
+  if (const auto& windows = call.state.windows; windows && windows->context.first_reserve) {
+    windows->context.first_reserve->release();
+  }
   return with_params(
       call,
       [](const Registry& registry, std::uint64_t id, std::uint64_t generation) {

@@ -17,13 +17,13 @@ struct EmitTask {
   bool to_all;
   std::string label;
   std::string event;
-  std::string payload_text;
+  EventText payload;
 };
 
 gboolean run_emit(gpointer data) {
   auto* task = static_cast<EmitTask*>(data);
   for (ShellWindow* w : task->app->windows()) {
-    if (task->to_all || w->label() == task->label) w->emit_text(task->event, task->payload_text);
+    if (task->to_all || w->label() == task->label) w->emit_text(task->event, task->payload);
   }
   return G_SOURCE_REMOVE;
 }
@@ -144,11 +144,11 @@ void App::emit_all(std::string event, nlohmann::json payload) {
 }
 
 void App::emit_text_to(std::string label, std::string event, std::string payload_text) {
-  post_emit(new EmitTask{this, false, std::move(label), std::move(event), std::move(payload_text)});
+  post_emit(new EmitTask{this, false, std::move(label), std::move(event), event_text(std::move(payload_text))});
 }
 
 void App::emit_text_all(std::string event, std::string payload_text) {
-  post_emit(new EmitTask{this, true, {}, std::move(event), std::move(payload_text)});
+  post_emit(new EmitTask{this, true, {}, std::move(event), event_text(std::move(payload_text))});
 }
 
 void App::window_event(const std::string& label, WindowEventKind kind) {

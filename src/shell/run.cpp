@@ -38,6 +38,9 @@ std::shared_ptr<const tab::TabServices> tab_services(const std::shared_ptr<shell
   return services;
 }
 
+// The first reserve window waits for the first frame a page acknowledges, at most this long.
+constexpr guint kFirstReserveDeadlineSeconds = 5;
+
 // Deferred to the main loop so the caller never waits and never re-enters
 // the window logic it is running.
 template <void (*Step)(const window_pool::WindowContext&)>
@@ -95,6 +98,14 @@ int run(char** argv) {
   };
   services->context = window_pool::WindowContext{state.registry, state.counter, &windows, EXITING, &FOCUS_ORDER,
                                                  prespawn, [&services] { post_to_main<window_pool::spawn_reserve>(&services->context); }};
+  services->context.first_reserve = std::make_shared<window_pool::FirstReserve>(services->context.replenish);
+  g_timeout_add_seconds(
+      kFirstReserveDeadlineSeconds,
+      [](gpointer reserve) -> gboolean {
+        static_cast<window_pool::FirstReserve*>(reserve)->release();
+        return G_SOURCE_REMOVE;
+      },
+      services->context.first_reserve.get());
   services->queries = &windows;
   services->emit_to = [&windows](const std::string& label, const std::string& event, const nlohmann::json& payload) {
     return windows.emit(label, event, payload);

@@ -123,8 +123,8 @@ void ShellWindow::emit(const std::string& event, const nlohmann::json& payload) 
   if (view_) emit_event(view_, event, payload);
 }
 
-void ShellWindow::emit_text(const std::string& event, const std::string& payload_text) {
-  if (view_) emit_event_text(view_, event, payload_text);
+void ShellWindow::emit_text(const std::string& event, const EventText& payload) {
+  if (view_) emit_event_text(view_, event, payload);
 }
 
 void ShellWindow::add_listener(const std::string& event) { ++listeners_[event]; }

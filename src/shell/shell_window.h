@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/app_context.h"
+#include "shell/event_emitter.h"
 
 namespace shell {
 
@@ -46,7 +47,7 @@ class ShellWindow {
 
   // Main thread only.
   void emit(const std::string& event, const nlohmann::json& payload);
-  void emit_text(const std::string& event, const std::string& payload_text);
+  void emit_text(const std::string& event, const EventText& payload);
   void add_listener(const std::string& event);
   void remove_listener(const std::string& event);
 

@@ -7,6 +7,7 @@
 
 #include "lib/focus_order.h"
 #include "tab/tab_registry.h"
+#include "window_pool/first_reserve.h"
 #include "window_pool/window_counter.h"
 #include "window_pool/window_system.h"
 
@@ -28,6 +29,8 @@ struct WindowContext {
   // Gives back what a destroyed window held on the SSH connections (its
   // file panels' SFTP consumers); runs after the window's tabs are closed.
   std::function<void(const std::string& label)> release_window = {};
+  // When set, setup leaves the first reserve to it instead of building one at once.
+  std::shared_ptr<FirstReserve> first_reserve = {};
 };
 
 // "[window {label}] {operation} failed: {error}" when the operation failed.

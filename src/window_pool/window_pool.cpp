@@ -66,7 +66,7 @@ void setup(const WindowContext& context) {
     track_window(context, "main", tab::WindowRole::InUse);
     context.prespawn("main");
   }
-  spawn_reserve(context);
+  if (!context.first_reserve) spawn_reserve(context);
 }
 
 }  // namespace window_pool

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "window_pool/tests/fake_window_system.h"
 #include "window_pool/window_events.h"
 
@@ -31,6 +33,22 @@ TEST(WindowPool, SetupTracksMainPrespawnsItsTabAndBuildsWindowOneAsHiddenReserve
   ASSERT_TRUE(h.system.exists("window-1"));
   EXPECT_FALSE(h.system.windows["window-1"].visible);
   EXPECT_TRUE(h.context.registry->is_reserve_window("window-1"));
+}
+
+TEST(WindowPool, WithAFirstReserveGateSetupBuildsNoReserveAndTheFirstReleaseAloneRefills) {
+  Harness h;
+  h.start_with_main();
+  h.context.first_reserve = std::make_shared<FirstReserve>(h.context.replenish);
+  setup(h.context);
+  EXPECT_EQ(h.prespawned, std::vector<std::string>{"main"});
+  EXPECT_FALSE(h.system.exists("window-1"));
+  EXPECT_EQ(h.replenishes, 0);
+  // The first acknowledged frame and the deadline may both come, from different threads.
+  std::thread other([&] { h.context.first_reserve->release(); });
+  h.context.first_reserve->release();
+  other.join();
+  h.context.first_reserve->release();
+  EXPECT_EQ(h.replenishes, 1);
 }
 
 TEST(WindowPool, SpawnReserveIsRefusedWhileAReserveIsOpenButSpendsItsNumber) {

@@ -15,6 +15,7 @@ import { latestFrame, tabStoreView } from "../stores/tabStore";
 import { Canvas2dRenderer } from "./canvas_renderer";
 import { measureCellMetrics, devicePixelRatioOf } from "./cell_metrics";
 import { hexRgb } from "./colors";
+import { frameStages } from "./frame_stages";
 import { clearLinkHover, linkCursor, refreshLinkHover, underlineHoveredLink } from "./links";
 import { deviceCell, dropSide, gridFit, splitDirectionOf, toViewportSelection, type CssCell, type GridSize } from "./pane_geometry";
 import { paneInputs } from "./pane_inputs";
@@ -79,6 +80,8 @@ const state = {
   drawScheduled: false,
 };
 
+/** Set once a terminal pane's frame has been drawn: what start-up could put off may follow. */
+export const terminalShown = ref(false);
 /** Moves on every new pane layout; the view refreshes its overlays on it. */
 export const geometryTick = ref(0);
 /** The half of a pane a drag would drop into, in canvas coordinates. */
@@ -247,17 +250,20 @@ export function drawNow(): void {
   const renderer = state.renderer;
   const active = activeWorkspace();
   if (!renderer || !active) return;
+  frameStages?.drawStarted();
   renderer.beginFrame();
   try {
     for (const pane of state.terminalPanes) drawPane(renderer, pane, pane.tabId === active.ws.focusedTabId);
   } finally {
     renderer.endFrame();
   }
+  frameStages?.drawEnded((callback) => requestAnimationFrame(callback));
 }
 
 function drawPane(renderer: TerminalRenderer, pane: PaneBox, focused: boolean): void {
   const stored = latestFrame(pane.tabId);
   if (!stored) return;
+  terminalShown.value = true;
   if (refreshLinkHover(stored) && state.refs) state.refs.canvas.style.cursor = linkCursor();
   const absolute = paneInputs().selectionOf(pane.tabId);
   const selection = absolute ? toViewportSelection(absolute, stored) : null;

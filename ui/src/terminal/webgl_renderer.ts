@@ -92,6 +92,24 @@ function changedBands(now: Float32Array, before: Float32Array, cols: number, row
   return bands;
 }
 
+/**
+ * The parts of a pane that its cell grid leaves uncovered: the padding and
+ * what lies right of and below the grid. The cells paint every pixel of their
+ * own rectangles opaquely, so the pane's background is filled only here;
+ * filling the whole pane first would have software GL shade each pixel twice.
+ */
+export function marginRects(w: number, h: number, p: number, gridW: number, gridH: number): PaneRect[] {
+  const right = Math.min(w, p + gridW);
+  const bottom = Math.min(h, p + gridH);
+  const rects: PaneRect[] = [
+    { x: 0, y: 0, w, h: Math.min(h, p) },
+    { x: 0, y: bottom, w, h: h - bottom },
+    { x: 0, y: p, w: Math.min(w, p), h: bottom - p },
+    { x: right, y: p, w: w - right, h: bottom - p },
+  ];
+  return rects.filter((r) => r.w > 0 && r.h > 0);
+}
+
 function compile(gl: WebGL2RenderingContext, type: number, source: string): WebGLShader {
   const shader = gl.createShader(type);
   if (!shader) throw new Error("shader compile failed: no shader object");
@@ -375,7 +393,10 @@ export class WebGl2Renderer implements TerminalRenderer {
 
     gl.disable(gl.BLEND);
     const bg = frame.default_bg;
-    this.fillRect(0, 0, w, h, w, h, [((bg >> 16) & 255) / 255, ((bg >> 8) & 255) / 255, (bg & 255) / 255, 1], 0);
+    const bgColor: Rgba = [((bg >> 16) & 255) / 255, ((bg >> 8) & 255) / 255, (bg & 255) / 255, 1];
+    for (const r of marginRects(w, h, p, frame.cols * cellWidth, frame.rows * cellHeight)) {
+      this.fillRect(r.x, r.y, r.w, r.h, w, h, bgColor, 0);
+    }
 
     const u = this.uniforms;
     gl.useProgram(this.program);
