@@ -175,6 +175,9 @@ class ShellTest(unittest.TestCase):
             "PRAGMA writable_schema = ON": "PRAGMA writable_schema",
             f"ATTACH '{elsewhere}' AS x": "ATTACH",
             f"VACUUM INTO '{elsewhere}'": "VACUUM",
+            # Both stay in the file and run later, inside the page's own writes.
+            "CREATE TRIGGER wipe AFTER INSERT ON ssh_hosts BEGIN DELETE FROM ssh_hosts; END": "CREATE TRIGGER",
+            "CREATE VIEW everything AS SELECT * FROM ssh_hosts": "CREATE VIEW",
         }
         for query, what in refused.items():
             for op in ("select", "execute"):
@@ -185,6 +188,28 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(d.invoke("plugin:sql|select", {"db": db, "query": "SELECT count(*) AS n FROM ssh_hosts",
                                                         "values": []}), {"ok": [{"n": 0}]})
         self.assertEqual(d.invoke("plugin:app|version"), {"ok": "0.7.5"})
+
+    def test_sql_stops_endless_and_oversized_statements(self):
+        d = self.driver
+        db = "sqlite:" + os.path.join(self.desktop.env["TOLMO_DATA_DIR"], "tolmo.db")
+        self.assertEqual(d.invoke("plugin:sql|load", {"db": db}), {"ok": db})
+        endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) AS n FROM c"
+        # A query sent behind the endless one is answered once that one is stopped.
+        answers = d.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "const call = (query) => window.__TOLMO__.invoke('plugin:sql|select', {db: arguments[0], query, values: []})"
+            "  .then(v => ({ok: v}), e => ({err: String(e)}));"
+            "Promise.all([call(arguments[1]), call('SELECT count(*) AS n FROM ssh_hosts')]).then(done);",
+            db, endless)
+        self.assertEqual(answers, [{"err": "a statement from the page was stopped after 10 seconds"},
+                                   {"ok": [{"n": 0}]}])
+        self.assertEqual(d.invoke("plugin:sql|select", {"db": db, "query": "SELECT zeroblob(900000000) AS b",
+                                                        "values": []}),
+                         {"err": "a value larger than 8 MiB is not allowed in statements from the page"})
+        many = ("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 5) "
+                "SELECT printf('%.*c', 7000000, 'x') AS t FROM n")
+        self.assertEqual(d.invoke("plugin:sql|select", {"db": db, "query": many, "values": []}),
+                         {"err": "a result larger than 32 MiB is not allowed in statements from the page"})
 
     def test_clipboard_text_round_trips(self):
         text = "clipboard from xclip ✓"
