@@ -212,6 +212,8 @@ void BM_LongLineMemory(benchmark::State& state) {
   for (auto _ : state) {
     auto id = tab::spawn_local_tab(registry, services, request, config);
     if (!id) std::abort();
+    // As a window does with its prespawned tab once the page has measured it.
+    if (!registry->resize(id.value(), COLS + 1, ROWS + 1, 8, 16)) std::abort();
     emitter->wait_exit();
     after = status_mb("VmRSS:");
     registry->forget(id.value());

@@ -5,7 +5,7 @@ import os
 import subprocess
 import unittest
 
-from tolmo_e2e import RECORD_EVENTS, Desktop, WebDriver, finish_onboarding, wait_until
+from tolmo_e2e import RECORD_EVENTS, Desktop, WebDriver, app_processes, finish_onboarding, resident_mb, wait_until
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
@@ -103,6 +103,25 @@ class ShellTest(unittest.TestCase):
         d.switch_to(second)
         wait_until("the second window to get its event", lambda: self.events())
         self.assertEqual(self.events(), [["e2e:ping", {"n": 1}]])
+
+    def test_delivered_events_leave_no_copy_behind(self):
+        # Every event reaches the page through one script call; a frame is a few hundred kilobytes, so a
+        # copy kept per call grew the program by a gigabyte over one long output.
+        d = self.driver
+        d.execute("window.__e2eBig = 0; window.__TOLMO__.listen('e2e:big', () => { window.__e2eBig += 1; });")
+        wait_until("the listener to be registered", lambda: d.invoke("e2e_echo")["ok"] is not None)
+        app = wait_until("the program's process", lambda: app_processes(self.desktop.env["TOLMO_DATA_DIR"]).get("app"))
+        before = resident_mb(app)
+        count, megabytes = 60, 1
+        self.assertEqual(d.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "const payload = 'x'.repeat(arguments[1] * 1000 * 1000);"
+            "(async () => { for (let i = 0; i < arguments[0]; i++)"
+            "  await window.__TOLMO__.invoke('plugin:event|emit_to', {target: 'main', event: 'e2e:big', payload}); })()"
+            ".then(() => done('sent'), e => done(String(e)));", count, megabytes), "sent")
+        wait_until("every event to arrive", lambda: d.execute("return window.__e2eBig;") == count)
+        grown = resident_mb(app) - before
+        self.assertLess(grown, count * megabytes / 2, f"the program grew by {grown:.0f} MB")
 
     def test_cancelled_close_keeps_the_window(self):
         d = self.driver
