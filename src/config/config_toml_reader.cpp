@@ -2,9 +2,9 @@
 
 #include <toml++/toml.h>
 
-#include <cmath>
-#include <sstream>
 #include <string>
+
+#include "config/number_ranges.h"
 
 namespace config {
 namespace {
@@ -53,23 +53,6 @@ void read_bool(const toml::table& table, std::string_view key, std::string_view 
   out = node->as_boolean()->get();
 }
 
-// The numbers a file may hold for a key: finite, and wide around what the
-// settings page offers, so a hand-edited size still loads.
-struct NumberRange {
-  double min;
-  double max;
-};
-constexpr NumberRange kFontSizes{1, 400};
-constexpr NumberRange kLineHeights{0.5, 5};
-
-std::string number_text(double value) {
-  if (std::isnan(value)) return "nan";
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  std::ostringstream out;
-  out << value;
-  return out.str();
-}
-
 // Integers are accepted and become floats. NaN and the infinities fall
 // outside every range and so fail like any other wrong value.
 void read_number(const toml::table& table, std::string_view key, NumberRange range, double& out) {
@@ -83,10 +66,7 @@ void read_number(const toml::table& table, std::string_view key, NumberRange ran
   } else {
     fail(key, "a number", *node);
   }
-  if (!(value >= range.min && value <= range.max)) {
-    throw TypeFault{"invalid value " + number_text(value) + " for `" + std::string(key) + "`: expected a number from " +
-                    number_text(range.min) + " to " + number_text(range.max) + " at " + position(node->source())};
-  }
+  if (auto fault = out_of_range(key, value, range)) throw TypeFault{*fault + " at " + position(node->source())};
   out = value;
 }
 
@@ -162,8 +142,8 @@ void read_keybindings(const toml::table& root, std::map<std::string, std::string
 Config read_config(const toml::table& root) {
   Config config;
   read_string(root, "font_family", "font_family", config.font_family);
-  read_number(root, "font_size", kFontSizes, config.font_size);
-  read_number(root, "line_height", kLineHeights, config.line_height);
+  read_number(root, "font_size", FONT_SIZES, config.font_size);
+  read_number(root, "line_height", LINE_HEIGHTS, config.line_height);
   if (const toml::node* node = root.get("shell")) {
     if (!node->is_string()) fail("shell", "a string", *node);
     config.shell = node->as_string()->get();
