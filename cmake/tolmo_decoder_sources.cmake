@@ -55,3 +55,13 @@ list(APPEND TOLMO_WIRE_DECODER_SOURCES
   ${TOLMO_ROOT}/src/config/theme.cpp
   ${TOLMO_ROOT}/src/config/ui_prefs.cpp
   ${TOLMO_ROOT}/src/lib/diagnostic_log.cpp)
+
+# The config.toml reader and writer with the value types they fill.
+set(TOLMO_CONFIG_READER_SOURCES
+  ${TOLMO_ROOT}/src/config/config_toml_reader.cpp
+  ${TOLMO_ROOT}/src/config/config_toml_writer.cpp
+  ${TOLMO_ROOT}/src/config/number_ranges.cpp
+  ${TOLMO_ROOT}/src/config/theme.cpp
+  ${TOLMO_ROOT}/src/config/ui_prefs.cpp
+  ${TOLMO_ROOT}/src/lib/unicode_text.cpp
+  ${TOLMO_ROOT}/src/lib/diagnostic_log.cpp)

@@ -8,10 +8,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/tolmo_optimized_sources.cmake)
 
 find_package(PkgConfig REQUIRED)
 find_package(nlohmann_json REQUIRED)
-pkg_check_modules(TOLMO_DECODER_PKG REQUIRED IMPORTED_TARGET libsodium libzip zlib icu-uc)
+pkg_check_modules(TOLMO_DECODER_PKG REQUIRED IMPORTED_TARGET libsodium libzip zlib icu-uc tomlplusplus)
 
 set(decoder_sources ${TOLMO_ERROR_SOURCES} ${TOLMO_AGE_SOURCES} ${TOLMO_SOCKS5_SOURCES} ${TOLMO_SFTP_CODEC_SOURCES}
-                    ${TOLMO_SFTP_MODEL_SOURCES} ${TOLMO_ARCHIVE_READER_SOURCES} ${TOLMO_WIRE_DECODER_SOURCES})
+                    ${TOLMO_SFTP_MODEL_SOURCES} ${TOLMO_ARCHIVE_READER_SOURCES} ${TOLMO_WIRE_DECODER_SOURCES}
+                    ${TOLMO_CONFIG_READER_SOURCES})
 list(REMOVE_DUPLICATES decoder_sources)
 add_library(tolmo_decoders STATIC ${decoder_sources})
 set_target_properties(tolmo_decoders PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
@@ -40,7 +41,8 @@ endfunction()
 
 foreach(source ${TOLMO_ROOT}/fuzz/age_fuzz.cpp ${TOLMO_ROOT}/src/ssh/tests/fuzz/socks5_handshake_fuzz.cpp
                ${TOLMO_ROOT}/src/sftp/tests/fuzz/sftp_client_fuzz.cpp
-               ${TOLMO_ROOT}/src/backup/tests/fuzz/archive_reader_fuzz.cpp)
+               ${TOLMO_ROOT}/src/backup/tests/fuzz/archive_reader_fuzz.cpp
+               ${TOLMO_ROOT}/src/config/tests/fuzz/config_reader_fuzz.cpp)
   tolmo_add_seed_replay(${source} tolmo_decoders)
 endforeach()
 file(GLOB engine_fuzzers CONFIGURE_DEPENDS ${TOLMO_ROOT}/engine/fuzz/*_fuzz.cpp)

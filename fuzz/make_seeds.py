@@ -92,6 +92,26 @@ def archive_reader():
     }
 
 
+def config_reader():
+    full = (b'font_family = "\\"Noto Nerd Font Mono\\""\nfont_size = 13.0\nline_height = 1.2\nshell = "/bin/zsh"\n'
+            b'login_shell = true\nscrollback_lines = 10000\n\n[theme]\nbackground = "#1e1e2e"\n'
+            b'foreground = "#cdd6f4"\ncursor = "#f5e0dc"\npalette = [' +
+            b", ".join(b'"#%06x"' % (i * 0x101010) for i in range(16)) + b']\n\n[ui]\n'
+            b'toast_notifications = false\nstartup_view = "home"\n\n[keybindings]\n"tab.new" = "Ctrl+T"\n')
+    return {
+        "full": full,
+        "empty": b"",
+        "integers_for_floats": b"font_size = 14\nline_height = 2\n",
+        "not_numbers": b"font_size = nan\nline_height = inf\n",
+        "out_of_range": b"font_size = 1e300\nline_height = -0.0\n",
+        "bad_colours": b'[theme]\nbackground = "#12"\ncursor = "##fff"\npalette = ["x"]\n',
+        "wrong_types": b'scrollback_lines = -1\nshell = 1\n[ui]\nstartup_view = "settings"\n',
+        "syntax_error": b"[ui\nfont_size = = 2\n",
+        "nested_tables": b"a = " + b"[" * 200 + b"]" * 200 + b"\n[x.y.z]\nw = { a = { b = 1 } }\n",
+        "long_palette": b"[theme]\npalette = [" + b", ".join([b'"#000"'] * 40) + b"]\n",
+    }
+
+
 def engine():
     vt = (b"plain text \x1b[1;31mbold red\x1b[0m \x1b[38;2;10;20;30mtruecolour\x1b[m\r\n"
           b"\x1b]8;;https://example.org\x1b\\link\x1b]8;;\x1b\\ \x1b]0;title\x07"
@@ -116,6 +136,7 @@ def main():
     write("src/ssh/tests/fuzz", "socks5_handshake_fuzz", socks5())
     write("src/sftp/tests/fuzz", "sftp_client_fuzz", sftp_client())
     write("src/backup/tests/fuzz", "archive_reader_fuzz", archive_reader())
+    write("src/config/tests/fuzz", "config_reader_fuzz", config_reader())
     for target, seeds in engine().items():
         write("engine/fuzz", target, seeds)
 

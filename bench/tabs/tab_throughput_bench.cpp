@@ -172,4 +172,58 @@ void BM_CatThroughLocalTab(benchmark::State& state) {
 }
 BENCHMARK(BM_CatThroughLocalTab)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// A figure of /proc/self/status in MB: "VmRSS:" (resident now) or
+// "VmHWM:" (the peak).
+double status_mb(std::string_view key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(key, 0) == 0) return std::strtod(line.c_str() + key.size(), nullptr) / 1024.0;
+  }
+  return 0;
+}
+
+// 2 GB without a line feed through a local tab with 10,000 lines of
+// scrollback (about 20 MB): the resident memory once the output has ended,
+// with the tab still open, against the memory before it started.
+void BM_LongLineMemory(benchmark::State& state) {
+  const double before = status_mb("VmRSS:");
+  const std::string dir = (std::filesystem::temp_directory_path() / "tolmo-long-line").string();
+  std::filesystem::create_directories(dir);
+  const std::string script = dir + "/long-line";
+  std::ofstream(script) << "#!/bin/sh\nhead -c 2000000000 /dev/zero | tr '\\0' a\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  auto registry = std::make_shared<tab::TabRegistry>();
+  registry->register_window("main", tab::WindowRole::InUse);
+  auto emitter = std::make_shared<DiscardingEmitter>();
+  emitter->registry = registry;
+  auto config = std::make_shared<config::SharedConfig>();
+  config->config.login_shell = false;
+  tab::TabServices services;
+  services.emitter = emitter;
+  services.engine_factory = tab::binding_tab_engine_factory();
+  services.exiting = std::make_shared<std::atomic<bool>>(false);
+  tab::LocalTabRequest request;
+  request.window_label = "main";
+  request.cols = COLS;
+  request.rows = ROWS;
+  request.shell = script;
+  request.scrollback_lines = 10000;
+  double after = 0;
+  for (auto _ : state) {
+    auto id = tab::spawn_local_tab(registry, services, request, config);
+    if (!id) std::abort();
+    // As a window does with its prespawned tab once the page has measured it.
+    if (!registry->resize(id.value(), COLS + 1, ROWS + 1, 8, 16)) std::abort();
+    emitter->wait_exit();
+    after = status_mb("VmRSS:");
+    registry->forget(id.value());
+  }
+  std::filesystem::remove_all(dir);
+  state.counters["rss_before_mb"] = before;
+  state.counters["rss_after_output_mb"] = after;
+  state.counters["rss_peak_mb"] = status_mb("VmHWM:");
+  state.counters["scrollback_limit_mb"] = static_cast<double>(tab::max_scrollback_bytes(10000)) / 1e6;
+}
+BENCHMARK(BM_LongLineMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 }  // namespace

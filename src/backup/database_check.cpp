@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "backup/sqlite_connection.h"
+#include "backup/tolmo_schema_check.h"
+#include "db/schema_migrations.h"
 #include "db/sqlite_statement.h"
 #include "lib/debug_quote.h"
 
@@ -68,6 +70,9 @@ lib::Result<void> check_backup_database(const std::filesystem::path& path) {
   if (check.value() != "ok") {
     const std::string_view row = std::string_view(check.value()).substr(0, kShownRowBytes);
     return database_refused("is damaged: " + lib::debug_quote(row));
+  }
+  if (auto ours = check_tolmo_schema(handle, db::schema_migrations()); !ours) {
+    return database_refused(lib::to_string(ours.error()));
   }
   return {};
 }

@@ -4,6 +4,7 @@
 #include "commands/command_params.h"
 #include "wire/decode/config_records.h"
 #include "config/config_json.h"
+#include "config/number_ranges.h"
 
 namespace commands {
 namespace {
@@ -35,6 +36,12 @@ lib::Result<void> set_ui_prefs(SharedConfig& shared, config::UiPrefs ui) {
 }
 
 lib::Result<void> set_terminal_prefs(SharedConfig& shared, config::TerminalPrefs prefs) {
+  // Refused like config.toml refuses them: stored, they would fail the next
+  // start's load and every setting would fall back to its default.
+  for (const auto& fault : {config::out_of_range("font_size", prefs.font_size, config::FONT_SIZES),
+                            config::out_of_range("line_height", prefs.line_height, config::LINE_HEIGHTS)}) {
+    if (fault) return lib::AppError::Config{*fault};
+  }
   return change_and_save(shared, [&](config::Config& config) {
     config.font_family = std::move(prefs.font_family);
     config.font_size = prefs.font_size;

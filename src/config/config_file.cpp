@@ -1,14 +1,12 @@
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 #include "config/config.h"
 #include "config/config_toml_reader.h"
 #include "config/config_toml_writer.h"
 #include "lib/atomic_write.h"
+#include "lib/bounded_file.h"
 #include "lib/create_dirs.h"
 #include "lib/data_dir.h"
 #include "lib/unicode_text.h"
@@ -16,24 +14,16 @@
 namespace config {
 namespace {
 
+// Far above any real configuration; a larger file is no configuration.
+constexpr std::size_t kConfigFileLimit = std::size_t{1} << 20;
+
+// A link is followed (the file may be kept with the user's other dotfiles),
+// but only a regular file is read: a FIFO or /dev/zero at the name is a
+// broken file, not one to wait for or fill memory with.
 lib::Result<std::string> read_utf8_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return lib::AppError::last_os_error("read " + path.string());
-  std::string text;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      auto error = lib::AppError::last_os_error("read " + path.string());
-      ::close(fd);
-      return error;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (!lib::is_valid_utf8(text)) {
+  auto text = lib::read_bounded_file(path, kConfigFileLimit, lib::Links::Follow);
+  if (!text) return text.error();
+  if (!lib::is_valid_utf8(text.value())) {
     return lib::AppError::Io{std::make_error_code(std::errc::illegal_byte_sequence),
                              "read " + path.string() + " as UTF-8"};
   }

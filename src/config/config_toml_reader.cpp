@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "config/number_ranges.h"
+
 namespace config {
 namespace {
 
@@ -51,17 +53,21 @@ void read_bool(const toml::table& table, std::string_view key, std::string_view 
   out = node->as_boolean()->get();
 }
 
-// Integers are accepted and become floats.
-void read_number(const toml::table& table, std::string_view key, double& out) {
+// Integers are accepted and become floats. NaN and the infinities fall
+// outside every range and so fail like any other wrong value.
+void read_number(const toml::table& table, std::string_view key, NumberRange range, double& out) {
   const toml::node* node = table.get(key);
   if (node == nullptr) return;
+  double value = 0;
   if (node->is_floating_point()) {
-    out = node->as_floating_point()->get();
+    value = node->as_floating_point()->get();
   } else if (node->is_integer()) {
-    out = static_cast<double>(node->as_integer()->get());
+    value = static_cast<double>(node->as_integer()->get());
   } else {
     fail(key, "a number", *node);
   }
+  if (auto fault = out_of_range(key, value, range)) throw TypeFault{*fault + " at " + position(node->source())};
+  out = value;
 }
 
 void read_count(const toml::table& table, std::string_view key, std::uint64_t& out) {
@@ -136,8 +142,8 @@ void read_keybindings(const toml::table& root, std::map<std::string, std::string
 Config read_config(const toml::table& root) {
   Config config;
   read_string(root, "font_family", "font_family", config.font_family);
-  read_number(root, "font_size", config.font_size);
-  read_number(root, "line_height", config.line_height);
+  read_number(root, "font_size", FONT_SIZES, config.font_size);
+  read_number(root, "line_height", LINE_HEIGHTS, config.line_height);
   if (const toml::node* node = root.get("shell")) {
     if (!node->is_string()) fail("shell", "a string", *node);
     config.shell = node->as_string()->get();

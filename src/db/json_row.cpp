@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace db {
 namespace {
 
@@ -26,6 +28,14 @@ nlohmann::ordered_json json_row(const SqliteStatement& statement) {
     row[statement.column_name(column)] = column_value(statement, column);
   }
   return row;
+}
+
+std::size_t row_bytes(const SqliteStatement& statement) {
+  std::size_t bytes = 0;
+  for (int column = 0; column < statement.column_count(); ++column) {
+    bytes += statement.column_name(column).size() + std::max<std::size_t>(statement.column_bytes(column), 8);
+  }
+  return bytes;
 }
 
 }  // namespace db

@@ -11,4 +11,8 @@ namespace db {
 // byte values.
 nlohmann::ordered_json json_row(const SqliteStatement& statement);
 
+// What the current row weighs: its column names, the bytes of its texts and
+// blobs, and 8 for every other value.
+std::size_t row_bytes(const SqliteStatement& statement);
+
 }  // namespace db

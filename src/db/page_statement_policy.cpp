@@ -40,6 +40,12 @@ std::optional<std::string> PageStatementPolicy::refusal(int action, const char* 
     case SQLITE_ATTACH: return running ? "VACUUM" : "ATTACH";
     case SQLITE_DETACH: return "DETACH";
     case SQLITE_CREATE_VTABLE: return "CREATE VIRTUAL TABLE";
+    // Both stay in the file and run later inside other statements (a
+    // trigger on every write); the page's own code makes neither.
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_TEMP_TRIGGER: return "CREATE TRIGGER";
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_TEMP_VIEW: return "CREATE VIEW";
     default: return std::nullopt;
   }
 }

@@ -3,7 +3,8 @@
 // meant for plain statements on the app's own tables: ATTACH and DETACH
 // (another file, anywhere), VACUUM (VACUUM INTO writes a copy to any path),
 // PRAGMA other than a few schema reads (writable_schema corrupts the file,
-// others change how it is kept), CREATE VIRTUAL TABLE, and fts3_tokenizer(),
+// others change how it is kept), CREATE VIRTUAL TABLE, CREATE TRIGGER and
+// CREATE VIEW (kept in the file, they run later), and fts3_tokenizer(),
 // which hands out and takes native function pointers.
 #include <optional>
 #include <string>

@@ -38,6 +38,7 @@ lib::Result<std::shared_ptr<SqlSession>> SqlSession::open(std::string_view db_ur
   if (auto restricted = session->policy_.install(session->handle_); !restricted) {
     return restricted.error();
   }
+  session->limits_.install(session->handle_);
   return session;
 }
 
@@ -48,13 +49,14 @@ lib::Result<SqliteStatement> SqlSession::prepare_bound(std::string_view query, c
     return refusal_or(statement.error());
   }
   if (auto bound = bind_positional(statement.value(), values); !bound) {
-    return bound.error();
+    return refusal_or(bound.error());
   }
   return std::move(statement.value());
 }
 
 lib::Result<ExecuteResult> SqlSession::execute(std::string_view query, const nlohmann::json& values) {
   std::lock_guard lock(mutex_);
+  limits_.start();
   auto statement = prepare_bound(query, values);
   if (!statement) {
     return statement.error();
@@ -81,11 +83,13 @@ lib::Result<ExecuteResult> SqlSession::execute(std::string_view query, const nlo
 
 lib::Result<nlohmann::ordered_json> SqlSession::select(std::string_view query, const nlohmann::json& values) {
   std::lock_guard lock(mutex_);
+  limits_.start();
   auto statement = prepare_bound(query, values);
   if (!statement) {
     return statement.error();
   }
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  std::size_t result_bytes = 0;
   for (;;) {
     auto step = run_step(statement.value());
     if (!step) {
@@ -93,6 +97,10 @@ lib::Result<nlohmann::ordered_json> SqlSession::select(std::string_view query, c
     }
     if (step.value() == StepResult::Done) {
       return rows;
+    }
+    result_bytes += row_bytes(statement.value());
+    if (result_bytes > PageStatementLimits::k_result_limit) {
+      return lib::AppError::Other{PageStatementLimits::result_too_large()};
     }
     rows.push_back(json_row(statement.value()));
   }
@@ -111,6 +119,9 @@ lib::Result<StepResult> SqlSession::run_step(SqliteStatement& statement) {
 lib::AppError SqlSession::refusal_or(lib::AppError error) {
   if (auto refused = policy_.take_refusal()) {
     return lib::AppError::Other{*refused + " is not allowed in statements from the page"};
+  }
+  if (std::string breach = limits_.breach(handle_.last_error_code()); !breach.empty()) {
+    return lib::AppError::Other{std::move(breach)};
   }
   return error;
 }

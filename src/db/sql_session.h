@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "db/page_statement_limits.h"
 #include "db/page_statement_policy.h"
 #include "db/sql_migration.h"
 #include "db/sqlite_handle.h"
@@ -26,7 +27,10 @@ struct ExecuteResult {
 // positional parameters $1, $2, ... whose values come from a JSON array
 // (null, booleans as 0/1, integers, reals, texts) and are always bound, never
 // spliced into the text. Statements are held to PageStatementPolicy: one it
-// refuses fails with "{what} is not allowed in statements from the page".
+// refuses fails with "{what} is not allowed in statements from the page",
+// and so do a value or a result beyond PageStatementLimits; a statement
+// that runs past its time limit is stopped with "a statement from the page
+// was stopped after {n} seconds".
 // Safe to share between threads; calls run one at a time.
 class SqlSession {
  public:
@@ -54,6 +58,7 @@ class SqlSession {
   const std::filesystem::path path_;
   std::mutex mutex_;
   PageStatementPolicy policy_;  // before handle_: outlives the connection that calls it
+  PageStatementLimits limits_;  // likewise
   SqliteHandle handle_;
 };
 

@@ -104,4 +104,12 @@ lib::Result<void> SqliteHandle::set_db_config(int option, bool enabled, std::str
 
 void SqliteHandle::set_authorizer(Authorizer check, void* context) { sqlite3_set_authorizer(db_.get(), check, context); }
 
+void SqliteHandle::set_progress_handler(int instructions, ProgressCheck check, void* context) {
+  sqlite3_progress_handler(db_.get(), instructions, check, context);
+}
+
+void SqliteHandle::set_limit(int limit, int value) { sqlite3_limit(db_.get(), limit, value); }
+
+int SqliteHandle::last_error_code() const { return sqlite3_errcode(db_.get()); }
+
 }  // namespace db

@@ -53,6 +53,15 @@ class SqliteHandle {
   using Authorizer = int (*)(void* context, int action, const char* first, const char* second,
                              const char* database, const char* trigger);
   void set_authorizer(Authorizer check, void* context);
+  // SQLite's progress handler: called every `instructions` virtual-machine
+  // steps of a running statement, which stops with SQLITE_INTERRUPT when it
+  // returns non-zero; a null `check` removes it.
+  using ProgressCheck = int (*)(void* context);
+  void set_progress_handler(int instructions, ProgressCheck check, void* context);
+  // Sets one of SQLite's SQLITE_LIMIT_* limits of the connection.
+  void set_limit(int limit, int value);
+  // The result code of the connection's last failure (SQLITE_TOOBIG, ...).
+  int last_error_code() const;
 
  private:
   struct Closer {

@@ -89,6 +89,12 @@ std::int64_t SqliteStatement::column_int64(int column) const { return sqlite3_co
 
 double SqliteStatement::column_double(int column) const { return sqlite3_column_double(stmt_, column); }
 
+std::size_t SqliteStatement::column_bytes(int column) const {
+  const int type = sqlite3_column_type(stmt_, column);
+  if (type != SQLITE_TEXT && type != SQLITE_BLOB) return 0;
+  return static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column));
+}
+
 std::string SqliteStatement::column_text(int column) const {
   const unsigned char* text = sqlite3_column_text(stmt_, column);
   int size = sqlite3_column_bytes(stmt_, column);

@@ -48,6 +48,8 @@ class SqliteStatement {
   double column_double(int column) const;
   std::string column_text(int column) const;
   std::span<const unsigned char> column_blob(int column) const;
+  // The size in bytes of a text or blob column (0 for other types).
+  std::size_t column_bytes(int column) const;
 
  private:
   sqlite3_stmt* stmt_;

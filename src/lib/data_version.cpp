@@ -1,17 +1,18 @@
 #include "lib/data_version.h"
 
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "lib/atomic_write.h"
+#include "lib/bounded_file.h"
 #include "lib/unicode_text.h"
 
 namespace lib {
 namespace {
 
 constexpr const char* kMarkerName = "data_version";
+// A version number with some white space; anything longer is no marker.
+constexpr std::size_t kMarkerLimit = 4096;
 
 }  // namespace
 
@@ -27,11 +28,8 @@ std::uint32_t parse_data_version(std::string_view text) {
 }
 
 std::uint32_t read_data_version(const std::filesystem::path& data_dir) {
-  std::ifstream in(data_dir / kMarkerName, std::ios::binary);
-  if (!in) return 0;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return 0;
-  return parse_data_version(text);
+  auto text = read_bounded_file(data_dir / kMarkerName, kMarkerLimit, Links::Follow);
+  return text ? parse_data_version(text.value()) : 0;
 }
 
 Result<void> write_data_version(const std::filesystem::path& data_dir, std::uint32_t version) {

@@ -8,6 +8,8 @@
 
 #include "backup/apply_pending_import.h"
 #include "db_compat/startup_migrations.h"
+#include "lib/data_dir.h"
+#include "lib/data_dir_access.h"
 #include "lib/data_migration.h"
 #include "lib/diagnostic_log.h"
 #include "secure_store/vault_unlock.h"
@@ -46,6 +48,11 @@ void resolve_boot_key_at_startup() {
 }  // namespace
 
 SharedState prepare_shared_state() {
+  // Before any file in the folder is read or replaced.
+  auto dir = data_dir();
+  if (dir) {
+    if (auto secured = secure_data_dir(dir.value()); !secured) fatal("secure the data folder", to_string(secured.error()));
+  }
   // Before anything opens the files it replaces.
   if (auto applied = backup::apply_pending_import(); !applied) {
     log_line("[backup] apply pending import failed: " + to_string(applied.error()));

@@ -1,12 +1,6 @@
 #include "secret_store/snapshot_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
+#include "lib/bounded_file.h"
 #include "lib/temp_file.h"
 #include "secret_store/snapshot_format.h"
 
@@ -18,29 +12,14 @@ lib::AppError engine_error(const lib::AppError& error) {
   return error;
 }
 
-lib::AppError read_failure(const std::filesystem::path& path, int error) {
-  return lib::AppError::Crypto{"read " + path.string() + ": " + std::strerror(error)};
-}
+// Far above any real vault (10,000 secrets seal to about 4 MB).
+constexpr std::size_t kSnapshotLimit = std::size_t{256} << 20;
 
+// The snapshot is only ever put in place by a rename, so anything but a
+// regular file at its name is not one.
 lib::Result<SecretBytes> read_whole(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return read_failure(path, errno);
-  SecretBytes bytes;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-  std::uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return read_failure(path, error);
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  ::close(fd);
+  auto bytes = lib::read_bounded_file<SecretBytes>(path, kSnapshotLimit, lib::Links::Refuse);
+  if (!bytes) return engine_error(bytes.error());
   return bytes;
 }
 

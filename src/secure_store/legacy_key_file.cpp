@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/bounded_file.h"
+
 namespace secure_store {
 namespace {
 
@@ -17,34 +19,30 @@ lib::AppError failure(const char* step, const std::filesystem::path& path, int e
   return lib::AppError::Crypto{std::string(step) + " " + path.string() + ": " + std::strerror(error)};
 }
 
-// Reads at most `limit` bytes, so that a huge file at that name costs
-// nothing; its length is reported all the same.
+lib::AppError read_failure(const lib::AppError& error) {
+  const auto* io = error.get_if<lib::AppError::Io>();
+  return lib::AppError::Crypto{io != nullptr ? lib::io_message(*io) : lib::to_string(error)};
+}
+
+// Reads at most `limit` bytes of a regular file, so that a huge file at
+// that name costs nothing (its length is reported all the same) and a FIFO
+// is not waited for.
 lib::Result<std::vector<std::uint8_t>> read_small_file(const std::filesystem::path& path, std::size_t limit,
-                                                       off_t& size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return failure("read", path, errno);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return failure("read", path, error);
-  }
-  size = info.st_size;
+                                                       std::uintmax_t& size) {
+  auto file = lib::open_regular_file(path, lib::Links::Follow);
+  if (!file) return read_failure(file.error());
+  size = file.value().size();
   std::vector<std::uint8_t> bytes(limit + 1);
   std::size_t filled = 0;
   while (filled < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
+    auto n = lib::read_some(file.value(), bytes.data() + filled, bytes.size() - filled, path);
+    if (!n) {
       sodium_memzero(bytes.data(), bytes.size());
-      return failure("read", path, error);
+      return read_failure(n.error());
     }
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
+    if (n.value() == 0) break;
+    filled += n.value();
   }
-  ::close(fd);
   bytes.resize(filled);
   return bytes;
 }
@@ -70,13 +68,13 @@ bool legacy_key_exists(const std::filesystem::path& path) {
 }
 
 lib::Result<BootKey> read_legacy_key(const std::filesystem::path& path) {
-  off_t size = 0;
+  std::uintmax_t size = 0;
   auto bytes = read_small_file(path, BootKey::kSize, size);
   if (!bytes) return bytes.error();
   std::vector<std::uint8_t>& content = bytes.value();
   if (content.size() != BootKey::kSize) {
     sodium_memzero(content.data(), content.size());
-    const auto length = content.size() > BootKey::kSize ? static_cast<std::uintmax_t>(size) : content.size();
+    const auto length = content.size() > BootKey::kSize ? size : content.size();
     return lib::AppError::Crypto{"boot password at " + path.string() + " has wrong length " + std::to_string(length) +
                                  " (want 32)"};
   }

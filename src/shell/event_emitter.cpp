@@ -50,8 +50,13 @@ void emit_event_text(WebKitWebView* view, const std::string& event, const EventT
   g_variant_builder_add(&args, "{sv}", "payload", borrowed_string(payload.text));
   g_variant_builder_add(&args, "{sv}", "posted", g_variant_new_double(payload.posted_ms));
   g_variant_builder_add(&args, "{sv}", "sent", g_variant_new_double(wall_clock_ms()));
-  webkit_web_view_call_async_javascript_function(view, kDispatch, -1, g_variant_builder_end(&args),
-                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
+  // The call only reads the arguments and never takes the floating
+  // reference: held and dropped here, or every event's payload (a frame's
+  // is a few hundred kilobytes) stays in memory for good.
+  GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&args));
+  webkit_web_view_call_async_javascript_function(view, kDispatch, -1, arguments, nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr);
+  g_variant_unref(arguments);
 }
 
 }  // namespace shell

@@ -36,16 +36,7 @@ std::string run_ok(const std::string& program, const std::vector<std::string>& a
   return run.value().out;
 }
 
-void write_hosts(const fs::path& db_path) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(db_path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "PRAGMA journal_mode = WAL; CREATE TABLE ssh_hosts (id INTEGER PRIMARY KEY, label TEXT);"
-                         "INSERT INTO ssh_hosts (label) VALUES ('alpha'), ('beta'), ('gamma');",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
-}
+void write_hosts(const fs::path& db_path) { backup::testing::write_tolmo_database(db_path, {"alpha", "beta", "gamma"}); }
 
 class BackupRoundTrip : public ::testing::Test {
  protected:

@@ -5,7 +5,7 @@ import os
 import subprocess
 import unittest
 
-from tolmo_e2e import RECORD_EVENTS, Desktop, WebDriver, finish_onboarding, wait_until
+from tolmo_e2e import RECORD_EVENTS, Desktop, WebDriver, app_processes, finish_onboarding, resident_mb, wait_until
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
@@ -104,6 +104,25 @@ class ShellTest(unittest.TestCase):
         wait_until("the second window to get its event", lambda: self.events())
         self.assertEqual(self.events(), [["e2e:ping", {"n": 1}]])
 
+    def test_delivered_events_leave_no_copy_behind(self):
+        # Every event reaches the page through one script call; a frame is a few hundred kilobytes, so a
+        # copy kept per call grew the program by a gigabyte over one long output.
+        d = self.driver
+        d.execute("window.__e2eBig = 0; window.__TOLMO__.listen('e2e:big', () => { window.__e2eBig += 1; });")
+        wait_until("the listener to be registered", lambda: d.invoke("e2e_echo")["ok"] is not None)
+        app = wait_until("the program's process", lambda: app_processes(self.desktop.env["TOLMO_DATA_DIR"]).get("app"))
+        before = resident_mb(app)
+        count, megabytes = 60, 1
+        self.assertEqual(d.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "const payload = 'x'.repeat(arguments[1] * 1000 * 1000);"
+            "(async () => { for (let i = 0; i < arguments[0]; i++)"
+            "  await window.__TOLMO__.invoke('plugin:event|emit_to', {target: 'main', event: 'e2e:big', payload}); })()"
+            ".then(() => done('sent'), e => done(String(e)));", count, megabytes), "sent")
+        wait_until("every event to arrive", lambda: d.execute("return window.__e2eBig;") == count)
+        grown = resident_mb(app) - before
+        self.assertLess(grown, count * megabytes / 2, f"the program grew by {grown:.0f} MB")
+
     def test_cancelled_close_keeps_the_window(self):
         d = self.driver
         d.execute(RECORD_EVENTS, "window:close_requested")
@@ -175,6 +194,9 @@ class ShellTest(unittest.TestCase):
             "PRAGMA writable_schema = ON": "PRAGMA writable_schema",
             f"ATTACH '{elsewhere}' AS x": "ATTACH",
             f"VACUUM INTO '{elsewhere}'": "VACUUM",
+            # Both stay in the file and run later, inside the page's own writes.
+            "CREATE TRIGGER wipe AFTER INSERT ON ssh_hosts BEGIN DELETE FROM ssh_hosts; END": "CREATE TRIGGER",
+            "CREATE VIEW everything AS SELECT * FROM ssh_hosts": "CREATE VIEW",
         }
         for query, what in refused.items():
             for op in ("select", "execute"):
@@ -185,6 +207,28 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(d.invoke("plugin:sql|select", {"db": db, "query": "SELECT count(*) AS n FROM ssh_hosts",
                                                         "values": []}), {"ok": [{"n": 0}]})
         self.assertEqual(d.invoke("plugin:app|version"), {"ok": "0.7.5"})
+
+    def test_sql_stops_endless_and_oversized_statements(self):
+        d = self.driver
+        db = "sqlite:" + os.path.join(self.desktop.env["TOLMO_DATA_DIR"], "tolmo.db")
+        self.assertEqual(d.invoke("plugin:sql|load", {"db": db}), {"ok": db})
+        endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) AS n FROM c"
+        # A query sent behind the endless one is answered once that one is stopped.
+        answers = d.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "const call = (query) => window.__TOLMO__.invoke('plugin:sql|select', {db: arguments[0], query, values: []})"
+            "  .then(v => ({ok: v}), e => ({err: String(e)}));"
+            "Promise.all([call(arguments[1]), call('SELECT count(*) AS n FROM ssh_hosts')]).then(done);",
+            db, endless)
+        self.assertEqual(answers, [{"err": "a statement from the page was stopped after 10 seconds"},
+                                   {"ok": [{"n": 0}]}])
+        self.assertEqual(d.invoke("plugin:sql|select", {"db": db, "query": "SELECT zeroblob(900000000) AS b",
+                                                        "values": []}),
+                         {"err": "a value larger than 8 MiB is not allowed in statements from the page"})
+        many = ("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 5) "
+                "SELECT printf('%.*c', 7000000, 'x') AS t FROM n")
+        self.assertEqual(d.invoke("plugin:sql|select", {"db": db, "query": many, "values": []}),
+                         {"err": "a result larger than 32 MiB is not allowed in statements from the page"})
 
     def test_clipboard_text_round_trips(self):
         text = "clipboard from xclip ✓"

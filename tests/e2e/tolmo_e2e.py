@@ -102,6 +102,36 @@ def running(pid):
         return False
 
 
+def app_processes(data_dir):
+    """The pids of the program ("app", the process named tolmo...) and of its first web process ("web"),
+    found by the data folder in their environment."""
+    found = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                env = f.read().split(b"\0")
+            with open(f"/proc/{pid}/comm") as f:
+                comm = f.read().strip()
+        except OSError:
+            continue
+        if b"TOLMO_DATA_DIR=" + data_dir.encode() not in env:
+            continue
+        if comm.startswith("tolmo"):
+            found["app"] = int(pid)
+        elif comm.startswith("WebKitWebProces"):
+            found.setdefault("web", int(pid))
+    return found
+
+
+def resident_mb(pid):
+    """A process's resident memory in MB."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "db/migration_runner.h"
+#include "db/schema_migrations.h"
+#include "db/sqlite_handle.h"
 #include "lib/tests/test_env.h"
 #include "process/captured_run.h"
 #include "secret_store/snapshot_file.h"
@@ -86,14 +89,44 @@ inline std::string stored_secret(const fs::path& data_dir, const std::string& na
   return value == nullptr ? std::string() : std::string(value->begin(), value->end());
 }
 
-// The bytes of a small SQLite database holding hosts with these labels, as
-// a backup carries its database.
+// Makes `path` a database of this build's schema holding hosts with these
+// labels, as the application leaves its database.
+inline void write_tolmo_database(const fs::path& path, const std::vector<std::string>& labels = {"alpha"}) {
+  {
+    auto handle = db::SqliteHandle::open(path, db::OpenMode::CreateIfMissing);
+    ASSERT_TRUE(handle) << lib::to_string(handle.error());
+    auto migrated = db::apply_migrations(handle.value(), db::schema_migrations());
+    ASSERT_TRUE(migrated) << lib::to_string(migrated.error());
+    for (const auto& label : labels) {
+      auto added = handle.value().exec("INSERT INTO ssh_hosts (label, hostname, username, auth_method, created_at, "
+                                       "updated_at) VALUES ('" + label + "', 'h', 'u', 'password', 'now', 'now');",
+                                       "add a host");
+      ASSERT_TRUE(added) << lib::to_string(added.error());
+    }
+  }
+  // Closed: the last connection has folded its journal into the file.
+  std::error_code ignored;
+  fs::remove(path.string() + "-wal", ignored);
+  fs::remove(path.string() + "-shm", ignored);
+}
+
+// The bytes of a small database of this build's schema holding hosts with
+// these labels, as a backup carries its database.
 inline std::string database_bytes(const std::vector<std::string>& labels = {"alpha"}) {
+  lib::testing::TempDir scratch;
+  write_tolmo_database(scratch.path() / "tolmo.db", labels);
+  return lib::testing::read_text(scratch.path() / "tolmo.db");
+}
+
+// The bytes of a sound SQLite database of another program: one table of
+// its own, no migration records.
+inline std::string foreign_database_bytes() {
   sqlite3* db = nullptr;
   EXPECT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-  std::string sql = "CREATE TABLE ssh_hosts (id INTEGER PRIMARY KEY, label TEXT);";
-  for (const auto& label : labels) sql += "INSERT INTO ssh_hosts (label) VALUES ('" + label + "');";
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes (body) "
+                             "VALUES ('not a host');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
   sqlite3_int64 size = 0;
   unsigned char* image = sqlite3_serialize(db, "main", &size, 0);
   std::string bytes(reinterpret_cast<const char*>(image), static_cast<std::size_t>(size));
@@ -136,11 +169,7 @@ class BackupTest : public ::testing::Test {
   // The data files of a used installation; the boot key in vault.key.
   void populate(const std::string& key_bytes = std::string(32, '\x5a')) {
     write_text(data() / "config.toml", "[theme]\nname = \"dark\"\n");
-    {
-      TestDb db(data() / "tolmo.db");
-      db.exec("CREATE TABLE ssh_hosts (id INTEGER PRIMARY KEY, label TEXT)");
-      db.exec("INSERT INTO ssh_hosts (label) VALUES ('alpha'), ('beta')");
-    }
+    write_tolmo_database(data() / "tolmo.db", {"alpha", "beta"});
     write_text(data() / "tolmo.vault", "sealed vault bytes");
     write_text(data() / "data_version", "1");
     write_text(data() / "vault.key", key_bytes);

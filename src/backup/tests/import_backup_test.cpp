@@ -94,6 +94,29 @@ std::string damaged_database() {
   return bytes;
 }
 
+// A database of this build's schema after `sql` ran on it.
+std::string altered_database(const std::string& sql) {
+  lib::testing::TempDir scratch;
+  const fs::path path = scratch.path() / "tolmo.db";
+  write_tolmo_database(path);
+  sqlite_cli(path, sql);
+  return read_text(path);
+}
+
+// A database left by an older build, which had only the first `count`
+// migrations.
+std::string older_database(std::size_t count) {
+  lib::testing::TempDir scratch;
+  const fs::path path = scratch.path() / "tolmo.db";
+  {
+    auto handle = db::SqliteHandle::open(path, db::OpenMode::CreateIfMissing);
+    EXPECT_TRUE(handle);
+    const auto& all = db::schema_migrations();
+    EXPECT_TRUE(db::apply_migrations(handle.value(), std::span(all).first(count)));
+  }
+  return read_text(path);
+}
+
 class ImportBackupTest : public BackupTest {
  protected:
   fs::path file() const { return work() / "in.tolmo"; }
@@ -291,6 +314,35 @@ TEST_F(ImportBackupTest, ArchivesThatWouldEraseTheLiveDataAreRefused) {
       {"damaged tolmo.db",
        [&] { write_text(file(), archive_of({{"manifest.json", lists_db}, {"tolmo.db", damaged_database()}})); },
        "backup database tolmo.db is damaged: \"*** in database main ***\\nPage 2: "},
+      {"another program's database",
+       [&] { write_text(file(), archive_of({{"manifest.json", lists_db}, {"tolmo.db", foreign_database_bytes()}})); },
+       "backup database tolmo.db is not a Tolmo database: it has no migration records"},
+      {"migration records without the hosts table",
+       [&] {
+         write_text(file(), archive_of({{"manifest.json", lists_db},
+                                        {"tolmo.db", altered_database("DROP TABLE ssh_hosts;")}}));
+       },
+       "backup database tolmo.db is not a Tolmo database: it has no table ssh_hosts"},
+      {"a hosts table without host names",
+       [&] {
+         write_text(file(), archive_of({{"manifest.json", lists_db},
+                                        {"tolmo.db", altered_database("ALTER TABLE ssh_hosts DROP COLUMN hostname;")}}));
+       },
+       "backup database tolmo.db is not a Tolmo database: its table ssh_hosts has no column hostname"},
+      {"a failed migration",
+       [&] {
+         write_text(file(), archive_of({{"manifest.json", lists_db},
+                                        {"tolmo.db", altered_database("UPDATE _tolmo_migrations SET success = 0 "
+                                                                      "WHERE version = 4;")}}));
+       },
+       "backup database tolmo.db is not a Tolmo database: migration 4 is recorded as failed"},
+      {"a gap in the records",
+       [&] {
+         write_text(file(), archive_of({{"manifest.json", lists_db},
+                                        {"tolmo.db", altered_database("DELETE FROM _tolmo_migrations "
+                                                                      "WHERE version = 2;")}}));
+       },
+       "backup database tolmo.db is not a Tolmo database: it records migration 3 but not migration 2 before it"},
       {"a listed file missing",
        [&] {
          write_text(file(), archive_of({{"manifest.json", manifest_listing(R"(["tolmo.db","tolmo.vault"])")},
@@ -307,6 +359,9 @@ TEST_F(ImportBackupTest, ArchivesThatWouldEraseTheLiveDataAreRefused) {
     EXPECT_EQ(contents_of(data()), live) << row.name;
   }
 
+  // An older build's database is taken: the next start migrates it forward.
+  write_text(file(), archive_of({{"manifest.json", lists_db}, {"tolmo.db", older_database(7)}}));
+  ASSERT_EQ(import_error(), "ok");
   write_text(file(), archive_of({{"manifest.json", lists_db}, {"tolmo.db", database_bytes({"restored"})}}));
   ASSERT_EQ(import_error(), "ok");
   ASSERT_TRUE(apply_pending_import());

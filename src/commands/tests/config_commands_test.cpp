@@ -93,14 +93,14 @@ TEST_F(ConfigCommandsTest, BadThemeColourFallsBackToItsDefault) {
 TEST_F(ConfigCommandsTest, TerminalPrefsWithoutShellClearIt) {
   harness.state().config->config.shell = "/bin/zsh";
   ASSERT_TRUE(config::Config::save(harness.state().config->config).ok());
-  const Answer answer = harness.call("set_terminal_prefs", R"({"prefs":{"font_family":"","font_size":0,
-      "line_height":-1,"login_shell":false,"scrollback_lines":0}})");
+  const Answer answer = harness.call("set_terminal_prefs", R"({"prefs":{"font_family":"","font_size":1,
+      "line_height":0.5,"login_shell":false,"scrollback_lines":0}})");
   ASSERT_TRUE(answer.ok) << answer.value;
   const json now = stored();
   EXPECT_EQ(now["shell"], json(nullptr));
   EXPECT_EQ(now["font_family"], "");
-  EXPECT_EQ(now["font_size"], 0.0);
-  EXPECT_EQ(now["line_height"], -1.0);
+  EXPECT_EQ(now["font_size"], 1.0);
+  EXPECT_EQ(now["line_height"], 0.5);
   EXPECT_EQ(now["scrollback_lines"], 0);
   EXPECT_EQ(file().find("\nshell ="), std::string::npos);
   EXPECT_EQ(reloaded().shell, std::nullopt);
@@ -117,6 +117,12 @@ TEST_F(ConfigCommandsTest, UnboundArgumentsChangeNothing) {
   const Case cases[] = {
       {"set_terminal_prefs", R"({"prefs":{"font_family":"x","line_height":1,"login_shell":true,"scrollback_lines":1}})",
        "invalid args `prefs` for command `set_terminal_prefs`: missing field `font_size`"},
+      {"set_terminal_prefs",
+       R"({"prefs":{"font_family":"x","font_size":0,"line_height":1,"login_shell":true,"scrollback_lines":1}})",
+       "config error: invalid value 0 for `font_size`: expected a number from 1 to 400"},
+      {"set_terminal_prefs",
+       R"({"prefs":{"font_family":"x","font_size":12,"line_height":-1,"login_shell":true,"scrollback_lines":1}})",
+       "config error: invalid value -1 for `line_height`: expected a number from 0.5 to 5"},
       {"set_theme", R"({"theme":{"palette":["#000"]}})",
        "invalid args `theme` for command `set_theme`: invalid length 1, expected an array of length 16"},
       {"set_keybindings", R"({"keybindings":{"copy":1}})",

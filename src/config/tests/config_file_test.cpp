@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
 
 #include "config/config.h"
@@ -184,6 +185,11 @@ TEST_F(ConfigFileTest, WrongTypesFailTheWholeFileAndLeaveItAlone) {
       {"[theme]\ncursor = true\n", "invalid type for `theme.cursor`: expected a string, found a boolean at line 2, column 10"},
       {"[ui]\nstartup_view = \"settings\"\n", "invalid type for `ui.startup_view`: expected \"terminal\" or \"home\", found a string at line 2, column 16"},
       {"[keybindings]\nsave = 3\n", "invalid type for `keybindings.save`: expected a string, found an integer at line 2, column 8"},
+      {"font_size = nan\n", "invalid value nan for `font_size`: expected a number from 1 to 400 at line 1, column 13"},
+      {"font_size = -inf\n", "invalid value -inf for `font_size`: expected a number from 1 to 400 at line 1, column 13"},
+      {"font_size = 0\n", "invalid value 0 for `font_size`: expected a number from 1 to 400 at line 1, column 13"},
+      {"line_height = inf\n", "invalid value inf for `line_height`: expected a number from 0.5 to 5 at line 1, column 15"},
+      {"line_height = 1e300\n", "invalid value 1e+300 for `line_height`: expected a number from 0.5 to 5 at line 1, column 15"},
   };
   for (const auto& c : cases) {
     write_text(file(), c.toml);
@@ -205,6 +211,37 @@ TEST_F(ConfigFileTest, StartUpFallsBackToDefaultsWithOneLine) {
   EXPECT_EQ(log.rfind("[config] load failed: config error: parse " + file().string() + ": ", 0), 0u) << log;
   EXPECT_EQ(log.find("; using defaults\n"), log.size() - 17);
   EXPECT_EQ(read_text(file()), broken);
+}
+
+// What stands at the name instead of a settings file is never waited for
+// nor read whole: start-up goes on with the defaults and leaves it there.
+TEST_F(ConfigFileTest, AFifoADeviceOrAHugeFileIsABrokenFile) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0); }, "not a regular file"},
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file()); }, "not a regular file"},
+      {"a 10 MB file",
+       [&] { write_text(file(), "# " + std::string(10u << 20, 'x') + "\n"); },
+       "larger than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    fs::create_directories(data());
+    fs::remove(file());
+    c.make();
+    config::SharedConfig shared;
+    shared.config.font_size = 99;
+    ::testing::internal::CaptureStderr();
+    config::load_or_defaults(shared);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shared.config, Config::defaults()) << c.what;
+    EXPECT_EQ(log.rfind("[config] load failed: io error: read " + file().string() + ": " + c.why, 0), 0u)
+        << c.what << ": " << log;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(file()))) << c.what;
+  }
 }
 
 // The user's settings in a file that failed to load survive the first

@@ -320,6 +320,10 @@ TEST(SqlSession, RefusesWhatReachesBeyondTheAppsTables) {
       {"PRAGMA user_version = 7", "PRAGMA user_version"},
       {"SELECT * FROM pragma_database_list", "PRAGMA database_list"},
       {"CREATE VIRTUAL TABLE notes USING fts4(body)", "CREATE VIRTUAL TABLE"},
+      {"CREATE TRIGGER wipe AFTER INSERT ON ssh_hosts BEGIN DELETE FROM ssh_hosts; END", "CREATE TRIGGER"},
+      {"CREATE TEMP TRIGGER wipe AFTER INSERT ON ssh_hosts BEGIN DELETE FROM ssh_hosts; END", "CREATE TRIGGER"},
+      {"CREATE VIEW notes AS SELECT 1", "CREATE VIEW"},
+      {"CREATE TEMP VIEW notes AS SELECT 1", "CREATE VIEW"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(error_text(session->execute(c.query, json::array())),
@@ -331,6 +335,28 @@ TEST(SqlSession, RefusesWhatReachesBeyondTheAppsTables) {
   EXPECT_EQ(sqlite3_cli(dir.db_file(), "SELECT count(*) FROM sqlite_master WHERE name = 'notes';"), "0\n");
   // The connection still serves plain statements after refusing.
   EXPECT_TRUE(session->execute("INSERT INTO sync_meta (key, value) VALUES ('k', 'v')", json::array()).ok());
+}
+
+TEST(SqlSession, ValuesAndResultsPastTheirLimitsFailAndTheConnectionGoesOn) {
+  TempDir dir;
+  auto session = open_or_fail(dir);
+  ASSERT_TRUE(session);
+  const std::string value_refused = "a value larger than 8 MiB is not allowed in statements from the page";
+  EXPECT_EQ(error_text(session->select("SELECT zeroblob(900000000) AS b", json::array())), value_refused);
+  EXPECT_EQ(error_text(session->execute("INSERT INTO sync_meta (key, value) VALUES ('k', zeroblob(9000000))",
+                                        json::array())),
+            value_refused);
+  EXPECT_EQ(error_text(session->execute("INSERT INTO sync_meta (key, value) VALUES ('k', $1)",
+                                        json::array({std::string(9000000, 'x')}))),
+            value_refused);
+  // Five texts of 7 MB each: every value is allowed, their sum is not.
+  EXPECT_EQ(error_text(session->select("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 5) "
+                                       "SELECT printf('%.*c', 7000000, 'x') AS t FROM n",
+                                       json::array())),
+            "a result larger than 32 MiB is not allowed in statements from the page");
+  auto under = session->select("SELECT length(printf('%.*c', 7000000, 'x')) AS n", json::array());
+  ASSERT_TRUE(under) << error_text(under);
+  EXPECT_EQ(under.value().dump(), R"([{"n":7000000}])");
 }
 
 TEST(SqlSession, AllowsPlainStatementsTransactionsAndSchemaReads) {

@@ -1,6 +1,7 @@
 #include "lib/data_version.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "lib/tests/test_env.h"
 
@@ -28,6 +29,17 @@ TEST(DataVersionTest, WriteAndReadBack) {
   ASSERT_TRUE(lib::write_data_version(dir.path(), 1).ok());
   EXPECT_EQ(lib::testing::read_text(dir.path() / "data_version"), "1");
   EXPECT_EQ(lib::read_data_version(dir.path()), 1u);
+}
+
+// A FIFO at the name is not waited for and a huge file is not read whole:
+// either counts as no marker.
+TEST(DataVersionTest, AFifoOrAHugeFileCountsAsVersionZero) {
+  lib::testing::TempDir fifo_dir;
+  ASSERT_EQ(::mkfifo((fifo_dir.path() / "data_version").c_str(), 0600), 0);
+  EXPECT_EQ(lib::read_data_version(fifo_dir.path()), 0u);
+  lib::testing::TempDir huge_dir;
+  lib::testing::write_text(huge_dir.path() / "data_version", "1" + std::string(1u << 20, ' '));
+  EXPECT_EQ(lib::read_data_version(huge_dir.path()), 0u);
 }
 
 TEST(DataVersionTest, WriteFailureIsConfigError) {

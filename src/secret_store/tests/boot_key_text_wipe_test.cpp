@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <sqlite3.h>
 #include <string.h>
 
 #include <atomic>
@@ -14,6 +13,7 @@
 #include "backup/apply_pending_import.h"
 #include "backup/export_backup.h"
 #include "backup/import_backup.h"
+#include "backup/tests/backup_test_support.h"
 #include "commands/tests/dispatch_harness.h"
 #include "lib/tests/test_env.h"
 
@@ -53,14 +53,6 @@ namespace {
 namespace fs = std::filesystem;
 using lib::testing::write_text;
 
-void write_database(const fs::path& path) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE ssh_hosts (id INTEGER PRIMARY KEY, label TEXT)", nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
-}
-
 TEST(BootKeyText, NoFreedBlockHoldsIt) {
   const lib::testing::TempDir work;
   // No Secret Service: the key comes from vault.key and goes back there.
@@ -69,7 +61,7 @@ TEST(BootKeyText, NoFreedBlockHoldsIt) {
   std::string key;
   for (int i = 0; i < 32; ++i) key.push_back(static_cast<char>(i));
   write_text(harness.data_dir() / "vault.key", key);
-  write_database(harness.data_dir() / "tolmo.db");
+  backup::testing::write_tolmo_database(harness.data_dir() / "tolmo.db");
   const fs::path file = work.path() / "backup.tolmo";
   const lib::testing::TempDir restored;
 

@@ -112,6 +112,25 @@ TEST(SnapshotFileTest, AFileThatDoesNotUnsealIsRefusedWithWhatIsWrong) {
             "crypto error: read " + (dir.path() / "absent").string() + ": No such file or directory");
 }
 
+// Only a snapshot put in place by a commit is read: a FIFO is not waited
+// for, and neither a link nor /dev/zero behind one is followed.
+TEST(SnapshotFileTest, AFifoOrALinkAtTheNameIsRefusedAtOnce) {
+  lib::testing::TempDir dir;
+  const auto fifo = dir.path() / "fifo.vault";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto link = dir.path() / "zero.vault";
+  std::filesystem::create_symlink("/dev/zero", link);
+  const std::pair<std::filesystem::path, std::string> cases[] = {
+      {fifo, "not a regular file"}, {link, "a symbolic link, not a regular file"}};
+  for (const auto& [path, why] : cases) {
+    Vault vault;
+    auto loaded = load_snapshot(vault, path, key_from(1));
+    ASSERT_FALSE(loaded) << path;
+    EXPECT_EQ(error_text(loaded.error()).rfind("crypto error: read " + path.string() + ": " + why, 0), 0u)
+        << error_text(loaded.error());
+  }
+}
+
 // The child process is killed at the given point of its commit; what it
 // committed before must still open, and nothing half-written may show.
 CommitPoint kill_point;

@@ -44,6 +44,21 @@ TEST(LegacyKeyFileTest, ReadsExactly32BytesAndNamesAnyOtherLength) {
   EXPECT_EQ(text(missing.error()), "crypto error: read " + (dir.path() / "none").string() + ": No such file or directory");
 }
 
+// Neither waits on a FIFO nor reads a device behind a link.
+TEST(LegacyKeyFileTest, AFifoOrADeviceIsNoKeyFile) {
+  lib::testing::TempDir dir;
+  const auto fifo = dir.path() / "vault.key";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto zero = dir.path() / "zero.key";
+  std::filesystem::create_symlink("/dev/zero", zero);
+  for (const auto& path : {fifo, zero}) {
+    auto key = read_legacy_key(path);
+    ASSERT_FALSE(key) << path;
+    EXPECT_EQ(text(key.error()).rfind("crypto error: read " + path.string() + ": not a regular file", 0), 0u)
+        << text(key.error());
+  }
+}
+
 TEST(LegacyKeyFileTest, IsCreatedNewWithMode0600AndNeverOverwritten) {
   lib::testing::TempDir dir;
   const auto path = dir.path() / "vault.key";
