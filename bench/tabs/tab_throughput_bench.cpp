@@ -144,29 +144,42 @@ class DiscardingEmitter final : public tab::EventEmitter {
   bool exited_ = false;
 };
 
-void BM_CatThroughLocalTab(benchmark::State& state) {
-  const Workload& w = workload();
-  auto registry = std::make_shared<tab::TabRegistry>();
-  registry->register_window("main", tab::WindowRole::InUse);
-  auto emitter = std::make_shared<DiscardingEmitter>();
-  emitter->registry = registry;
-  auto config = std::make_shared<config::SharedConfig>();
-  config->config.login_shell = false;
+// A registry with one window and what a local tab running `shell` needs.
+struct LocalTabBench {
+  std::shared_ptr<tab::TabRegistry> registry = std::make_shared<tab::TabRegistry>();
+  std::shared_ptr<DiscardingEmitter> emitter = std::make_shared<DiscardingEmitter>();
+  std::shared_ptr<config::SharedConfig> config = std::make_shared<config::SharedConfig>();
   tab::TabServices services;
-  services.emitter = emitter;
-  services.engine_factory = tab::binding_tab_engine_factory();
-  services.exiting = std::make_shared<std::atomic<bool>>(false);
   tab::LocalTabRequest request;
-  request.window_label = "main";
-  request.cols = COLS;
-  request.rows = ROWS;
-  request.shell = w.script.string();
-  request.scrollback_lines = 10000;
-  for (auto _ : state) {
+
+  explicit LocalTabBench(std::string shell) {
+    registry->register_window("main", tab::WindowRole::InUse);
+    emitter->registry = registry;
+    config->config.login_shell = false;
+    services.emitter = emitter;
+    services.engine_factory = tab::binding_tab_engine_factory();
+    services.exiting = std::make_shared<std::atomic<bool>>(false);
+    request.window_label = "main";
+    request.cols = COLS;
+    request.rows = ROWS;
+    request.shell = std::move(shell);
+    request.scrollback_lines = 10000;
+  }
+
+  std::uint64_t spawn() {
     auto id = tab::spawn_local_tab(registry, services, request, config);
     if (!id) std::abort();
-    emitter->wait_exit();
-    registry->forget(id.value());
+    return id.value();
+  }
+};
+
+void BM_CatThroughLocalTab(benchmark::State& state) {
+  const Workload& w = workload();
+  LocalTabBench bench(w.script.string());
+  for (auto _ : state) {
+    const auto id = bench.spawn();
+    bench.emitter->wait_exit();
+    bench.registry->forget(id);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.size()));
 }
@@ -192,31 +205,15 @@ void BM_LongLineMemory(benchmark::State& state) {
   const std::string script = dir + "/long-line";
   std::ofstream(script) << "#!/bin/sh\nhead -c 2000000000 /dev/zero | tr '\\0' a\n";
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-  auto registry = std::make_shared<tab::TabRegistry>();
-  registry->register_window("main", tab::WindowRole::InUse);
-  auto emitter = std::make_shared<DiscardingEmitter>();
-  emitter->registry = registry;
-  auto config = std::make_shared<config::SharedConfig>();
-  config->config.login_shell = false;
-  tab::TabServices services;
-  services.emitter = emitter;
-  services.engine_factory = tab::binding_tab_engine_factory();
-  services.exiting = std::make_shared<std::atomic<bool>>(false);
-  tab::LocalTabRequest request;
-  request.window_label = "main";
-  request.cols = COLS;
-  request.rows = ROWS;
-  request.shell = script;
-  request.scrollback_lines = 10000;
+  LocalTabBench bench(script);
   double after = 0;
   for (auto _ : state) {
-    auto id = tab::spawn_local_tab(registry, services, request, config);
-    if (!id) std::abort();
+    const auto id = bench.spawn();
     // As a window does with its prespawned tab once the page has measured it.
-    if (!registry->resize(id.value(), COLS + 1, ROWS + 1, 8, 16)) std::abort();
-    emitter->wait_exit();
+    if (!bench.registry->resize(id, COLS + 1, ROWS + 1, 8, 16)) std::abort();
+    bench.emitter->wait_exit();
     after = status_mb("VmRSS:");
-    registry->forget(id.value());
+    bench.registry->forget(id);
   }
   std::filesystem::remove_all(dir);
   state.counters["rss_before_mb"] = before;

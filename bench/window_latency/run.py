@@ -47,18 +47,7 @@ SHELL_NAMES = {"bash", "sh", "python3", "bench-shell.sh"}
 class BenchDesktop(Desktop):
     """The e2e desktop on a screen large enough for a 200 x 50 terminal."""
 
-    def _start_x(self):
-        read_fd, write_fd = os.pipe()
-        proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "2560x1440x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=self._log("xvfb.log"))
-        os.close(write_fd)
-        self.procs.append(proc)
-        with os.fdopen(read_fd) as f:
-            number = f.readline().strip()
-        if not number:
-            raise E2EError("Xvfb did not report a display number")
-        self.env["DISPLAY"] = ":" + number
+    SCREEN = "2560x1440x24"
 
 
 # ---- processes ----

@@ -141,6 +141,8 @@ def free_port():
 class Desktop:
     """Xvfb + openbox + a private D-Bus session, with temporary folders."""
 
+    SCREEN = "1600x1000x24"
+
     def __init__(self, artifacts):
         self.artifacts = artifacts
         os.makedirs(artifacts, exist_ok=True)
@@ -192,7 +194,7 @@ class Desktop:
         proc = subprocess.Popen(
             # -noreset: without it the server resets whenever its last client leaves,
             # and a client connecting just then (the window manager) loses its display.
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.SCREEN, "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=self._log("xvfb.log"))
         os.close(write_fd)
         self.procs.append(proc)
