@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "age/age_file.h"
 #include "age/age_header.h"
@@ -29,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   auto whole = age::age_decrypt(file, "fuzz");
 
-  std::size_t total = 0;
-  age::Decryptor decryptor("fuzz", [&](std::span<const std::uint8_t> piece) -> lib::Result<void> {
-    total += piece.size();
-    return {};
+  std::vector<std::uint8_t> plain;
+  age::Decryptor decryptor("fuzz", [&](std::size_t size) -> lib::Result<std::span<std::uint8_t>> {
+    plain.resize(plain.size() + size);
+    return std::span<std::uint8_t>(plain).last(size);
   });
   bool ok = true;
   for (std::size_t at = 0; ok && at < file.size(); at += split) {
@@ -40,6 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (ok) ok = static_cast<bool>(decryptor.finish());
   // Splitting never changes the outcome or the plaintext.
-  if (ok != whole.ok() || (ok && total != whole.value().size())) __builtin_trap();
+  if (ok != whole.ok() || (ok && plain != whole.value())) __builtin_trap();
   return 0;
 }

@@ -102,25 +102,34 @@ TEST(SftpConsumerTest, WithoutASubsystemTheConsumerIsUnavailableAndItsRequestsAr
   EXPECT_EQ(display(peer.list(12345, "/")), "ssh error: SFTP is not available on this connection");
 }
 
+// The relay cuts the client's first bytes after the server's answer to the
+// client's next message. On a busy machine some other message now and then
+// goes out before the channel open, and the cut then falls on the channel
+// open: such a try shows nothing, and another is made on a fresh connection.
 TEST(SftpConsumerTest, ASubsystemRequestThatCannotGoOutIsLoggedAsSuch) {
-  Sshd sshd(sftp_server());
-  ssh_fixture::TcpRelay relay(sshd.port());
-  SftpPeer peer;
-  auto config = sftp_host(sshd);
-  config.port = relay.port();
-  // A first panel's listing leaves the connection settled: what the server
-  // says after a login has been said and answered.
-  const auto first = peer.acquire(config);
-  ASSERT_TRUE(peer.wait_available(first));
-  ASSERT_TRUE(peer.list(first, "/"));
-  config.disable_sftp = true;
-  const auto id = peer.acquire(config);
-  // The channel opens; the connection breaks as the subsystem request goes out.
-  relay.cut_at_client_reply();
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(display(peer.list(id, "/")), "ssh error: SFTP is not connected");
-  const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("[sftp] subsystem request failed: request subsystem: "), std::string::npos) << log;
+  constexpr int kTries = 5;
+  std::string log;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    Sshd sshd(sftp_server());
+    ssh_fixture::TcpRelay relay(sshd.port());
+    SftpPeer peer;
+    auto config = sftp_host(sshd);
+    config.port = relay.port();
+    // A first panel's listing leaves the connection settled: what the server
+    // says after a login has been said and answered.
+    const auto first = peer.acquire(config);
+    ASSERT_TRUE(peer.wait_available(first));
+    ASSERT_TRUE(peer.list(first, "/"));
+    config.disable_sftp = true;
+    const auto id = peer.acquire(config);
+    // The channel opens; the connection breaks as the subsystem request goes out.
+    relay.cut_at_client_reply();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(display(peer.list(id, "/")), "ssh error: SFTP is not connected");
+    log = ::testing::internal::GetCapturedStderr();
+    if (log.find("[sftp] subsystem request failed: request subsystem: ") != std::string::npos) return;
+  }
+  ADD_FAILURE() << "no try logged the failed subsystem request; the last one logged:\n" << log;
 }
 
 TEST(SftpConsumerTest, SftpThatTheServerEndsComesBackOnTheSameConnectionAndWithTheNextSession) {

@@ -145,6 +145,10 @@ TEST(ConnectTest, FailedLoginsEndWithTheirTextAndKind) {
     // Failures found before the login never reach the server.
     if (c.error.find("parse private key") != std::string::npos || c.error.find("ssh-agent") != std::string::npos) {
       EXPECT_EQ(sshd.log_count("Failed "), failed_before);
+    } else if (c.kind == wire::SshErrorKind::Auth) {
+      // sshd may write its line after we have our answer: the next case
+      // counts from a log that holds it.
+      EXPECT_TRUE(sshd.wait_for_log("Failed ", 10s, failed_before + 1)) << sshd.log();
     }
   }
 }
