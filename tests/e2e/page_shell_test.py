@@ -39,6 +39,18 @@ class PageShellTest(unittest.TestCase):
     def pills(self):
         return self.driver.execute(TAB_PILLS)
 
+    def settled_pills(self, count):
+        """The pills once `count` of them stand still: none entering, the same places on two reads in a row."""
+        last = [None]
+
+        def still():
+            now = self.pills() if self.driver.execute(
+                "return !document.querySelector('.tab-strip .workspace-tab.tab-enter-active');") else None
+            same = now is not None and len(now) == count and now == last[0]
+            last[0] = now
+            return now if same else None
+        return wait_until(f"{count} pills standing still", still)
+
     def window_tabs(self, label):
         """The backend's tabs of a window, asked from that window's own page."""
         self.switch_to_label(label)
@@ -105,7 +117,7 @@ class PageShellTest(unittest.TestCase):
         _, xid = self.start()
         self.new_tab_by_key(xid)
         self.new_tab_by_key(xid)
-        first, second, third = wait_until("three pills", lambda: (lambda p: p if len(p) == 3 else None)(self.pills()))
+        first, second, third = self.settled_pills(3)
         self.drag(xid, third, [{"x": third["x"] - 10, "y": third["y"]}, {"x": first["x"] - 30, "y": first["y"]},
                                {"x": first["x"] - 40, "y": first["y"]}])
         wait_until("the dragged tab first", lambda: [p["id"] for p in self.pills()] ==
