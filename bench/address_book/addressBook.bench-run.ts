@@ -9,8 +9,8 @@
 // SQLite runs in the backend there, not on the page's thread, so the time
 // sql.js spends here is taken off the stall it falls into.
 
-import { flushPromises, mount } from "@vue/test-utils";
 import { it } from "vitest";
+import { createApp } from "vue";
 import { emptySyncDocument, type SyncDocument } from "../../ui/src/sync/syncDocument";
 import { groupEntry, hostEntry } from "../../ui/tests/support/syncEntries";
 import { MemoryDav, enableSync, openSyncPage, type SyncPage } from "../../ui/tests/support/syncPage";
@@ -120,10 +120,15 @@ it("address book at size", async () => {
 
   const HomeView = (await import("../../ui/src/views/home/HomeView.vue")).default;
   // Counting children, not matching selectors: the probe must cost next to nothing.
-  const cards = () => document.querySelector(".host-content")?.getElementsByTagName("article").length ?? 0;
+  let list: HTMLCollectionOf<Element> | null = null;
+  const cards = () => {
+    list ??= document.querySelector(".host-content")?.getElementsByTagName("article") ?? null;
+    return list?.length ?? 0;
+  };
+  // Mounted as the page mounts its views (a test mount would wrap every component).
+  const root = document.body.appendChild(document.createElement("div"));
   await measure("Home view: first cards drawn", async () => {
-    mount(HomeView, { attachTo: document.body });
-    await flushPromises();
+    createApp(HomeView).mount(root);
     while (cards() === 0) await nextTask();
   });
   await measure("Home view: every card drawn", async () => {

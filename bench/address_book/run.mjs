@@ -11,11 +11,17 @@ const { startVitest } = await import(`${ui}node_modules/vitest/dist/node.js`);
 const vitest = await startVitest(
   "test",
   [],
-  { root: ui, dir: here, include: ["**/addressBook.bench-run.ts"], testTimeout: 600_000, watch: false, pool: "forks", poolOptions: { forks: { execArgv: process.env.PROF ? ["--cpu-prof", "--cpu-prof-dir=/tmp/prof"] : [] } } },
   {
-    resolve: { alias: { "@vue/test-utils": `${ui}node_modules/@vue/test-utils` } },
-    server: { fs: { allow: [ui, here] } },
+    root: ui,
+    dir: here,
+    include: ["**/addressBook.bench-run.ts"],
+    testTimeout: 600_000,
+    watch: false,
+    // PROF=DIR writes a CPU profile of the run into DIR.
+    pool: "forks",
+    poolOptions: { forks: { execArgv: process.env.PROF ? ["--cpu-prof", `--cpu-prof-dir=${process.env.PROF}`] : [] } },
   },
+  { server: { fs: { allow: [ui, here] } } },
 );
 await vitest?.close();
 process.exit(vitest?.state.getCountOfFailedTests() ? 1 : 0);
