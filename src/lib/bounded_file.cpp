@@ -36,7 +36,7 @@ Result<RegularFile> open_regular_file(const std::filesystem::path& path, Links l
     ::close(fd);
     return refused(path, std::errc::invalid_argument, "not a regular file");
   }
-  return RegularFile(fd, static_cast<std::uintmax_t>(info.st_size));
+  return RegularFile(fd, static_cast<std::uintmax_t>(info.st_size), static_cast<std::uint32_t>(info.st_mode));
 }
 
 Result<std::size_t> read_some(const RegularFile& file, void* into, std::size_t count,

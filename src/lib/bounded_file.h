@@ -15,22 +15,26 @@ enum class Links { Follow, Refuse };
 // A regular file open for reading, closed when it goes away.
 class RegularFile {
  public:
-  RegularFile(RegularFile&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
+  RegularFile(RegularFile&& other) noexcept : fd_(other.fd_), size_(other.size_), mode_(other.mode_) {
+    other.fd_ = -1;
+  }
   RegularFile(const RegularFile&) = delete;
   RegularFile& operator=(const RegularFile&) = delete;
   RegularFile& operator=(RegularFile&&) = delete;
   ~RegularFile();
 
   int fd() const { return fd_; }
-  // The size when it was opened.
+  // The size and the mode bits (st_mode) when it was opened.
   std::uintmax_t size() const { return size_; }
+  std::uint32_t mode() const { return mode_; }
 
  private:
   friend Result<RegularFile> open_regular_file(const std::filesystem::path& path, Links links);
-  RegularFile(int fd, std::uintmax_t size) : fd_(fd), size_(size) {}
+  RegularFile(int fd, std::uintmax_t size, std::uint32_t mode) : fd_(fd), size_(size), mode_(mode) {}
 
   int fd_;
   std::uintmax_t size_;
+  std::uint32_t mode_;
 };
 
 // Opens a file without waiting (a FIFO at the name would otherwise block

@@ -22,34 +22,26 @@ lib::AppError not_a_regular_file(const std::filesystem::path& path) {
 lib::Result<std::unique_ptr<LocalFileSource>> LocalFileSource::open(const std::filesystem::path& path) {
   // A link could lead to /dev/zero and a FIFO would block the transfer
   // thread: neither is followed or waited for, only regular files are read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0 && errno == ELOOP) return not_a_regular_file(path);
-  if (fd < 0) return lib::AppError::last_os_error("open " + path.string());
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    auto error = lib::AppError::last_os_error("stat " + path.string());
-    ::close(fd);
-    return error;
+  auto file = lib::open_regular_file(path, lib::Links::Refuse);
+  if (!file) {
+    const auto* io = file.error().get_if<lib::AppError::Io>();
+    if (!io) return file.error();
+    if (io->code == std::errc::too_many_symbolic_link_levels || io->code == std::errc::invalid_argument) {
+      return not_a_regular_file(path);
+    }
+    return lib::AppError::Io{io->code, "open " + path.string()};
   }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return not_a_regular_file(path);
-  }
-  return std::unique_ptr<LocalFileSource>(
-      new LocalFileSource(fd, path, st.st_mode & 0777, static_cast<std::uint64_t>(st.st_size)));
+  return std::unique_ptr<LocalFileSource>(new LocalFileSource(std::move(file).value(), path));
 }
-
-LocalFileSource::~LocalFileSource() { ::close(fd_); }
 
 lib::Result<std::optional<std::string>> LocalFileSource::next() {
   std::string piece(sftp::TRANSFER_CHUNK_BYTES, '\0');
   std::size_t filled = 0;
   while (filled < piece.size()) {
-    const ssize_t n = ::read(fd_, piece.data() + filled, piece.size() - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return lib::AppError::last_os_error("read " + path_.string());
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
+    auto n = lib::read_some(file_, piece.data() + filled, piece.size() - filled, path_);
+    if (!n) return n.error();
+    if (n.value() == 0) break;
+    filled += n.value();
   }
   if (filled == 0) return std::optional<std::string>();
   piece.resize(filled);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "lib/bounded_file.h"
 #include "lib/temp_file.h"
 #include "ssh/sftp/copy_loop.h"
 
@@ -17,22 +18,19 @@ namespace ssh {
 class LocalFileSource final : public ChunkSource {
  public:
   static lib::Result<std::unique_ptr<LocalFileSource>> open(const std::filesystem::path& path);
-  ~LocalFileSource() override;
 
   lib::Result<std::optional<std::string>> next() override;
   // The file's permission bits (mode & 0777).
-  std::uint32_t permissions() const { return permissions_; }
+  std::uint32_t permissions() const { return file_.mode() & 0777; }
   // The file's length when it was opened.
-  std::uint64_t size() const { return size_; }
+  std::uint64_t size() const { return file_.size(); }
 
  private:
-  LocalFileSource(int fd, std::filesystem::path path, std::uint32_t permissions, std::uint64_t size)
-      : fd_(fd), path_(std::move(path)), permissions_(permissions), size_(size) {}
+  LocalFileSource(lib::RegularFile file, std::filesystem::path path)
+      : file_(std::move(file)), path_(std::move(path)) {}
 
-  int fd_;
+  lib::RegularFile file_;
   std::filesystem::path path_;
-  std::uint32_t permissions_;
-  std::uint64_t size_;
 };
 
 // A local file written under a temporary name beside `target`, which it
