@@ -50,6 +50,8 @@ bool PacketReader::string(std::string_view& out) {
   return take(length, "a string", out);
 }
 
+bool PacketReader::bytes(std::size_t count, std::string_view& out) { return take(count, "a field", out); }
+
 bool PacketReader::fits(std::uint64_t count, std::size_t min_item_bytes) {
   if (failed()) return false;
   if (min_item_bytes != 0 && count > rest_.size() / min_item_bytes) {

@@ -20,6 +20,8 @@ class PacketReader {
   bool u64(std::uint64_t& out);
   // A u32 length followed by that many bytes; the view points into the packet.
   bool string(std::string_view& out);
+  // The next `count` bytes as they are.
+  bool bytes(std::size_t count, std::string_view& out);
   // Whether `count` items of at least `min_item_bytes` each can still follow:
   // the check to make before reserving room for a count from the peer.
   bool fits(std::uint64_t count, std::size_t min_item_bytes);
@@ -28,6 +30,8 @@ class PacketReader {
   void fail(std::string reason);
 
   std::size_t remaining() const { return rest_.size(); }
+  // What has not been read yet.
+  std::string_view rest() const { return rest_; }
   bool failed() const { return !failure_.empty(); }
   // Why the first read failed, e.g. "a string of 9 bytes runs past the end".
   const std::string& failure() const { return failure_; }

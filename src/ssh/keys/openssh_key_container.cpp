@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include "sftp/packet_reader.h"
 #include "ssh/keys/ssh_wire.h"
 
 namespace ssh::keys {
@@ -41,25 +42,23 @@ std::optional<OpensshKeyContainer> parse_openssh_key(std::string_view text) {
   if (text.size() > MAX_KEY_TEXT_BYTES) return std::nullopt;
   auto bytes = armoured_bytes(text);
   if (!bytes) return std::nullopt;
-  WireReader in(*bytes);
-  auto magic = in.bytes(CONTAINER_MAGIC.size());
-  if (!magic || as_text(*magic) != CONTAINER_MAGIC) return std::nullopt;
-  auto cipher = in.string();
-  auto kdf = in.string();
-  auto kdf_options = in.string();
-  auto key_count = in.u32();
+  // The container speaks SSH's wire forms, as SFTP packets do.
+  sftp::PacketReader in(as_text(*bytes));
+  std::string_view magic, cipher, kdf, kdf_options, public_key, private_section;
+  std::uint32_t key_count = 0;
+  if (!in.bytes(CONTAINER_MAGIC.size(), magic) || magic != CONTAINER_MAGIC) return std::nullopt;
   // OpenSSH writes, and reads, exactly one key per file.
-  if (!cipher || !kdf || !kdf_options || key_count != 1u) return std::nullopt;
-  auto public_key = in.string();
-  auto private_section = in.string();
-  if (!public_key || !private_section) return std::nullopt;
+  if (!in.string(cipher) || !in.string(kdf) || !in.string(kdf_options) || !in.u32(key_count) || key_count != 1u ||
+      !in.string(public_key) || !in.string(private_section)) {
+    return std::nullopt;
+  }
   OpensshKeyContainer container;
-  container.cipher = as_text(*cipher);
-  container.kdf = as_text(*kdf);
-  container.kdf_options = field_copy<std::vector<std::uint8_t>>(*kdf_options);
-  container.public_key = field_copy<std::vector<std::uint8_t>>(*public_key);
-  container.private_section = field_copy<KeyBytes>(*private_section);
-  container.trailer = field_copy<std::vector<std::uint8_t>>(in.rest());
+  container.cipher = cipher;
+  container.kdf = kdf;
+  container.kdf_options = field_copy<std::vector<std::uint8_t>>(as_bytes(kdf_options));
+  container.public_key = field_copy<std::vector<std::uint8_t>>(as_bytes(public_key));
+  container.private_section = field_copy<KeyBytes>(as_bytes(private_section));
+  container.trailer = field_copy<std::vector<std::uint8_t>>(as_bytes(in.rest()));
   return container;
 }
 

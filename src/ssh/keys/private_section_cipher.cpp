@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ssh/keys/bcrypt_pbkdf.h"
+#include "sftp/packet_reader.h"
 #include "ssh/keys/ssh_wire.h"
 
 namespace ssh::keys {
@@ -96,20 +97,20 @@ struct BcryptOptions {
 };
 
 std::optional<BcryptOptions> bcrypt_options(const OpensshKeyContainer& c) {
-  WireReader in(c.kdf_options);
-  auto salt = in.string();
-  auto rounds = in.u32();
-  if (!salt || !rounds || !in.at_end() || salt->empty()) return std::nullopt;
-  return BcryptOptions{*salt, *rounds};
+  sftp::PacketReader in(as_text(c.kdf_options));
+  std::string_view salt;
+  std::uint32_t rounds = 0;
+  if (!in.string(salt) || !in.u32(rounds) || in.remaining() != 0 || salt.empty()) return std::nullopt;
+  return BcryptOptions{as_bytes(salt), rounds};
 }
 
 // Both check numbers at the start of a private section are equal only
 // under the right key.
 bool check_numbers_match(const KeyBytes& section) {
-  WireReader in(section);
-  auto first = in.u32();
-  auto second = in.u32();
-  return first && second && *first == *second;
+  sftp::PacketReader in(as_text(section));
+  std::uint32_t first = 0;
+  std::uint32_t second = 0;
+  return in.u32(first) && in.u32(second) && first == second;
 }
 
 KeyProblem damaged_container() { return not_a_key("the OpenSSH private key text is damaged"); }
