@@ -104,6 +104,8 @@ function repliesAsTasks(page: SyncPage): void {
 }
 
 it("address book at size", async () => {
+  // Vue's development build registers its hot-reload runtime; the window's build has none.
+  if ("__VUE_HMR_RUNTIME__" in globalThis) throw new Error("the benchmark runs Vue's development build, not the window's");
   const dav = new MemoryDav();
   dav.write(JSON.stringify(largeDocument()));
   const page = await openSyncPage(dav.command);
