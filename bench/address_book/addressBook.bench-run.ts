@@ -148,14 +148,18 @@ it("address book at size", async () => {
   if (engine.status.lastSyncError) throw new Error(`sync failed: ${engine.status.lastSyncError}`);
 
   const HomeView = (await import("../../ui/src/views/home/HomeView.vue")).default;
-  // The cards are the children of the list's blocks. Counting children costs
-  // next to nothing; a live collection (getElementsByTagName) is walked again
-  // after every change in happy-dom and would cost the page a stall per look.
+  // The cards are the children of the list's blocks (or of the list itself, as
+  // the page drew them before blocks). Counting children costs next to
+  // nothing; a live collection (getElementsByTagName) is walked again after
+  // every change in happy-dom and would cost the page a stall per look.
   let content: Element | null = null;
   const cards = () => {
     content ??= document.querySelector(".host-content");
     let count = 0;
-    for (const child of content?.children ?? []) if (child.classList.contains("host-block")) count += child.childElementCount;
+    for (const child of content?.children ?? []) {
+      if (child.classList.contains("host-block")) count += child.childElementCount;
+      else if (child.classList.contains("host-card")) count += 1;
+    }
     return count;
   };
   // Mounted as the page mounts its views (a test mount would wrap every component).
