@@ -1,7 +1,8 @@
 // The address book at a size people reach: 5,000 hosts in 500 groups (chains
 // nested 10 deep) plus one chain of 8,000 groups, arriving by sync on an empty
 // device, then the Home view drawn and the palette searched. Each step prints
-// its wall time and the longest stretch the page's event loop was held.
+// its wall time, the longest task and the longest turn of Node's event loop
+// (every task due at once, see `taskBoundary`).
 //
 // The database is a real SQLite (sql.js) with the project's migrations; every
 // SQL reply arrives as its own task, as the shell's replies do, so a step
@@ -22,12 +23,34 @@ const CHAIN_DEPTH = 10;
 const DEEP_CHAIN = 8_000;
 const QUERY = "web-42";
 
-const nextTask = () => new Promise<void>((resolve) => setImmediate(resolve));
-
 /** Milliseconds spent inside sql.js so far. */
 let sqlMs = 0;
 
-/** The longest gap between turns of the event loop while `work` runs. */
+/**
+ * Tasks as the window runs them: every timer and immediate callback with the
+ * microtasks after it, up to the start of the next callback. Node runs every
+ * due callback in one turn of its loop, where a browser runs each as its own
+ * task and may draw between them, so a task is the window's unit of stall.
+ */
+const tasks = { start: 0, sqlAtStart: 0, longest: 0 };
+function taskBoundary(): void {
+  const now = performance.now();
+  tasks.longest = Math.max(tasks.longest, now - tasks.start - (sqlMs - tasks.sqlAtStart));
+  tasks.start = now;
+  tasks.sqlAtStart = sqlMs;
+}
+for (const name of ["setTimeout", "setImmediate"] as const) {
+  const schedule = globalThis[name] as (fn: (...args: unknown[]) => void, ...rest: unknown[]) => unknown;
+  (globalThis as Record<string, unknown>)[name] = (fn: (...args: unknown[]) => void, ...rest: unknown[]) =>
+    schedule((...args: unknown[]) => {
+      taskBoundary();
+      fn(...args);
+    }, ...rest);
+}
+
+const nextTask = () => new Promise<void>((resolve) => setImmediate(resolve));
+
+/** The longest turn of the event loop and the longest task while `work` runs. */
 async function measure(name: string, work: () => Promise<void>): Promise<void> {
   let longest = 0;
   let last = performance.now();
@@ -42,11 +65,15 @@ async function measure(name: string, work: () => Promise<void>): Promise<void> {
   };
   setImmediate(tick);
   const start = performance.now();
+  Object.assign(tasks, { start, sqlAtStart: sqlMs, longest: 0 });
   await work();
   running = false;
+  taskBoundary();
   const wall = performance.now() - start;
   longest = Math.max(longest, performance.now() - last - (sqlMs - sqlAtLast));
-  console.log(`${name.padEnd(34)} wall ${wall.toFixed(0).padStart(7)} ms   longest stall ${longest.toFixed(1).padStart(8)} ms`);
+  console.log(
+    `${name.padEnd(34)} wall ${wall.toFixed(0).padStart(6)} ms   longest task ${tasks.longest.toFixed(1).padStart(6)} ms   longest loop turn ${longest.toFixed(1).padStart(6)} ms`,
+  );
 }
 
 function largeDocument(): SyncDocument {
@@ -104,6 +131,8 @@ function repliesAsTasks(page: SyncPage): void {
 }
 
 it("address book at size", async () => {
+  // Vue's development build registers its hot-reload runtime; the window's build has none.
+  if ("__VUE_HMR_RUNTIME__" in globalThis) throw new Error("the benchmark runs Vue's development build, not the window's");
   const dav = new MemoryDav();
   dav.write(JSON.stringify(largeDocument()));
   const page = await openSyncPage(dav.command);
@@ -119,11 +148,19 @@ it("address book at size", async () => {
   if (engine.status.lastSyncError) throw new Error(`sync failed: ${engine.status.lastSyncError}`);
 
   const HomeView = (await import("../../ui/src/views/home/HomeView.vue")).default;
-  // Counting children, not matching selectors: the probe must cost next to nothing.
-  let list: HTMLCollectionOf<Element> | null = null;
+  // The cards are the children of the list's blocks (or of the list itself, as
+  // the page drew them before blocks). Counting children costs next to
+  // nothing; a live collection (getElementsByTagName) is walked again after
+  // every change in happy-dom and would cost the page a stall per look.
+  let content: Element | null = null;
   const cards = () => {
-    list ??= document.querySelector(".host-content")?.getElementsByTagName("article") ?? null;
-    return list?.length ?? 0;
+    content ??= document.querySelector(".host-content");
+    let count = 0;
+    for (const child of content?.children ?? []) {
+      if (child.classList.contains("host-block")) count += child.childElementCount;
+      else if (child.classList.contains("host-card")) count += 1;
+    }
+    return count;
   };
   // Mounted as the page mounts its views (a test mount would wrap every component).
   const root = document.body.appendChild(document.createElement("div"));

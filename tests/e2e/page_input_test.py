@@ -72,6 +72,25 @@ class PageInputTest(unittest.TestCase):
         self.desktop.key("ctrl+shift+v")
         wait_until("the whole paste at cat -v", lambda: self.frame_shows(tab, "^[[200~echo pasted-$((6*7))^[[201~"))
 
+    def test_keys_typed_after_escape_closed_the_notification_panel_reach_the_shell_alone(self):
+        tab, xid = self.start()
+        self.run_in_tab(tab, "cat -v")
+        wait_until("cat reading the terminal", lambda: (self.driver.invoke(
+            "tab_foreground_process", {"tabId": tab}).get("ok") or {}).get("name") == "cat")
+        self.driver.dom_click(".bell-button")
+        wait_until("the notification panel open", lambda: self.driver.execute(
+            "return document.querySelector('.notification-panel') !== null;"))
+        self.desktop.key("Escape")
+        wait_until("the notification panel closed", lambda: self.driver.execute(
+            "return document.querySelector('.notification-panel') === null;"))
+        self.desktop.click_at(xid, {"x": 480, "y": 300})
+        self.desktop.type_text("clear")
+        self.desktop.key("Return")
+        # The terminal echoes control bytes as ^x, and cat -v prints them so: an Escape that reached the
+        # shell would stand before the word both times.
+        wait_until("cat's copy of the typed line", lambda: self.frame_shows(tab, "clear", times=2))
+        self.assertFalse(self.frame_shows(tab, "^["), frame_text(self.latest_frame(tab)))
+
     def test_every_new_tab_press_opens_a_tab_while_the_machine_is_loaded(self):
         tab, _ = self.start()
         self.load_the_machine()

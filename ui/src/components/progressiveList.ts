@@ -1,12 +1,15 @@
-// A long list drawn a slice at a time: the first rows appear at once and the
-// rest follow in slices sized to a frame's worth of work, so thousands of rows
-// never hold the page. Rows that did not change keep their object, so a
-// reload redraws only what is new.
+// A long list drawn a slice at a time: the first few rows appear at once and
+// the rest follow in slices sized by the time the last one took, so thousands
+// of rows never hold the page. A slice at most doubles the last, so one quick
+// slice (rows already cached, a warm engine) does not make the next one long.
+// Rows that did not change keep their object, so a reload redraws only what is
+// new.
 
 import { computed, nextTick, onBeforeUnmount, ref, watch, type Ref } from "vue";
 
-const FIRST_SLICE = 30;
-const SLICE_BUDGET_MS = 25;
+/** Rows drawn at once unless the caller asks for more (e.g. a panel's screenful). */
+const FIRST_SLICE = 10;
+const SLICE_BUDGET_MS = 16;
 const MAX_SLICE = 2_000;
 
 export interface ProgressiveList<T> {
@@ -16,9 +19,9 @@ export interface ProgressiveList<T> {
   reveal(rows: number): void;
 }
 
-export function progressiveList<T>(source: Ref<readonly T[]>): ProgressiveList<T> {
-  const count = ref(FIRST_SLICE);
-  let slice = FIRST_SLICE;
+export function progressiveList<T>(source: Ref<readonly T[]>, firstRows = FIRST_SLICE): ProgressiveList<T> {
+  const count = ref(firstRows);
+  let slice = firstRows;
   let timer: ReturnType<typeof setTimeout> | null = null;
 
   function grow(): void {
@@ -28,7 +31,7 @@ export function progressiveList<T>(source: Ref<readonly T[]>): ProgressiveList<T
     count.value += slice;
     void nextTick(() => {
       const spent = Math.max(1, performance.now() - started);
-      slice = Math.max(1, Math.min(MAX_SLICE, Math.floor(slice * (SLICE_BUDGET_MS / spent))));
+      slice = Math.max(1, Math.min(MAX_SLICE, slice * 2, Math.floor(slice * (SLICE_BUDGET_MS / spent))));
       schedule();
     });
   }
@@ -47,6 +50,32 @@ export function progressiveList<T>(source: Ref<readonly T[]>): ProgressiveList<T
       count.value = Math.max(count.value, rows);
     },
   };
+}
+
+const BLOCK_ROWS = 50;
+
+/**
+ * The rows cut into blocks of 50, each block the same array as before while
+ * it holds the same rows: a block drawn under a memo is skipped whole, so a
+ * new slice costs the blocks it touches, not every row drawn so far.
+ */
+export function rowBlocks<T>(rows: Readonly<Ref<readonly T[]>>): Readonly<Ref<readonly (readonly T[])[]>> {
+  let earlier: readonly (readonly T[])[] = [];
+  return computed(() => {
+    const all = rows.value;
+    const blocks: (readonly T[])[] = [];
+    for (let start = 0; start < all.length; start += BLOCK_ROWS) {
+      const block = all.slice(start, start + BLOCK_ROWS);
+      const old = earlier[blocks.length];
+      blocks.push(old && sameRows(old, block) ? old : block);
+    }
+    earlier = blocks;
+    return blocks;
+  });
+}
+
+function sameRows<T>(a: readonly T[], b: readonly T[]): boolean {
+  return a.length === b.length && a.every((row, i) => row === b[i]);
 }
 
 /** `next` with every row that equals its earlier self (same id, same fields) replaced by that earlier object. */

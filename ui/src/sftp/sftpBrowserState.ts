@@ -205,14 +205,24 @@ export function createSftpBrowser(
     return backend.sftpDownload(id, entry.path, local, transfer).catch((err) => failTransfer(transfer, clean(err)));
   }
 
+  /** A file dialog's answer; a dialog that fails shows why in the error line and chooses nothing. */
+  async function ask<T>(dialog: () => Promise<T>): Promise<T | null> {
+    try {
+      return await dialog();
+    } catch (err) {
+      state.error = clean(err);
+      return null;
+    }
+  }
+
   async function chooseFolder(): Promise<string | null> {
-    const picked = await shell().dialog.open({ directory: true });
+    const picked = await ask(() => shell().dialog.open({ directory: true }));
     return typeof picked === "string" ? picked.replace(/\/+$/, "") : null;
   }
 
   async function downloadChosen(subjects: SftpEntry[]): Promise<void> {
     if (subjects.length === 1 && !subjects[0].is_dir) {
-      const local = await shell().dialog.save({ defaultPath: subjects[0].name });
+      const local = await ask(() => shell().dialog.save({ defaultPath: subjects[0].name }));
       if (local) await download(subjects[0], local);
       return;
     }
@@ -232,7 +242,7 @@ export function createSftpBrowser(
   }
 
   async function uploadChosen(folders: boolean): Promise<void> {
-    const picked = await shell().dialog.open({ multiple: true, directory: folders });
+    const picked = await ask(() => shell().dialog.open({ multiple: true, directory: folders }));
     if (picked === null) return;
     const target = state.cwd;
     await Promise.all((Array.isArray(picked) ? picked : [picked]).map((local) => upload(local, target)));

@@ -3,6 +3,8 @@
 // equal texts on every device, so the text serves for equality, for the
 // merge's tie-break and as the uploaded form.
 
+import { workSlices } from "./workSlices";
+
 export function canonicalJson(value: unknown): string {
   if (value === undefined || value === null) return "null";
   if (Array.isArray(value)) return `[${value.map(canonicalJson).join(",")}]`;
@@ -16,17 +18,13 @@ export function canonicalJson(value: unknown): string {
   return JSON.stringify(value) ?? "null";
 }
 
-const SLICE_MS = 20;
-
-const pause = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-
 /**
  * The same text as `canonicalJson(doc)` for a document whose members are
- * id maps, written entry by entry with a pause after each slice of work, so
- * a document of tens of thousands of entries never holds the page.
+ * id maps, written entry by entry in slices of work (`workSlices`), so a
+ * document of tens of thousands of entries never holds the page.
  */
 export async function canonicalJsonInSlices(doc: object): Promise<string> {
-  let sliceEnds = performance.now() + SLICE_MS;
+  const breathe = workSlices();
   const members: string[] = [];
   const record = doc as Record<string, unknown>;
   for (const name of Object.keys(record).sort()) {
@@ -39,9 +37,7 @@ export async function canonicalJsonInSlices(doc: object): Promise<string> {
     const entries: string[] = [];
     for (const id of Object.keys(map).sort()) {
       entries.push(`${JSON.stringify(id)}:${canonicalJson(map[id])}`);
-      if (performance.now() < sliceEnds) continue;
-      await pause();
-      sliceEnds = performance.now() + SLICE_MS;
+      await breathe();
     }
     members.push(`${JSON.stringify(name)}:{${entries.join(",")}}`);
   }

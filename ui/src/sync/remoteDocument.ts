@@ -1,6 +1,8 @@
 // Reading the document another device uploaded. Everything in it is checked
 // before the cycle writes anything: a wrong type anywhere fails the cycle
-// with the path of the first bad value, and nothing is applied.
+// with the path of the first bad value, and nothing is applied. The checks
+// run entry by entry in slices of work, so a document of tens of thousands
+// of entries never holds the page; JSON.parse reads the text in one piece.
 
 import {
   emptySyncDocument,
@@ -12,6 +14,7 @@ import {
   type SyncHostEntry,
   type SyncKeyEntry,
 } from "./syncDocument";
+import { workSlices } from "./workSlices";
 
 export const NOT_JSON = "remote sync document is not valid JSON";
 export const NEWER_FORMAT =
@@ -121,18 +124,24 @@ const hostEntry = entry<SyncHostEntry>({
   updated_at: text,
 });
 
-function members<T>(value: unknown, path: string, check: (v: unknown, path: string) => T): IdMap<T> {
+async function members<T>(
+  value: unknown,
+  path: string,
+  check: (v: unknown, path: string) => T,
+  breathe: () => Promise<void>,
+): Promise<IdMap<T>> {
   const out = idMap<T>();
   if (value === undefined || value === null) return out;
   if (!isRecord(value)) fail(path);
   for (const id of Object.keys(value)) {
     if (id.length > MOST_ID_CHARS) throw new Error(tooLongAt(`${path} (an id)`, MOST_ID_CHARS) + " characters");
     out[id] = check(value[id], `${path}.${id}`);
+    await breathe();
   }
   return out;
 }
 
-export function parseRemoteDocument(textOfDocument: string): SyncDocument {
+export async function parseRemoteDocument(textOfDocument: string): Promise<SyncDocument> {
   let parsed: unknown;
   try {
     parsed = JSON.parse(textOfDocument);
@@ -142,11 +151,12 @@ export function parseRemoteDocument(textOfDocument: string): SyncDocument {
   if (parsed === null) return emptySyncDocument();
   if (!isRecord(parsed)) throw new Error(invalidAt("(document)"));
   if (typeof parsed.format === "number" && parsed.format > 1) throw new Error(NEWER_FORMAT);
+  const breathe = workSlices();
   return {
     format: 1,
-    keys: members(parsed.keys, "keys", keyEntry),
-    groups: members(parsed.groups, "groups", groupEntry),
-    hosts: members(parsed.hosts, "hosts", hostEntry),
-    tombstones: members(parsed.tombstones, "tombstones", (v, path) => text(v, path) as string),
+    keys: await members(parsed.keys, "keys", keyEntry, breathe),
+    groups: await members(parsed.groups, "groups", groupEntry, breathe),
+    hosts: await members(parsed.hosts, "hosts", hostEntry, breathe),
+    tombstones: await members(parsed.tombstones, "tombstones", (v, path) => text(v, path) as string, breathe),
   };
 }

@@ -162,7 +162,7 @@ export class SyncEngine {
       const cachedEtag = noted > this.syncedCounter || forceFull ? null : (await readSyncMeta("last_etag")) || null;
       const pulled = await shell().invoke<PullResult>("sync_webdav_pull", { params, passphrase, cachedEtag });
       if (pulled.not_modified) return;
-      const remote = pulled.data ? parseRemoteDocument(pulled.data) : emptySyncDocument();
+      const remote = pulled.data ? await parseRemoteDocument(pulled.data) : emptySyncDocument();
       const snapshot = await buildLocalSnapshot();
       const merged = mergeDocuments(snapshot.doc, remote);
       breakGroupCycles(merged);

@@ -54,4 +54,14 @@ describe("the Home view", () => {
     await flushPromises();
     expect(wrapper.get(".host-list-screen").isVisible()).toBe(true);
   });
+
+  it("opens the settings page at once, also before it was built behind the host list", async () => {
+    const HomeView = (await import("../../src/views/home/HomeView.vue")).default;
+    wrapper = mount(HomeView, { attachTo: document.body });
+    wrapper.get("[aria-label='Open settings']").trigger("click");
+    await wrapper.vm.$nextTick();
+    expect(wrapper.get(".settings").isVisible()).toBe(true);
+    expect(wrapper.get(".host-list-screen").isVisible()).toBe(false);
+    await vi.waitFor(() => expect(wrapper!.find(".custom-theme").exists()).toBe(true));
+  });
 });

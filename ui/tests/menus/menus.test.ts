@@ -289,3 +289,35 @@ describe("ActionMenu", () => {
     wrapper.unmount();
   });
 });
+
+describe("the Escape that closes a menu", () => {
+  // The window's key routing listens in the bubble phase and sends what reaches it to the shell.
+  const escapeReachingTheWindow = () => {
+    const routed = vi.fn();
+    window.addEventListener("keydown", routed);
+    document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
+    window.removeEventListener("keydown", routed);
+    return routed.mock.calls.length > 0;
+  };
+
+  it("goes no further than the context menu, and Escape without a menu goes on", async () => {
+    const wrapper = mount(FloatingMenu, { attachTo: document.body });
+    openContextMenu(10, 10, [{ text: "a" }]);
+    await nextTick();
+    expect(escapeReachingTheWindow()).toBe(false);
+    expect(contextMenu.value).toBeNull();
+    await nextTick();
+    expect(escapeReachingTheWindow()).toBe(true);
+    wrapper.unmount();
+  });
+
+  it("goes no further than an action menu", async () => {
+    const wrapper = mount(ActionMenu, { attachTo: document.body, slots: { default: () => h("span", "x") } });
+    await wrapper.get("button.am-trigger").trigger("click");
+    expect(escapeReachingTheWindow()).toBe(false);
+    await nextTick();
+    expect(wrapper.find("[role=menu]").exists()).toBe(false);
+    expect(escapeReachingTheWindow()).toBe(true);
+    wrapper.unmount();
+  });
+});

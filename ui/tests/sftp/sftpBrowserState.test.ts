@@ -227,6 +227,20 @@ describe("changes and transfers", () => {
     ]);
   });
 
+  it.each<[string, "open" | "save", (b: ReturnType<typeof browser>) => Promise<void>]>([
+    ["the save dialog of one file", "save", (b) => b.downloadChosen([entry("/home/ada/a.txt", false)])],
+    ["the folder dialog of a download", "open", (b) => b.downloadChosen([entry("/home/ada/docs", true)])],
+    ["the upload dialog", "open", (b) => b.uploadChosen(false)],
+  ])("a failure of %s shows in the error line and transfers nothing", async (_what, kind, act) => {
+    const b = browser();
+    await b.open();
+    const dialog = (await import("../../src/shell")).shell().dialog;
+    vi.spyOn(dialog, kind).mockRejectedValue(new Error("plugin:dialog|open got no answer from the shell"));
+    await act(b);
+    expect(b.state.error).toBe("plugin:dialog|open got no answer from the shell");
+    expect(fake.calls.filter((c) => c.cmd === "sftp_download" || c.cmd === "sftp_upload")).toEqual([]);
+  });
+
   it("a cancelled dialog transfers nothing", async () => {
     const b = browser();
     await b.open();

@@ -46,9 +46,9 @@ describe("canonicalJsonInSlices", () => {
 });
 
 describe("parseRemoteDocument", () => {
-  it("reads null as an empty document and drops unknown members", () => {
-    expect(canonicalJson(parseRemoteDocument("null"))).toBe(canonicalJson(emptySyncDocument()));
-    expect(canonicalJson(parseRemoteDocument('{"format":1,"extra":5,"hosts":null}'))).toBe(canonicalJson(emptySyncDocument()));
+  it("reads null as an empty document and drops unknown members", async () => {
+    expect(canonicalJson(await parseRemoteDocument("null"))).toBe(canonicalJson(emptySyncDocument()));
+    expect(canonicalJson(await parseRemoteDocument('{"format":1,"extra":5,"hosts":null}'))).toBe(canonicalJson(emptySyncDocument()));
   });
 
   it.each([
@@ -58,8 +58,8 @@ describe("parseRemoteDocument", () => {
     ['{"hosts":[]}', invalidAt("hosts")],
     ['{"hosts":{"h1":5}}', invalidAt("hosts.h1")],
     ['{"tombstones":{"host:h1":7}}', invalidAt("tombstones.host:h1")],
-  ])("%s fails with %s", (text, message) => {
-    expect(() => parseRemoteDocument(text)).toThrow(message);
+  ])("%s fails with %s", async (text, message) => {
+    await expect(parseRemoteDocument(text)).rejects.toThrow(message);
   });
 
   it.each([
@@ -69,20 +69,20 @@ describe("parseRemoteDocument", () => {
     ["label", null],
     ["forwards", {}],
     ["updated_at", 5],
-  ])("checks host field %s", (field, value) => {
+  ])("checks host field %s", async (field, value) => {
     const text = JSON.stringify({ hosts: { h1: { ...hostEntry(), [field]: value } } });
-    expect(() => parseRemoteDocument(text)).toThrow(invalidAt(`hosts.h1.${field}`));
+    await expect(parseRemoteDocument(text)).rejects.toThrow(invalidAt(`hosts.h1.${field}`));
   });
 
-  it("checks forwards, groups and keys down to the field", () => {
+  it("checks forwards, groups and keys down to the field", async () => {
     const forward = { kind: "local", bind_host: "127.0.0.1", bind_port: "80", target_host: null, target_port: null, enabled: true };
-    expect(() => parseRemoteDocument(JSON.stringify({ hosts: { h1: hostEntry({ forwards: [forward as never] }) } }))).toThrow(
+    await expect(parseRemoteDocument(JSON.stringify({ hosts: { h1: hostEntry({ forwards: [forward as never] }) } }))).rejects.toThrow(
       invalidAt("hosts.h1.forwards[0].bind_port"),
     );
-    expect(() => parseRemoteDocument('{"groups":{"g":{"label":"x","parent":3,"hidden":false,"created_at":"","updated_at":""}}}')).toThrow(
+    await expect(parseRemoteDocument('{"groups":{"g":{"label":"x","parent":3,"hidden":false,"created_at":"","updated_at":""}}}')).rejects.toThrow(
       invalidAt("groups.g.parent"),
     );
-    expect(() => parseRemoteDocument('{"keys":{"k":{"label":"x","has_passphrase":false,"created_at":"","updated_at":"","private_key":[]}}}')).toThrow(
+    await expect(parseRemoteDocument('{"keys":{"k":{"label":"x","has_passphrase":false,"created_at":"","updated_at":"","private_key":[]}}}')).rejects.toThrow(
       invalidAt("keys.k.private_key"),
     );
   });
@@ -96,23 +96,32 @@ describe("parseRemoteDocument", () => {
     ["a group label", (n) => ({ groups: { g: groupEntry({ label: "x".repeat(n) }) } }), MOST_FIELD_CHARS, "groups.g.label"],
     ["a host's forwards", (n) => ({ hosts: { h: hostEntry({ forwards: Array(n).fill(forward) }) } }), MOST_FORWARDS, "hosts.h.forwards"],
     ["an id", (n) => ({ hosts: { ["i".repeat(n)]: hostEntry() } }), MOST_ID_CHARS, "hosts (an id)"],
-  ])("takes %s at its bound and refuses one past it, naming where", (_what, docOf, most, path) => {
-    expect(() => parseRemoteDocument(JSON.stringify(docOf(most)))).not.toThrow();
-    expect(() => parseRemoteDocument(JSON.stringify(docOf(most + 1)))).toThrow(tooLongAt(path, most));
+  ])("takes %s at its bound and refuses one past it, naming where", async (_what, docOf, most, path) => {
+    await expect(parseRemoteDocument(JSON.stringify(docOf(most)))).resolves.toBeDefined();
+    await expect(parseRemoteDocument(JSON.stringify(docOf(most + 1)))).rejects.toThrow(tooLongAt(path, most));
   });
 
-  it("keeps an id named __proto__ as an ordinary entry and reads no inherited member", () => {
+  it("keeps an id named __proto__ as an ordinary entry and reads no inherited member", async () => {
     const text = `{"hosts":{"__proto__":${JSON.stringify(hostEntry({ label: "odd" }))}},"groups":{}}`;
-    const doc = parseRemoteDocument(text);
+    const doc = await parseRemoteDocument(text);
     expect(Object.keys(doc.hosts)).toEqual(["__proto__"]);
     expect(doc.hosts["__proto__"].label).toBe("odd");
     expect(Object.getPrototypeOf(doc.hosts)).toBeNull();
     expect(doc.groups["toString"]).toBeUndefined();
   });
 
-  it("reads absent nullable fields as null", () => {
+  it("reads absent nullable fields as null", async () => {
     const { password: _p, host_fp_sha256: _f, ...rest } = hostEntry();
-    const doc = parseRemoteDocument(JSON.stringify({ hosts: { h1: rest } }));
+    const doc = await parseRemoteDocument(JSON.stringify({ hosts: { h1: rest } }));
     expect(doc.hosts.h1).toEqual(hostEntry());
+  });
+
+  it("reads a document of many slices whole, and still names a bad field in its last entry", async () => {
+    const doc = emptySyncDocument();
+    for (let i = 0; i < 20_000; i++) doc.hosts[`h${i}`] = hostEntry({ label: `web ${i}`, group: `g${i % 50}` });
+    for (let i = 0; i < 50; i++) doc.groups[`g${i}`] = groupEntry({ label: `group ${i}` });
+    expect(canonicalJson(await parseRemoteDocument(JSON.stringify(doc)))).toBe(canonicalJson(doc));
+    doc.tombstones["host:gone"] = 7 as never;
+    await expect(parseRemoteDocument(JSON.stringify(doc))).rejects.toThrow(invalidAt("tombstones.host:gone"));
   });
 });
