@@ -73,6 +73,15 @@ describe("the tab bar", () => {
     await flush();
     expect([...document.querySelectorAll(".tab-popup .tab-label")].map((e) => e.textContent)).toEqual(
       ["t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9", "t10"]);
+    const reachedTheWindow = vi.fn();
+    window.addEventListener("keydown", reachedTheWindow);
+    document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
+    await nextTick();
+    expect(document.querySelector(".tab-popup")).toBeNull();
+    document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
+    window.removeEventListener("keydown", reachedTheWindow);
+    // Only the Escape that closed the popup stays the bar's; the next one is the terminal's.
+    expect(reachedTheWindow).toHaveBeenCalledTimes(1);
     barWidth = 200;
     observed.forEach((fire) => fire());
     await nextTick();
