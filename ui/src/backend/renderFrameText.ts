@@ -13,19 +13,26 @@ const HEAD = /^\{"tab_id":\d+,"cols":\d+,"rows":\d+,"default_fg":\d+,"default_bg
  */
 const CELLS_END = '],"cursor":';
 
-type ParseObserver = (ms: number) => void;
+/** What was parsed: a frame at its intake, or the cells it deferred. */
+export type ParsedPart = "frame" | "cells";
+type ParseObserver = (part: ParsedPart, ms: number) => void;
 let parseObserver: ParseObserver | null = null;
 
-/** Told how long each frame's intake parse took (the page's stage clock). */
+/** Told how long each parse took (the page's stage clock). */
 export function observeFrameParse(observer: ParseObserver | null): void {
   parseObserver = observer;
 }
 
+function timed<T>(part: ParsedPart, parse: () => T): T {
+  if (!parseObserver) return parse();
+  const started = performance.now();
+  const value = parse();
+  parseObserver(part, performance.now() - started);
+  return value;
+}
+
 export function frameFromText(text: string): RenderFrame {
-  const started = parseObserver ? performance.now() : 0;
-  const frame = readFrame(text);
-  parseObserver?.(performance.now() - started);
-  return frame;
+  return timed("frame", () => readFrame(text));
 }
 
 function readFrame(text: string): RenderFrame {
@@ -42,6 +49,11 @@ function readFrame(text: string): RenderFrame {
   return frame;
 }
 
+/** Reads a frame's cells now if they are still text, so a later reader finds them read. */
+export function readCells(frame: RenderFrame): void {
+  void frame.cells;
+}
+
 /** Makes `cells` a property that parses text[from, to) when first read and keeps the result. */
 function deferCells(frame: RenderFrame, text: string, from: number, to: number): void {
   const keep = (cells: RenderCell[]) =>
@@ -50,7 +62,7 @@ function deferCells(frame: RenderFrame, text: string, from: number, to: number):
     enumerable: true,
     configurable: true,
     get(): RenderCell[] {
-      const cells = parseCells(text, from, to);
+      const cells = timed("cells", () => parseCells(text, from, to));
       keep(cells);
       return cells;
     },

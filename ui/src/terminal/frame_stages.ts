@@ -9,7 +9,8 @@ import { observeFrameParse } from "../backend/renderFrameText";
 /** Samples kept per stage: the latest ones, enough for a benchmark's run. */
 const MAX_SAMPLES = 4096;
 
-export const STAGES = ["queue", "receive", "parse", "store", "wait", "draw", "present"] as const;
+/** "cells": a frame's cells parsed when first read, for the frames that have them read at all. */
+export const STAGES = ["queue", "receive", "parse", "store", "cells", "wait", "draw", "present"] as const;
 export type Stage = (typeof STAGES)[number];
 
 export interface StageSummary {
@@ -108,5 +109,5 @@ export const frameStages: FrameStages | null =
 if (frameStages) {
   window.__tolmoFrameClock = frameStages;
   window.__tolmoFrameStages = (reset) => frameStages.report(reset);
-  observeFrameParse((ms) => frameStages.parsed(ms));
+  observeFrameParse((part, ms) => (part === "frame" ? frameStages.parsed(ms) : frameStages.add("cells", ms)));
 }
