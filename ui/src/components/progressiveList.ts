@@ -4,6 +4,7 @@
 // reload redraws only what is new.
 
 import { computed, nextTick, onBeforeUnmount, ref, watch, type Ref } from "vue";
+import { sameFields } from "./sameFields";
 
 const FIRST_SLICE = 30;
 const SLICE_BUDGET_MS = 25;
@@ -56,9 +57,4 @@ export function keepUnchangedRows<T extends { id: number }>(earlier: readonly T[
     const old = before.get(row.id);
     return old && sameFields(old, row) ? old : row;
   });
-}
-
-function sameFields<T extends object>(a: T, b: T): boolean {
-  const keys = Object.keys(b) as (keyof T)[];
-  return keys.length === Object.keys(a).length && keys.every((k) => a[k] === b[k]);
 }
