@@ -12,7 +12,7 @@ one run on one Xvfb display (software GL), each at a 10 pt monospace font:
 
 The terminals take turns, round after round. With --stages, a last Tolmo run
 under automation reads the page's own stage timings (receive, parse, store,
-draw). Needs the probe: cmake --build build/release --target bench_window_probe.
+cells, draw). Needs the probe: cmake --build build/release --target bench_window_probe.
 
     python3 bench/window_latency/run.py [--rounds 3] [--keys 100] [--peers gnome-terminal,kitty]
 """
@@ -502,7 +502,8 @@ def main():
         summary = report["stages"]
         print(f"page stages, {mode}: " + ", ".join(
             f"{stage} {v['mean']:.2f} ({v['p50']:.0f}/{v['p99']:.0f}) ms" for stage, v in summary.items()
-            if v["count"]) + f" (mean (p50/p99); {summary['draw']['count']} draws, {summary['parse']['count']} frames)")
+            if v["count"]) + f" (mean (p50/p99); {summary['draw']['count']} draws, {summary['parse']['count']} frames, "
+            f"{summary.get('cells', {'count': 0})['count']} with their cells read)")
         print(f"start-up under automation, {mode} run, ms from the process's start: " + ", ".join(
             f"{k} {v:.0f}" for k, v in report["startup"].items() if v is not None))
     print(json.dumps(results), file=sys.stderr)

@@ -3,19 +3,18 @@
 namespace shell {
 namespace {
 
-// Under automation the page installs a frame clock: it is then told when
-// the event was posted and sent here, and when the page had it, had parsed
-// it and had handled it, all on one wall clock.
+// The page's bridge parses the payload text for the listeners that want a
+// value (a frame's listener reads the text itself). Under automation the page
+// installs a frame clock: it is then told when the event was posted and sent
+// here, and when the page had it and had handled it, all on one wall clock.
 constexpr const char* kDispatch =
     "const api = window.__TOLMO__;"
     "if (!api) return;"
     "const clock = window.__tolmoFrameClock;"
-    "if (!clock) { api.__dispatch(event, JSON.parse(payload)); return; }"
+    "if (!clock) { api.__dispatch(event, payload); return; }"
     "const received = performance.timeOrigin + performance.now();"
-    "const value = JSON.parse(payload);"
-    "const parsed = performance.timeOrigin + performance.now();"
-    "api.__dispatch(event, value);"
-    "clock.dispatched(event, posted, sent, received, parsed, performance.timeOrigin + performance.now());";
+    "api.__dispatch(event, payload);"
+    "clock.dispatched(event, posted, sent, received, performance.timeOrigin + performance.now());";
 
 void release_text(gpointer holder) { delete static_cast<std::shared_ptr<const std::string>*>(holder); }
 

@@ -9,7 +9,10 @@ namespace {
 
 // invoke() posts {cmd, args: JSON text} to the reply handler; the shell
 // answers {ok, value | bytes (base64) | error}. Listening is also announced
-// to the shell so it knows whether the page may cancel a close.
+// to the shell so it knows whether the page may cancel a close. Events come
+// as JSON text: a listener gets the parsed value, or the text itself when it
+// asked for it (asText), and the text is parsed only when some listener
+// wants the value.
 constexpr const char* kScript = R"JS(
 (function () {
   "use strict";
@@ -36,9 +39,9 @@ constexpr const char* kScript = R"JS(
     return channel.postMessage({ cmd: name, args: text }).then((reply) => answer(name, reply));
   }
 
-  function listen(event, handler) {
+  function listen(event, handler, asText) {
     const id = nextId++;
-    listeners.set(id, { event: String(event), handler });
+    listeners.set(id, { event: String(event), handler, asText: asText === true });
     invoke("plugin:event|listen", { event: String(event) }).catch(() => {});
     return id;
   }
@@ -50,11 +53,17 @@ constexpr const char* kScript = R"JS(
     invoke("plugin:event|unlisten", { event: entry.event }).catch(() => {});
   }
 
-  function dispatch(event, payload) {
+  function dispatch(event, text) {
+    let parsed = false;
+    let value;
     for (const entry of Array.from(listeners.values())) {
       if (entry.event !== event) continue;
       try {
-        entry.handler(payload);
+        if (!entry.asText && !parsed) {
+          value = JSON.parse(text);
+          parsed = true;
+        }
+        entry.handler(entry.asText ? text : value);
       } catch (err) {
         console.error("listener for " + event + " failed:", err);
       }

@@ -5,7 +5,8 @@
 export interface TolmoBridge {
   label: string;
   invoke(cmd: string, args: object): Promise<unknown>;
-  listen(event: string, handler: (payload: unknown) => void): number;
+  /** With asText, the handler gets the payload's JSON text instead of its value. */
+  listen(event: string, handler: (payload: unknown) => void, asText?: boolean): number;
   unlisten(id: number): void;
   /** The platform, answered without a call: the allow-list grants no OS plugin command. */
   osType: string;
@@ -77,6 +78,8 @@ export interface Shell {
   invoke<T = unknown>(cmd: string, args?: object): Promise<T>;
   /** Events reach a page only when they were emitted to its window or to all windows. */
   listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<Unlisten>;
+  /** As listen, with the payload's JSON text, for a listener that reads it itself. */
+  listenText(event: string, handler: (text: string) => void): Promise<Unlisten>;
   emitTo(label: string, event: string, payload: unknown): Promise<void>;
   currentWindow: CurrentWindow;
   sql: {
@@ -153,6 +156,12 @@ async function bridgeListen<T>(event: string, handler: (payload: T) => void): Pr
   return () => b.unlisten(id);
 }
 
+async function bridgeListenText(event: string, handler: (text: string) => void): Promise<Unlisten> {
+  const b = bridge();
+  const id = b.listen(event, (text) => handler(text as string), true);
+  return () => b.unlisten(id);
+}
+
 function bridgeWindow(): CurrentWindow {
   const win = (op: string) => plugin<void>("window", op);
   return {
@@ -182,6 +191,7 @@ function bridgeShell(): Shell {
   return {
     invoke: <T>(cmd: string, args: object = {}) => bridgeInvoke<T>(cmd, args),
     listen: bridgeListen,
+    listenText: bridgeListenText,
     emitTo: (target, event, payload) => plugin("event", "emit_to", { target, event, payload }),
     currentWindow: bridgeWindow(),
     sql: {

@@ -2,10 +2,11 @@ import { describe, expect, it } from "vitest";
 import { FrameStages } from "../src/terminal/frame_stages";
 
 describe("FrameStages", () => {
-  it("splits a frame's dispatch into queue, receive, parse and store, for render events only", () => {
+  it("splits a frame's dispatch into queue, receive, parse (as the intake told it) and store, for render events only", () => {
     const stages = new FrameStages();
-    stages.dispatched("terminal:render", 100, 101, 103.5, 106, 107);
-    stages.dispatched("terminal:exit", 0, 50, 60, 70, 80);
+    stages.parsed(2.5);
+    stages.dispatched("terminal:render", 100, 101, 103.5, 107);
+    stages.dispatched("terminal:exit", 0, 50, 60, 80);
     const s = stages.summary();
     expect([s.queue.p50, s.receive.p50, s.parse.p50, s.store.p50]).toEqual([1, 2.5, 2.5, 1]);
     expect(s.queue.count).toBe(1);
@@ -18,8 +19,8 @@ describe("FrameStages", () => {
     stages.drawEnded((cb) => presents.push(cb));
     expect(stages.summary().draw.count).toBe(0);
     const now = performance.timeOrigin + performance.now();
-    stages.dispatched("terminal:render", now, now, now, now, now);
-    stages.dispatched("terminal:render", now, now, now, now, now);
+    stages.dispatched("terminal:render", now, now, now, now);
+    stages.dispatched("terminal:render", now, now, now, now);
     stages.drawStarted();
     stages.drawEnded((cb) => presents.push(cb));
     presents.forEach((cb) => cb());

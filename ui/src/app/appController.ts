@@ -4,6 +4,7 @@
 
 import { ref } from "vue";
 import * as backend from "../backend/commandClient";
+import { readCells } from "../backend/renderFrameText";
 import type {
   ActivateBlankEvent,
   PortForwardErrorEvent,
@@ -141,6 +142,11 @@ export function onRender(frame: RenderFrame): void {
   tabs.storeFrame(frame);
   terminalHost().setBodyBackground(frame.default_bg);
   backend.ackRender(frame.tab_id, frame.generation);
+  // Its cells are read while the page waits for the animation frame, unless a newer frame
+  // has replaced it by then: the draw finds them read.
+  setTimeout(() => {
+    if (tabs.latestFrame(frame.tab_id) === frame) readCells(frame);
+  }, 0);
 }
 
 export function onTerminalExit(event: TerminalExitEvent): void {

@@ -4,7 +4,8 @@
 // backend's error text unless a wrapper says otherwise.
 
 import { shell, type Unlisten } from "../shell";
-import { listenOwnWindow } from "./listenOwnWindow";
+import { listenOwnWindow, listenOwnWindowText } from "./listenOwnWindow";
+import { frameFromText } from "./renderFrameText";
 import type {
   ActivateBlankEvent,
   BackupImportResult,
@@ -257,7 +258,9 @@ function payloadless(event: string): (callback: () => void) => Promise<Unlisten>
   return (callback) => listenOwnWindow<unknown>(event, () => callback());
 }
 
-export const onTerminalRender = subscription<RenderFrame>("terminal:render");
+// A frame is read from its text, its cells only once they are read (renderFrameText).
+export const onTerminalRender = (callback: (frame: RenderFrame) => void): Promise<Unlisten> =>
+  listenOwnWindowText("terminal:render", (text) => callback(frameFromText(text)));
 export const onTerminalExit = subscription<TerminalExitEvent>("terminal:exit");
 export const onTerminalNotification = subscription<TerminalNotificationEvent>("terminal:notification");
 export const onMenuCopy = payloadless("menu:copy");

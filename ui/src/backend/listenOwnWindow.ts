@@ -8,3 +8,8 @@ import { shell, type Unlisten } from "../shell";
 export function listenOwnWindow<T>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
   return shell().listen<T>(event, handler);
 }
+
+/** As listenOwnWindow, with the payload's JSON text as the shell sent it. */
+export function listenOwnWindowText(event: string, handler: (text: string) => void): Promise<Unlisten> {
+  return shell().listenText(event, handler);
+}

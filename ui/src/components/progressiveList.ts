@@ -6,6 +6,7 @@
 // new.
 
 import { computed, nextTick, onBeforeUnmount, ref, watch, type Ref } from "vue";
+import { sameFields } from "./sameFields";
 
 /** Rows drawn at once unless the caller asks for more (e.g. a panel's screenful). */
 const FIRST_SLICE = 10;
@@ -85,9 +86,4 @@ export function keepUnchangedRows<T extends { id: number }>(earlier: readonly T[
     const old = before.get(row.id);
     return old && sameFields(old, row) ? old : row;
   });
-}
-
-function sameFields<T extends object>(a: T, b: T): boolean {
-  const keys = Object.keys(b) as (keyof T)[];
-  return keys.length === Object.keys(a).length && keys.every((k) => a[k] === b[k]);
 }

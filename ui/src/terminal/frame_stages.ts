@@ -1,13 +1,16 @@
 // Where a frame's milliseconds go, measured only while the page is driven by
 // automation (navigator.webdriver): the shell's dispatch reports each event's
-// times through window.__tolmoFrameClock, the surface reports its draws, and
-// window.__tolmoFrameStages() sums them up. All times are on the wall clock
+// times through window.__tolmoFrameClock, the frame intake its parse, the
+// surface its draws, and window.__tolmoFrameStages() sums them up. All times are on the wall clock
 // (performance.timeOrigin + performance.now()), which the backend shares.
+
+import { observeFrameParse } from "../backend/renderFrameText";
 
 /** Samples kept per stage: the latest ones, enough for a benchmark's run. */
 const MAX_SAMPLES = 4096;
 
-export const STAGES = ["queue", "receive", "parse", "store", "wait", "draw", "present"] as const;
+/** "cells": a frame's cells parsed when first read, for the frames that have them read at all. */
+export const STAGES = ["queue", "receive", "parse", "store", "cells", "wait", "draw", "present"] as const;
 export type Stage = (typeof STAGES)[number];
 
 export interface StageSummary {
@@ -24,7 +27,7 @@ export interface StagesReport {
 }
 
 interface FrameClock {
-  dispatched(event: string, posted: number, sent: number, received: number, parsed: number, handled: number): void;
+  dispatched(event: string, posted: number, sent: number, received: number, handled: number): void;
 }
 
 declare global {
@@ -44,6 +47,8 @@ export class FrameStages {
   private undrawnSince: number | null = null;
   private drawStartedAt = 0;
   private firstDrawAt: number | null = null;
+  /** The intake parse of the frame being dispatched. */
+  private parseMs = 0;
 
   add(stage: Stage, ms: number): void {
     const list = this.samples.get(stage)!;
@@ -51,12 +56,17 @@ export class FrameStages {
     list.push(ms);
   }
 
-  dispatched(event: string, posted: number, sent: number, received: number, parsed: number, handled: number): void {
+  parsed(ms: number): void {
+    this.parseMs = ms;
+  }
+
+  dispatched(event: string, posted: number, sent: number, received: number, handled: number): void {
     if (event !== "terminal:render") return;
     this.add("queue", sent - posted);
     this.add("receive", received - sent);
-    this.add("parse", parsed - received);
-    this.add("store", handled - parsed);
+    this.add("parse", this.parseMs);
+    this.add("store", handled - received - this.parseMs);
+    this.parseMs = 0;
     this.undrawnSince ??= handled;
   }
 
@@ -99,4 +109,5 @@ export const frameStages: FrameStages | null =
 if (frameStages) {
   window.__tolmoFrameClock = frameStages;
   window.__tolmoFrameStages = (reset) => frameStages.report(reset);
+  observeFrameParse((part, ms) => (part === "frame" ? frameStages.parsed(ms) : frameStages.add("cells", ms)));
 }

@@ -77,6 +77,9 @@ export class FakeShell {
       invoke: <T>(cmd: string, args?: object) => this.invoke(cmd, args) as Promise<T>,
       listen: <T>(event: string, handler: (payload: T) => void) =>
         this.listen(event, handler as (p: unknown) => void),
+      // What the native shell sends: the payload as JSON text.
+      listenText: (event: string, handler: (text: string) => void) =>
+        this.listen(event, (p) => handler(JSON.stringify(p))),
       emitTo: (target, event, payload) =>
         this.invoke("plugin:event|emit_to", { target, event, payload }).then(() => undefined),
       currentWindow: {

@@ -1,0 +1,82 @@
+// A render frame read from its JSON text. Nearly all of a frame's text is its
+// cells, and a frame that the next one replaces before the page draws is never
+// drawn, so the small fields are read at once and the cells only when someone
+// first reads them. Text not in the backend's form is parsed whole.
+
+import type { RenderCell, RenderFrame } from "./wireTypes";
+
+/** The frame's head as the backend writes it: numbers only, up to the opening of the cells. */
+const HEAD = /^\{"tab_id":\d+,"cols":\d+,"rows":\d+,"default_fg":\d+,"default_bg":\d+,"cells":\[/;
+/**
+ * The end of the cells and the key that follows them. Inside a JSON string a
+ * quote is always escaped, so this cannot be part of a cell's text.
+ */
+const CELLS_END = '],"cursor":';
+
+/** What was parsed: a frame at its intake, or the cells it deferred. */
+export type ParsedPart = "frame" | "cells";
+type ParseObserver = (part: ParsedPart, ms: number) => void;
+let parseObserver: ParseObserver | null = null;
+
+/** Told how long each parse took (the page's stage clock). */
+export function observeFrameParse(observer: ParseObserver | null): void {
+  parseObserver = observer;
+}
+
+function timed<T>(part: ParsedPart, parse: () => T): T {
+  if (!parseObserver) return parse();
+  const started = performance.now();
+  const value = parse();
+  parseObserver(part, performance.now() - started);
+  return value;
+}
+
+export function frameFromText(text: string): RenderFrame {
+  return timed("frame", () => readFrame(text));
+}
+
+function readFrame(text: string): RenderFrame {
+  const head = HEAD.exec(text);
+  if (!head) return JSON.parse(text) as RenderFrame;
+  const open = head[0].length - 1;
+  const close = text.indexOf(CELLS_END, open);
+  // Cells are flat objects: a bracket among them (a nested array, or one in a
+  // cell's text) means the first CELLS_END might not be theirs.
+  const bracket = text.indexOf("[", open + 1);
+  if (close < 0 || (bracket >= 0 && bracket < close)) return JSON.parse(text) as RenderFrame;
+  const frame = JSON.parse(text.slice(0, open + 1) + text.slice(close)) as RenderFrame;
+  deferCells(frame, text, open, close + 1);
+  return frame;
+}
+
+/** Reads a frame's cells now if they are still text, so a later reader finds them read. */
+export function readCells(frame: RenderFrame): void {
+  void frame.cells;
+}
+
+/** Makes `cells` a property that parses text[from, to) when first read and keeps the result. */
+function deferCells(frame: RenderFrame, text: string, from: number, to: number): void {
+  const keep = (cells: RenderCell[]) =>
+    Object.defineProperty(frame, "cells", { value: cells, writable: true, enumerable: true, configurable: true });
+  Object.defineProperty(frame, "cells", {
+    enumerable: true,
+    configurable: true,
+    get(): RenderCell[] {
+      const cells = timed("cells", () => parseCells(text, from, to));
+      keep(cells);
+      return cells;
+    },
+    set(cells: RenderCell[]) {
+      keep(cells);
+    },
+  });
+}
+
+function parseCells(text: string, from: number, to: number): RenderCell[] {
+  try {
+    return JSON.parse(text.slice(from, to)) as RenderCell[];
+  } catch {
+    // Not the cells after all: what a parse of the whole text gives (or its error).
+    return (JSON.parse(text) as RenderFrame).cells;
+  }
+}
