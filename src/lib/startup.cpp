@@ -12,6 +12,7 @@
 #include "lib/data_dir_access.h"
 #include "lib/data_migration.h"
 #include "lib/diagnostic_log.h"
+#include "lib/startup_timeline.h"
 #include "secure_store/vault_unlock.h"
 
 namespace lib {
@@ -58,18 +59,22 @@ SharedState prepare_shared_state() {
     log_line("[backup] apply pending import failed: " + to_string(applied.error()));
   }
   if (auto migrated = apply_data_migrations(); !migrated) fatal("apply data migrations", debug_string(migrated.error()));
+  startup_mark("data folder ready");
   SharedState state;
   state.registry = std::make_shared<tab::TabRegistry>();
   state.config = std::make_shared<config::SharedConfig>();
   config::load_or_defaults(*state.config);
+  startup_mark("configuration loaded");
   state.counter = std::make_shared<window_pool::WindowCounter>();
   auto url = db_url();
   if (!url) fatal("resolve db url", debug_string(url.error()));
   state.db_url = std::make_shared<const DbUrl>(std::move(url).value());
   state.migrations = db_compat::startup_migrations(data_dir(), log_line);
+  startup_mark("database migrations reconciled");
   state.runtime = build_runtime();
   state.secrets = std::make_shared<secret_store::SecretStore>(state.runtime->executor());
   resolve_boot_key_at_startup();
+  startup_mark("vault unlocked");
   state.prompts = std::make_shared<ssh::HostKeyPrompts>();
   return state;
 }
