@@ -37,13 +37,15 @@ std::shared_ptr<AsyncRuntime> build_runtime() {
   }
 }
 
-// Asked once here, on the main thread before any window exists, so that a
-// keyring prompt comes at start-up; a refusal leaves the secrets locked
-// until a secret command asks again.
+// Asked once at start-up, so that a keyring prompt comes then; a refusal
+// leaves the secrets locked until a secret command asks again. The answer
+// is kept for the process, and a secret command asked meanwhile waits for
+// it, so it runs on a thread of its own while the windows are built.
 void resolve_boot_key_at_startup() {
   if (auto unlocked = secure_store::vault_unlock(); !unlocked) {
     log_line("[vault] startup unlock failed: " + to_string(unlocked.error()) + "; continuing with secrets locked");
   }
+  startup_mark("vault unlocked");
 }
 
 }  // namespace
@@ -73,8 +75,11 @@ SharedState prepare_shared_state() {
   startup_mark("database migrations reconciled");
   state.runtime = build_runtime();
   state.secrets = std::make_shared<secret_store::SecretStore>(state.runtime->executor());
-  resolve_boot_key_at_startup();
-  startup_mark("vault unlocked");
+  try {
+    state.boot_key = std::jthread(resolve_boot_key_at_startup);
+  } catch (const std::system_error&) {
+    resolve_boot_key_at_startup();  // no thread to spare: as part of the start itself
+  }
   state.prompts = std::make_shared<ssh::HostKeyPrompts>();
   return state;
 }
