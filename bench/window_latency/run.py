@@ -341,7 +341,9 @@ esac
         self.close(term, pid)
         with open(log, "rb") as f:
             f.seek(seen)
-            steps = {step: mono - exec_at for step, mono, _ in timeline_marks(f.read().decode(errors="replace"))}
+            steps = {}
+            for step, mono, _ in timeline_marks(f.read().decode(errors="replace")):
+                steps.setdefault(step, mono - exec_at)  # a step a later window repeats counts once, first
         return ms, mem, steps
 
     def settled_pss(self, term, pid):
