@@ -9,8 +9,9 @@
  *   probe startup RRGGBB TIMEOUT_MS -- ARGV...
  *                                      exec ARGV, then the milliseconds until a
  *                                      pixel of that colour is first on screen,
- *                                      and ARGV's pid (its output: the file
- *                                      named by PROBE_CHILD_LOG)
+ *                                      ARGV's pid (its output: the file named
+ *                                      by PROBE_CHILD_LOG) and the exec's
+ *                                      time on the monotonic clock, in ms
  *   probe frames X Y SECONDS           changes of the 2x2 block at (X, Y) seen
  *                                      within SECONDS, polled continuously
  *
@@ -195,7 +196,7 @@ static int cmd_startup(unsigned long colour, long timeout_ms, char **argv) {
     }
     pause_us(2000);
   }
-  printf("%.1f %d\n", (now_us() - t0) / 1000.0, (int)pid);
+  printf("%.1f %d %.1f\n", (now_us() - t0) / 1000.0, (int)pid, t0 / 1000.0);
   return 0;
 }
 

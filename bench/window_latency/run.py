@@ -20,6 +20,7 @@ cells, draw). Needs the probe: cmake --build build/release --target bench_window
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -165,7 +166,7 @@ class Tolmo(Terminal):
     name = "tolmo"
 
     def argv(self, grid):
-        return ["env", *self.bench.args.tolmo_env, self.bench.tolmo]
+        return ["env", "TOLMO_STARTUP_TIMELINE=1", *self.bench.args.tolmo_env, self.bench.tolmo]
 
     def fit(self, grid, info):
         cols, rows, xpix, ypix = info
@@ -300,11 +301,12 @@ esac
             return [int(v) for v in f.read().split()]
 
     def launch(self, term, mode, grid):
-        """Starts the terminal in a mode; the exec'd pid and the start-up milliseconds to the mode's colour."""
+        """Starts the terminal in a mode; the exec'd pid, the start-up milliseconds to the mode's colour
+        and the exec's time on the monotonic clock."""
         self.set_mode(mode)
         colour = PROMPT if mode == "prompt" else MARK
-        ms, pid = self.run_probe("startup", colour, "60000", "--", *term.argv(grid))
-        return int(pid), float(ms)
+        ms, pid, exec_at = self.run_probe("startup", colour, "60000", "--", *term.argv(grid))
+        return int(pid), float(ms), float(exec_at)
 
     def close(self, term, pid):
         stop_processes(sorted(set(descendants(pid) + [p for r in term.roots(pid) for p in descendants(r)])))
@@ -330,10 +332,19 @@ esac
         return x, y
 
     def startup_round(self, term):
-        pid, ms = self.launch(term, "prompt", KEY_GRID)
+        """Start-up milliseconds, the settled PSS and Tolmo's own timeline of the start (step to ms
+        after the exec)."""
+        log = self.desktop.env["PROBE_CHILD_LOG"]
+        seen = os.path.getsize(log) if os.path.exists(log) else 0
+        pid, ms, exec_at = self.launch(term, "prompt", KEY_GRID)
         mem = self.settled_pss(term, pid)
         self.close(term, pid)
-        return ms, mem
+        with open(log, "rb") as f:
+            f.seek(seen)
+            steps = {}
+            for step, mono, _ in timeline_marks(f.read().decode(errors="replace")):
+                steps.setdefault(step, mono - exec_at)  # a step a later window repeats counts once, first
+        return ms, mem, steps
 
     def settled_pss(self, term, pid):
         """PSS of the terminal with its one idle tab, once it stopped changing (Tolmo's reserve
@@ -351,7 +362,7 @@ esac
         return last
 
     def key_round(self, term):
-        pid, _ = self.launch(term, "keys", KEY_GRID)
+        pid, _, _ = self.launch(term, "keys", KEY_GRID)
         try:
             x, y = self.fitted(term, KEY_GRID)
             (k1, c1), (k2, c2) = KEY_COLOURS.items()
@@ -364,10 +375,12 @@ esac
         """Tolmo under automation in a mode; the page's stage timings over the keys or the frames."""
         self.set_mode(mode)
         self.desktop.env["TOLMO_AUTOMATION"] = "1"
+        self.desktop.env["TOLMO_STARTUP_TIMELINE"] = "1"
         try:
             driver = WebDriver(self.desktop, self.tolmo)
         finally:
             self.desktop.env.pop("TOLMO_AUTOMATION", None)
+            self.desktop.env.pop("TOLMO_STARTUP_TIMELINE", None)
         try:
             driver.wait_for_page()
             x, y = self.fitted(term, KEY_GRID if mode == "keys" else FRAME_GRID)
@@ -398,12 +411,19 @@ esac
             "return {origin: performance.timeOrigin, dcl: n ? n.domContentLoadedEventEnd : null,"
             " load: n ? n.loadEventEnd : null, firstDraw: r.firstDrawAt};")
         origin = page["origin"]
-        return {"navigation start": origin - started,
+        marks = driver.execute(
+            "return performance.getEntriesByType('mark').filter(m => m.name.startsWith('tolmo:'))"
+            ".map(m => [m.name.slice(6), m.startTime]);")
+        with open(os.path.join(self.desktop.artifacts, "webdriver.log"), errors="replace") as f:
+            backend = {step: wall - started for step, _, wall in timeline_marks(f.read())}
+        return {**backend,
+                "navigation start": origin - started,
+                **{f"page {name}": origin + at - started for name, at in marks},
                 "script run (DOMContentLoaded)": origin + page["dcl"] - started if page["dcl"] else None,
                 "first frame drawn": page["firstDraw"] - started if page["firstDraw"] else None}
 
     def frame_round(self, term):
-        pid, _ = self.launch(term, "frames", FRAME_GRID)
+        pid, _, _ = self.launch(term, "frames", FRAME_GRID)
         try:
             x, y = self.fitted(term, FRAME_GRID)
             procs = own_processes(term.roots(pid))
@@ -419,6 +439,16 @@ esac
             return int(changes) / FRAME_SECONDS, total, (page / hz / elapsed if page is not None else None)
         finally:
             self.close(term, pid)
+
+
+def timeline_marks(text):
+    """Tolmo's "[startup] {step} {monotonic ms} (wall {epoch ms})" lines: (step, monotonic, wall)."""
+    marks = []
+    for line in text.splitlines():
+        m = re.match(r"\[startup\] (.+) ([0-9.]+) \(wall ([0-9.]+)\)$", line)
+        if m:
+            marks.append((m.group(1), float(m.group(2)), float(m.group(3))))
+    return marks
 
 
 def load_average():
@@ -451,7 +481,7 @@ def main():
     bench = Bench(args)
     terms = [Tolmo(bench)] + [PEERS[p](bench) for p in args.peers.split(",") if p]
     only = set(args.only.split(","))
-    results = {t.name: {"startup": [], "pss": [], "keys": [], "frames": []} for t in terms}
+    results = {t.name: {"startup": [], "pss": [], "keys": [], "frames": [], "timeline": []} for t in terms}
     loads = []
     stages = {}
     loads.append(load_average())
@@ -466,9 +496,11 @@ def main():
                 r = results[term.name]
                 loads.append(load_average())
                 if "startup" in only:
-                    ms, mem = bench.startup_round(term)
+                    ms, mem, steps = bench.startup_round(term)
                     r["startup"].append(ms)
                     r["pss"].append(mem)
+                    if steps:
+                        r["timeline"].append(steps)
                 if "keys" in only:
                     r["keys"].extend(bench.key_round(term))
                 if "frames" in only:
@@ -498,6 +530,12 @@ def main():
             parts.append(f"200x50 frames/s {fps} (CPU {cpu}" +
                          (", page thread " + ", ".join(f"{p * 100:.0f}%" for p in page) if page else "") + ")")
         print("; ".join(parts))
+    for name, r in results.items():
+        if r["timeline"]:
+            steps = list(dict.fromkeys(step for t in r["timeline"] for step in t))
+            print(f"{name} start-up timeline, ms after the exec (median of {len(r['timeline'])}): " + ", ".join(
+                f"{step} {statistics.median(t[step] for t in r['timeline'] if step in t):.0f}" for step in steps)
+                + f"; prompt on screen {statistics.median(r['startup']):.0f}")
     for mode, report in stages.items():
         summary = report["stages"]
         print(f"page stages, {mode}: " + ", ".join(
@@ -505,7 +543,8 @@ def main():
             if v["count"]) + f" (mean (p50/p99); {summary['draw']['count']} draws, {summary['parse']['count']} frames, "
             f"{summary.get('cells', {'count': 0})['count']} with their cells read)")
         print(f"start-up under automation, {mode} run, ms from the process's start: " + ", ".join(
-            f"{k} {v:.0f}" for k, v in report["startup"].items() if v is not None))
+            f"{k} {v:.0f}" for k, v in sorted(report["startup"].items(), key=lambda kv: kv[1] or 0)
+            if v is not None))
     print(json.dumps(results), file=sys.stderr)
 
 

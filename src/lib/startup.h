@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "config/shared_config.h"
@@ -26,11 +27,14 @@ struct SharedState {
   // Created closed; the first secret command opens it.
   std::shared_ptr<secret_store::SecretStore> secrets;
   std::vector<db::SqlMigration> migrations;
+  // Resolves the vault's boot key beside the rest of the start; a secret
+  // command that comes first waits for its outcome.
+  std::jthread boot_key;
 };
 
 // Applies a staged backup import, prepares the data directory, loads the configuration, resolves the
-// database and its migrations, builds the runtime and resolves the vault's
-// boot key, in that order. Stops
+// database and its migrations and builds the runtime, in that order, then
+// starts resolving the vault's boot key. Stops
 // the process where running is impossible (no data directory, no runtime).
 SharedState prepare_shared_state();
 

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "lib/startup_timeline.h"
+
 #include "shell/asset_scheme.h"
 #include "shell/automation.h"
 #include "shell/event_emitter.h"
@@ -20,11 +22,20 @@ struct EmitTask {
   EventText payload;
 };
 
+// Main thread only.
+void mark_first_frame(const std::string& event) {
+  static bool marked = false;
+  if (marked || event != "terminal:render") return;
+  marked = true;
+  lib::startup_mark("first frame sent to the page");
+}
+
 gboolean run_emit(gpointer data) {
   auto* task = static_cast<EmitTask*>(data);
   for (ShellWindow* w : task->app->windows()) {
     if (task->to_all || w->label() == task->label) w->emit_text(task->event, task->payload);
   }
+  mark_first_frame(task->event);
   return G_SOURCE_REMOVE;
 }
 
@@ -66,10 +77,12 @@ void App::request_restart() {
 
 void App::on_startup(GApplication*, gpointer self) {
   auto* app = static_cast<App*>(self);
+  lib::startup_mark("GTK started");
   WebKitWebContext* web = webkit_web_context_get_default();
   register_asset_scheme(web, app->context_);
   if (app->automation_) enable_automation(web, *app);
   app->add_menu_actions();
+  lib::startup_mark("web context ready");
 }
 
 void App::add_menu_actions() {
@@ -94,6 +107,7 @@ void App::on_activate(GApplication*, gpointer self) {
   }
   app->started_ = true;
   app->create_window(app->context_.main_window);
+  lib::startup_mark("main window built");
   if (app->setup_) app->setup_();
 }
 

@@ -8,6 +8,7 @@
 #include "lib/exiting.h"
 #include "lib/prespawn.h"
 #include "lib/startup.h"
+#include "lib/startup_timeline.h"
 #include "osc_notify/osc_scanner.h"
 #include "shell/app.h"
 #include "shell/automation_dispatcher.h"
@@ -82,10 +83,12 @@ std::optional<window_pool::WindowEvent> window_event_of(shell::WindowEventKind k
 }  // namespace
 
 int run(char** argv) {
+  startup_mark("main");
   SharedState state = prepare_shared_state();
   std::string error;
   auto context = generate_context_on_startup_thread(shell::embedded_assets(), error);
   if (!context) fatal("build the application context", error);
+  startup_mark("application context built");
   shell::App app(std::move(*context));
   install_plugins(app, std::move(state.migrations));
 
@@ -146,6 +149,7 @@ int run(char** argv) {
   app.set_setup_hook([&] {
     remove_unused_app_config_dir(app_config_dir());
     window_pool::setup(window_context);
+    startup_mark("setup done");
   });
 
   const int status = app.run(argv[0]);

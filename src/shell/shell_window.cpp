@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "lib/startup_timeline.h"
 #include "shell/app.h"
 #include "shell/asset_scheme.h"
 #include "shell/event_emitter.h"
@@ -186,8 +187,11 @@ void ShellWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerm
 }
 
 void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto* w = static_cast<ShellWindow*>(self);
   // A new document registers its listeners afresh.
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<ShellWindow*>(self)->listeners_.clear();
+  if (event == WEBKIT_LOAD_COMMITTED) w->listeners_.clear();
+  if (event == WEBKIT_LOAD_COMMITTED) lib::startup_mark("page " + w->label_ + " committed");
+  if (event == WEBKIT_LOAD_FINISHED) lib::startup_mark("page " + w->label_ + " loaded");
 }
 
 }  // namespace shell

@@ -129,6 +129,7 @@ std::optional<std::string> TabRegistry::render_target(std::uint64_t id) {
   if (it == tabs_.end()) return std::nullopt;
   const auto window = windows_.find(it->second.window_label);
   if (window == windows_.end() || window->second.life != WindowLife::Open) return std::nullopt;
+  if (window->second.page != WindowPage::Listening) return std::nullopt;
   return it->second.window_label;
 }
 
@@ -142,9 +143,18 @@ void TabRegistry::remove_after_failed_start(std::uint64_t id) {
   tabs_.erase(id);
 }
 
-void TabRegistry::register_window(const std::string& label, WindowRole role) {
+void TabRegistry::register_window(const std::string& label, WindowRole role, WindowPage page) {
   std::lock_guard lock(mutex_);
-  windows_.insert_or_assign(label, WindowEntry{false, WindowLife::Open, role});
+  const auto it = windows_.find(label);
+  if (it != windows_.end() && it->second.life == WindowLife::Open && it->second.page == WindowPage::Listening) {
+    page = WindowPage::Listening;
+  }
+  windows_.insert_or_assign(label, WindowEntry{false, WindowLife::Open, role, page});
+}
+
+void TabRegistry::mark_page_listening(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  if (const auto it = windows_.find(label); it != windows_.end()) it->second.page = WindowPage::Listening;
 }
 
 bool TabRegistry::register_reserve_window(const std::string& label) {
@@ -153,7 +163,7 @@ bool TabRegistry::register_reserve_window(const std::string& label) {
     return entry.second.life == WindowLife::Open && entry.second.role != WindowRole::InUse;
   });
   if (open_reserve) return false;
-  windows_.insert_or_assign(label, WindowEntry{false, WindowLife::Open, WindowRole::Reserve});
+  windows_.insert_or_assign(label, WindowEntry{false, WindowLife::Open, WindowRole::Reserve, WindowPage::Loading});
   return true;
 }
 

@@ -52,11 +52,16 @@ struct TabHandle {
 
 enum class WindowLife : std::uint8_t { Open = 0, Closing = 1, Destroyed = 2 };
 enum class WindowRole : std::uint8_t { Reserve = 0, ReadyReserve = 1, InUse = 2 };
+// Whether a window's page hears its events: a page that is still loading
+// has not subscribed yet, so frames sent to it would be lost and, never
+// acknowledged, would hold its tabs to one frame a second.
+enum class WindowPage : std::uint8_t { Loading = 0, Listening = 1 };
 
 struct WindowEntry {
   bool focused = false;
   WindowLife life = WindowLife::Open;
   WindowRole role = WindowRole::InUse;
+  WindowPage page = WindowPage::Listening;
   friend bool operator==(const WindowEntry&, const WindowEntry&) = default;
 };
 
@@ -115,7 +120,12 @@ class TabRegistry {
   // registry.
   void with_lock(const std::function<void(Locked&)>& section);
 
-  void register_window(const std::string& label, WindowRole role);
+  // A window whose page is `Loading` is no render target until
+  // mark_page_listening; registering an open window again keeps a page that
+  // already listens.
+  void register_window(const std::string& label, WindowRole role, WindowPage page = WindowPage::Listening);
+  // The window's page has subscribed to its events and asked for its role.
+  void mark_page_listening(const std::string& label);
   bool register_reserve_window(const std::string& label);
   bool mark_reserve_ready(const std::string& label);
   std::optional<std::pair<std::string, std::vector<std::uint64_t>>> claim_ready_reserve();

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <functional>
 
+#include "lib/startup_timeline.h"
+
 namespace window_pool {
 
 // The first reserve window of a run is prepared only once a page has shown
@@ -15,7 +17,9 @@ class FirstReserve {
 
   // Starts the refill the first time it is called, from any thread; later calls do nothing.
   void release() {
-    if (!released_.load(std::memory_order_relaxed) && !released_.exchange(true)) replenish_();
+    if (released_.load(std::memory_order_relaxed) || released_.exchange(true)) return;
+    lib::startup_mark("first reserve released");
+    replenish_();
   }
 
  private:

@@ -20,6 +20,8 @@ lib::Result<void> check_own_window(const std::string& caller, const std::string&
 }
 
 wire::WindowBootstrap bootstrap_window(tab::TabRegistry& registry, const std::string& label) {
+  // The page asks once its listeners are in place: from now on its tabs' frames reach it.
+  registry.mark_page_listening(label);
   if (registry.is_reserve_window(label)) {
     registry.mark_reserve_ready(label);
     return {wire::WindowMode::Reserve, {}};

@@ -5,7 +5,8 @@
 namespace window_pool {
 
 void track_window(const WindowContext& context, const std::string& label, tab::WindowRole role) {
-  context.registry->register_window(label, role);
+  // Every window built here starts loading its page: it takes frames once the page asks for its role.
+  context.registry->register_window(label, role, tab::WindowPage::Loading);
 }
 
 void spawn_reserve(const WindowContext& context) {

@@ -119,6 +119,9 @@ class AppTest(unittest.TestCase):
         self.assertEqual(self.driver.execute("return window.__e2eEvents;"),
                          [["window:activate-blank", {"panel": None, "panel_desc": None, "panel_title": None}]])
         self.assertEqual(self.driver.invoke("bootstrap_window", {"label": "window-1"})["ok"]["mode"], "normal")
+        # The reserve waited hidden without its terminal surface; claimed, it builds it and draws its tab.
+        wait_until("the claimed reserve's first drawn frame",
+                   lambda: self.driver.execute("return window.__tolmoFrameStages(false).firstDrawAt;"))
         # The claim started a refill: the next reserve is window-2.
         wait_until("window-2 to be prepared", lambda: self.handles_with_label("window-2"))
 
@@ -413,6 +416,25 @@ class StartupLogTest(unittest.TestCase):
         wait_until("the main window's first tab", lambda: (driver.invoke(
             "bootstrap_window", {"label": "main"}).get("ok") or {}).get("tabs"))
         return driver.log_text()[earlier:]
+
+    def test_a_boot_key_that_cannot_be_read_is_logged_and_the_window_comes_up_with_secrets_locked(self):
+        with open(os.path.join(self.data_dir, "vault.key"), "w") as f:
+            f.write("not a key\n")
+        log_path = os.path.join(ARTIFACTS, "webdriver.log")
+        failed = LogWatch(log_path, "[vault] startup unlock failed: ")
+        driver = WebDriver(self.desktop, BINARY)
+        self.addCleanup(driver.quit)
+        driver.wait_for_page()
+        failed.wait()
+        lines = [l for l in driver.log_text()[failed.offset:].splitlines()
+                 if l.startswith("[vault] startup unlock failed: ")]
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("has wrong length", lines[0])
+        self.assertTrue(lines[0].endswith("; continuing with secrets locked"), lines[0])
+        # The page hears the same failure, and its window still shows the first tab.
+        self.assertIn("has wrong length", driver.invoke("get_vault_unlock")["err"])
+        wait_until("the main window's first tab", lambda: (driver.invoke(
+            "bootstrap_window", {"label": "main"}).get("ok") or {}).get("tabs"))
 
     def test_no_database_logs_nothing_about_reconciliation(self):
         self.assertNotIn("[db-compat]", self.start_and_read_log())

@@ -189,8 +189,10 @@ class PageShellTest(unittest.TestCase):
         self.run_in_tab(busy, "sleep 100")
         wait_until("sleep in the foreground", lambda: (self.driver.invoke(
             "tab_foreground_process", {"tabId": busy}).get("ok") or {}).get("name") == "sleep")
+        # The new pill may still be growing in: its close button moves until it stands still.
+        pills = self.settled_pills(2)
         close = self.driver.wait_centre("the busy tab's close button", ".tab-close", None, ".workspace-tab",
-                                        len(self.pills()) - 1)
+                                        len(pills) - 1)
         self.desktop.click_at(xid, close)
         message = wait_until("the guard's question", lambda: self.text_of(".confirm-message"))
         self.assertEqual(message, '"sleep" is still running in this tab. Close it anyway?')

@@ -9,6 +9,8 @@ import "./theme/tokens.css";
 import "./theme/animations.css";
 import "./theme/utilities.css";
 
+// Every module of the script has been evaluated by now.
+performance.mark("tolmo:script-run");
 installConsoleHook();
 void markPlatform();
 patchTextFieldCreation();

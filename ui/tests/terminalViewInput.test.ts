@@ -42,6 +42,8 @@ beforeEach(async () => {
   vi.stubGlobal("ResizeObserver", class { observe() {} disconnect() {} });
   store = await import("../src/stores/tabStore");
   await store.openTerminalTab(80, 24, CELL.width, CELL.height);
+  // As in the main window, which builds its surface at once.
+  (await import("../src/views/terminal/surfaceDemand")).wantSurface();
   const TerminalView = (await import("../src/views/terminal/TerminalView.vue")).default;
   const theme = { background: "#000", foreground: "#fff", cursor: "#fff", palette: [] };
   wrapper = mount(TerminalView, {

@@ -173,6 +173,22 @@ TEST(TabRegistry, RenderTargetFollowsTheWindowsLife) {
   EXPECT_EQ(registry.render_target(1), std::nullopt);
 }
 
+TEST(TabRegistry, AWindowWhosePageLoadsIsARenderTargetOnlyOnceItListens) {
+  TabRegistry registry;
+  registry.register_window("main", WindowRole::InUse, WindowPage::Loading);
+  FakeTab tab = add_tab(registry, 1, "main");
+  EXPECT_EQ(registry.render_target(1), std::nullopt);
+  registry.mark_page_listening("main");
+  EXPECT_EQ(registry.render_target(1), "main");
+  // Registered again (a reserve tracked after its build): a page that already listens keeps listening.
+  registry.register_window("main", WindowRole::InUse, WindowPage::Loading);
+  EXPECT_EQ(registry.render_target(1), "main");
+  // A reserve's page loads as well.
+  ASSERT_TRUE(registry.register_reserve_window("window-1"));
+  FakeTab reserved = add_tab(registry, 2, "window-1");
+  EXPECT_EQ(registry.render_target(2), std::nullopt);
+}
+
 TEST(TabRegistry, FocusReachesTabsOfUnregisteredWindowsInOrder) {
   TabRegistry registry;
   FakeTab high = add_tab(registry, 9, "w");

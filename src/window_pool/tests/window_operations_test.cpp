@@ -46,6 +46,20 @@ TEST(Bootstrap, AReserveAnswersReserveTwiceAndBecomesClaimable) {
   EXPECT_EQ(bootstrap_window(*h.context.registry, "window-1").mode, wire::WindowMode::Normal);
 }
 
+TEST(Bootstrap, ATrackedWindowsTabsRenderOnlyOnceItsPageAsksForItsRole) {
+  Harness h;
+  track_window(h.context, "main", tab::WindowRole::InUse);
+  tab::TabHandle handle;
+  handle.id = 1;
+  handle.sender = tab::unbounded<tab::TabMsg>().first;
+  handle.cwd_slot = std::make_shared<tab::CwdSlot>();
+  handle.window_label = "main";
+  h.context.registry->insert(1, std::move(handle));
+  EXPECT_EQ(h.context.registry->render_target(1), std::nullopt);
+  EXPECT_EQ(bootstrap_window(*h.context.registry, "main").tabs.size(), 1u);
+  EXPECT_EQ(h.context.registry->render_target(1), "main");
+}
+
 TEST(Bootstrap, AnUnregisteredLabelIsANormalWindowWithoutTabs) {
   Harness h;
   const auto answer = bootstrap_window(*h.context.registry, "nowhere");

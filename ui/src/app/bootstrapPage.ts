@@ -73,6 +73,7 @@ export async function bootstrapPage(): Promise<void> {
   const configLoaded = getConfig();
   const dbOpened = openDb();
   const [config] = await Promise.all([configLoaded, dbOpened, openSecretsAtStart(dbOpened), loadFontFace()]);
+  performance.mark("tolmo:bootstrap-done");
   loadTheme(config.theme);
   applyUiPrefs(config.ui);
   keybindings.loadKeybindings(config.keybindings);
@@ -80,6 +81,7 @@ export async function bootstrapPage(): Promise<void> {
   startSyncEngine();
   const started: Config = { ...config, font_family: withFontFallback(config.font_family) };
   createApp(App, { config: started }).mount("#app");
+  performance.mark("tolmo:app-mounted");
 }
 
 export async function startPage(): Promise<void> {

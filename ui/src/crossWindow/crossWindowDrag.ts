@@ -352,11 +352,12 @@ export function onTabsAttached(event: TabsAttachedEvent): void {
 }
 
 /** Subscribes this window to hovers, leaves and attaches; afterAttach runs after every attach. */
-export async function listenCrossWindowDrag(afterAttach: () => void): Promise<Unlisten[]> {
+export async function listenCrossWindowDrag(afterAttach: () => void, beforeAttach = () => {}): Promise<Unlisten[]> {
   return [
     await listenOwnWindow<HoverPayload>("xdrag:hover", onDragHover),
     await listenOwnWindow<unknown>("xdrag:leave", clearDragFeedback),
     await backend.onWindowTabsAttached((event) => {
+      beforeAttach();
       onTabsAttached(event);
       afterAttach();
     }),
