@@ -7,8 +7,9 @@ import subprocess
 import unittest
 
 import app_test
+import page_shell_test
 from app_test import frame_text
-from tolmo_e2e import RECORD_EVENTS, wait_until
+from tolmo_e2e import wait_until
 
 # Busy children that load the machine while a case runs; each is stopped when the case ends.
 BUSY_LOOP = "while :; do :; done"
@@ -27,12 +28,7 @@ class PageInputTest(unittest.TestCase):
     frame_shows = app_test.AppTest.frame_shows
     desktop_clipboard = app_test.AppTest.desktop_clipboard
     take_clipboard_elsewhere = app_test.AppTest.take_clipboard_elsewhere
-
-    def start(self):
-        self.launch()
-        tab = self.first_tab_of_main()
-        self.driver.execute(RECORD_EVENTS, "terminal:render")
-        return tab, self.focus_main_terminal()
+    start = page_shell_test.PageShellTest.start
 
     def load_the_machine(self):
         for _ in range(BUSY_CHILDREN):

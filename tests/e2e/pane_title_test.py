@@ -7,7 +7,7 @@ import unittest
 
 import app_test
 import page_shell_test
-from tolmo_e2e import RECORD_EVENTS, wait_until
+from tolmo_e2e import wait_until
 
 # The client rectangle of the index-th pane's overlay, strip and pill, and whether the pill is shown.
 PANE_PARTS = (
@@ -37,12 +37,7 @@ class PaneTitleTest(unittest.TestCase):
     focus_main_terminal = app_test.AppTest.focus_main_terminal
     pills = page_shell_test.PageShellTest.pills
     drag = page_shell_test.PageShellTest.drag
-
-    def start(self):
-        self.launch()
-        tab = self.first_tab_of_main()
-        self.driver.execute(RECORD_EVENTS, "terminal:render")
-        return tab, self.focus_main_terminal()
+    start = page_shell_test.PageShellTest.start
 
     def parts(self, index=0):
         return self.driver.execute(PANE_PARTS, index)
