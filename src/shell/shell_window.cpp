@@ -189,8 +189,10 @@ void ShellWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerm
 void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* w = static_cast<ShellWindow*>(self);
   // A new document registers its listeners afresh.
-  if (event == WEBKIT_LOAD_COMMITTED) w->listeners_.clear();
-  if (event == WEBKIT_LOAD_COMMITTED) lib::startup_mark("page " + w->label_ + " committed");
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    w->listeners_.clear();
+    lib::startup_mark("page " + w->label_ + " committed");
+  }
   if (event == WEBKIT_LOAD_FINISHED) lib::startup_mark("page " + w->label_ + " loaded");
 }
 
