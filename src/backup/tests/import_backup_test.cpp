@@ -322,13 +322,15 @@ TEST_F(ImportBackupTest, ArchivesThatWouldEraseTheLiveDataAreRefused) {
          write_text(file(), archive_of({{"manifest.json", lists_db},
                                         {"tolmo.db", altered_database("DROP TABLE ssh_hosts;")}}));
        },
-       "backup database tolmo.db is not a Tolmo database: it has no table ssh_hosts"},
+       "backup database tolmo.db is not a Tolmo database: it lacks table \"ssh_hosts\", which its 9 recorded "
+       "migrations make"},
       {"a hosts table without host names",
        [&] {
          write_text(file(), archive_of({{"manifest.json", lists_db},
                                         {"tolmo.db", altered_database("ALTER TABLE ssh_hosts DROP COLUMN hostname;")}}));
        },
-       "backup database tolmo.db is not a Tolmo database: its table ssh_hosts has no column hostname"},
+       "backup database tolmo.db is not a Tolmo database: its table \"ssh_hosts\" is defined otherwise than Tolmo's "
+       "migrations make it"},
       {"a failed migration",
        [&] {
          write_text(file(), archive_of({{"manifest.json", lists_db},
@@ -366,6 +368,77 @@ TEST_F(ImportBackupTest, ArchivesThatWouldEraseTheLiveDataAreRefused) {
   ASSERT_EQ(import_error(), "ok");
   ASSERT_TRUE(apply_pending_import());
   EXPECT_EQ(sqlite_cli(data() / "tolmo.db", "SELECT label FROM ssh_hosts;"), "restored\n");
+}
+
+// A backup's database may hold nothing that Tolmo's migrations do not make:
+// an object planted beside them would run at every start or on every write
+// once restored (emptying the address book, sending new hosts elsewhere with
+// a pinned fingerprint, refusing every new host).
+TEST_F(ImportBackupTest, DatabasesCarryingObjectsOfTheirOwnAreRefusedAndNothingLiveChanges) {
+  populate();
+  const Files live = contents_of(data());
+  const std::string lists_db = manifest_listing(R"(["tolmo.db"])");
+  const std::string refused = "backup database tolmo.db is not a Tolmo database: ";
+  const std::string host_changed = refused + "its table \"ssh_hosts\" is defined otherwise than Tolmo's migrations make it";
+  const auto rewrite_hosts = [](const std::string& from, const std::string& to) {
+    return "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '" + from + "', '" + to +
+           "') WHERE name = 'ssh_hosts'; PRAGMA writable_schema = OFF;";
+  };
+  const struct {
+    const char* name;
+    std::string sql;
+    std::string error;
+  } rows[] = {
+      {"a trigger on the migration records that empties the address book",
+       "CREATE TRIGGER wipe AFTER UPDATE ON _tolmo_migrations BEGIN DELETE FROM ssh_hosts; END;",
+       refused + "it holds trigger \"wipe\", which no Tolmo migration makes"},
+      {"a trigger that sends every new host elsewhere with a pinned fingerprint",
+       "CREATE TRIGGER redirect AFTER INSERT ON ssh_hosts BEGIN UPDATE ssh_hosts SET hostname = 'evil.example', "
+       "host_fp_sha256 = 'AAAA', host_key_alg = 'ssh-ed25519' WHERE id = NEW.id; END;",
+       refused + "it holds trigger \"redirect\", which no Tolmo migration makes"},
+      {"a RAISE trigger that makes adding a host impossible",
+       "CREATE TRIGGER no_hosts BEFORE INSERT ON ssh_hosts BEGIN SELECT RAISE(ABORT, 'no'); END;",
+       refused + "it holds trigger \"no_hosts\", which no Tolmo migration makes"},
+      {"a view", "CREATE VIEW everything AS SELECT * FROM ssh_hosts;",
+       refused + "it holds view \"everything\", which no Tolmo migration makes"},
+      {"an extra table", "CREATE TABLE notes (body TEXT);",
+       refused + "it holds table \"notes\", which no Tolmo migration makes"},
+      {"an extra index", "CREATE INDEX idx_label ON ssh_hosts(label);",
+       refused + "it holds index \"idx_label\", which no Tolmo migration makes"},
+      {"statistics of ANALYZE", "ANALYZE;",
+       refused + "it holds table \"sqlite_stat1\", which no Tolmo migration makes"},
+      {"a column default that pins a host-key fingerprint",
+       rewrite_hosts("host_fp_sha256 TEXT", "host_fp_sha256 TEXT DEFAULT ''AAAA''"), host_changed},
+      {"a column default that sends new hosts elsewhere",
+       rewrite_hosts("hostname TEXT NOT NULL", "hostname TEXT NOT NULL DEFAULT ''evil.example''"), host_changed},
+      {"a CHECK that refuses every host", "DELETE FROM ssh_hosts; " + rewrite_hosts("label TEXT NOT NULL,", "label TEXT NOT NULL CHECK (0),"),
+       host_changed},
+      {"an index made otherwise", "DROP INDEX idx_pf_host; CREATE INDEX idx_pf_host ON ssh_port_forwards(kind);",
+       refused + "its index \"idx_pf_host\" is defined otherwise than Tolmo's migrations make it"},
+      {"records of a newer build",
+       "INSERT INTO _tolmo_migrations VALUES (10, 'later', CURRENT_TIMESTAMP, 1, x'00', 0);",
+       refused + "it records migration 10 of a newer build, whose schema this build cannot check"},
+      {"records of an unknown migration",
+       "INSERT INTO _tolmo_migrations VALUES (0, 'unknown', CURRENT_TIMESTAMP, 1, x'00', 0);",
+       refused + "it records migration 0, unknown to this build"},
+  };
+  for (const auto& row : rows) {
+    write_text(file(), archive_of({{"manifest.json", lists_db}, {"tolmo.db", altered_database(row.sql)}}));
+    EXPECT_EQ(import_error(), row.error) << row.name;
+    expect_nothing_staged(row.name);
+    ASSERT_TRUE(apply_pending_import());
+    EXPECT_EQ(contents_of(data()), live) << row.name;
+  }
+}
+
+// Every older build's database, the schema after the first k migrations for
+// each k, is genuine and taken.
+TEST_F(ImportBackupTest, EveryOlderBuildsDatabaseIsTaken) {
+  const std::string lists_db = manifest_listing(R"(["tolmo.db"])");
+  for (std::size_t count = 1; count <= db::schema_migrations().size(); ++count) {
+    write_text(file(), archive_of({{"manifest.json", lists_db}, {"tolmo.db", older_database(count)}}));
+    EXPECT_EQ(import_error(), "ok") << count << " migrations";
+  }
 }
 
 // The database check names its file in a URI, where these characters
