@@ -1,9 +1,13 @@
 #include "backup/import_backup.h"
 
+#include <sodium.h>
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <set>
 
 #include "age/age_file.h"
 #include "backup/apply_pending_import.h"
@@ -439,6 +443,104 @@ TEST_F(ImportBackupTest, EveryOlderBuildsDatabaseIsTaken) {
     write_text(file(), archive_of({{"manifest.json", lists_db}, {"tolmo.db", older_database(count)}}));
     EXPECT_EQ(import_error(), "ok") << count << " migrations";
   }
+}
+
+// The peak resident memory (VmHWM) and the bytes read by this process since
+// the last reset of the peak, for checks that an import stays within bounds.
+class MemoryWatch {
+ public:
+  MemoryWatch() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    start_rss_ = status_kib("VmRSS:");
+    start_read_ = read_bytes();
+  }
+  std::int64_t peak_growth_mib() const { return (status_kib("VmHWM:") - start_rss_) / 1024; }
+  std::int64_t read_mib() const { return (read_bytes() - start_read_) >> 20; }
+
+ private:
+  static std::int64_t status_kib(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with(key)) return std::stoll(line.substr(key.size()));
+    }
+    ADD_FAILURE() << key << " not in /proc/self/status";
+    return 0;
+  }
+  static std::int64_t read_bytes() {
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);) {
+      if (line.starts_with("rchar:")) return std::stoll(line.substr(6));
+    }
+    ADD_FAILURE() << "rchar not in /proc/self/io";
+    return 0;
+  }
+  std::int64_t start_rss_ = 0;
+  std::int64_t start_read_ = 0;
+};
+
+// A 3 GiB file chosen as a backup (sparse: it takes no room) is told from its
+// first bytes or refused at its first chunk, never read whole: memory stays
+// flat and only its head, its tail or its first chunks are read.
+TEST_F(ImportBackupTest, AHugeFileIsRefusedWithoutBeingReadWhole) {
+  constexpr std::uintmax_t kHuge = std::uintmax_t{3} << 30;
+  const auto sealed_head = [&] {
+    write_encrypted(archive_of({{"manifest.json", kManifest}, {"tolmo.db", kDatabase}}), "pass");
+  };
+  const struct {
+    const char* name;
+    std::function<void()> head;
+    std::optional<std::string> passphrase;
+    std::string error;  // a prefix
+  } rows[] = {
+      {"zeros", [&] { write_text(file(), ""); }, std::nullopt,
+       "not a valid backup archive: neither an age file nor a zip archive"},
+      {"text", [&] { write_text(file(), "hosts: alpha, beta\n"); }, "pass",
+       "not a valid backup archive: neither an age file nor a zip archive"},
+      {"a zip signature and zeros", [&] { write_text(file(), "PK\x03\x04"); }, std::nullopt,
+       "not a valid backup archive: "},
+      {"an age file with zeros after it", sealed_head, "pass", "crypto error: age read: "},
+  };
+  for (const auto& row : rows) {
+    row.head();
+    fs::resize_file(file(), kHuge);
+    const MemoryWatch watch;
+    const std::string error = import_error(row.passphrase);
+    EXPECT_TRUE(error.starts_with(row.error)) << row.name << ": " << error;
+    EXPECT_LT(watch.peak_growth_mib(), 32) << row.name;
+    EXPECT_LT(watch.read_mib(), 8) << row.name;
+    expect_nothing_staged(row.name);
+    EXPECT_EQ(names_in(data()), std::set<std::string>{}) << row.name << ": no spool left behind";
+  }
+}
+
+// A genuine encrypted backup with a large entry is decrypted and unpacked a
+// chunk at a time: neither the file nor its plaintext is held whole.
+TEST_F(ImportBackupTest, ALargeEncryptedBackupIsStagedInBoundedMemory) {
+  constexpr std::size_t kVaultBytes = std::size_t{64} << 20;
+  std::vector<std::uint8_t> vault(kVaultBytes);
+  randombytes_buf(vault.data(), vault.size());
+  {
+    StoredZip zip(std::chrono::system_clock::now());
+    ASSERT_TRUE(zip.add("manifest.json", bytes_of(manifest_listing(R"(["tolmo.db","tolmo.vault"])"))));
+    ASSERT_TRUE(zip.add("tolmo.db", bytes_of(kDatabase)));
+    ASSERT_TRUE(zip.add("tolmo.vault", vault));
+    auto archive = std::move(zip).finish();
+    ASSERT_TRUE(archive);
+    auto sealed = age::age_encrypt(archive.value(), "pass", age::EncryptOptions{1});
+    ASSERT_TRUE(sealed);
+    std::ofstream(file(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(sealed.value().data()), static_cast<std::streamsize>(sealed.value().size()));
+  }
+  const MemoryWatch watch;
+  ASSERT_EQ(import_error("pass"), "ok");
+  EXPECT_LT(watch.peak_growth_mib(), 32);
+  std::vector<std::uint8_t> staged(kVaultBytes);
+  std::ifstream in(staging() / "tolmo.vault", std::ios::binary);
+  in.read(reinterpret_cast<char*>(staged.data()), static_cast<std::streamsize>(staged.size()));
+  EXPECT_EQ(in.gcount(), static_cast<std::streamsize>(kVaultBytes));
+  EXPECT_EQ(fs::file_size(staging() / "tolmo.vault"), kVaultBytes);
+  EXPECT_TRUE(staged == vault);
+  EXPECT_EQ(names_in(data()), (std::set<std::string>{"import_pending", "import_staging"}));
 }
 
 // The database check names its file in a URI, where these characters
