@@ -59,9 +59,6 @@ lib::Result<void> check_backup_database(const std::filesystem::path& path) {
                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX);
   if (!db) return database_refused("cannot be opened: " + lib::to_string(db.error()));
   sqlite3* handle = db.value().get();
-  // Nothing of the file's schema may run while it is looked at.
-  sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   auto pages = first_value(handle, "PRAGMA page_count");
   if (!pages) return database_refused("is not an SQLite database (" + lib::to_string(pages.error()) + ")");
   if (pages.value() == "0") return database_refused("is empty");

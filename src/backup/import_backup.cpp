@@ -1,19 +1,15 @@
 #include "backup/import_backup.h"
 
-#include <sodium.h>
-
 #include <mutex>
 #include <system_error>
-#include <vector>
 
-#include "age/age_file.h"
+#include "backup/backup_file.h"
 #include "backup/backup_files.h"
 #include "backup/durable_dir.h"
 #include "backup/extract_entries.h"
 #include "backup/file_bytes.h"
 #include "backup/manifest.h"
 #include "backup/staging_check.h"
-#include "backup/zip_archive.h"
 #include "lib/data_dir.h"
 
 namespace backup {
@@ -21,15 +17,6 @@ namespace {
 
 // Two windows importing at once would mix their files in one staging folder.
 std::mutex staging_mutex;
-
-// The archive's bytes, wiped when they go: a decrypted backup holds the key.
-struct ArchiveBytes {
-  std::vector<std::uint8_t> bytes;
-  ArchiveBytes() = default;
-  ArchiveBytes(const ArchiveBytes&) = delete;
-  ArchiveBytes& operator=(const ArchiveBytes&) = delete;
-  ~ArchiveBytes() { sodium_memzero(bytes.data(), bytes.size()); }
-};
 
 lib::Result<Manifest> read_manifest(const std::filesystem::path& staging) {
   auto text = read_small_file(staging / MANIFEST_NAME, entry_size_limit(MANIFEST_NAME));
@@ -44,11 +31,8 @@ lib::Result<Manifest> read_manifest(const std::filesystem::path& staging) {
 }
 
 // Extracts and checks; the caller removes the staging folder on failure.
-lib::Result<BackupImportResult> stage(std::span<const std::uint8_t> archive_bytes,
-                                      const std::filesystem::path& staging) {
-  auto archive = ZipArchive::open(archive_bytes);
-  if (!archive) return archive.error();
-  auto staged = extract_entries(archive.value(), staging);
+lib::Result<BackupImportResult> stage(const ZipArchive& archive, const std::filesystem::path& staging) {
+  auto staged = extract_entries(archive, staging);
   if (!staged) return staged.error();
   auto manifest = read_manifest(staging);
   if (!manifest) return manifest.error();
@@ -77,29 +61,22 @@ lib::Result<void> fresh_staging(const std::filesystem::path& data_dir, const std
 
 lib::Result<BackupImportResult> import_backup(const std::filesystem::path& path,
                                               const std::optional<std::string>& passphrase) {
-  ArchiveBytes archive;
-  auto file = read_file_bytes(path);
-  if (!file) return file.error();
-  archive.bytes = std::move(file).value();
-  const bool encrypted = age::is_age_file(archive.bytes);
-  if (encrypted) {
-    if (!passphrase || passphrase->empty()) return lib::AppError::Other{"BACKUP_ENCRYPTED_NEEDS_PASSPHRASE"};
-    auto plain = age::age_decrypt(archive.bytes, *passphrase);
-    if (!plain) return plain.error();
-    archive.bytes = std::move(plain).value();
-  }
   auto dir = lib::ensure_data_dir();
   if (!dir) return dir.error();
+  // A decrypted archive is spooled in the data folder, which only its
+  // owner may enter, rather than in memory.
+  auto opened = open_backup_file(path, passphrase, dir.value());
+  if (!opened) return opened.error();
   const std::filesystem::path staging = dir.value() / STAGING_DIR;
   std::lock_guard lock(staging_mutex);
   if (auto fresh = fresh_staging(dir.value(), staging); !fresh) return fresh.error();
-  auto result = stage(archive.bytes, staging);
+  auto result = stage(opened.value().archive, staging);
   if (!result) {
     std::error_code ignored;
     std::filesystem::remove_all(staging, ignored);
     return result.error();
   }
-  result.value().encrypted = encrypted;
+  result.value().encrypted = opened.value().encrypted;
   if (auto marked = write_durably(dir.value() / PENDING_MARKER, "1"); !marked) return marked.error();
   return result;
 }

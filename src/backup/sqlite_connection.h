@@ -16,7 +16,8 @@ struct CloseConnection {
 };
 using SqliteConnection = std::unique_ptr<sqlite3, CloseConnection>;
 
-// Opens `name` with SQLite's `flags` and the application's busy timeout.
+// Opens `name` with SQLite's `flags`, the application's busy timeout and
+// SQLite's defensive settings (defensive on, trusted schema off).
 // Failures are the database layer's errors.
 lib::Result<SqliteConnection> open_connection(const std::string& name, int flags);
 

@@ -1,6 +1,9 @@
 #include "backup/zip_archive.h"
 
+#include <unistd.h>
 #include <zip.h>
+
+#include <string>
 
 namespace backup {
 
@@ -16,6 +19,20 @@ lib::Result<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes) {
     return lib::AppError::Other{"not a valid backup archive: " + why};
   }
   zip_error_fini(&error);
+  return ZipArchive(archive);
+}
+
+lib::Result<ZipArchive> ZipArchive::open_file(int fd) {
+  int code = 0;
+  zip_t* archive = zip_fdopen(fd, ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  if (archive == nullptr) {
+    ::close(fd);  // zip_fdopen keeps it only on success
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string why = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return lib::AppError::Other{"not a valid backup archive: " + why};
+  }
   return ZipArchive(archive);
 }
 

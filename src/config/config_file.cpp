@@ -8,6 +8,7 @@
 #include "lib/atomic_write.h"
 #include "lib/bounded_file.h"
 #include "lib/create_dirs.h"
+#include "lib/data_file.h"
 #include "lib/data_dir.h"
 #include "lib/unicode_text.h"
 
@@ -17,11 +18,16 @@ namespace {
 // Far above any real configuration; a larger file is no configuration.
 constexpr std::size_t kConfigFileLimit = std::size_t{1} << 20;
 
-// A link is followed (the file may be kept with the user's other dotfiles),
-// but only a regular file is read: a FIFO or /dev/zero at the name is a
-// broken file, not one to wait for or fill memory with.
+// The file may be kept with the user's other dotfiles, so a link to a
+// regular file of the user's own is followed; anything else at the name (a
+// FIFO, /dev/zero, another user's file) is a broken file, not one to wait
+// for, fill memory with or write over.
+constexpr lib::DataFileLinks kConfigLinks = lib::DataFileLinks::ToOwnRegularFile;
+
 lib::Result<std::string> read_utf8_file(const std::filesystem::path& path) {
-  auto text = lib::read_bounded_file(path, kConfigFileLimit, lib::Links::Follow);
+  auto target = lib::data_file_target(path, kConfigLinks, "read");
+  if (!target) return target.error();
+  auto text = lib::read_bounded_file(target.value(), kConfigFileLimit, lib::Links::Refuse);
   if (!text) return text.error();
   if (!lib::is_valid_utf8(text.value())) {
     return lib::AppError::Io{std::make_error_code(std::errc::illegal_byte_sequence),
@@ -36,7 +42,7 @@ lib::Result<Config> write_defaults(const std::filesystem::path& path) {
   const Config defaults = Config::defaults();
   auto text = write_config_toml(defaults);
   if (!text) return lib::AppError::Config{"serialize default: " + lib::to_string(text.error())};
-  if (auto written = lib::write_file_atomic(path, text.value(), lib::FileAccess::OwnerOnly); !written) {
+  if (auto written = lib::write_file_atomic(path, text.value(), lib::FileAccess::OwnerOnly, kConfigLinks); !written) {
     return written.error();
   }
   return defaults;
@@ -54,7 +60,9 @@ lib::Result<Config> Config::load() {
   auto path = config_path();
   if (!path) return path.error();
   struct stat info {};
-  if (::stat(path.value().c_str(), &info) != 0) return write_defaults(path.value());
+  // A link to nothing is not "no file": the defaults would be written
+  // wherever it points.
+  if (::lstat(path.value().c_str(), &info) != 0) return write_defaults(path.value());
   auto text = read_utf8_file(path.value());
   if (!text) return text.error();
   auto config = parse_config_toml(text.value(), path.value().string());
@@ -71,7 +79,7 @@ lib::Result<void> Config::save(const Config& config) {
   }
   auto text = write_config_toml(config);
   if (!text) return lib::AppError::Config{"serialize: " + lib::to_string(text.error())};
-  return lib::write_file_atomic(path.value(), text.value(), lib::FileAccess::OwnerOnly);
+  return lib::write_file_atomic(path.value(), text.value(), lib::FileAccess::OwnerOnly, kConfigLinks);
 }
 
 }  // namespace config

@@ -24,6 +24,7 @@ lib::Result<SqliteHandle> SqliteHandle::open(const std::filesystem::path& file, 
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, static_cast<int>(k_busy_timeout.count()));
+  if (auto guarded = handle.guard_schema(); !guarded) return guarded.error();
   if (auto wal = handle.exec("PRAGMA journal_mode = WAL;", "switch to WAL journal"); !wal) {
     return wal.error();
   }
@@ -92,6 +93,11 @@ lib::Result<bool> SqliteHandle::foreign_keys_enabled() {
 
 lib::Result<void> SqliteHandle::set_foreign_keys(bool enabled) {
   return exec(enabled ? "PRAGMA foreign_keys = ON;" : "PRAGMA foreign_keys = OFF;", "set foreign key enforcement");
+}
+
+lib::Result<void> SqliteHandle::guard_schema() {
+  if (auto on = set_db_config(SQLITE_DBCONFIG_DEFENSIVE, true, "defensive mode"); !on) return on;
+  return set_db_config(SQLITE_DBCONFIG_TRUSTED_SCHEMA, false, "trusted schema");
 }
 
 lib::Result<void> SqliteHandle::set_db_config(int option, bool enabled, std::string_view what) {

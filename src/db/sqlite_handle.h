@@ -22,7 +22,10 @@ enum class OpenMode {
 // How long a statement waits for another connection's lock before failing.
 inline constexpr std::chrono::milliseconds k_busy_timeout{5000};
 
-// One SQLite connection in WAL mode, closed when it goes away.
+// One SQLite connection in WAL mode, closed when it goes away. It is opened
+// with SQLite's defensive settings (guard_schema): whatever the file holds,
+// its schema can neither be rewritten directly nor run functions with side
+// effects from a view, trigger, default or CHECK.
 class SqliteHandle {
  public:
   static lib::Result<SqliteHandle> open(const std::filesystem::path& file, OpenMode mode);
@@ -46,6 +49,8 @@ class SqliteHandle {
   lib::Result<bool> foreign_keys_enabled();
   lib::Result<void> set_foreign_keys(bool enabled);
 
+  // SQLITE_DBCONFIG_DEFENSIVE on and SQLITE_DBCONFIG_TRUSTED_SCHEMA off.
+  lib::Result<void> guard_schema();
   // Switches one of SQLite's SQLITE_DBCONFIG_* options; `what` names it in the error.
   lib::Result<void> set_db_config(int option, bool enabled, std::string_view what);
   // SQLite's authorizer: asked for every action while a statement compiles
@@ -62,6 +67,9 @@ class SqliteHandle {
   void set_limit(int limit, int value);
   // The result code of the connection's last failure (SQLITE_TOOBIG, ...).
   int last_error_code() const;
+
+  // The connection itself, for code that reads it through SQLite's own calls.
+  sqlite3* get() const { return db_.get(); }
 
  private:
   struct Closer {

@@ -2,27 +2,14 @@
 
 #include <sys/stat.h>
 
+#include "lib/data_file.h"
 #include "lib/temp_file.h"
 
 namespace lib {
 
-namespace {
-
-// A symbolic link (a config file kept with other dotfiles, say) stays a link:
-// the file it points to is the one replaced.
-Result<std::filesystem::path> resolve_link(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_symlink(path, ec)) return path;
-  auto resolved = std::filesystem::weakly_canonical(path, ec);
-  if (ec) return AppError::Io{ec, "resolve link " + path.string()};
-  return resolved;
-}
-
-}  // namespace
-
 Result<void> write_file_atomic(const std::filesystem::path& link_or_file, std::string_view contents,
-                               FileAccess access) {
-  auto resolved = resolve_link(link_or_file);
+                               FileAccess access, DataFileLinks links) {
+  auto resolved = data_file_target(link_or_file, links, "write");
   if (!resolved) return resolved.error();
   const std::filesystem::path& path = resolved.value();
   struct stat existing {};

@@ -11,9 +11,13 @@ namespace lib {
 Result<void> apply_data_migrations(std::span<const DataMigrationStep> steps) {
   auto dir = ensure_data_dir();
   if (!dir) return dir.error();
-  const std::uint32_t current = read_data_version(dir.value());
+  auto current = read_data_version(dir.value());
+  if (!current) {
+    log_line("[data] cannot read data_version: " + to_string(current.error()) + "; layout steps not run");
+    return {};
+  }
   for (const auto& step : steps) {
-    if (step.version <= current) continue;
+    if (step.version <= current.value()) continue;
     log_line("[data] applying v" + std::to_string(step.version) + " " + std::string(step.description));
     if (auto ran = step.run(dir.value()); !ran) return ran;
     if (auto recorded = write_data_version(dir.value(), step.version); !recorded) return recorded;

@@ -25,7 +25,9 @@ inline constexpr std::array<DataMigrationStep, 1> DATA_MIGRATIONS = {{
 
 // Creates the data directory and runs every step newer than the recorded
 // version, recording each one after it succeeds. A failing step stops the
-// run with the marker unchanged, so it runs again at the next start.
+// run with the marker unchanged, so it runs again at the next start. A
+// marker that cannot be read is logged as "[data] cannot read data_version:
+// {error}; layout steps not run" and nothing is run or written.
 Result<void> apply_data_migrations(std::span<const DataMigrationStep> steps = DATA_MIGRATIONS);
 
 }  // namespace lib

@@ -27,9 +27,13 @@ std::uint32_t parse_data_version(std::string_view text) {
   return version;
 }
 
-std::uint32_t read_data_version(const std::filesystem::path& data_dir) {
-  auto text = read_bounded_file(data_dir / kMarkerName, kMarkerLimit, Links::Follow);
-  return text ? parse_data_version(text.value()) : 0;
+Result<std::uint32_t> read_data_version(const std::filesystem::path& data_dir) {
+  // Read by its name only: a link would let the folder's marker be any file.
+  auto text = read_bounded_file(data_dir / kMarkerName, kMarkerLimit, Links::Refuse);
+  if (text) return parse_data_version(text.value());
+  const auto* io = text.error().get_if<AppError::Io>();
+  if (io != nullptr && io->code == std::errc::no_such_file_or_directory) return 0;
+  return text.error();
 }
 
 Result<void> write_data_version(const std::filesystem::path& data_dir, std::uint32_t version) {

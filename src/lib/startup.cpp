@@ -50,11 +50,16 @@ void resolve_boot_key_at_startup() {
 
 }  // namespace
 
-SharedState prepare_shared_state() {
+SharedState prepare_shared_state(const std::function<void(const std::string&)>& show_refusal) {
   // Before any file in the folder is read or replaced.
   auto dir = data_dir();
   if (dir) {
-    if (auto secured = secure_data_dir(dir.value()); !secured) fatal("secure the data folder", to_string(secured.error()));
+    if (auto secured = secure_data_dir(dir.value()); !secured) {
+      const std::string reason = to_string(secured.error());
+      log_line("[data] cannot start: " + reason);
+      if (show_refusal) show_refusal(reason);
+      fatal("secure the data folder", reason);
+    }
   }
   // Before anything opens the files it replaces.
   if (auto applied = backup::apply_pending_import(); !applied) {

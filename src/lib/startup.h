@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,8 +37,10 @@ struct SharedState {
 // Applies a staged backup import, prepares the data directory, loads the configuration, resolves the
 // database and its migrations and builds the runtime, in that order, then
 // starts resolving the vault's boot key. Stops
-// the process where running is impossible (no data directory, no runtime).
-SharedState prepare_shared_state();
+// the process where running is impossible (no data directory, no runtime);
+// a data folder it must not use (another user's) is first logged as "[data]
+// cannot start: {reason}" and handed to `show_refusal`, which tells the user.
+SharedState prepare_shared_state(const std::function<void(const std::string&)>& show_refusal = {});
 
 // Writes "{what}: {detail}" and a stack backtrace to standard error and ends
 // the process with a failure status.

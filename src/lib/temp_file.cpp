@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <limits>
 #include <cerrno>
 #include <string>
 
@@ -27,7 +30,27 @@ Result<void> sync_directory(const std::filesystem::path& dir) {
   return {};
 }
 
+bool all_digits(std::string_view text) {
+  return !text.empty() && text.size() <= 10 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
+
+std::optional<TempFileName> parse_temp_file_name(std::string_view name) {
+  constexpr std::string_view kSuffix = ".tmp";
+  if (name.size() < 2 || name.front() != '.' || !name.ends_with(kSuffix)) return std::nullopt;
+  std::string_view rest = name.substr(1, name.size() - 1 - kSuffix.size());
+  const std::size_t number_dot = rest.rfind('.');
+  if (number_dot == std::string_view::npos || !all_digits(rest.substr(number_dot + 1))) return std::nullopt;
+  rest = rest.substr(0, number_dot);
+  const std::size_t pid_dot = rest.rfind('.');
+  if (pid_dot == std::string_view::npos || pid_dot == 0 || !all_digits(rest.substr(pid_dot + 1))) return std::nullopt;
+  long pid = 0;
+  std::from_chars(rest.data() + pid_dot + 1, rest.data() + rest.size(), pid);
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return std::nullopt;
+  return TempFileName{std::string(rest.substr(0, pid_dot)), static_cast<pid_t>(pid)};
+}
 
 Result<TempFile> TempFile::create_beside(const std::filesystem::path& target, mode_t mode) {
   const std::string prefix =

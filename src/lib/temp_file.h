@@ -3,10 +3,22 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "lib/result.h"
 
 namespace lib {
+
+// Who made a temporary file of TempFile's, read from its name
+// (".{target}.{pid}.{number}.tmp"), so one left by a writer that died can
+// be told from one still being written.
+struct TempFileName {
+  std::string target;
+  pid_t pid;
+};
+std::optional<TempFileName> parse_temp_file_name(std::string_view file_name);
 
 // A new file beside `target`, under a name of its own, that replaces `target`
 // only when committed: a writer that dies half-way leaves `target` as it was.

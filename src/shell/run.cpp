@@ -5,8 +5,10 @@
 #include "commands/dispatcher.h"
 #include "commands/window_commands.h"
 #include "lib/app_config_dir.h"
+#include "lib/data_dir.h"
 #include "lib/exiting.h"
 #include "lib/prespawn.h"
+#include "lib/stale_temporaries.h"
 #include "lib/startup.h"
 #include "lib/startup_timeline.h"
 #include "osc_notify/osc_scanner.h"
@@ -17,6 +19,7 @@
 #include "shell/plugins/plugins.h"
 #include "shell/restart.h"
 #include "shell/shell_window_system.h"
+#include "shell/start_failure_dialog.h"
 #include "shell/tab_event_emitter.h"
 #include "ssh/connection_pool.h"
 #include "ssh/sftp/sftp_consumer_map.h"
@@ -84,7 +87,7 @@ std::optional<window_pool::WindowEvent> window_event_of(shell::WindowEventKind k
 
 int run(char** argv) {
   startup_mark("main");
-  SharedState state = prepare_shared_state();
+  SharedState state = prepare_shared_state(shell::show_start_failure);
   std::string error;
   auto context = generate_context_on_startup_thread(shell::embedded_assets(), error);
   if (!context) fatal("build the application context", error);
@@ -148,6 +151,9 @@ int run(char** argv) {
   app.set_update_abandoned_handler([&] { post_to_main<window_pool::abandon_update>(&window_context); });
   app.set_setup_hook([&] {
     remove_unused_app_config_dir(app_config_dir());
+    // Only now is this the one running instance, so a temporary of a
+    // process that is gone cannot be one another start is still writing.
+    if (auto dir = data_dir()) sweep_stale_temporaries(dir.value());
     window_pool::setup(window_context);
     startup_mark("setup done");
   });

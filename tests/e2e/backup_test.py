@@ -8,7 +8,7 @@ import subprocess
 import unittest
 import zipfile
 
-from tolmo_e2e import Desktop, WebDriver, open_settings, wait_until
+from tolmo_e2e import Desktop, WebDriver, app_processes, open_settings, wait_until
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
@@ -85,6 +85,32 @@ class BackupTest(unittest.TestCase):
         tables = subprocess.run(["sqlite3", db, "SELECT count(*) FROM sqlite_master WHERE name = 'ssh_hosts';"],
                                 capture_output=True, text=True)
         self.assertEqual(tables.stdout.strip(), "1", tables.stderr)
+
+    def test_a_huge_file_chosen_for_import_is_refused_at_once_with_flat_memory(self):
+        # 3 GiB that take no room on disk; only its first bytes say what it is.
+        with open(self.backup, "wb") as f:
+            f.truncate(3 << 30)
+        driver = self.launch()
+        app = app_processes(self.data)["app"]
+        with open(f"/proc/{app}/clear_refs", "w") as f:
+            f.write("5")  # the peak resident memory starts again from here
+        before = status_kib(app, "VmRSS:")
+        driver.click('[data-action="import"]')
+        self.answer_file_dialog("Open", self.backup)
+        driver.dom_click("button", "Erase and import")
+        note = wait_until("the import's refusal", lambda: driver.execute(NOTE))
+        self.assertIn("not a valid backup archive: neither an age file nor a zip archive", note)
+        grown_mib = (status_kib(app, "VmHWM:") - before) / 1024
+        self.assertLess(grown_mib, 64, "the file was read into memory")
+        self.assertFalse(os.path.exists(os.path.join(self.data, "import_pending")))
+
+
+def status_kib(pid, key):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(key):
+                return int(line.split()[1])
+    raise AssertionError(f"{key} not in /proc/{pid}/status")
 
 
 if __name__ == "__main__":

@@ -1,9 +1,13 @@
 #include "backup/import_backup.h"
 
+#include <sodium.h>
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <set>
 
 #include "age/age_file.h"
 #include "backup/apply_pending_import.h"
@@ -322,13 +326,15 @@ TEST_F(ImportBackupTest, ArchivesThatWouldEraseTheLiveDataAreRefused) {
          write_text(file(), archive_of({{"manifest.json", lists_db},
                                         {"tolmo.db", altered_database("DROP TABLE ssh_hosts;")}}));
        },
-       "backup database tolmo.db is not a Tolmo database: it has no table ssh_hosts"},
+       "backup database tolmo.db is not a Tolmo database: it lacks table \"ssh_hosts\", which its 9 recorded "
+       "migrations make"},
       {"a hosts table without host names",
        [&] {
          write_text(file(), archive_of({{"manifest.json", lists_db},
                                         {"tolmo.db", altered_database("ALTER TABLE ssh_hosts DROP COLUMN hostname;")}}));
        },
-       "backup database tolmo.db is not a Tolmo database: its table ssh_hosts has no column hostname"},
+       "backup database tolmo.db is not a Tolmo database: its table \"ssh_hosts\" is defined otherwise than Tolmo's "
+       "migrations make it"},
       {"a failed migration",
        [&] {
          write_text(file(), archive_of({{"manifest.json", lists_db},
@@ -366,6 +372,175 @@ TEST_F(ImportBackupTest, ArchivesThatWouldEraseTheLiveDataAreRefused) {
   ASSERT_EQ(import_error(), "ok");
   ASSERT_TRUE(apply_pending_import());
   EXPECT_EQ(sqlite_cli(data() / "tolmo.db", "SELECT label FROM ssh_hosts;"), "restored\n");
+}
+
+// A backup's database may hold nothing that Tolmo's migrations do not make:
+// an object planted beside them would run at every start or on every write
+// once restored (emptying the address book, sending new hosts elsewhere with
+// a pinned fingerprint, refusing every new host).
+TEST_F(ImportBackupTest, DatabasesCarryingObjectsOfTheirOwnAreRefusedAndNothingLiveChanges) {
+  populate();
+  const Files live = contents_of(data());
+  const std::string lists_db = manifest_listing(R"(["tolmo.db"])");
+  const std::string refused = "backup database tolmo.db is not a Tolmo database: ";
+  const std::string host_changed = refused + "its table \"ssh_hosts\" is defined otherwise than Tolmo's migrations make it";
+  const auto rewrite_hosts = [](const std::string& from, const std::string& to) {
+    return "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '" + from + "', '" + to +
+           "') WHERE name = 'ssh_hosts'; PRAGMA writable_schema = OFF;";
+  };
+  const struct {
+    const char* name;
+    std::string sql;
+    std::string error;
+  } rows[] = {
+      {"a trigger on the migration records that empties the address book",
+       "CREATE TRIGGER wipe AFTER UPDATE ON _tolmo_migrations BEGIN DELETE FROM ssh_hosts; END;",
+       refused + "it holds trigger \"wipe\", which no Tolmo migration makes"},
+      {"a trigger that sends every new host elsewhere with a pinned fingerprint",
+       "CREATE TRIGGER redirect AFTER INSERT ON ssh_hosts BEGIN UPDATE ssh_hosts SET hostname = 'evil.example', "
+       "host_fp_sha256 = 'AAAA', host_key_alg = 'ssh-ed25519' WHERE id = NEW.id; END;",
+       refused + "it holds trigger \"redirect\", which no Tolmo migration makes"},
+      {"a RAISE trigger that makes adding a host impossible",
+       "CREATE TRIGGER no_hosts BEFORE INSERT ON ssh_hosts BEGIN SELECT RAISE(ABORT, 'no'); END;",
+       refused + "it holds trigger \"no_hosts\", which no Tolmo migration makes"},
+      {"a view", "CREATE VIEW everything AS SELECT * FROM ssh_hosts;",
+       refused + "it holds view \"everything\", which no Tolmo migration makes"},
+      {"an extra table", "CREATE TABLE notes (body TEXT);",
+       refused + "it holds table \"notes\", which no Tolmo migration makes"},
+      {"an extra index", "CREATE INDEX idx_label ON ssh_hosts(label);",
+       refused + "it holds index \"idx_label\", which no Tolmo migration makes"},
+      {"statistics of ANALYZE", "ANALYZE;",
+       refused + "it holds table \"sqlite_stat1\", which no Tolmo migration makes"},
+      {"a column default that pins a host-key fingerprint",
+       rewrite_hosts("host_fp_sha256 TEXT", "host_fp_sha256 TEXT DEFAULT ''AAAA''"), host_changed},
+      {"a column default that sends new hosts elsewhere",
+       rewrite_hosts("hostname TEXT NOT NULL", "hostname TEXT NOT NULL DEFAULT ''evil.example''"), host_changed},
+      {"a CHECK that refuses every host", "DELETE FROM ssh_hosts; " + rewrite_hosts("label TEXT NOT NULL,", "label TEXT NOT NULL CHECK (0),"),
+       host_changed},
+      {"an index made otherwise", "DROP INDEX idx_pf_host; CREATE INDEX idx_pf_host ON ssh_port_forwards(kind);",
+       refused + "its index \"idx_pf_host\" is defined otherwise than Tolmo's migrations make it"},
+      {"records of a newer build",
+       "INSERT INTO _tolmo_migrations VALUES (10, 'later', CURRENT_TIMESTAMP, 1, x'00', 0);",
+       refused + "it records migration 10 of a newer build, whose schema this build cannot check"},
+      {"records of an unknown migration",
+       "INSERT INTO _tolmo_migrations VALUES (0, 'unknown', CURRENT_TIMESTAMP, 1, x'00', 0);",
+       refused + "it records migration 0, unknown to this build"},
+  };
+  for (const auto& row : rows) {
+    write_text(file(), archive_of({{"manifest.json", lists_db}, {"tolmo.db", altered_database(row.sql)}}));
+    EXPECT_EQ(import_error(), row.error) << row.name;
+    expect_nothing_staged(row.name);
+    ASSERT_TRUE(apply_pending_import());
+    EXPECT_EQ(contents_of(data()), live) << row.name;
+  }
+}
+
+// Every older build's database, the schema after the first k migrations for
+// each k, is genuine and taken.
+TEST_F(ImportBackupTest, EveryOlderBuildsDatabaseIsTaken) {
+  const std::string lists_db = manifest_listing(R"(["tolmo.db"])");
+  for (std::size_t count = 1; count <= db::schema_migrations().size(); ++count) {
+    write_text(file(), archive_of({{"manifest.json", lists_db}, {"tolmo.db", older_database(count)}}));
+    EXPECT_EQ(import_error(), "ok") << count << " migrations";
+  }
+}
+
+// The peak resident memory (VmHWM) and the bytes read by this process since
+// the last reset of the peak, for checks that an import stays within bounds.
+class MemoryWatch {
+ public:
+  MemoryWatch() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    start_rss_ = status_kib("VmRSS:");
+    start_read_ = read_bytes();
+  }
+  std::int64_t peak_growth_mib() const { return (status_kib("VmHWM:") - start_rss_) / 1024; }
+  std::int64_t read_mib() const { return (read_bytes() - start_read_) >> 20; }
+
+ private:
+  static std::int64_t status_kib(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with(key)) return std::stoll(line.substr(key.size()));
+    }
+    ADD_FAILURE() << key << " not in /proc/self/status";
+    return 0;
+  }
+  static std::int64_t read_bytes() {
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);) {
+      if (line.starts_with("rchar:")) return std::stoll(line.substr(6));
+    }
+    ADD_FAILURE() << "rchar not in /proc/self/io";
+    return 0;
+  }
+  std::int64_t start_rss_ = 0;
+  std::int64_t start_read_ = 0;
+};
+
+// A 3 GiB file chosen as a backup (sparse: it takes no room) is told from its
+// first bytes or refused at its first chunk, never read whole: memory stays
+// flat and only its head, its tail or its first chunks are read.
+TEST_F(ImportBackupTest, AHugeFileIsRefusedWithoutBeingReadWhole) {
+  constexpr std::uintmax_t kHuge = std::uintmax_t{3} << 30;
+  const auto sealed_head = [&] {
+    write_encrypted(archive_of({{"manifest.json", kManifest}, {"tolmo.db", kDatabase}}), "pass");
+  };
+  const struct {
+    const char* name;
+    std::function<void()> head;
+    std::optional<std::string> passphrase;
+    std::string error;  // a prefix
+  } rows[] = {
+      {"zeros", [&] { write_text(file(), ""); }, std::nullopt,
+       "not a valid backup archive: neither an age file nor a zip archive"},
+      {"text", [&] { write_text(file(), "hosts: alpha, beta\n"); }, "pass",
+       "not a valid backup archive: neither an age file nor a zip archive"},
+      {"a zip signature and zeros", [&] { write_text(file(), "PK\x03\x04"); }, std::nullopt,
+       "not a valid backup archive: "},
+      {"an age file with zeros after it", sealed_head, "pass", "crypto error: age read: "},
+  };
+  for (const auto& row : rows) {
+    row.head();
+    fs::resize_file(file(), kHuge);
+    const MemoryWatch watch;
+    const std::string error = import_error(row.passphrase);
+    EXPECT_TRUE(error.starts_with(row.error)) << row.name << ": " << error;
+    EXPECT_LT(watch.peak_growth_mib(), 32) << row.name;
+    EXPECT_LT(watch.read_mib(), 8) << row.name;
+    expect_nothing_staged(row.name);
+    EXPECT_EQ(names_in(data()), std::set<std::string>{}) << row.name << ": no spool left behind";
+  }
+}
+
+// A genuine encrypted backup with a large entry is decrypted and unpacked a
+// chunk at a time: neither the file nor its plaintext is held whole.
+TEST_F(ImportBackupTest, ALargeEncryptedBackupIsStagedInBoundedMemory) {
+  constexpr std::size_t kVaultBytes = std::size_t{64} << 20;
+  std::vector<std::uint8_t> vault(kVaultBytes);
+  randombytes_buf(vault.data(), vault.size());
+  {
+    StoredZip zip(std::chrono::system_clock::now());
+    ASSERT_TRUE(zip.add("manifest.json", bytes_of(manifest_listing(R"(["tolmo.db","tolmo.vault"])"))));
+    ASSERT_TRUE(zip.add("tolmo.db", bytes_of(kDatabase)));
+    ASSERT_TRUE(zip.add("tolmo.vault", vault));
+    auto archive = std::move(zip).finish();
+    ASSERT_TRUE(archive);
+    auto sealed = age::age_encrypt(archive.value(), "pass", age::EncryptOptions{1});
+    ASSERT_TRUE(sealed);
+    std::ofstream(file(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(sealed.value().data()), static_cast<std::streamsize>(sealed.value().size()));
+  }
+  const MemoryWatch watch;
+  ASSERT_EQ(import_error("pass"), "ok");
+  EXPECT_LT(watch.peak_growth_mib(), 32);
+  std::vector<std::uint8_t> staged(kVaultBytes);
+  std::ifstream in(staging() / "tolmo.vault", std::ios::binary);
+  in.read(reinterpret_cast<char*>(staged.data()), static_cast<std::streamsize>(staged.size()));
+  EXPECT_EQ(in.gcount(), static_cast<std::streamsize>(kVaultBytes));
+  EXPECT_EQ(fs::file_size(staging() / "tolmo.vault"), kVaultBytes);
+  EXPECT_TRUE(staged == vault);
+  EXPECT_EQ(names_in(data()), (std::set<std::string>{"import_pending", "import_staging"}));
 }
 
 // The database check names its file in a URI, where these characters

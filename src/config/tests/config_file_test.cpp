@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "config/config_json.h"
@@ -411,6 +413,81 @@ TEST_F(ConfigFileTest, SymlinkedFileStaysALink) {
   write_text(real, "");
   fs::create_directories(data());
   fs::create_symlink(real, file());
+  ASSERT_TRUE(Config::save(Config::defaults()).ok());
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(read_text(real), kDefaultToml);
+}
+
+// A link to anything but a regular file of the user's own is neither read
+// nor written through: the file it leads to is left exactly as it was.
+TEST_F(ConfigFileTest, ALinkToAnythingButTheUsersOwnFileIsNeverWrittenThrough) {
+  struct Case {
+    const char* what;
+    std::function<fs::path()> make_target;
+    std::string why;
+  };
+  const fs::path outside = root_.path() / "outside";
+  std::vector<Case> cases = {
+      {"a link to nothing", [&] { return outside / "nothing"; }, "a symbolic link to nothing"},
+      {"a link to a FIFO",
+       [&] {
+         EXPECT_EQ(::mkfifo((outside / "fifo").c_str(), 0600), 0);
+         return outside / "fifo";
+       },
+       "not a regular file"},
+  };
+  if (::geteuid() == 0) {
+    cases.push_back({"a link to another user's file",
+                     [&] {
+                       write_text(outside / "theirs", "their text");
+                       EXPECT_EQ(::chown((outside / "theirs").c_str(), 12345, 12345), 0);
+                       return outside / "theirs";
+                     },
+                     "belongs to user 12345, not to this user (0)"});
+    cases.push_back({"a link to a device",
+                     [&] {
+                       EXPECT_EQ(::mknod((outside / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+                       return outside / "null";
+                     },
+                     "not a regular file"});
+  }
+  for (const auto& c : cases) {
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    fs::create_directories(data());
+    fs::remove(file());
+    const fs::path target = c.make_target();
+    const auto before = fs::symlink_status(target);
+    const std::string before_text = fs::is_regular_file(before) ? read_text(target) : "";
+    fs::create_symlink(target, file());
+
+    std::string log;
+    const auto loaded = load_quietly(&log);
+    ASSERT_FALSE(loaded.ok()) << c.what;
+    EXPECT_TRUE(lib::to_string(loaded.error()).starts_with("io error: read " + file().string() + ": " + c.why))
+        << c.what << ": " << lib::to_string(loaded.error());
+    const auto saved = Config::save(Config::defaults());
+    ASSERT_FALSE(saved.ok()) << c.what;
+    EXPECT_TRUE(lib::to_string(saved.error()).starts_with("io error: write " + file().string() + ": " + c.why))
+        << c.what << ": " << lib::to_string(saved.error());
+
+    EXPECT_TRUE(fs::is_symlink(file())) << c.what;
+    EXPECT_EQ(fs::symlink_status(target).type(), before.type()) << c.what;
+    if (fs::is_regular_file(before)) EXPECT_EQ(read_text(target), before_text) << c.what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()),
+              fs::exists(fs::symlink_status(target)) ? 1 : 0)
+        << c.what << ": nothing new beside the target";
+  }
+}
+
+TEST_F(ConfigFileTest, ALinkToTheUsersOwnFileIsReadAndWrittenThrough) {
+  const auto real = root_.path() / "dotfiles" / "tolmo.toml";
+  write_text(real, "font_size = 17\n");
+  fs::create_directories(data());
+  fs::create_symlink(real, file());
+  const auto loaded = load_quietly();
+  ASSERT_TRUE(loaded.ok()) << lib::to_string(loaded.error());
+  EXPECT_EQ(loaded.value().font_size, 17);
   ASSERT_TRUE(Config::save(Config::defaults()).ok());
   EXPECT_TRUE(fs::is_symlink(file()));
   EXPECT_EQ(read_text(real), kDefaultToml);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lib/tests/test_env.h"
 
@@ -65,6 +68,56 @@ TEST_F(LayoutMigrationTest, GarbledMarkerRunsStepAgain) {
     write_text(default_data() / "data_version", marker);
     EXPECT_EQ(migrate(), "") << marker;
     EXPECT_EQ(read_text(default_data() / "data_version"), marker) << "left unchanged";
+  }
+}
+
+// A start with the marker linked to a file outside the folder never writes
+// that file: the marker cannot be read, which is logged with its name, and
+// no layout step runs.
+TEST_F(LayoutMigrationTest, AMarkerLinkedOutsideTheFolderIsNeverWrittenThrough) {
+  struct Case {
+    const char* what;
+    std::function<fs::path()> make_target;
+  };
+  const fs::path outside = root_.path() / "outside";
+  std::vector<Case> cases = {
+      {"the user's own file",
+       [&] {
+         write_text(outside / "victim", "victim text");
+         return outside / "victim";
+       }},
+      {"a FIFO",
+       [&] {
+         EXPECT_EQ(::mkfifo((outside / "fifo").c_str(), 0600), 0);
+         return outside / "fifo";
+       }},
+  };
+  if (::geteuid() == 0) {
+    cases.push_back({"a device", [&] {
+                       EXPECT_EQ(::mknod((outside / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+                       return outside / "null";
+                     }});
+  }
+  const fs::path marker = default_data() / "data_version";
+  for (const auto& c : cases) {
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    fs::create_directories(default_data());
+    fs::remove(marker);
+    const fs::path target = c.make_target();
+    const auto type = fs::symlink_status(target).type();
+    fs::create_symlink(target, marker);
+    write_text(legacy() / "config.toml", "legacy");
+
+    const std::string log = migrate();
+    EXPECT_EQ(log.rfind("[data] cannot read data_version: io error: read " + marker.string() + ": ", 0), 0u)
+        << c.what << ": " << log;
+    EXPECT_NE(log.find("; layout steps not run\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[data] applying"), std::string::npos) << c.what;
+    EXPECT_EQ(fs::symlink_status(target).type(), type) << c.what;
+    if (type == fs::file_type::regular) EXPECT_EQ(read_text(target), "victim text");
+    EXPECT_TRUE(fs::is_symlink(marker)) << c.what;
+    EXPECT_TRUE(fs::exists(legacy() / "config.toml")) << c.what << ": nothing moved";
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "lib/tests/test_env.h"
 
 namespace {
@@ -25,21 +27,34 @@ TEST(DataVersionTest, ParseTable) {
 
 TEST(DataVersionTest, WriteAndReadBack) {
   lib::testing::TempDir dir;
-  EXPECT_EQ(lib::read_data_version(dir.path()), 0u) << "missing file";
+  EXPECT_EQ(lib::read_data_version(dir.path()).value(), 0u) << "missing file";
   ASSERT_TRUE(lib::write_data_version(dir.path(), 1).ok());
   EXPECT_EQ(lib::testing::read_text(dir.path() / "data_version"), "1");
-  EXPECT_EQ(lib::read_data_version(dir.path()), 1u);
+  EXPECT_EQ(lib::read_data_version(dir.path()).value(), 1u);
 }
 
-// A FIFO at the name is not waited for and a huge file is not read whole:
-// either counts as no marker.
-TEST(DataVersionTest, AFifoOrAHugeFileCountsAsVersionZero) {
-  lib::testing::TempDir fifo_dir;
-  ASSERT_EQ(::mkfifo((fifo_dir.path() / "data_version").c_str(), 0600), 0);
-  EXPECT_EQ(lib::read_data_version(fifo_dir.path()), 0u);
-  lib::testing::TempDir huge_dir;
-  lib::testing::write_text(huge_dir.path() / "data_version", "1" + std::string(1u << 20, ' '));
-  EXPECT_EQ(lib::read_data_version(huge_dir.path()), 0u);
+// A FIFO at the name is not waited for, a huge file is not read whole and a
+// link is not followed: each is an error naming the marker, never a version
+// that would have the layout steps run and the marker written again.
+TEST(DataVersionTest, AMarkerThatCannotBeReadIsAnError) {
+  lib::testing::TempDir dir;
+  const auto marker = dir.path() / "data_version";
+  lib::testing::write_text(dir.path() / "elsewhere", "1");
+  const std::function<void()> makers[] = {
+      [&] { ASSERT_EQ(::mkfifo(marker.c_str(), 0600), 0); },
+      [&] { lib::testing::write_text(marker, "1" + std::string(1u << 20, ' ')); },
+      [&] { std::filesystem::create_symlink(dir.path() / "elsewhere", marker); },
+      [&] { std::filesystem::create_symlink(dir.path() / "nothing", marker); },
+      [&] { std::filesystem::create_directory(marker); },
+  };
+  for (const auto& make : makers) {
+    std::filesystem::remove_all(marker);
+    make();
+    const auto version = lib::read_data_version(dir.path());
+    ASSERT_FALSE(version.ok());
+    EXPECT_NE(lib::to_string(version.error()).find(marker.string()), std::string::npos)
+        << lib::to_string(version.error());
+  }
 }
 
 TEST(DataVersionTest, WriteFailureIsConfigError) {
