@@ -46,8 +46,10 @@ class Handler(BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length") or 0)
         return self.rfile.read(length) if length else b""
 
-    def reply(self, status, body=b"", etag=None, content_type="application/octet-stream"):
+    def reply(self, status, body=b"", etag=None, content_type="application/octet-stream", challenge=None):
         self.send_response(status)
+        if challenge is not None:
+            self.send_header("WWW-Authenticate", challenge)
         if etag is not None:
             self.send_header_bytes(b"ETag", etag)
         self.send_header("Content-Type", content_type)
@@ -151,7 +153,9 @@ class Handler(BaseHTTPRequestHandler):
         if putting and self.mode() == "race" and 200 <= response.status < 300:
             self.put_race_body(upstream, path, headers)
         etag = response.getheader("ETag")
-        self.reply(response.status, data, etag=etag.encode() if etag else None)
+        # The client answers the upstream's own challenge.
+        self.reply(response.status, data, etag=etag.encode() if etag else None,
+                   challenge=response.getheader("WWW-Authenticate"))
 
     @staticmethod
     def put_race_body(upstream, path, headers):
