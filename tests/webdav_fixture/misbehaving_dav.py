@@ -12,6 +12,8 @@ first path segment. Binds 127.0.0.1 on a free port and prints the port.
   /stall/...      GET sends a few body bytes of many promised, then stalls
   /huge/...       GET streams an endless body under a 200
   /html/...       GET answers 200 with an HTML page
+  /no-challenge/... GET answers 200, the body the Authorization header it was
+                  sent ("none" without one); it never asks for a login
   /race/...       relays to the upstream's /sync/...; after a PUT succeeds
                   there, PUTs the race body over it (another device landing
                   right after us) before answering the first PUT
@@ -125,6 +127,8 @@ class Handler(BaseHTTPRequestHandler):
                     self.wfile.write(block)
             except OSError:
                 return
+        if mode == "no-challenge":
+            return self.reply(200, (self.headers.get("Authorization") or "none").encode())
         if mode == "html":
             return self.reply(200, b"<!DOCTYPE html><html><body><h1>Welcome</h1></body></html>",
                               etag=b'"page"', content_type="text/html")

@@ -208,6 +208,18 @@ TEST(MisbehavingServer, AnUploadTheServerDoesNotKeepIsNamed) {
             "cannot be synced to");
 }
 
+// Credentials go only to a server that asks for them, in the scheme it
+// names: one that never asks never sees them.
+TEST(MisbehavingServer, AServerThatDoesNotAskIsSentNoCredentials) {
+  MisbehavingDav server;
+  auto request = webdav::dav_request("GET", server.url("no-challenge/doc"), {server.url("no-challenge/"), "alice", "s3cret"});
+  request.read_body = true;
+  auto reply = webdav::exchange(request, {}, "get");
+  ASSERT_TRUE(reply) << outcome(reply);
+  EXPECT_EQ(reply.value().status, 200);
+  EXPECT_EQ(std::string(reply.value().body.begin(), reply.value().body.end()), "none");
+}
+
 TEST(MisbehavingServer, BodiesThatAreNoDocumentAreRefused) {
   MisbehavingDav server;
   const auto pull = [&](const std::string& mode, const webdav::TransferLimits& limits) {
