@@ -16,9 +16,8 @@ constexpr std::size_t kHeaderAllowance = 256;
 
 // Room at the end of out, which is to end up about full_size bytes long.
 // The first call reserves that, in huge pages where it is large, so the
-// buffer is never moved while it grows; that call comes after the key
-// derivation, whose work area is given back by then. A refused allocation
-// is an error, not an abort.
+// buffer is never moved while it grows. A refused allocation is an error,
+// not an abort.
 OutputRoom room_in(std::vector<std::uint8_t>& out, std::size_t full_size) {
   return [&out, full_size](std::size_t size) -> lib::Result<std::span<std::uint8_t>> {
     const auto refused = [full_size] {
@@ -50,7 +49,18 @@ std::size_t ciphertext_size(std::size_t plaintext_size) {
 lib::Result<std::vector<std::uint8_t>> age_encrypt(std::span<const std::uint8_t> plaintext,
                                                    std::string_view passphrase, const EncryptOptions& options) {
   std::vector<std::uint8_t> out;
-  auto encryptor = Encryptor::open(passphrase, room_in(out, ciphertext_size(plaintext.size())), options);
+  const std::size_t full_size = ciphertext_size(plaintext.size());
+  auto room = room_in(out, full_size);
+  // The ciphertext's memory, reserved before the key derivation, serves it
+  // as its work area where it is large enough: its pages are then faulted
+  // in and cleared once, not once for each.
+  if (auto reserved = room(0); !reserved) {
+    return lib::AppError::Crypto{"age init: " + lib::to_string(reserved.error())};
+  }
+  auto encryptor = [&] {
+    const LentMemory lent(std::span<std::uint8_t>(out.data(), out.capacity()));
+    return Encryptor::open(passphrase, std::move(room), options);
+  }();
   if (!encryptor) return encryptor.error();
   if (auto written = encryptor.value().write(plaintext); !written) return written.error();
   if (auto finished = encryptor.value().finish(); !finished) return finished.error();

@@ -1,5 +1,6 @@
 #include "age/huge_page_area.h"
 
+#include <sodium.h>
 #include <sys/mman.h>
 
 #include <utility>
@@ -11,10 +12,20 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 std::size_t round_up(std::size_t size) { return (size + kHugePage - 1) & ~(kHugePage - 1); }
 
+thread_local std::span<std::uint8_t> lent_memory;
+
 }  // namespace
+
+LentMemory::LentMemory(std::span<std::uint8_t> memory) { lent_memory = memory; }
+
+LentMemory::~LentMemory() { lent_memory = {}; }
 
 std::optional<HugePageArea> HugePageArea::map(std::size_t size) {
   if (size == 0 || size > SIZE_MAX - 2 * kHugePage) return std::nullopt;
+  if (lent_memory.size() >= size) {
+    // Used once: the lender fills it next.
+    return HugePageArea(std::exchange(lent_memory, {}).data(), size, true);
+  }
   const std::size_t length = round_up(size);
   // One huge page more than needed, so an aligned start lies inside; the
   // slack on either side goes back at once.
@@ -32,7 +43,7 @@ std::optional<HugePageArea> HugePageArea::map(std::size_t size) {
   // a quick derivation does not clear 2 MiB for a few kilobytes.
   if (size >= kHugePage) (void)::madvise(aligned, length, MADV_HUGEPAGE);
   (void)::madvise(aligned, length, MADV_DONTDUMP);
-  return HugePageArea(aligned, length);
+  return HugePageArea(aligned, length, false);
 }
 
 void advise_huge_pages(std::uint8_t* data, std::size_t size) {
@@ -44,10 +55,17 @@ void advise_huge_pages(std::uint8_t* data, std::size_t size) {
 }
 
 HugePageArea::HugePageArea(HugePageArea&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)), lent_(other.lent_) {}
 
 HugePageArea::~HugePageArea() {
-  if (data_ != nullptr) ::munmap(data_, size_);
+  if (data_ == nullptr) return;
+  // Lent memory stays with its owner, so what was derived in it must go;
+  // a mapping goes back to the kernel, which clears it before reuse.
+  if (lent_) {
+    sodium_memzero(data_, size_);
+  } else {
+    ::munmap(data_, size_);
+  }
 }
 
 }  // namespace age

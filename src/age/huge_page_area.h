@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace age {
 
@@ -12,6 +13,9 @@ namespace age {
 // TLB far less (a fifth of the derivation's time here). An area under 2 MiB
 // stays in small pages. Kept out of core dumps, as it holds what a
 // passphrase derives. Unmapped when released.
+//
+// Where the thread has lent memory (LentMemory) at least as large, the area
+// is that memory instead, wherever it starts, and is wiped when released.
 class HugePageArea {
  public:
   // nullopt when the memory cannot be had.
@@ -27,10 +31,24 @@ class HugePageArea {
   std::size_t size() const { return size_; }
 
  private:
-  HugePageArea(std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  HugePageArea(std::uint8_t* data, std::size_t size, bool lent) : data_(data), size_(size), lent_(lent) {}
 
   std::uint8_t* data_;
   std::size_t size_;
+  bool lent_;
+};
+
+// Lends `memory`, for as long as this object lives, to the next
+// HugePageArea::map on this thread that fits in it. A caller that is about
+// to fill a large buffer anyway lends it to the key derivation before: the
+// kernel then faults in and clears those pages once, not once for the
+// derivation's area and again for the buffer. Not to be nested.
+class LentMemory {
+ public:
+  explicit LentMemory(std::span<std::uint8_t> memory);
+  ~LentMemory();
+  LentMemory(const LentMemory&) = delete;
+  LentMemory& operator=(const LentMemory&) = delete;
 };
 
 // Asks for huge pages under the 2 MiB-aligned part of memory the caller

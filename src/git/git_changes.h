@@ -15,6 +15,8 @@ lib::Result<void> git_stage(const std::filesystem::path& repo, const std::vector
 // there is no HEAD to restore from, removes them from the index instead.
 lib::Result<void> git_unstage(const std::filesystem::path& repo, const std::vector<std::string>& paths);
 
+// Paths are the panel's texts (path_text.h). A diff longer than the panel
+// shows is cut after a whole line and ends with a line saying so.
 lib::Result<std::string> git_diff_file(const std::filesystem::path& repo, const std::string& path, bool staged,
                                        bool untracked);
 

@@ -31,7 +31,7 @@ lib::Result<wire::GitStatus> git_status(const std::filesystem::path& dir) {
 
   wire::GitStatus::Repo status;
   status.root = std::get<std::string>(std::move(found).value());
-  auto porcelain = run_git(status.root, {"status", "--porcelain=v2", "--branch", "-z"});
+  auto porcelain = run_git_bytes(status.root, {"status", "--porcelain=v2", "--branch", "-z"});
   if (!porcelain) return porcelain.error();
   parse_porcelain_status(porcelain.value(), status);
   if (!status.branch) {

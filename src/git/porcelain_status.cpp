@@ -3,6 +3,9 @@
 #include <charconv>
 #include <vector>
 
+#include "git/path_text.h"
+#include "lib/unicode_text.h"
+
 namespace git {
 namespace {
 
@@ -42,9 +45,9 @@ wire::GitFileStatus status_of(char letter) {
 void parse_header(std::string_view header, wire::GitStatus::Repo& status) {
   if (header.starts_with("branch.head ")) {
     const auto name = header.substr(12);
-    if (name != "(detached)") status.branch = std::string(name);
+    if (name != "(detached)") status.branch = lib::utf8_lossy(name);
   } else if (header.starts_with("branch.upstream ")) {
-    status.upstream = std::string(header.substr(16));
+    status.upstream = lib::utf8_lossy(header.substr(16));
   } else if (header.starts_with("branch.ab ")) {
     for (auto piece : split_spaces(header.substr(10), SIZE_MAX)) {
       if (piece.starts_with('+')) status.ahead = read_count(piece.substr(1));
@@ -57,8 +60,8 @@ void add_change(std::string_view xy, std::string_view path, const std::optional<
                 wire::GitStatus::Repo& status) {
   const char x = xy.size() > 0 ? xy[0] : '.';
   const char y = xy.size() > 1 ? xy[1] : '.';
-  if (x != '.') status.staged.push_back({std::string(path), orig_path, status_of(x)});
-  if (y != '.') status.unstaged.push_back({std::string(path), orig_path, status_of(y)});
+  if (x != '.') status.staged.push_back({path_for_page(path), orig_path, status_of(x)});
+  if (y != '.') status.unstaged.push_back({path_for_page(path), orig_path, status_of(y)});
 }
 
 // Records separated by NUL; a rename record takes the next one as its source.
@@ -92,7 +95,7 @@ void parse_change(std::string_view text, Records& records, wire::GitStatus::Repo
   const std::string_view path = pieces.size() >= fields ? pieces.back() : "";
   std::optional<std::string> orig_path;
   if (renamed) {
-    if (auto source = records.next()) orig_path = std::string(*source);
+    if (auto source = records.next()) orig_path = path_for_page(*source);
   }
   add_change(xy, path, orig_path, status);
 }
@@ -100,12 +103,12 @@ void parse_change(std::string_view text, Records& records, wire::GitStatus::Repo
 void parse_unmerged(std::string_view text, wire::GitStatus::Repo& status) {
   const auto pieces = split_spaces(text, 11);
   const std::string_view path = pieces.size() >= 11 ? pieces.back() : "";
-  status.unstaged.push_back({std::string(path), std::nullopt, wire::GitFileStatus::Conflicted});
+  status.unstaged.push_back({path_for_page(path), std::nullopt, wire::GitFileStatus::Conflicted});
 }
 
 void parse_untracked(std::string_view text, wire::GitStatus::Repo& status) {
   const auto path = text.starts_with("? ") ? text.substr(2) : std::string_view();
-  status.unstaged.push_back({std::string(path), std::nullopt, wire::GitFileStatus::Untracked});
+  status.unstaged.push_back({path_for_page(path), std::nullopt, wire::GitFileStatus::Untracked});
 }
 
 }  // namespace

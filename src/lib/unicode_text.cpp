@@ -63,6 +63,11 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t pos) {
+  std::size_t end = pos;
+  return decode_one(bytes, end) == kNoCodePoint ? 0 : end - pos;
+}
+
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cerrno>
 
 namespace process {
@@ -54,10 +56,11 @@ lib::Result<int> wait_child(pid_t pid) {
   return status;
 }
 
-enum class Drain { Done, TooLarge };
+enum class Drain { Done, TooLarge, OutCut };
 
-// Reads both pipes until each reports end of file.
-lib::Result<Drain> drain(Fd& out_fd, Fd& err_fd, std::string& out, std::string& err) {
+// Reads both pipes until each reports end of file, or until standard output
+// passes `out_cut_at`.
+lib::Result<Drain> drain(Fd& out_fd, Fd& err_fd, std::string& out, std::string& err, std::size_t out_cut_at) {
   std::array<char, 65536> buffer;
   while (out_fd.get() >= 0 || err_fd.get() >= 0) {
     std::array<pollfd, 2> polled{pollfd{out_fd.get(), POLLIN, 0}, pollfd{err_fd.get(), POLLIN, 0}};
@@ -75,6 +78,10 @@ lib::Result<Drain> drain(Fd& out_fd, Fd& err_fd, std::string& out, std::string& 
         streams[i].first->reset();
         continue;
       }
+      if (i == 0 && out.size() + static_cast<std::size_t>(n) > out_cut_at) {
+        out.append(buffer.data(), out_cut_at - out.size());
+        return Drain::OutCut;
+      }
       if (streams[i].second->size() + static_cast<std::size_t>(n) > kCaptureLimit) return Drain::TooLarge;
       streams[i].second->append(buffer.data(), static_cast<std::size_t>(n));
     }
@@ -82,10 +89,8 @@ lib::Result<Drain> drain(Fd& out_fd, Fd& err_fd, std::string& out, std::string& 
   return Drain::Done;
 }
 
-}  // namespace
-
-lib::Result<CapturedRun> run_captured(const std::string& program, const std::vector<std::string>& args,
-                                      const EnvOverrides& env) {
+lib::Result<CapturedRun> run_and_drain(const std::string& program, const std::vector<std::string>& args,
+                                       const EnvOverrides& env, std::size_t out_cut_at) {
   auto out_pipe = make_pipe();
   if (!out_pipe) return out_pipe.error();
   auto err_pipe = make_pipe();
@@ -99,17 +104,31 @@ lib::Result<CapturedRun> run_captured(const std::string& program, const std::vec
   if (!pid) return pid.error();
 
   CapturedRun run;
-  auto drained = drain(out_pipe.value().read, err_pipe.value().read, run.out, run.err);
-  if (!drained || drained.value() == Drain::TooLarge) ::kill(pid.value(), SIGKILL);
+  auto drained = drain(out_pipe.value().read, err_pipe.value().read, run.out, run.err, out_cut_at);
+  if (!drained || drained.value() != Drain::Done) ::kill(pid.value(), SIGKILL);
   auto status = wait_child(pid.value());
   if (!drained) return drained.error();
   if (drained.value() == Drain::TooLarge) {
     return lib::AppError::Other{program + " wrote more than " + std::to_string(kCaptureLimit >> 20) + " MiB of output"};
   }
   if (!status) return status.error();
+  run.out_cut = drained.value() == Drain::OutCut;
   run.exited_normally = WIFEXITED(status.value());
   run.exit_code = run.exited_normally ? WEXITSTATUS(status.value()) : -1;
   return run;
+}
+
+}  // namespace
+
+lib::Result<CapturedRun> run_captured(const std::string& program, const std::vector<std::string>& args,
+                                      const EnvOverrides& env) {
+  // Past the capture limit the child is refused, never cut.
+  return run_and_drain(program, args, env, SIZE_MAX);
+}
+
+lib::Result<CapturedRun> run_captured_head(const std::string& program, const std::vector<std::string>& args,
+                                           const EnvOverrides& env, std::size_t out_limit) {
+  return run_and_drain(program, args, env, std::min(out_limit, kCaptureLimit));
 }
 
 }  // namespace process

@@ -15,6 +15,8 @@ struct CapturedRun {
   bool exited_normally = false;
   std::string out;
   std::string err;
+  // run_captured_head stopped the child at its limit; `out` is its head.
+  bool out_cut = false;
 };
 
 // Largest amount of output kept per stream; a child that writes more is
@@ -26,5 +28,10 @@ inline constexpr std::size_t kCaptureLimit = std::size_t{256} << 20;
 // wait on the other cannot stall), and waits for it to exit.
 lib::Result<CapturedRun> run_captured(const std::string& program, const std::vector<std::string>& args,
                                       const EnvOverrides& env);
+
+// As run_captured, but keeps only the first `out_limit` bytes of standard
+// output: a child that writes more is killed there and `out_cut` is set.
+lib::Result<CapturedRun> run_captured_head(const std::string& program, const std::vector<std::string>& args,
+                                           const EnvOverrides& env, std::size_t out_limit);
 
 }  // namespace process

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "sync/certificate_findings.h"
 #include "sync/etag.h"
 
 namespace webdav {
@@ -78,7 +79,11 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return length;
 }
 
-lib::AppError transport_error(const std::string& context, CURLcode code, const char* detail) {
+lib::AppError transport_error(const std::string& context, CURLcode code, const char* detail,
+                              const CertificateFindings& certificate) {
+  if (code == CURLE_PEER_FAILED_VERIFICATION && certificate.leaf_seen) {
+    return lib::AppError::Other{context + ": " + untrusted_certificate_text(certificate)};
+  }
   std::string text = context + ": " + curl_easy_strerror(code);
   if (detail[0] != '\0') text += std::string(": ") + detail;
   return lib::AppError::Other{std::move(text)};
@@ -112,8 +117,12 @@ lib::Result<HttpReply> exchange(const HttpRequest& request, const TransferLimits
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
   }
+  CertificateFindings certificate;
+  watch_server_certificate(h, request.url, certificate);
   if (!request.username.empty()) {
-    curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    // libcurl asks first and answers the scheme the server names: Digest
+    // where offered, Basic only to a server that asks for Basic.
+    curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
     curl_easy_setopt(h, CURLOPT_USERNAME, request.username.c_str());
     curl_easy_setopt(h, CURLOPT_PASSWORD, request.password.c_str());
   }
@@ -136,7 +145,7 @@ lib::Result<HttpReply> exchange(const HttpRequest& request, const TransferLimits
   const CURLcode code = curl_easy_perform(h);
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &collected.reply.status);
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && collected.reply.body_too_large)) {
-    return transport_error(context, code, detail);
+    return transport_error(context, code, detail, certificate);
   }
   return std::move(collected.reply);
 }

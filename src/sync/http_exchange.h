@@ -27,7 +27,8 @@ struct HttpRequest {
   // "Name: value": fixed texts, or a tag etag_header let through.
   std::vector<std::string> headers;
   std::span<const std::uint8_t> body;
-  // Basic authentication only when the user name is not empty.
+  // Answered as the server asks (Digest or Basic), only when the user name
+  // is not empty.
   std::string username;
   std::string password;
   bool read_body = false;

@@ -326,6 +326,43 @@ class FilesPanelTest(unittest.TestCase):
         wait_until("the detached label", lambda: self.git_text(".git-branch-picker .dropdown-label") ==
                    f"detached @ {short}")
 
+    def test_git_panel_lists_diffs_and_stages_a_name_that_is_not_utf8_and_cuts_a_huge_diff(self):
+        repo = self.make_repo()
+        latin1 = os.path.join(repo.encode(), b"caf\xe9.txt")
+        with open(latin1, "wb") as f:
+            f.write(b"old\n")
+        self.git(repo, "add", "-A")
+        self.git(repo, "commit", "-q", "-m", "a Latin-1 name")
+        with open(latin1, "wb") as f:
+            f.write(b"new\n")
+        # 6 MB of added lines, three times what the panel shows.
+        with open(os.path.join(repo, "huge.txt"), "w") as f:
+            f.write(("x" * 99 + "\n") * 60000)
+        self.start_in(repo)
+        self.press_on_pane_bar("Open git panel")
+        shown = '"caf\\351.txt"'
+        row = self.driver.wait_centre("the Latin-1 name, quoted as git quotes it", ".git-row .git-path", shown, GIT)
+        self.desktop.click_at(self.xid, row)
+        wait_until("its diff", lambda: self.driver.execute(
+            "return [...document.querySelectorAll('.git-diff-text div')].map(e => e.textContent);")[-3:-1] ==
+            ["-old", "+new"])
+        self.desktop.click_at(self.xid, self.driver.wait_centre("Back", ".git-diff-bar button", "Back to changes", GIT))
+        row = self.driver.wait_centre("the Latin-1 name again", ".git-row .git-path", shown, GIT)
+        self.desktop.move_to(self.xid, row)
+        self.desktop.click_at(self.xid, self.driver.wait_centre(
+            "its Stage button", ".git-row button[title='Stage']", None, GIT))
+        wait_until("the very file staged", lambda: self.git(
+            repo, "-c", "core.quotePath=true", "diff", "--cached", "--name-only") == shown)
+
+        huge = self.driver.wait_centre("the huge file", ".git-row .git-path", "huge.txt", GIT)
+        self.desktop.click_at(self.xid, huge)
+        cut_line = ("\u2026 the diff is cut here: it is longer than 2 MiB, more than the panel shows; "
+                    "git diff in a terminal shows all of it")
+        wait_until("the huge diff cut, saying so", lambda: self.driver.execute(
+            "const d = [...document.querySelectorAll('.git-diff-text div')];"
+            "return d.length > 2 ? [d.length < 25000, d[d.length - 2].textContent] : null;") == [True, cut_line],
+            timeout=60)
+
     def test_a_git_error_is_shown_in_its_lines(self):
         repo = self.make_repo()
         self.git(repo, "checkout", "-q", "-b", "feature")

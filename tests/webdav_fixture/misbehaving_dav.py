@@ -12,6 +12,8 @@ first path segment. Binds 127.0.0.1 on a free port and prints the port.
   /stall/...      GET sends a few body bytes of many promised, then stalls
   /huge/...       GET streams an endless body under a 200
   /html/...       GET answers 200 with an HTML page
+  /no-challenge/... GET answers 200, the body the Authorization header it was
+                  sent ("none" without one); it never asks for a login
   /race/...       relays to the upstream's /sync/...; after a PUT succeeds
                   there, PUTs the race body over it (another device landing
                   right after us) before answering the first PUT
@@ -46,8 +48,10 @@ class Handler(BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length") or 0)
         return self.rfile.read(length) if length else b""
 
-    def reply(self, status, body=b"", etag=None, content_type="application/octet-stream"):
+    def reply(self, status, body=b"", etag=None, content_type="application/octet-stream", challenge=None):
         self.send_response(status)
+        if challenge is not None:
+            self.send_header("WWW-Authenticate", challenge)
         if etag is not None:
             self.send_header_bytes(b"ETag", etag)
         self.send_header("Content-Type", content_type)
@@ -123,6 +127,8 @@ class Handler(BaseHTTPRequestHandler):
                     self.wfile.write(block)
             except OSError:
                 return
+        if mode == "no-challenge":
+            return self.reply(200, (self.headers.get("Authorization") or "none").encode())
         if mode == "html":
             return self.reply(200, b"<!DOCTYPE html><html><body><h1>Welcome</h1></body></html>",
                               etag=b'"page"', content_type="text/html")
@@ -151,7 +157,9 @@ class Handler(BaseHTTPRequestHandler):
         if putting and self.mode() == "race" and 200 <= response.status < 300:
             self.put_race_body(upstream, path, headers)
         etag = response.getheader("ETag")
-        self.reply(response.status, data, etag=etag.encode() if etag else None)
+        # The client answers the upstream's own challenge.
+        self.reply(response.status, data, etag=etag.encode() if etag else None,
+                   challenge=response.getheader("WWW-Authenticate"))
 
     @staticmethod
     def put_race_body(upstream, path, headers):

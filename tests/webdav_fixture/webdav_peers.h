@@ -1,13 +1,15 @@
 #pragma once
 
-// The WebDAV peers of the sync tests: real Apache mod_dav, rclone and nginx
-// servers with Basic authentication, and a stdlib Python server that
+// The WebDAV peers of the sync tests: real Apache mod_dav (Basic or Digest
+// authentication, plain or over TLS), rclone and nginx servers with Basic
+// authentication, and a stdlib Python server that
 // misbehaves on purpose. All listen on 127.0.0.1, keep their state in a
 // temporary folder and are stopped by their pid when the object goes.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
 #include <pwd.h>
 #include <grp.h>
 #include <signal.h>
@@ -83,16 +85,35 @@ class DavPeer {
   virtual std::filesystem::path file(const std::string& path) const = 0;
 };
 
+enum class DavAuth { basic, digest };
+// The certificate an https Apache shows; none serves plain http.
+enum class DavCertificate { none, self_signed, other_name, expired };
+
+struct ApacheOptions {
+  DavAuth auth = DavAuth::basic;
+  DavCertificate certificate = DavCertificate::none;
+};
+
 // Apache with WebDAV under /sync/ for the logins alice:s3cret and bob:b0b;
 // /sync/forbidden/ refuses everyone (403) and /plain/ has no WebDAV (405).
 class ApacheDav : public DavPeer {
  public:
-  ApacheDav() : port_(free_port()) {
+  explicit ApacheDav(ApacheOptions options = {}) : port_(free_port()), tls_(options.certificate != DavCertificate::none) {
     namespace fs = std::filesystem;
     for (const char* sub : {"run", "root/sync/forbidden", "root/plain"}) fs::create_directories(dir_.path() / sub);
     fs::copy_file(kFixtureDir / "httpd.conf.in", dir_.path() / "httpd.conf");
-    run("htpasswd", {"-bc", (dir_.path() / "run/htpasswd").string(), "alice", "s3cret"});
-    run("htpasswd", {"-b", (dir_.path() / "run/htpasswd").string(), "bob", "b0b"});
+    std::vector<std::string> defines;
+    if (options.auth == DavAuth::digest) {
+      write_digest_logins({{"alice", "s3cret"}, {"bob", "b0b"}});
+      defines.insert(defines.end(), {"-D", "DIGEST"});
+    } else {
+      run("htpasswd", {"-bc", (dir_.path() / "run/htpasswd").string(), "alice", "s3cret"});
+      run("htpasswd", {"-b", (dir_.path() / "run/htpasswd").string(), "bob", "b0b"});
+    }
+    if (tls_) {
+      make_certificate(options.certificate);
+      defines.insert(defines.end(), {"-D", "TLS"});
+    }
     // As root Apache drops to an unprivileged user, who must own the tree.
     std::string user = ::getpwuid(::geteuid())->pw_name;
     std::string group = ::getgrgid(::getegid())->gr_name;
@@ -106,7 +127,9 @@ class ApacheDav : public DavPeer {
             {"DAV_GROUP", group}};
     // /usr/sbin is not on an ordinary user's PATH.
     const std::string apache = std::filesystem::exists("/usr/sbin/apache2") ? "/usr/sbin/apache2" : "apache2";
-    run(apache, {"-f", (dir_.path() / "httpd.conf").string(), "-k", "start"});
+    std::vector<std::string> args{"-f", (dir_.path() / "httpd.conf").string(), "-k", "start"};
+    args.insert(args.end(), defines.begin(), defines.end());
+    run(apache, args);
     wait_for_port(port_, "apache2");
   }
   ~ApacheDav() override {
@@ -119,12 +142,63 @@ class ApacheDav : public DavPeer {
 
   int port() const { return port_; }
   std::string url(const std::string& path) const override {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
+    return (tls_ ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(port_) + "/" + path;
   }
   // A file under the served tree, e.g. "sync/tolmo-sync.age".
   std::filesystem::path file(const std::string& path) const override { return dir_.path() / "root" / path; }
 
  private:
+  // The lines htdigest writes, "user:realm:MD5(user:realm:password)"; it
+  // reads the password from a terminal only.
+  void write_digest_logins(const std::vector<std::pair<std::string, std::string>>& logins) {
+    std::ofstream out(dir_.path() / "run/htdigest");
+    for (const auto& [user, password] : logins) {
+      const std::string secret = user + ":test:" + password;
+      unsigned char digest[EVP_MAX_MD_SIZE];
+      unsigned int size = 0;
+      if (EVP_Digest(secret.data(), secret.size(), digest, &size, EVP_md5(), nullptr) != 1) {
+        throw std::runtime_error("MD5 for htdigest failed");
+      }
+      char hex[2 * EVP_MAX_MD_SIZE + 1];
+      for (unsigned int i = 0; i < size; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+      out << user << ":test:" << std::string(hex, 2 * size) << "\n";
+    }
+  }
+
+  // run/server.crt and run/server.key: self-signed for 127.0.0.1; signed by
+  // a fixture authority for other.example; or self-signed and expired.
+  void make_certificate(DavCertificate kind) {
+    const std::string run_dir = (dir_.path() / "run").string();
+    const std::vector<std::string> new_key{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    const std::vector<std::string> out{"-keyout", run_dir + "/server.key", "-out", run_dir + "/server.crt"};
+    std::vector<std::string> args{"req", "-x509"};
+    args.insert(args.end(), new_key.begin(), new_key.end());
+    if (kind == DavCertificate::other_name) {
+      std::vector<std::string> ca{"req", "-x509"};
+      ca.insert(ca.end(), new_key.begin(), new_key.end());
+      ca.insert(ca.end(), {"-keyout", run_dir + "/ca.key", "-out", run_dir + "/ca.crt", "-days", "2", "-subj",
+                           "/CN=Tolmo fixture authority"});
+      run("openssl", ca);
+      args.insert(args.end(), {"-subj", "/CN=other.example", "-addext", "subjectAltName=DNS:other.example", "-CA",
+                               run_dir + "/ca.crt", "-CAkey", run_dir + "/ca.key", "-days", "2"});
+      args.insert(args.end(), out.begin(), out.end());
+      return run("openssl", args);
+    }
+    if (kind == DavCertificate::self_signed) {
+      args.insert(args.end(), {"-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-days", "2"});
+      args.insert(args.end(), out.begin(), out.end());
+      return run("openssl", args);
+    }
+    // req refuses a past end; x509 signs with one ("-days -1": yesterday).
+    std::vector<std::string> request{"req", "-new"};
+    request.insert(request.end(), new_key.begin(), new_key.end());
+    request.insert(request.end(), {"-keyout", run_dir + "/server.key", "-out", run_dir + "/server.csr", "-subj",
+                                   "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    run("openssl", request);
+    run("openssl", {"x509", "-req", "-in", run_dir + "/server.csr", "-signkey", run_dir + "/server.key", "-days", "-1",
+                    "-copy_extensions", "copy", "-out", run_dir + "/server.crt"});
+  }
+
   void run(const std::string& program, const std::vector<std::string>& args) {
     auto result = process::run_captured(program, args, env_);
     if (!result.ok() || result.value().exit_code != 0) {
@@ -135,6 +209,7 @@ class ApacheDav : public DavPeer {
 
   lib::testing::TempDir dir_;
   int port_;
+  bool tls_;
   process::EnvOverrides env_;
 };
 

@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 using wire::WebdavParams;
 using wire::WebdavPullResult;
 using webdav::testing::ApacheDav;
+using webdav::testing::DavAuth;
+using webdav::testing::DavCertificate;
 using webdav::testing::MisbehavingDav;
 
 constexpr std::string_view kPass = "sync pass phrase";
@@ -206,6 +208,18 @@ TEST(MisbehavingServer, AnUploadTheServerDoesNotKeepIsNamed) {
             "cannot be synced to");
 }
 
+// Credentials go only to a server that asks for them, in the scheme it
+// names: one that never asks never sees them.
+TEST(MisbehavingServer, AServerThatDoesNotAskIsSentNoCredentials) {
+  MisbehavingDav server;
+  auto request = webdav::dav_request("GET", server.url("no-challenge/doc"), {server.url("no-challenge/"), "alice", "s3cret"});
+  request.read_body = true;
+  auto reply = webdav::exchange(request, {}, "get");
+  ASSERT_TRUE(reply) << outcome(reply);
+  EXPECT_EQ(reply.value().status, 200);
+  EXPECT_EQ(std::string(reply.value().body.begin(), reply.value().body.end()), "none");
+}
+
 TEST(MisbehavingServer, BodiesThatAreNoDocumentAreRefused) {
   MisbehavingDav server;
   const auto pull = [&](const std::string& mode, const webdav::TransferLimits& limits) {
@@ -257,6 +271,57 @@ TEST_F(ApacheSync, AnUploadRightAfterAnotherDevicesIsNoConflict) {
   auto after = pull(std::nullopt);
   ASSERT_TRUE(after) << outcome(after);
   EXPECT_EQ(after.value().data, "merged");
+}
+
+// Apache behind Digest authentication: the same password logs in, and a
+// wrong one is still told as one.
+TEST(ApacheDigest, ThePasswordThatWorksWithBasicWorksWithDigest) {
+  ApacheDav dav({.auth = DavAuth::digest});
+  const WebdavParams alice{dav.url("sync/"), "alice", "s3cret"};
+  EXPECT_EQ(outcome(webdav::sync_webdav_test(alice)), "ok");
+  EXPECT_EQ(outcome(webdav::sync_webdav_test({dav.url("sync/"), "alice", "wrong"})),
+            "connection test failed: server returned 401 Unauthorized \u2014 check the username and password");
+  auto pushed = webdav::sync_webdav_push(alice, std::string(kPass), "digest doc", std::nullopt, {}, kQuickSeal);
+  ASSERT_TRUE(pushed) << outcome(pushed);
+  auto pulled = webdav::sync_webdav_pull(alice, std::string(kPass), std::nullopt);
+  ASSERT_TRUE(pulled) << outcome(pulled);
+  EXPECT_EQ(pulled.value().data, "digest doc");
+  EXPECT_EQ(outcome(webdav::sync_webdav_push(alice, std::string(kPass), "stale", std::nullopt, {}, kQuickSeal)),
+            "SYNC_CONFLICT");
+  // Digest never shows the password to the server; Apache logs who logged in.
+  EXPECT_NE(lib::testing::read_text(dav.file("../run/access.log")).find(" alice \"PUT "), std::string::npos);
+}
+
+// Apache over TLS with a certificate this machine does not trust: the user
+// is told why, and where trust is given; nothing is sent.
+TEST(ApacheTls, AnUntrustedCertificateIsExplained) {
+  const std::string advice =
+      ") \u2014 to trust it, add it or the authority that issued it to the system's certificate store";
+  const struct {
+    DavCertificate certificate;
+    std::string reasons;  // the text between the parentheses starts so
+  } cases[] = {
+      {DavCertificate::self_signed, "it is self-signed"},
+      {DavCertificate::other_name, "its issuer is unknown to this machine; it was issued for other.example, not 127.0.0.1"},
+      {DavCertificate::expired, "it is self-signed; it expired on "},
+  };
+  for (const auto& c : cases) {
+    ApacheDav dav({.certificate = c.certificate});
+    SCOPED_TRACE(dav.url(""));
+    const WebdavParams alice{dav.url("sync/"), "alice", "s3cret"};
+    const std::string prefix = "the server's certificate is not trusted on this machine (" + c.reasons;
+    const std::string tested = outcome(webdav::sync_webdav_test(alice));
+    EXPECT_TRUE(tested.starts_with("connection failed: " + prefix) && tested.ends_with(advice)) << tested;
+    const std::string pulled = outcome(webdav::sync_webdav_pull(alice, std::string(kPass), std::nullopt));
+    EXPECT_TRUE(pulled.starts_with("sync pull: " + prefix) && pulled.ends_with(advice)) << pulled;
+    const std::string pushed =
+        outcome(webdav::sync_webdav_push(alice, std::string(kPass), "doc", std::nullopt, {}, kQuickSeal));
+    EXPECT_TRUE(pushed.starts_with("sync push: " + prefix) && pushed.ends_with(advice)) << pushed;
+    EXPECT_FALSE(fs::exists(dav.file("sync/tolmo-sync.age")));
+    if (c.certificate == DavCertificate::expired) {
+      EXPECT_TRUE(tested.find(prefix + "20") != std::string::npos) << tested;
+    }
+  }
 }
 
 // The commands as the page calls them: arguments by key, replies as JSON.

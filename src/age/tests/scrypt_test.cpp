@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -100,6 +101,38 @@ TEST(HugePageArea, StartsOnAHugePageAndSpansWholeOnes) {
   area->data()[area->size() - 1] = 2;
   EXPECT_FALSE(age::HugePageArea::map(0));
   EXPECT_FALSE(age::HugePageArea::map(SIZE_MAX));
+}
+
+// Lent memory serves one area that fits in it and is wiped when the area
+// goes; a larger area, or the next one, is a fresh mapping.
+TEST(HugePageArea, LentMemoryServesOneAreaThatFitsAndIsWipedAfterIt) {
+  std::vector<std::uint8_t> memory(1 << 16, 0xAA);
+  const age::LentMemory lent(memory);
+  EXPECT_NE(age::HugePageArea::map(memory.size() + 1)->data(), memory.data());
+  {
+    auto area = age::HugePageArea::map(4096);
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->data(), memory.data());
+    EXPECT_EQ(area->size(), 4096u);
+    std::fill(area->data(), area->data() + area->size(), std::uint8_t{0x5C});
+    auto next = age::HugePageArea::map(4096);
+    ASSERT_TRUE(next);
+    EXPECT_NE(next->data(), memory.data());
+  }
+  EXPECT_TRUE(std::all_of(memory.begin(), memory.begin() + 4096, [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::all_of(memory.begin() + 4096, memory.end(), [](std::uint8_t b) { return b == 0xAA; }));
+}
+
+// A derivation in lent memory gives the same key as one in its own area.
+TEST(Scrypt, LentMemoryGivesTheSameKey) {
+  const auto salt = bytes_of("salt");
+  const auto own = age::scrypt_key(bytes_of("pass"), salt, 10);
+  std::vector<std::uint8_t> memory(std::size_t{2} << 20);
+  const age::LentMemory lent(memory);
+  const auto in_lent = age::scrypt_key(bytes_of("pass"), salt, 10);
+  ASSERT_TRUE(own && in_lent);
+  EXPECT_TRUE(std::equal(own->data(), own->data() + own->size(), in_lent->data()));
+  EXPECT_TRUE(std::all_of(memory.begin(), memory.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 }  // namespace

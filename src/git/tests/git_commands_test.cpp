@@ -340,6 +340,80 @@ TEST_F(GitCommandsTest, Branches) {
   EXPECT_EQ(status(repo)["branch"], "main");
 }
 
+// A name that is not UTF-8 is listed the way git quotes it, and that text
+// names the very file again when the panel diffs, stages and unstages it.
+TEST_F(GitCommandsTest, ANameThatIsNotUtf8IsListedDiffedAndStaged) {
+  const fs::path repo = new_repo("latin1");
+  const std::string r = repo.string();
+  const std::string tracked = "caf\xE9.txt";  // "café" in Latin-1
+  const std::string shown = R"("caf\351.txt")";
+  commit_file(repo, tracked, "old\n", "one");
+  write_text(repo / tracked, "new\n");
+  write_text(repo / "fresh\xFF.txt", "hello\n");
+  write_text(repo / "caf\xEF\xBF\xBD.txt", "a real U+FFFD in a name\n");
+
+  const json listed = status(repo);
+  EXPECT_EQ(listed["staged"], json::array());
+  EXPECT_EQ(listed["unstaged"], json::array({entry(shown, "modified"), entry("caf\xEF\xBF\xBD.txt", "untracked"),
+                                             entry(R"("fresh\377.txt")", "untracked")}));
+
+  const Answer diff = call("git_diff_file", {{"repo", r}, {"path", shown}, {"staged", false}, {"untracked", false}});
+  ASSERT_TRUE(diff.ok) << diff.value;
+  EXPECT_NE(diff.value.get<std::string>().find("-old\n+new\n"), std::string::npos) << diff.value;
+  const Answer fresh =
+      call("git_diff_file", {{"repo", r}, {"path", R"("fresh\377.txt")"}, {"staged", false}, {"untracked", true}});
+  ASSERT_TRUE(fresh.ok) << fresh.value;
+  EXPECT_NE(fresh.value.get<std::string>().find("+hello\n"), std::string::npos) << fresh.value;
+
+  ASSERT_TRUE(call("git_stage", {{"repo", r}, {"paths", {shown, R"("fresh\377.txt")"}}}).ok);
+  const json staged = status(repo);
+  EXPECT_EQ(staged["staged"], json::array({entry(shown, "modified"), entry(R"("fresh\377.txt")", "added")}));
+  EXPECT_EQ(staged["unstaged"], json::array({entry("caf\xEF\xBF\xBD.txt", "untracked")}));
+  const Answer cached = call("git_diff_file", {{"repo", r}, {"path", shown}, {"staged", true}, {"untracked", false}});
+  EXPECT_NE(cached.value.get<std::string>().find("+new\n"), std::string::npos) << cached.value;
+
+  ASSERT_TRUE(call("git_unstage", {{"repo", r}, {"paths", {shown}}}).ok);
+  EXPECT_EQ(status(repo)["staged"], json::array({entry(R"("fresh\377.txt")", "added")}));
+  EXPECT_EQ(call("git_stage", {{"repo", r}, {"paths", {R"("caf\351.txt)"}}}).error(),
+            R"(not a path the git panel listed: "caf\351.txt)");
+}
+
+// A diff far longer than anyone reads in the panel is cut after a whole
+// line, and says so; one below the bound comes whole.
+TEST_F(GitCommandsTest, AHugeDiffIsCutAndSaysSo) {
+  const fs::path repo = new_repo("huge");
+  const std::string r = repo.string();
+  commit_file(repo, "small.txt", "1\n", "one");
+  commit_file(repo, "big.txt", "1\n", "two");
+  std::string line(99, 'x');
+  line += '\n';
+  std::string big;
+  for (int i = 0; i < 60'000; ++i) big += line;  // 6 MB of added lines
+  write_text(repo / "big.txt", big);
+  write_text(repo / "big-untracked.txt", big);
+  write_text(repo / "small.txt", big.substr(0, 1'000'000));
+  const std::string note =
+      "\u2026 the diff is cut here: it is longer than 2 MiB, more than the panel shows; git diff in a terminal shows "
+      "all of it\n";
+
+  for (const auto& [path, untracked] : {std::pair{"big.txt", false}, std::pair{"big-untracked.txt", true}}) {
+    const Answer cut = call("git_diff_file", {{"repo", r}, {"path", path}, {"staged", false}, {"untracked", untracked}});
+    ASSERT_TRUE(cut.ok) << cut.value;
+    const std::string text = cut.value.get<std::string>();
+    EXPECT_LE(text.size(), (std::size_t{2} << 20) + note.size()) << path;
+    EXPECT_GT(text.size(), std::size_t{1} << 20) << path;
+    ASSERT_TRUE(text.ends_with(note)) << path;
+    // Only whole lines before the note.
+    const std::string head = text.substr(0, text.size() - note.size());
+    EXPECT_TRUE(head.ends_with("+" + line)) << path;
+    EXPECT_NE(head.find("@@ -"), std::string::npos) << path;
+  }
+  const Answer whole = call("git_diff_file", {{"repo", r}, {"path", "small.txt"}, {"staged", false}, {"untracked", false}});
+  ASSERT_TRUE(whole.ok) << whole.value;
+  EXPECT_EQ(whole.value.get<std::string>().find("the diff is cut"), std::string::npos);
+  EXPECT_GT(whole.value.get<std::string>().size(), 1'000'000u);
+}
+
 TEST_F(GitCommandsTest, SilentFailureNamesTheExitStatus) {
   const fs::path repo = new_repo("quiet");
   commit_file(repo, "a", "1\n", "one");

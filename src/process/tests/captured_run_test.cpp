@@ -24,6 +24,29 @@ TEST(CapturedRunTest, DrainsBothStreamsWhole) {
   EXPECT_EQ(run.err, std::string(2000000, 'e'));
 }
 
+// A child that writes without end is stopped at the head's limit; one that
+// writes less comes whole and ends as it ends.
+TEST(CapturedRunTest, AHeadStopsTheChildAtItsLimit) {
+  const struct {
+    const char* script;
+    std::size_t limit;
+    std::string out;
+    bool cut;
+  } cases[] = {
+      {"yes abc", 100'000, std::string(), true},
+      {"printf 12345; exit 3", 5, "12345", false},
+      {"printf 123456; exit 0", 5, "12345", true},
+  };
+  for (const auto& c : cases) {
+    auto run = process::run_captured_head("sh", {"-c", c.script}, {}, c.limit);
+    ASSERT_TRUE(run.ok()) << c.script << ": " << lib::to_string(run.error());
+    EXPECT_EQ(run.value().out_cut, c.cut) << c.script;
+    EXPECT_EQ(run.value().out.size(), c.cut ? c.limit : c.out.size()) << c.script;
+    if (!c.out.empty()) EXPECT_EQ(run.value().out, c.out) << c.script;
+    if (!c.cut) EXPECT_EQ(run.value().exit_code, 3) << c.script;
+  }
+}
+
 TEST(CapturedRunTest, ReportsHowTheChildEnded) {
   struct Case {
     const char* script;
