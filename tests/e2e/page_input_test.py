@@ -18,7 +18,8 @@ BUSY_CHILDREN = 3
 
 
 class PageInputTest(unittest.TestCase):
-    setUp = app_test.AppTest.setUp
+    setUp = page_shell_test.PageShellTest.setUp
+    fail_on_unhandled_rejections = app_test.AppTest.fail_on_unhandled_rejections
     launch = app_test.AppTest.launch
     finish_onboarding = app_test.AppTest.finish_onboarding
     switch_to_label = app_test.AppTest.switch_to_label
