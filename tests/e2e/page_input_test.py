@@ -4,11 +4,13 @@ that stay in the tab they were typed in. The real program with the real
 page under Xvfb, driven by xdotool as a user would, the clipboard read back with xclip."""
 
 import os
+import sqlite3
 import subprocess
 import unittest
 
 import app_test
 import page_shell_test
+import ssh_page_test
 from app_test import frame_text
 from tolmo_e2e import click_menu_item, wait_until
 
@@ -35,6 +37,7 @@ class PageInputTest(unittest.TestCase):
     settled_pills = page_shell_test.PageShellTest.settled_pills
     new_tab_by_key = page_shell_test.PageShellTest.new_tab_by_key
     tab_ids = app_test.AppTest.tab_ids
+    connect_from_palette_without_tab = ssh_page_test.SshPageTest.connect_from_palette_without_tab
 
     def load_the_machine(self, children=BUSY_CHILDREN):
         for _ in range(children):
@@ -122,6 +125,33 @@ class PageInputTest(unittest.TestCase):
         wait_until("cat's copy of the line typed after the dialog", lambda: self.frame_shows(tab, "after", times=2))
         text = frame_text(self.latest_frame(tab))
         self.assertNotIn("typed", text)
+        self.assertNotIn("^[", text)
+
+    def test_the_password_prompt_over_a_terminal_takes_the_typing_and_escape_gives_it_back(self):
+        tab, xid = self.start()
+        self.run_cat(tab)
+        # A password host with nothing stored: the prompt comes before any connection is tried.
+        db = sqlite3.connect(os.path.join(self.data_dir, "tolmo.db"))
+        db.execute("INSERT INTO ssh_hosts (label, hostname, port, username, auth_method, created_at, updated_at)"
+                   " VALUES ('nowhere', '127.0.0.1', 9, 'nobody', 'password', ?, ?)",
+                   ("2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"))
+        db.commit()
+        db.close()
+        self.connect_from_palette_without_tab("nowhere")
+        wait_until("the prompt's field holding the focus", lambda: self.driver.execute(
+            "const f = document.querySelector('[data-ssh-dialog=prompt] input');"
+            "return !!f && document.activeElement === f;"))
+        self.desktop.type_text("hunter2")
+        wait_until("the typing in the prompt's field", lambda: self.driver.execute(
+            "return document.querySelector('[data-ssh-dialog=prompt] input').value;") == "hunter2")
+        self.desktop.key("Escape")
+        wait_until("the prompt cancelled", lambda: self.driver.execute(
+            "return document.querySelector('.modal-panel') === null;"))
+        self.desktop.type_text("after")
+        self.desktop.key("Return")
+        wait_until("cat's copy of the line typed after the prompt", lambda: self.frame_shows(tab, "after", times=2))
+        text = frame_text(self.latest_frame(tab))
+        self.assertNotIn("hunter2", text)
         self.assertNotIn("^[", text)
 
     def test_keys_typed_just_before_a_click_on_another_tab_stay_in_their_tab(self):
