@@ -53,6 +53,17 @@ class PageInputTest(unittest.TestCase):
         return self.driver.execute(
             "const p = document.querySelector('.modal-panel'); return !!p && p.contains(document.activeElement);")
 
+    def assert_cat_got_only_what_followed_the_dialog(self, tab, typed_into_dialog):
+        """Types a line once the dialog has gone; the terminal echoes it and cat prints it again. A key that
+        reached cat while the dialog was open would stand in those lines (an Escape as ^[, a Return as a line
+        of its own)."""
+        self.desktop.type_text("after")
+        self.desktop.key("Return")
+        wait_until("cat's copy of the line typed after the dialog", lambda: self.frame_shows(tab, "after", times=2))
+        text = frame_text(self.latest_frame(tab))
+        self.assertNotIn(typed_into_dialog, text)
+        self.assertNotIn("^[", text)
+
     def fourth_row_starts_with(self, tab, text):
         frame = self.latest_frame(tab)
         return bool(frame) and frame_text(frame)[3 * frame["cols"]:].startswith(text)
@@ -118,14 +129,7 @@ class PageInputTest(unittest.TestCase):
         wait_until("the dialog closed by its Cancel", lambda: self.driver.execute(
             "return document.querySelector('.modal-panel') === null;"))
         self.assertIn(tab, self.tab_ids())
-        self.desktop.type_text("after")
-        self.desktop.key("Return")
-        # The terminal echoes the line and cat prints it again; a key that reached cat while the dialog was
-        # open would stand in those lines (an Escape as ^[, a Return as a line of its own).
-        wait_until("cat's copy of the line typed after the dialog", lambda: self.frame_shows(tab, "after", times=2))
-        text = frame_text(self.latest_frame(tab))
-        self.assertNotIn("typed", text)
-        self.assertNotIn("^[", text)
+        self.assert_cat_got_only_what_followed_the_dialog(tab, "typed")
 
     def test_the_password_prompt_over_a_terminal_takes_the_typing_and_escape_gives_it_back(self):
         tab, xid = self.start()
@@ -147,12 +151,7 @@ class PageInputTest(unittest.TestCase):
         self.desktop.key("Escape")
         wait_until("the prompt cancelled", lambda: self.driver.execute(
             "return document.querySelector('.modal-panel') === null;"))
-        self.desktop.type_text("after")
-        self.desktop.key("Return")
-        wait_until("cat's copy of the line typed after the prompt", lambda: self.frame_shows(tab, "after", times=2))
-        text = frame_text(self.latest_frame(tab))
-        self.assertNotIn("hunter2", text)
-        self.assertNotIn("^[", text)
+        self.assert_cat_got_only_what_followed_the_dialog(tab, "hunter2")
 
     def test_keys_typed_just_before_a_click_on_another_tab_stay_in_their_tab(self):
         first, xid = self.start()
