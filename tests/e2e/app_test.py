@@ -9,8 +9,8 @@ import subprocess
 import time
 import unittest
 
-from tolmo_e2e import (RECORD_EVENTS, Desktop, LogWatch, WebDriver, click_menu_item, finish_onboarding, menu_items,
-                       running, wait_until)
+from tolmo_e2e import (RECORD_EVENTS, Desktop, LogWatch, PageRejections, WebDriver, click_menu_item, finish_onboarding,
+                       menu_items, running, wait_until)
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
@@ -47,6 +47,12 @@ class AppTest(unittest.TestCase):
         self.desktop = Desktop(ARTIFACTS).start()
         self.addCleanup(self.desktop.stop)
         self.data_dir = self.desktop.env["TOLMO_DATA_DIR"]
+
+    def fail_on_unhandled_rejections(self):
+        """The test fails when its pages leave a promise rejection unhandled. Checked once the program has
+        quit (cleanups run in reverse), so what its windows logged while closing is in the log."""
+        rejections = PageRejections(os.path.join(ARTIFACTS, "webdriver.log"))
+        self.addCleanup(lambda: self.assertEqual(rejections.lines(), [], "a page left a promise rejection unhandled"))
 
     def launch(self):
         # The backend logs its first frame; the prespawned tab's goes to main.

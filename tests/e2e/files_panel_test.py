@@ -16,6 +16,19 @@ PANEL = ".panel-pane .files-panel"
 GIT = ".panel-pane .git-panel"
 
 
+# Each entry row of a file list: its height and the vertical middle of every text in it (name first).
+ROW_TEXT_LINES = (
+    "const list = document.querySelector(arguments[0]);"
+    "return [...list.querySelectorAll('tr.fb-row')].map(row => {"
+    " const texts = [];"
+    " const walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);"
+    " for (let n = walker.nextNode(); n; n = walker.nextNode()) {"
+    "  if (!n.textContent.trim()) continue;"
+    "  const range = document.createRange(); range.selectNodeContents(n);"
+    "  const r = range.getBoundingClientRect(); texts.push(r.top + r.height / 2); }"
+    " return {height: row.getBoundingClientRect().height, texts}; });")
+
+
 class FilesPanelTest(unittest.TestCase):
     setUp = app_test.AppTest.setUp
     launch = app_test.AppTest.launch
@@ -93,6 +106,12 @@ class FilesPanelTest(unittest.TestCase):
         self.start_in(work)
         self.open_files_panel()
         wait_until("the folder listed", lambda: self.row_names() == ["inner"] + names)
+
+        # Folder and file rows stand equally high, their texts on one line.
+        rows = self.driver.execute(ROW_TEXT_LINES, PANEL)
+        self.assertEqual({r["height"] for r in rows}, {rows[0]["height"]}, rows)
+        for r in rows:
+            self.assertTrue(all(abs(c - r["texts"][0]) <= 1 for c in r["texts"]), r)
 
         # Into a folder and back through its ".." row.
         self.desktop.click_at(self.xid, self.row("inner"), times=2)

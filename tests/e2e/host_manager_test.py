@@ -362,6 +362,19 @@ class HostManagerTest(unittest.TestCase):
         self.desktop.type_text("typed at once")
         self.desktop.key("Return")
         wait_until("the group saved", lambda: self.db("SELECT label FROM ssh_groups") == [("typed at once",)])
+        # Selected and under the pointer, the row shows its buttons over the end of the name, which keeps its width.
+        row = self.driver.wait_centre("the new group's row", ".host-sidebar .group-row")
+        self.desktop.click_at(xid, row)
+        wait_until("the group selected", lambda: self.driver.execute(
+            "return !!document.querySelector('.host-sidebar .group-row.selected');"))
+        label_width = ("const l = document.querySelector('.host-sidebar .group-row.selected .group-label');"
+                       "const a = l.parentElement.querySelector('.group-actions');"
+                       "return [l.getBoundingClientRect().width, a.getBoundingClientRect().width > 0];")
+        hovered = self.driver.execute(label_width)
+        self.desktop.move_to(xid, {"x": row["x"] + 400, "y": row["y"] + 200})
+        away = wait_until("the buttons hidden", lambda: (lambda w: w if not w[1] else None)(
+            self.driver.execute(label_width)))
+        self.assertEqual(hovered, [away[0], True])
 
     def test_the_last_option_of_the_key_list_is_picked_where_it_is_drawn(self):
         now = "2026-01-01T00:00:00.000Z"

@@ -22,7 +22,7 @@ TAB_PILLS = (
 
 
 class PageShellTest(unittest.TestCase):
-    setUp = app_test.AppTest.setUp
+    fail_on_unhandled_rejections = app_test.AppTest.fail_on_unhandled_rejections
     launch = app_test.AppTest.launch
     finish_onboarding = app_test.AppTest.finish_onboarding
     switch_to_label = app_test.AppTest.switch_to_label
@@ -33,6 +33,10 @@ class PageShellTest(unittest.TestCase):
     run_in_tab = app_test.AppTest.run_in_tab
     tab_ids = app_test.AppTest.tab_ids
     focus_main_terminal = app_test.AppTest.focus_main_terminal
+
+    def setUp(self):
+        app_test.AppTest.setUp(self)
+        self.fail_on_unhandled_rejections()
 
     # Reading the page.
 

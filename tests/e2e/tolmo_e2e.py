@@ -367,6 +367,24 @@ class LogWatch:
         return self.seen_at
 
 
+class PageRejections:
+    """The promise rejections a page left unhandled, as WebKit writes them to the program's log (the
+    shell turns the page's console to standard output in automation), from the log's current end on."""
+
+    TEXT = "Unhandled Promise Rejection"
+
+    def __init__(self, path):
+        self.path = path
+        self.offset = os.path.getsize(path) if os.path.exists(path) else 0
+
+    def lines(self):
+        if not os.path.exists(self.path):
+            return []
+        with open(self.path, errors="replace") as f:
+            f.seek(self.offset)
+            return [line.rstrip("\n") for line in f if self.TEXT in line]
+
+
 class Picture:
     """The RGB pixels of a screenshot, for checks of what is drawn."""
 

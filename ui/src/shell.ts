@@ -179,10 +179,12 @@ function bridgeWindow(): CurrentWindow {
     onFocusChanged: (handler) =>
       bridgeListen<{ focused: boolean }>("window:focus", (p) => handler(Boolean(p?.focused))),
     onCloseRequested: (handler) =>
-      bridgeListen("window:close_requested", async () => {
+      bridgeListen("window:close_requested", () => {
         let prevented = false;
-        await handler({ preventDefault: () => (prevented = true) });
-        if (!prevented) await win("destroy");
+        // Nobody awaits an event listener: its failure is reported here.
+        new Promise<void>((resolve) => resolve(handler({ preventDefault: () => (prevented = true) })))
+          .then(() => (prevented ? undefined : win("destroy")))
+          .catch((err) => console.error("window close failed:", err));
       }),
   };
 }

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installDragRegion, setShell, shell, type TolmoBridge } from "../src/shell";
 import { flush } from "./support/fakeShell";
 
@@ -25,7 +25,9 @@ beforeEach(() => {
     osType: "linux",
     invoke: async (cmd, args) => {
       sent.push({ cmd, args });
-      return replies[cmd] ?? null;
+      const reply = replies[cmd];
+      if (reply instanceof Error) throw reply;
+      return reply ?? null;
     },
     listen: (event, handler) => {
       handlers.set(++nextId, { event, handler });
@@ -124,6 +126,25 @@ describe("shell bridge adapter", () => {
     deliver("window:close_requested", null);
     await flush();
     expect(sent.map((s) => s.cmd)).toEqual(["plugin:window|destroy"]);
+  });
+
+  it("reports a close the window could not carry out instead of leaving it unhandled", async () => {
+    // As a page whose window is going: the shell no longer takes its calls.
+    replies["plugin:window|destroy"] = new Error("InvalidAccessError: The object does not support the operation or argument.");
+    const logged = vi.spyOn(console, "error").mockImplementation(() => {});
+    const stop = await shell().currentWindow.onCloseRequested(async () => {
+      throw new Error("prepare_window_close got no answer from the shell");
+    });
+    deliver("window:close_requested", null);
+    stop();
+    await shell().currentWindow.onCloseRequested(() => {});
+    deliver("window:close_requested", null);
+    await flush();
+    expect(logged.mock.calls.map((c) => [c[0], String(c[1])])).toEqual([
+      ["window close failed:", "Error: prepare_window_close got no answer from the shell"],
+      ["window close failed:", "Error: InvalidAccessError: The object does not support the operation or argument."],
+    ]);
+    logged.mockRestore();
   });
 
   it("moves the window from a drag region and maximizes on a double click", () => {

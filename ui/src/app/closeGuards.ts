@@ -68,8 +68,18 @@ function localTerminalPanesOfTab(tabId: number): number[] {
   return ws ? localTerminalPanes(ws.root) : [];
 }
 
+// One close at a time: the last tab's close and then its exit event both ask,
+// and a second request would reach a window that the first has already
+// destroyed. A close the guard turns into a question asks afresh.
+let closeAsked = false;
+
 export function closeOwnWindow(): void {
-  backend.closeCurrentWindow().catch((err) => console.error("close window failed:", err));
+  if (closeAsked) return;
+  closeAsked = true;
+  backend.closeCurrentWindow().catch((err) => {
+    closeAsked = false;
+    console.error("close window failed:", err);
+  });
 }
 
 export function closeWindowIfNoTabs(): void {
@@ -134,6 +144,7 @@ export async function confirmClose(): Promise<void> {
 }
 
 export function cancelClose(): void {
+  if (closePrompt.value?.kind === "window") closeAsked = false;
   closePrompt.value = null;
 }
 
@@ -148,6 +159,7 @@ export function installWindowCloseGuard(): Promise<Unlisten> {
     }
     if (message) {
       request.preventDefault();
+      closeAsked = false;
       closePrompt.value = { kind: "window", message };
       return;
     }

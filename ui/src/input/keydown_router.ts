@@ -1,11 +1,14 @@
 // Decides where each keystroke of the window goes: the page's own shortcuts
 // first, then the focused terminal as a key event for the backend to encode.
+// A key pressed before a click that moved the keyboard elsewhere goes to the
+// terminal that had it then, or nowhere.
 
 import type { KeyEventWire, RenderFrame } from "../backend/wireTypes";
 import { chordMatches, normalizedKey, primaryModifier } from "../keybindings/key_chord";
 import type { KeybindingStore } from "../keybindings/keybinding_store";
 import { checkImeDuplicate } from "./ime_duplicate_filter";
 import { toKeyEventWire } from "./key_event_wire";
+import { sameOwner, type KeyOwner, type KeyOwnerHistory } from "./key_owner_history";
 import { isModifierOnly } from "./key_text";
 import { isTextField } from "./text_field";
 
@@ -18,9 +21,13 @@ const FIELD_EDITING_KEYS = new Set(["a", "c", "v", "x"]);
 export interface KeyRoutingContext {
   bindings: Pick<KeybindingStore, "platform" | "table" | "currentChord">;
   mac: boolean;
-  /** The command palette or the first-run overlay has the keyboard. */
+  /** A dialog, the command palette or the first-run overlay has the keyboard. */
   routingSuspended(): boolean;
   focusedTerminalId(): number | null;
+  /** Who had the keyboard before each recent pointer press. */
+  keyOwners: Pick<KeyOwnerHistory, "ownerAt">;
+  /** The pane is still in this window. */
+  paneOpen(paneId: number): boolean;
   latestFrame(paneId: number): RenderFrame | undefined;
   hasSelection(): boolean;
   copySelection(): void;
@@ -85,14 +92,22 @@ function kittyFlags(ctx: KeyRoutingContext, pane: number): number {
   return ctx.latestFrame(pane)?.kitty_flags ?? 0;
 }
 
-export function routeKeydown(e: KeyboardEvent, ctx: KeyRoutingContext): void {
-  if (ctx.routingSuspended()) return;
-  const inField = isTextField(e.target);
-  if (handledByPage(e, ctx, inField)) return;
-  // A primary chord never reaches the terminal, bound or not.
-  if (e.metaKey || primaryModifier(e, ctx.bindings.platform) || inField) return;
-  const target = ctx.focusedTerminalId();
-  if (target === null) return;
+/** Who a key would go to now: a terminal pane, or the element that keeps it to itself. */
+export function keyOwnerNow(ctx: KeyRoutingContext, target: EventTarget | null): KeyOwner {
+  if (ctx.routingSuspended()) return { kind: "element", element: document.activeElement };
+  const element = target instanceof Element ? target : null;
+  if (isTextField(element)) return { kind: "element", element };
+  const pane = ctx.focusedTerminalId();
+  return pane === null ? { kind: "element", element } : { kind: "terminal", paneId: pane };
+}
+
+/** Who had the keyboard when the key was pressed, when that is not who has it now. */
+function ownerWhenPressed(e: KeyboardEvent, ctx: KeyRoutingContext): KeyOwner | null {
+  const then = ctx.keyOwners.ownerAt(e.timeStamp);
+  return then && !sameOwner(then, keyOwnerNow(ctx, e.target)) ? then : null;
+}
+
+function sendKeyToTerminal(e: KeyboardEvent, ctx: KeyRoutingContext, target: number): void {
   if (isModifierOnly(e) && kittyFlags(ctx, target) === 0) return;
   if (e.key === "Dead") {
     // The dead key's composition runs in the capture area.
@@ -112,12 +127,45 @@ export function routeKeydown(e: KeyboardEvent, ctx: KeyRoutingContext): void {
   ctx.writeKey(target, wire);
 }
 
-/** Releases go only to programs that asked for them; they are never prevented. */
-export function routeKeyup(e: KeyboardEvent, ctx: KeyRoutingContext): void {
-  if (ctx.routingSuspended() || isTextField(e.target) || e.metaKey) return;
-  if (primaryModifier(e, ctx.bindings.platform)) return;
+// Only the terminal it was typed for gets a late key. The page's shortcuts
+// would act on what is shown now, a composition would run where the focus is
+// now, and a field or dialog that took the focus since must not see it.
+function routeLateKeydown(e: KeyboardEvent, ctx: KeyRoutingContext, owner: KeyOwner): void {
+  e.preventDefault();
+  if (owner.kind !== "terminal" || !ctx.paneOpen(owner.paneId)) return;
+  if (e.metaKey || primaryModifier(e, ctx.bindings.platform) || e.key === "Dead") return;
+  const wire = toKeyEventWire(e, e.repeat ? "repeat" : "press", ctx.mac);
+  if (!wire || (isModifierOnly(e) && kittyFlags(ctx, owner.paneId) === 0)) return;
+  ctx.writeKey(owner.paneId, wire);
+}
+
+export function routeKeydown(e: KeyboardEvent, ctx: KeyRoutingContext): void {
+  const late = ownerWhenPressed(e, ctx);
+  if (late) return routeLateKeydown(e, ctx, late);
+  if (ctx.routingSuspended()) return;
+  const inField = isTextField(e.target);
+  if (handledByPage(e, ctx, inField)) return;
+  // A primary chord never reaches the terminal, bound or not.
+  if (e.metaKey || primaryModifier(e, ctx.bindings.platform) || inField) return;
   const target = ctx.focusedTerminalId();
-  if (target === null || (kittyFlags(ctx, target) & REPORT_EVENT_TYPES) === 0) return;
+  if (target !== null) sendKeyToTerminal(e, ctx, target);
+}
+
+function sendRelease(e: KeyboardEvent, ctx: KeyRoutingContext, target: number): void {
+  if ((kittyFlags(ctx, target) & REPORT_EVENT_TYPES) === 0) return;
   const wire = toKeyEventWire(e, "release", ctx.mac);
   if (wire) ctx.writeKey(target, wire);
+}
+
+/** Releases go only to programs that asked for them; they are never prevented. */
+export function routeKeyup(e: KeyboardEvent, ctx: KeyRoutingContext): void {
+  if (e.metaKey || primaryModifier(e, ctx.bindings.platform)) return;
+  const late = ownerWhenPressed(e, ctx);
+  if (late) {
+    if (late.kind === "terminal" && ctx.paneOpen(late.paneId)) sendRelease(e, ctx, late.paneId);
+    return;
+  }
+  if (ctx.routingSuspended() || isTextField(e.target)) return;
+  const target = ctx.focusedTerminalId();
+  if (target !== null) sendRelease(e, ctx, target);
 }

@@ -8,11 +8,12 @@ import type { KeyEventWire } from "../backend/wireTypes";
 import { keybindings } from "../keybindings/keybinding_store";
 import { HOME_TAB_ID } from "../layout/ids";
 import { leaves } from "../layout/tree";
-import { getWorkspace } from "../layout/workspaceRegistry";
+import { getWorkspace, workspaceOfPane } from "../layout/workspaceRegistry";
 import { terminalContextMenu, type TerminalMenuContext } from "../menus/terminal_context_menu";
 import { textFieldMenu } from "../menus/text_field_menu";
 import { copyFromField, pasteIntoField, selectAllInField } from "../menus/text_field_ops";
 import { errorText } from "../backend/errorMarkers";
+import { anyModalOpen, onAllModalsClosed } from "../components/modalStack";
 import * as tabs from "../stores/tabStore";
 import { showToast } from "../stores/toasts";
 import { setPaneInputs } from "../terminal/pane_inputs";
@@ -20,7 +21,8 @@ import { systemClipboard } from "./clipboard";
 import { attachComposition, preeditText } from "./ime_composition";
 import { createTerminalInputController } from "./input_controller";
 import type { InputSurface, LinkService } from "./input_surface";
-import { routeKeydown, routeKeyup, type KeyRoutingContext } from "./keydown_router";
+import { keyOwnerNow, routeKeydown, routeKeyup, type KeyRoutingContext } from "./keydown_router";
+import { createKeyOwnerHistory, type KeyOwnerHistory } from "./key_owner_history";
 import { isMacPlatform } from "./mac_platform";
 import { orderedSelection, selectionOf } from "./selection";
 import { isTextField } from "./text_field";
@@ -101,7 +103,7 @@ export function attachImeComposition(area: HTMLTextAreaElement): () => void {
 
 const routingGuards = new Set<() => boolean>();
 
-/** While the guard holds (an open palette, the first-run overlay), no keystroke is routed. */
+/** While the guard holds (an open palette, the first-run overlay), no keystroke is routed; nor while a dialog is open. */
 export function suspendKeyRoutingWhile(guard: () => boolean): () => void {
   routingGuards.add(guard);
   return () => routingGuards.delete(guard);
@@ -120,12 +122,14 @@ function runInputAction(id: string): boolean {
   return true;
 }
 
-function routingContext(runAppAction: (id: string) => boolean): KeyRoutingContext {
+function routingContext(runAppAction: (id: string) => boolean, keyOwners: KeyOwnerHistory): KeyRoutingContext {
   return {
     bindings: keybindings,
     mac: isMacPlatform(),
-    routingSuspended: () => [...routingGuards].some((guard) => guard()),
+    routingSuspended: () => anyModalOpen.value || [...routingGuards].some((guard) => guard()),
     focusedTerminalId: tabs.focusedTerminalId,
+    keyOwners,
+    paneOpen: (pane) => workspaceOfPane(pane) !== undefined,
     latestFrame: tabs.latestFrame,
     hasSelection: () => terminalInput.hasSelection(),
     copySelection: () => void terminalInput.copySelection(),
@@ -157,20 +161,34 @@ export function onEditMenu(command: "copy" | "paste" | "selectAll"): void {
   else terminalInput.selectAllVisible();
 }
 
-/** The window's keyboard, paste and text-field menu listeners; returns their remover. */
+/**
+ * The window's keyboard, paste and text-field menu listeners; returns their remover. Every pointer press
+ * notes, before anything handles it, who had the keyboard, for the keys pressed before it that arrive after.
+ */
 export function installWindowInput(runAppAction: (id: string) => boolean, target: Window = window): () => void {
-  const ctx = routingContext(runAppAction);
+  const keyOwners = createKeyOwnerHistory();
+  const ctx = routingContext(runAppAction, keyOwners);
+  const onPointerDown = (e: PointerEvent) => keyOwners.notePress(e.timeStamp, keyOwnerNow(ctx, document.activeElement));
   const onKeydown = (e: KeyboardEvent) => routeKeydown(e, ctx);
   const onKeyup = (e: KeyboardEvent) => routeKeyup(e, ctx);
-  const onPaste = (e: ClipboardEvent) => terminalInput.onWindowPaste(e);
+  const onPaste = (e: ClipboardEvent) => {
+    if (!ctx.routingSuspended()) terminalInput.onWindowPaste(e);
+  };
   const onFieldMenu = (e: MouseEvent) => {
     if (isTextField(e.target)) textFieldMenu(e, e.target);
   };
+  // A dialog gives the focus back where it was; when that is gone, the terminal takes it.
+  const stopWatchingModals = onAllModalsClosed(() => {
+    if (document.activeElement === null || document.activeElement === document.body) terminalInput.focusTerminalInput();
+  });
+  target.addEventListener("pointerdown", onPointerDown, true);
   target.addEventListener("keydown", onKeydown);
   target.addEventListener("keyup", onKeyup);
   target.addEventListener("paste", onPaste);
   target.addEventListener("contextmenu", onFieldMenu, true);
   return () => {
+    stopWatchingModals();
+    target.removeEventListener("pointerdown", onPointerDown, true);
     target.removeEventListener("keydown", onKeydown);
     target.removeEventListener("keyup", onKeyup);
     target.removeEventListener("paste", onPaste);

@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import type { KeyEventWire, RenderFrame } from "../../src/backend/wireTypes";
 import { recordImeCommit } from "../../src/input/ime_duplicate_filter";
-import { routeKeydown, routeKeyup, type KeyRoutingContext } from "../../src/input/keydown_router";
+import { createKeyOwnerHistory, type KeyOwnerHistory } from "../../src/input/key_owner_history";
+import { keyOwnerNow, routeKeydown, routeKeyup, type KeyRoutingContext } from "../../src/input/keydown_router";
 import { createKeybindingStore } from "../../src/keybindings/keybinding_store";
 import type { KeyPlatform } from "../../src/keybindings/platform";
 
@@ -16,8 +17,14 @@ let kittyFlags: number;
 let selection: boolean;
 let suspended: boolean;
 let reconnecting: boolean;
+let focused: number | null;
+let openPanes: Set<number>;
+let owners: KeyOwnerHistory;
 
 beforeEach(() => {
+  focused = 5;
+  openPanes = new Set([5, 7]);
+  owners = createKeyOwnerHistory();
   log = { ran: [], sent: [], other: [] };
   kittyFlags = 0;
   selection = false;
@@ -39,7 +46,9 @@ function context(platform: KeyPlatform): KeyRoutingContext {
     bindings,
     mac: platform === "mac",
     routingSuspended: () => suspended,
-    focusedTerminalId: () => 5,
+    focusedTerminalId: () => focused,
+    keyOwners: owners,
+    paneOpen: (pane) => openPanes.has(pane),
     latestFrame: () => ({ kitty_flags: kittyFlags }) as RenderFrame,
     hasSelection: () => selection,
     copySelection: () => log.other.push("copy"),
@@ -58,8 +67,9 @@ function context(platform: KeyPlatform): KeyRoutingContext {
   };
 }
 
-function key(init: KeyboardEventInit, target?: Element, type = "keydown"): KeyboardEvent {
+function key(init: KeyboardEventInit, target?: Element, type = "keydown", pressedAt?: number): KeyboardEvent {
   const event = new KeyboardEvent(type, { cancelable: true, bubbles: true, ...init });
+  if (pressedAt !== undefined) Object.defineProperty(event, "timeStamp", { value: pressedAt });
   if (target) {
     document.body.appendChild(target);
     target.dispatchEvent(event);
@@ -186,5 +196,86 @@ describe("keyup routing", () => {
     routeKeyup(key({ key: "K", code: "KeyK", ctrlKey: true, shiftKey: true }, undefined, "keyup"), context("other"));
     routeKeyup(key({ key: "a", code: "KeyA" }, field(), "keyup"), context("other"));
     expect(log.sent).toEqual([]);
+  });
+});
+
+describe("keys that arrive after a later click", () => {
+  // A click at 100 ms moved the keyboard: the pane focused then, or a field, had it before.
+  function clickAt100(): void {
+    owners.notePress(100, keyOwnerNow(context("other"), document.activeElement));
+  }
+  const pressed = (at: number, init: KeyboardEventInit = { key: "x", code: "KeyX" }, target?: Element) =>
+    key(init, target, "keydown", at);
+
+  // laterTo: where a key pressed after the click goes.
+  it.each<{ name: string; after: () => Element | undefined; laterTo: number | null }>([
+    { name: "another pane was focused", after: () => ((focused = 7), undefined), laterTo: 7 },
+    { name: "a field took the focus", after: () => field(), laterTo: null },
+    { name: "a dialog opened", after: () => ((suspended = true), undefined), laterTo: null },
+  ])("go to the pane that had the keyboard when $name", ({ after, laterTo }) => {
+    clickAt100();
+    const target = after();
+    const early = pressed(90, { key: "x", code: "KeyX" }, target);
+    routeKeydown(early, context("other"));
+    expect(log.sent.map(([pane, w]) => [pane, w.utf8])).toEqual([[5, "x"]]);
+    expect(early.defaultPrevented).toBe(true);
+    // Pressed after the click: where the keyboard is now.
+    const later = pressed(110, { key: "y", code: "KeyY" }, target);
+    routeKeydown(later, context("other"));
+    expect(log.sent.slice(1).map(([pane]) => pane)).toEqual(laterTo === null ? [] : [laterTo]);
+  });
+
+  it("run no shortcut and reach nothing when their pane has gone or a field had them", () => {
+    clickAt100();
+    focused = 7;
+    const chord = pressed(80, { key: "T", code: "KeyT", ctrlKey: true, shiftKey: true });
+    routeKeydown(chord, context("other"));
+    expect(chord.defaultPrevented).toBe(true);
+    openPanes.delete(5);
+    routeKeydown(pressed(85), context("other"));
+    expect(log).toEqual({ ran: [], sent: [], other: [] });
+
+    const name = field();
+    document.body.appendChild(name);
+    name.focus();
+    owners.notePress(200, keyOwnerNow(context("other"), document.activeElement));
+    name.remove();
+    const typedInField = pressed(150);
+    routeKeydown(typedInField, context("other"));
+    expect(typedInField.defaultPrevented).toBe(true);
+    expect(log.sent).toEqual([]);
+  });
+
+  it("take the normal road when the click left the keyboard where it was", () => {
+    clickAt100();
+    routeKeydown(pressed(90), context("other"));
+    expect(log.other).toEqual(["clear"]);
+    expect(log.sent.map(([pane]) => pane)).toEqual([5]);
+  });
+
+  it("send their releases to the pane they were pressed in", () => {
+    kittyFlags = 2;
+    clickAt100();
+    focused = 7;
+    routeKeyup(key({ key: "x", code: "KeyX" }, undefined, "keyup", 95), context("other"));
+    expect(log.sent.map(([pane, w]) => [pane, w.action])).toEqual([[5, "release"]]);
+  });
+});
+
+describe("key owner history", () => {
+  it("answers the owner before the first press after the key, and forgets presses keys have passed", () => {
+    const history = createKeyOwnerHistory();
+    history.notePress(100, { kind: "terminal", paneId: 1 });
+    history.notePress(200, { kind: "terminal", paneId: 2 });
+    expect(history.ownerAt(50)).toEqual({ kind: "terminal", paneId: 1 });
+    expect(history.ownerAt(150)).toEqual({ kind: "terminal", paneId: 2 });
+    expect(history.ownerAt(120)).toEqual({ kind: "terminal", paneId: 2 });
+    expect(history.ownerAt(200)).toBeNull();
+  });
+
+  it("keeps a bounded number of presses", () => {
+    const history = createKeyOwnerHistory();
+    for (let i = 1; i <= 100; i++) history.notePress(i, { kind: "terminal", paneId: i });
+    expect(history.ownerAt(0)).toEqual({ kind: "terminal", paneId: 69 });
   });
 });

@@ -129,6 +129,73 @@ describe("window input", () => {
     field.remove();
   });
 
+  it("routes no key and no paste to the terminal while a dialog is open, and gives the terminal the focus back", async () => {
+    await controller.requestNewTab(false);
+    const capture = document.createElement("textarea");
+    capture.setAttribute("data-ime-capture", "");
+    document.body.appendChild(capture);
+    input.setInputSurface({
+      canvas: () => null,
+      captureArea: () => capture,
+      terminalPanes: () => [],
+      panePadding: () => 0,
+      cellSize: () => ({ width: 8, height: 16 }),
+      scheduleDraw: () => {},
+    });
+    capture.focus();
+    const { mount } = await import("@vue/test-utils");
+    const ConfirmDialog = (await import("../../src/components/ConfirmDialog.vue")).default;
+    const dialog = mount(ConfirmDialog, { props: { open: true, title: "Close tab?" }, attachTo: document.body });
+    await flush();
+    const panel = document.querySelector<HTMLElement>(".modal-panel")!;
+    expect(document.activeElement).toBe(panel);
+    keydown({ key: "x", code: "KeyX" }, panel);
+    keydown({ key: "Enter", code: "Enter" }, panel);
+    keydown({ key: "Escape", code: "Escape" }, panel);
+    const paste = new Event("paste", { cancelable: true }) as ClipboardEvent;
+    Object.defineProperty(paste, "clipboardData", { value: { getData: () => "ls" } });
+    window.dispatchEvent(paste);
+    // Tab stays among the dialog's buttons; a focus that escapes is brought back.
+    keydown({ key: "Tab", code: "Tab" }, panel);
+    expect(document.activeElement?.textContent?.trim()).toBe("Cancel");
+    keydown({ key: "Tab", code: "Tab", shiftKey: true }, document.activeElement!);
+    expect(document.activeElement?.textContent?.trim()).toBe("Continue");
+    capture.focus();
+    expect(document.activeElement?.textContent?.trim()).toBe("Continue");
+    await flush();
+    expect(fake.callsOf("write_key")).toEqual([]);
+    expect(fake.callsOf("write_paste")).toEqual([]);
+    expect(dialog.emitted()).toEqual({});
+
+    dialog.unmount();
+    expect(document.activeElement).toBe(capture);
+    keydown({ key: "y", code: "KeyY" }, capture);
+    await flush();
+    expect(fake.callsOf("write_key").map((c) => (c.args.event as { utf8: string }).utf8)).toEqual(["y"]);
+    input.setInputSurface(null);
+    capture.remove();
+  });
+
+  it("sends a key pressed before a click on another tab to the tab it was typed in", async () => {
+    const first = await controller.requestNewTab(false);
+    await controller.requestNewTab(false);
+    const pointer = new MouseEvent("pointerdown", { bubbles: true });
+    Object.defineProperty(pointer, "timeStamp", { value: 500 });
+    window.dispatchEvent(pointer);
+    store.activateTab(first);
+    const early = new KeyboardEvent("keydown", { key: "a", code: "KeyA", bubbles: true, cancelable: true });
+    Object.defineProperty(early, "timeStamp", { value: 480 });
+    window.dispatchEvent(early);
+    const later = new KeyboardEvent("keydown", { key: "b", code: "KeyB", bubbles: true, cancelable: true });
+    Object.defineProperty(later, "timeStamp", { value: 520 });
+    window.dispatchEvent(later);
+    await flush();
+    expect(fake.callsOf("write_key").map((c) => [c.args.tabId, (c.args.event as { utf8: string }).utf8])).toEqual([
+      [102, "a"],
+      [101, "b"],
+    ]);
+  });
+
   it("splits beside a pane in its working directory", async () => {
     fake.reply("terminal_cwd", "/srv/app");
     const tab = await controller.requestNewTab(false);

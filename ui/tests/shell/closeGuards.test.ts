@@ -193,4 +193,16 @@ describe("closing the window", () => {
     expect(fake.callsOf("prepare_window_close")).toHaveLength(2);
     expect(fake.destroyed).toBe(1);
   });
+
+  it("asks the shell once to close the window when the last tab's close and its exit both ask", async () => {
+    const { tab } = await tabWith(1);
+    await guards.requestCloseTab(store.tabStoreView.tabs.value.find((t) => t.id === tab)!);
+    guards.closeWindowIfNoTabs();
+    expect(fake.closed).toBe(1);
+    // A window close the user cancelled may be asked for again.
+    guards.closePrompt.value = { kind: "window", message: "m" };
+    guards.cancelClose();
+    guards.closeWindowIfNoTabs();
+    expect(fake.closed).toBe(2);
+  });
 });

@@ -108,8 +108,11 @@ describe("the tab bar", () => {
     const first = wrapper.findAll(".workspace-tab")[0];
     await first.trigger("click");
     expect(store.tabStoreView.activeId.value).toBe(store.tabStoreView.terminals.value[0].id);
+    expect(first.attributes("title")).toBe("Terminal");
     await first.trigger("contextmenu");
     expect(menu.contextMenu.value!.items.map((i) => i?.text ?? null)).toEqual(["Save Workspace…", null, "Close"]);
+    // The tab's tooltip would stay drawn over its menu.
+    expect(first.attributes("title")).toBeUndefined();
     menu.contextMenu.value!.items[0]!.action!();
     await flush();
     expect(document.querySelector(".modal-title")!.textContent).toBe("Save Workspace");
