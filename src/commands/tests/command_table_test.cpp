@@ -52,10 +52,16 @@ TEST(CommandTableTest, EachCommandRunsWhereItsWorkBelongs) {
       EXPECT_TRUE(entry.mode == CommandMode::Sync || entry.mode == CommandMode::Blocking);
     }
     // Network requests of up to half a minute hold no runtime worker.
-    if (starts_with(name, "sync_webdav_")) EXPECT_EQ(entry.mode, CommandMode::Waiting);
+    if (starts_with(name, "sync_webdav_")) {
+      EXPECT_EQ(entry.mode, CommandMode::Waiting);
+    }
     // git runs a program; the event loop goes on meanwhile.
-    if (starts_with(name, "git_")) EXPECT_EQ(entry.mode, CommandMode::Blocking);
-    if (kInLineWithInput.count(name)) EXPECT_EQ(entry.mode, CommandMode::Sync);
+    if (starts_with(name, "git_")) {
+      EXPECT_EQ(entry.mode, CommandMode::Blocking);
+    }
+    if (kInLineWithInput.count(name)) {
+      EXPECT_EQ(entry.mode, CommandMode::Sync);
+    }
   }
 }
 
