@@ -19,9 +19,12 @@ export default defineConfig({
     environment: "happy-dom",
     include: ["tests/**/*.test.ts"],
     restoreMocks: true,
-    // The suites run side by side with the whole native test run; five
-    // seconds per case is too little on a loaded machine.
-    testTimeout: 30_000,
-    hookTimeout: 30_000,
+    setupFiles: ["tests/support/isolation.ts"],
+    // The suites run side by side with the whole native test run, on
+    // machines that may be busy with other work: a case or a hook that
+    // imports the page's module graph again can take tens of seconds there.
+    // These limits only end a hang; ctest bounds the whole run.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
   },
 });

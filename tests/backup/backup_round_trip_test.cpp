@@ -17,6 +17,7 @@ namespace tolmo::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using backup::testing::run_ok;
 using commands::testing::Answer;
 using commands::testing::DispatchHarness;
 using lib::testing::read_text;
@@ -26,14 +27,6 @@ constexpr const char* kPassphrase = "correct horse battery";
 
 ItemAttributes item_of(const fs::path& data_dir) {
   return {{"service", lib::APP_IDENTIFIER}, {"account", "vault-boot-key"}, {"data_dir", data_dir.string()}};
-}
-
-std::string run_ok(const std::string& program, const std::vector<std::string>& args) {
-  auto run = process::run_captured(program, args, {});
-  EXPECT_TRUE(run.ok());
-  if (!run.ok()) return {};
-  EXPECT_EQ(run.value().exit_code, 0) << program << ": " << run.value().err;
-  return run.value().out;
 }
 
 void write_hosts(const fs::path& db_path) { backup::testing::write_tolmo_database(db_path, {"alpha", "beta", "gamma"}); }

@@ -5,7 +5,8 @@ import os
 import subprocess
 import unittest
 
-from tolmo_e2e import RECORD_EVENTS, Desktop, WebDriver, app_processes, finish_onboarding, resident_mb, wait_until
+from tolmo_e2e import (APP_VERSION, RECORD_EVENTS, Desktop, WebDriver, app_processes, finish_onboarding, resident_mb,
+                       wait_until, wait_while_progressing)
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
@@ -36,8 +37,8 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(d.title(), "Tolmo")
         if FIXTURE_PAGE:
             # The page invoked a command through the bridge and shows the reply.
-            wait_until("the page to show the version", lambda: "0.7.5" in self.status_text())
-            self.assertEqual(self.status_text(), "Tolmo 0.7.5 in window main")
+            wait_until("the page to show the version", lambda: APP_VERSION in self.status_text())
+            self.assertEqual(self.status_text(), f"Tolmo {APP_VERSION} in window main")
         # The policy from the response header forbids eval.
         self.assertEqual(d.execute("try { eval('1'); return 'ran'; } catch (e) { return e.name; }"), "EvalError")
         [xid] = wait_until("one visible window titled Tolmo", self.desktop.visible_windows)
@@ -79,7 +80,7 @@ class ShellTest(unittest.TestCase):
             with self.subTest(command=command):
                 self.assertEqual(self.driver.invoke(command, {}),
                                  {"err": f'{command} is not allowed in window "main"'})
-        self.assertEqual(self.driver.invoke("plugin:app|version"), {"ok": "0.7.5"})
+        self.assertEqual(self.driver.invoke("plugin:app|version"), {"ok": APP_VERSION})
 
     def test_event_reaches_only_the_addressed_window(self):
         d = self.driver
@@ -113,13 +114,17 @@ class ShellTest(unittest.TestCase):
         app = wait_until("the program's process", lambda: app_processes(self.desktop.env["TOLMO_DATA_DIR"]).get("app"))
         before = resident_mb(app)
         count, megabytes = 60, 1
-        self.assertEqual(d.execute_async(
-            "const done = arguments[arguments.length - 1];"
+        d.execute(
+            "window.__e2eSent = 0; window.__e2eSendError = null;"
             "const payload = 'x'.repeat(arguments[1] * 1000 * 1000);"
-            "(async () => { for (let i = 0; i < arguments[0]; i++)"
-            "  await window.__TOLMO__.invoke('plugin:event|emit_to', {target: 'main', event: 'e2e:big', payload}); })()"
-            ".then(() => done('sent'), e => done(String(e)));", count, megabytes), "sent")
-        wait_until("every event to arrive", lambda: d.execute("return window.__e2eBig;") == count)
+            "(async () => { for (let i = 0; i < arguments[0]; i++) {"
+            "  await window.__TOLMO__.invoke('plugin:event|emit_to', {target: 'main', event: 'e2e:big', payload});"
+            "  window.__e2eSent = i + 1; } })().catch(e => { window.__e2eSendError = String(e); });", count, megabytes)
+        state = lambda: d.execute("return [window.__e2eSent, window.__e2eBig, window.__e2eSendError];")
+        sent, arrived, error = wait_while_progressing(
+            "sending the events", state, lambda s: s[2] is not None or (s[0] == count and s[1] == count))
+        self.assertIsNone(error)
+        self.assertEqual((sent, arrived), (count, count))
         grown = resident_mb(app) - before
         self.assertLess(grown, count * megabytes / 2, f"the program grew by {grown:.0f} MB")
 
@@ -206,7 +211,7 @@ class ShellTest(unittest.TestCase):
         # The process is alive and its connection still serves the page.
         self.assertEqual(d.invoke("plugin:sql|select", {"db": db, "query": "SELECT count(*) AS n FROM ssh_hosts",
                                                         "values": []}), {"ok": [{"n": 0}]})
-        self.assertEqual(d.invoke("plugin:app|version"), {"ok": "0.7.5"})
+        self.assertEqual(d.invoke("plugin:app|version"), {"ok": APP_VERSION})
 
     def test_sql_stops_endless_and_oversized_statements(self):
         d = self.driver

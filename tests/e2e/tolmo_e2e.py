@@ -19,6 +19,9 @@ import urllib.request
 # 2-core CI machine can take many seconds to start WebKit.
 DEFAULT_TIMEOUT = 90.0
 
+# The version the build under test carries, handed over by CMake.
+APP_VERSION = os.environ["TOLMO_VERSION"]
+
 
 class E2EError(AssertionError):
     pass
@@ -91,6 +94,22 @@ def wait_until(what, probe, timeout=DEFAULT_TIMEOUT, interval=0.1):
         time.sleep(interval)
     raise E2EError(f"timed out after {timeout}s waiting for {what}" +
                    (f" (last error: {last_error})" if last_error else ""))
+
+
+def wait_while_progressing(what, progress, done, stall=DEFAULT_TIMEOUT, interval=0.1):
+    """Polls until done(value) for value = progress(); the deadline moves on
+    whenever the value changes, so long work on a busy machine is waited for
+    as long as it goes forward, and a stall ends the wait."""
+    last = progress()
+    deadline = time.monotonic() + stall
+    while not done(last):
+        if time.monotonic() > deadline:
+            raise E2EError(f"{what} stalled for {stall}s at {last!r}")
+        time.sleep(interval)
+        value = progress()
+        if value != last:
+            last, deadline = value, time.monotonic() + stall
+    return last
 
 
 def running(pid):
@@ -455,7 +474,10 @@ class WebDriver:
         self.desktop = desktop
         self.log_path = os.path.join(desktop.artifacts, "webdriver.log")
         self._start_driver()
+        # A script gets as long as any other wait (WebDriver's own default is
+        # 30 s, too little on a busy machine); the HTTP request outlives it.
         caps = {"capabilities": {"alwaysMatch": {
+            "timeouts": {"script": int(DEFAULT_TIMEOUT * 1000)},
             "webkitgtk:browserOptions": {"binary": binary, "args": []}}}}
         # Creating the session starts the program.
         self.launched_at = time.monotonic()
@@ -491,7 +513,7 @@ class WebDriver:
             detail = e.read().decode(errors="replace")
             raise E2EError(f"{method} {path} failed: {e.code} {detail}") from None
 
-    def _session(self, method, path, body=None, timeout=DEFAULT_TIMEOUT):
+    def _session(self, method, path, body=None, timeout=DEFAULT_TIMEOUT + 30):
         return self._request(method, f"/session/{self.session}{path}", body, timeout)
 
     def execute(self, script, *args):

@@ -13,7 +13,7 @@ import threading
 import unittest
 
 import app_test
-from tolmo_e2e import E2EError, WebDriver, finish_onboarding, wait_until
+from tolmo_e2e import APP_VERSION, E2EError, WebDriver, finish_onboarding, wait_until
 
 MANIFEST = {
     "version": "0.8.0",
@@ -109,7 +109,7 @@ class UpdateCheckTest(unittest.TestCase):
         finish_onboarding(self.driver)
         wait_until("the check made when the overlay closed", lambda: server.count() == 1)
         text = wait_until("the update dialog", self.dialog_text)
-        self.assertIn("Tolmo 0.8.0 is available (you have 0.7.5)", text)
+        self.assertIn(f"Tolmo 0.8.0 is available (you have {APP_VERSION})", text)
         self.assertIn("Stand-in release notes.", text)
 
         [xid] = wait_until("main alone on screen", self.desktop.visible_windows)

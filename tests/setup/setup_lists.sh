@@ -31,6 +31,14 @@ for p in openssh-server apache2 nginx-extras libnginx-mod-http-dav-ext dropbear-
   echo "$test_list" | grep -qx "$p" || fail "the test list lacks '$p'"
 done
 
+# The install leaves a test peer's services disabled, its socket units among them.
+if dpkg-query -W -f='${Status}' openssh-server 2>/dev/null | grep -q "install ok installed"; then
+  services="$("$SRC/scripts/setup" services openssh-server)"
+  for unit in "unit ssh.service" "unit ssh.socket" "init ssh"; do
+    echo "$services" | grep -qx "$unit" || fail "scripts/setup does not find openssh-server's '$unit' (found: $(echo "$services" | tr '\n' ' '))"
+  done
+fi
+
 # scripts/run builds only $APP_TARGETS: every build line names them, nothing else.
 targets="$(sed -n 's/^APP_TARGETS="\(.*\)"$/\1/p' "$SRC/scripts/run")"
 [ "$targets" = "tolmo" ] || fail "scripts/run's APP_TARGETS is '$targets', not the application 'tolmo'"

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,12 +56,15 @@ inline unsigned mode_of(const fs::path& path) {
 
 inline std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
-// Runs a program and returns what it printed; fails the test unless it exits 0.
+// Runs a program and returns what it printed. A run that fails throws, which
+// ends the test there with the program's error, so no later step works on
+// an empty result.
 inline std::string run_ok(const std::string& program, const std::vector<std::string>& args) {
   auto run = process::run_captured(program, args, {});
-  EXPECT_TRUE(run.ok()) << lib::to_string(run.error());
-  if (!run.ok()) return {};
-  EXPECT_EQ(run.value().exit_code, 0) << program << ": " << run.value().err;
+  if (!run.ok()) throw std::runtime_error("start " + program + ": " + lib::to_string(run.error()));
+  if (run.value().exit_code != 0) {
+    throw std::runtime_error(program + " exited with " + std::to_string(run.value().exit_code) + ": " + run.value().err);
+  }
   return run.value().out;
 }
 

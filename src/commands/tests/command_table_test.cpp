@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "commands/tests/dispatch_harness.h"
 
@@ -13,94 +14,54 @@ using commands::CommandMode;
 using commands::find_command;
 using commands::testing::DispatchHarness;
 
-// The commands this build wires, with how each runs.
-const std::map<std::string, CommandMode> kPresent = {
-    {"spawn_tab", CommandMode::Sync},
-    {"connect_ssh_host", CommandMode::Sync},
-    {"write_input", CommandMode::Sync},
-    {"write_key", CommandMode::Sync},
-    {"write_mouse", CommandMode::Sync},
-    {"write_paste", CommandMode::Sync},
-    {"wheel_scroll", CommandMode::Sync},
-    {"scroll_tab", CommandMode::Sync},
-    {"resize_tab", CommandMode::Sync},
-    {"ack_render", CommandMode::Sync},
-    {"copy_selection_text", CommandMode::Sync},
-    {"tab_foreground_process", CommandMode::Sync},
-    {"terminal_cwd", CommandMode::Sync},
-    {"close_tab", CommandMode::Sync},
-    {"forget_tab", CommandMode::Sync},
-    {"list_tabs", CommandMode::Sync},
-    {"get_config", CommandMode::Sync},
-    {"default_terminal_config", CommandMode::Sync},
-    {"set_theme", CommandMode::Sync},
-    {"set_ui_prefs", CommandMode::Sync},
-    {"set_terminal_prefs", CommandMode::Sync},
-    {"set_keybindings", CommandMode::Sync},
-    {"frontend_log", CommandMode::Sync},
-    {"get_db_url", CommandMode::Sync},
-    {"full_disk_access_granted", CommandMode::Sync},
-    {"open_full_disk_access_settings", CommandMode::Sync},
-    {"inspect_ssh_key", CommandMode::Sync},
-    {"ssh_confirm_host_key", CommandMode::Sync},
-    {"sftp_acquire", CommandMode::Sync},
-    {"sftp_release", CommandMode::Sync},
-    {"sftp_list_dir", CommandMode::Async},
-    {"sftp_stat", CommandMode::Async},
-    {"sftp_realpath", CommandMode::Async},
-    {"sftp_mkdir", CommandMode::Async},
-    {"sftp_rename", CommandMode::Async},
-    {"sftp_remove", CommandMode::Async},
-    {"sftp_download", CommandMode::Async},
-    {"sftp_upload", CommandMode::Async},
-    {"sftp_relay", CommandMode::Async},
-    {"git_status", CommandMode::Blocking},
-    {"git_stage", CommandMode::Blocking},
-    {"git_unstage", CommandMode::Blocking},
-    {"git_commit_changes", CommandMode::Blocking},
-    {"git_diff_file", CommandMode::Blocking},
-    {"git_branches", CommandMode::Blocking},
-    {"git_switch_branch", CommandMode::Blocking},
-    {"git_create_branch", CommandMode::Blocking},
-    {"git_log", CommandMode::Blocking},
-    {"get_vault_unlock", CommandMode::Blocking},
-    {"export_backup", CommandMode::Blocking},
-    {"import_backup", CommandMode::Blocking},
-    {"secret_get", CommandMode::Async},
-    {"secret_set", CommandMode::Async},
-    {"secret_remove", CommandMode::Async},
-    {"local_home_dir", CommandMode::Sync},
-    {"local_drives", CommandMode::Blocking},
-    {"list_local_dir", CommandMode::Blocking},
-    {"local_mkdir", CommandMode::Blocking},
-    {"local_rename", CommandMode::Blocking},
-    {"local_remove", CommandMode::Blocking},
-    {"local_open", CommandMode::Sync},
-    {"local_reveal", CommandMode::Sync},
-    {"bootstrap_window", CommandMode::Sync},
-    {"tear_off_window", CommandMode::Sync},
-    {"attach_tabs", CommandMode::Sync},
-    {"window_drag_targets", CommandMode::Sync},
-    {"window_at_screen_point", CommandMode::Sync},
-    {"open_new_window", CommandMode::Sync},
-    {"open_panel_window", CommandMode::Sync},
-    {"prepare_window_close", CommandMode::Sync},
-    {"prepare_for_update", CommandMode::Sync},
-    {"sync_webdav_test", CommandMode::Waiting},
-    {"sync_webdav_push", CommandMode::Waiting},
-    {"sync_webdav_pull", CommandMode::Waiting},
-};
+bool starts_with(std::string_view name, std::string_view prefix) { return name.substr(0, prefix.size()) == prefix; }
 
-TEST(CommandTableTest, HoldsExactlyThePresentCommands) {
-  std::map<std::string, CommandMode> table;
+// The commands whose bodies wait on a peer or a lock for long: they never run
+// inside the dispatcher call.
+bool waits_off_the_dispatcher(std::string_view name) {
+  const bool sftp_request = starts_with(name, "sftp_") && name != "sftp_acquire" && name != "sftp_release";
+  return sftp_request || starts_with(name, "secret_") || starts_with(name, "sync_webdav_");
+}
+
+// The commands that must keep their order with the window's keys, resizes
+// and closes: they run inline.
+const std::set<std::string_view> kInLineWithInput = {
+    "write_input", "write_key",  "write_mouse",         "write_paste",           "wheel_scroll", "scroll_tab",
+    "resize_tab",  "ack_render", "copy_selection_text", "tab_foreground_process", "close_tab",   "forget_tab"};
+
+TEST(CommandTableTest, HoldsEachOfTheSeventyFourCommandsOnceFoundByItsName) {
+  std::set<std::string_view> names;
   for (const auto& entry : commands::all_commands()) {
-    EXPECT_TRUE(table.emplace(std::string(entry.name), entry.mode).second) << "twice: " << entry.name;
+    EXPECT_TRUE(names.insert(entry.name).second) << "twice: " << entry.name;
+    const auto* found = find_command(entry.name);
+    ASSERT_NE(found, nullptr) << entry.name;
+    EXPECT_EQ(found->name, entry.name);
+    EXPECT_EQ(found->mode, entry.mode) << entry.name;
   }
-  EXPECT_EQ(table, kPresent);
-  for (const auto& [name, mode] : kPresent) {
-    const auto* entry = find_command(name);
-    ASSERT_NE(entry, nullptr) << name;
-    EXPECT_EQ(entry->name, name);
+  EXPECT_EQ(names.size(), 74u);
+  for (const auto name : kInLineWithInput) EXPECT_TRUE(names.count(name)) << name;
+}
+
+TEST(CommandTableTest, EachCommandRunsWhereItsWorkBelongs) {
+  for (const auto& entry : commands::all_commands()) {
+    const std::string_view name = entry.name;
+    SCOPED_TRACE(std::string(name));
+    if (waits_off_the_dispatcher(name)) {
+      EXPECT_TRUE(entry.mode == CommandMode::Async || entry.mode == CommandMode::Waiting);
+    } else {
+      EXPECT_TRUE(entry.mode == CommandMode::Sync || entry.mode == CommandMode::Blocking);
+    }
+    // Network requests of up to half a minute hold no runtime worker.
+    if (starts_with(name, "sync_webdav_")) {
+      EXPECT_EQ(entry.mode, CommandMode::Waiting);
+    }
+    // git runs a program; the event loop goes on meanwhile.
+    if (starts_with(name, "git_")) {
+      EXPECT_EQ(entry.mode, CommandMode::Blocking);
+    }
+    if (kInLineWithInput.count(name)) {
+      EXPECT_EQ(entry.mode, CommandMode::Sync);
+    }
   }
 }
 

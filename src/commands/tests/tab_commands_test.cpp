@@ -277,7 +277,7 @@ class FakeShellPool final : public commands::SshShellPool {
   }
   bool wait_for(std::size_t i, const std::function<bool(const tab::ShellInput&)>& match) {
     std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, std::chrono::seconds(30), [&] {
+    return cv_.wait_for(lock, lib::testing::kProgressWait, [&] {
       const auto& received = shells_.at(i)->received;
       return std::any_of(received.begin(), received.end(), match);
     });

@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "lib/tests/test_env.h"
+
 namespace {
 
 using commands::WaitingPool;
@@ -28,7 +30,7 @@ struct Gate {
   // False when fewer than `count` jobs started in a long while: a hang, not a speed check.
   bool wait_started(std::size_t count) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(20), [&] { return started >= count; });
+    return changed.wait_for(lock, lib::testing::kProgressWait, [&] { return started >= count; });
   }
   void release() {
     std::lock_guard lock(mutex);

@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,11 @@
 #include <string>
 
 namespace lib::testing {
+
+// How long a test waits for progress that must come. A passing run never
+// waits it out, and a machine busy with other work can take tens of seconds
+// for what takes milliseconds on an idle one.
+inline constexpr std::chrono::seconds kProgressWait{120};
 
 // Sets (or unsets, for nullopt) an environment variable and restores it.
 class ScopedEnv {

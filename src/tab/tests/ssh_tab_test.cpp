@@ -41,7 +41,7 @@ class FakeShellTask {
 
   bool wait_for(const std::function<bool(const ShellInput&)>& match) {
     std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, std::chrono::seconds(30), [&] {
+    return cv_.wait_for(lock, lib::testing::kProgressWait, [&] {
       return std::any_of(received_.begin(), received_.end(), match);
     });
   }

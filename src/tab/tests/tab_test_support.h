@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/shared_config.h"
+#include "lib/tests/test_env.h"
 #include "tab/event_emitter.h"
 #include "tab/binding_tab_engine.h"
 #include "tab/tab_registry.h"
@@ -46,7 +47,7 @@ class RecordingEmitter final : public EventEmitter {
   // Waits (generously) for an event that satisfies `match`, looking at the
   // ones already recorded first.
   std::optional<RecordedEvent> wait_for(const std::function<bool(const RecordedEvent&)>& match,
-                                        std::chrono::seconds limit = std::chrono::seconds(30)) {
+                                        std::chrono::seconds limit = lib::testing::kProgressWait) {
     std::unique_lock lock(mutex_);
     std::optional<RecordedEvent> found;
     cv_.wait_for(lock, limit, [&] {

@@ -48,22 +48,24 @@ lib::AppError invalid_length(std::size_t length, std::string_view expected) {
 
 lib::AppError missing_field(std::string_view name) { return message("missing field `" + std::string(name) + "`"); }
 
+// Built by appending to one string: GCC 12 warns (-Wrestrict, falsely) on
+// `"literal" + std::string(...)` chains here once they are inlined.
 lib::AppError unknown_variant(std::string_view name, std::initializer_list<std::string_view> variants,
                               bool quote_name) {
-  std::string expected;
+  std::string text = "unknown variant";
+  if (quote_name) text.append(" `").append(name).append("`");
+  text += ", expected ";
   if (variants.size() == 0) {
-    expected = "there are no variants";
-  } else if (variants.size() == 2) {
-    expected = "`" + std::string(*variants.begin()) + "` or `" + std::string(*(variants.begin() + 1)) + "`";
+    text += "there are no variants";
   } else {
-    expected = variants.size() > 2 ? "one of " : "";
+    if (variants.size() > 2) text += "one of ";
+    const std::string_view separator = variants.size() == 2 ? " or " : ", ";
     for (auto it = variants.begin(); it != variants.end(); ++it) {
-      if (it != variants.begin()) expected += ", ";
-      expected += "`" + std::string(*it) + "`";
+      if (it != variants.begin()) text += separator;
+      text.append("`").append(*it).append("`");
     }
   }
-  const std::string variant = quote_name ? "unknown variant `" + std::string(name) + "`" : "unknown variant";
-  return message(variant + ", expected " + expected);
+  return message(std::move(text));
 }
 
 }  // namespace wire

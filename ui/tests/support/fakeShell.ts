@@ -3,6 +3,7 @@
 
 import type { DownloadEvent, Shell, UpdateInfo, Unlisten } from "../../src/shell";
 import { setShell } from "../../src/shell";
+import { checkCommand, checkEvent, checkReply } from "./commandContract";
 
 export interface Invocation {
   cmd: string;
@@ -48,6 +49,7 @@ export class FakeShell {
   }
 
   emit(event: string, payload: unknown): void {
+    checkEvent(event, payload);
     for (const l of [...(this.listeners.get(event) ?? [])]) l(payload);
   }
 
@@ -58,8 +60,13 @@ export class FakeShell {
   private async invoke(cmd: string, args: object = {}): Promise<unknown> {
     const record = args as Record<string, unknown>;
     this.calls.push({ cmd, args: record });
+    checkCommand(cmd);
     const handler = this.handlers.get(cmd);
-    return handler ? handler(record) : null;
+    if (!handler) return null;
+    // Handed on as it is (a promise is not awaited here), so the reply keeps its timing.
+    const value = handler(record);
+    checkReply(cmd, value);
+    return value;
   }
 
   private async listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten> {

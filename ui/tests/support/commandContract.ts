@@ -1,0 +1,73 @@
+// What the backend's own writers produce (written by the native test
+// `command_contract` into the file TOLMO_COMMAND_CONTRACT names): the names
+// of its commands, and real replies and events. The fake shell holds every
+// command it is asked for and every reply and event it gives to them, so a
+// stand-in that drifts from the backend fails the test that uses it.
+// Outside ctest (no TOLMO_COMMAND_CONTRACT) nothing is checked.
+
+import { readFileSync } from "node:fs";
+
+interface Contract {
+  commands: string[];
+  replies: Record<string, unknown>;
+  events: Record<string, unknown>;
+}
+
+function load(): Contract | null {
+  const path = process.env.TOLMO_COMMAND_CONTRACT;
+  if (!path) return null;
+  return JSON.parse(readFileSync(path, "utf8")) as Contract;
+}
+
+const contract = load();
+const commands = new Set(contract?.commands ?? []);
+const violations: string[] = [];
+
+function kind(value: unknown): string {
+  return Array.isArray(value) ? "array" : value === null ? "null" : typeof value;
+}
+
+// Where `fake` differs from `real` in shape: a key the backend never writes,
+// or a value of another JSON type. Null stands for an absent optional value
+// on either side; an empty object or array of the backend's says nothing of
+// its members.
+export function shapeDifferences(fake: unknown, real: unknown, at = ""): string[] {
+  if (fake === null || real === null || fake === undefined) return [];
+  if (kind(fake) !== kind(real)) return [`${at || "the value"} is ${kind(fake)}, the backend writes ${kind(real)}`];
+  if (Array.isArray(fake) && Array.isArray(real)) {
+    if (real.length === 0) return [];
+    return fake.flatMap((item, i) => shapeDifferences(item, real[0], `${at}[${i}]`));
+  }
+  if (kind(fake) === "object") {
+    const realObject = real as Record<string, unknown>;
+    if (Object.keys(realObject).length === 0) return [];
+    return Object.entries(fake as Record<string, unknown>).flatMap(([key, value]) =>
+      key in realObject
+        ? shapeDifferences(value, realObject[key], `${at}.${key}`)
+        : [`${at}.${key} is not written by the backend (it writes ${Object.keys(realObject).join(", ")})`]);
+  }
+  return [];
+}
+
+function isBackendCommand(cmd: string): boolean {
+  return !cmd.startsWith("plugin:");
+}
+
+export function checkCommand(cmd: string): void {
+  if (contract && isBackendCommand(cmd) && !commands.has(cmd)) violations.push(`the backend has no command "${cmd}"`);
+}
+
+export function checkReply(cmd: string, value: unknown): void {
+  if (!contract || !(cmd in contract.replies) || value instanceof Promise) return;
+  for (const d of shapeDifferences(value, contract.replies[cmd])) violations.push(`reply to ${cmd}: ${d}`);
+}
+
+export function checkEvent(event: string, payload: unknown): void {
+  if (!contract || !(event in contract.events)) return;
+  for (const d of shapeDifferences(payload, contract.events[event])) violations.push(`event ${event}: ${d}`);
+}
+
+/** The differences found since the last call, which it forgets. */
+export function takeViolations(): string[] {
+  return violations.splice(0);
+}
