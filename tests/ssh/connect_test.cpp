@@ -17,6 +17,7 @@
 #include "ssh/error_kind.h"
 #include "ssh/shell_task.h"
 #include "tests/ssh/shell_tab.h"
+#include "tests/ssh_fixture/tcp_relay.h"
 
 namespace ssh::testing {
 namespace {
@@ -178,6 +179,10 @@ class SilentServer {
 TEST(ConnectTest, UnreachableServersFailAsConnectErrors) {
   Sshd sshd(SshdOptions{{"ed25519"}, false, false, {}, ""});
   SilentServer silent;
+  // Passes the identification lines and hangs up at the client's first
+  // key-exchange message.
+  ssh_fixture::TcpRelay hanging_up(sshd.port());
+  hanging_up.cut_at_client_reply();
   auto clock = std::make_shared<ManualClock>();
   struct Case {
     const char* label;
@@ -193,6 +198,8 @@ TEST(ConnectTest, UnreachableServersFailAsConnectErrors) {
        wire::SshErrorKind::Connect},
       {"server never speaks", "127.0.0.1", silent.port(), "ssh error: connect: timed out",
        wire::SshErrorKind::Other},
+      {"server hangs up in the key exchange", "127.0.0.1", hanging_up.port(),
+       "ssh error: connect: the server closed the connection", wire::SshErrorKind::Other},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
