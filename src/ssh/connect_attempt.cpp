@@ -44,6 +44,7 @@ bool configure(ssh_session session, const wire::SshConnectConfig& config, const 
 struct Failure {
   std::string text;
   bool cancelled = false;
+  bool server_quiet = false;
 };
 
 // Runs a non-blocking libssh step until it stops asking to be called again.
@@ -59,7 +60,7 @@ std::variant<int, Failure> drive(ssh_session session, IoWaiter& waiter, TimePoin
     if (session_gone(session)) return Failure{prefix + libssh_failure_text(session)};
     switch (waiter.wait(ssh_get_fd(session), session_poll_events(session), deadline)) {
       case Outcome::TimedOut:
-        return Failure{prefix + quiet};
+        return Failure{prefix + quiet, false, true};
       case Outcome::Cancelled:
         return Failure{"connection closed", true};
       case Outcome::Ready:
@@ -256,6 +257,7 @@ AttemptOutcome failed(Failure failure) {
   AttemptOutcome outcome;
   outcome.error = std::move(failure.text);
   outcome.cancelled = failure.cancelled;
+  outcome.server_quiet = failure.server_quiet;
   return outcome;
 }
 

@@ -60,6 +60,8 @@ struct AttemptOutcome {
   bool retry_trusted = false;
   // The server's key is not the known one (the mismatch event is out).
   bool key_mismatch = false;
+  // A step ran out of time waiting for the server: nothing was refused.
+  bool server_quiet = false;
 };
 
 // One connect attempt: TCP over every resolved address, handshake, the

@@ -3,11 +3,16 @@
 // tab says why.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+
+#include <atomic>
+#include <thread>
 
 #include "src/lib/tests/test_env.h"
 #include "ssh/connect_attempt.h"
 #include "ssh/shell_task.h"
 #include "tests/ssh/shell_tab.h"
+#include "tests/ssh_fixture/libssh_server.h"
 #include "tests/ssh_fixture/tcp_relay.h"
 
 namespace ssh::testing {
@@ -93,6 +98,63 @@ TEST(LoginEndTest, AServerThatGoesQuietDuringTheLoginEndsItWithinTheBound) {
     EXPECT_EQ(pending.get().error, c.error);
     relay.resume();
   }
+}
+
+// Takes the client's service request, then leaves its first login request
+// unanswered until the client hangs up: a server that finished the key
+// exchange and then went quiet.
+void leave_the_login_unanswered(ssh_session session, std::atomic<bool>& login_asked) {
+  for (;;) {
+    ssh_message message = ssh_message_get(session);
+    if (message == nullptr) return;
+    const bool login = ssh_message_type(message) == SSH_REQUEST_AUTH;
+    if (!login) ssh_message_reply_default(message);
+    ssh_message_free(message);
+    if (login) break;
+  }
+  login_asked = true;
+  for (;;) {
+    pollfd gone{ssh_get_fd(session), POLLRDHUP, 0};
+    if (::poll(&gone, 1, -1) > 0 && (gone.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0) return;
+  }
+}
+
+// A reconnect whose login goes unanswered is tried again after the
+// back-off: nothing was refused, so it is no reason to give up.
+TEST(LoginEndTest, AReconnectWhoseLoginGoesUnansweredIsTriedAgain) {
+  std::string fingerprint;
+  std::atomic<int> sessions{0};
+  std::atomic<bool> login_asked{false};
+  ssh_fixture::LibsshServerSetup setup;
+  setup.bind = [&](ssh_bind bind) { fingerprint = ssh_fixture::add_host_key(bind, SSH_KEYTYPE_ED25519); };
+  setup.after_key_exchange = [&](ssh_session session) {
+    if (++sessions == 2) leave_the_login_unanswered(session, login_asked);
+  };
+  // The first session ends with its shell, at once.
+  setup.shell = [](ssh_session, ssh_channel, int) {};
+  ssh_fixture::LibsshServer server(std::move(setup));
+  auto clock = std::make_shared<ManualClock>();
+  Peer peer;
+  peer.clock = clock;
+  PooledConnection conn(host_config(server.port(), "someone", password_auth("pw"), fingerprint), peer.services());
+  const ConnectResult first = connect_now(conn);
+  ASSERT_TRUE(first.generation) << first.error;
+  (void)open_now(conn, *first.generation, ChannelRequest{ChannelRequest::Shell{}});
+  ASSERT_TRUE(peer.wait_event("ssh:reconnecting"));
+  // Time moves only once the reconnect's login waits, so that the key
+  // exchange's own limit plays no part.
+  const auto give_up = std::chrono::steady_clock::now() + 120s;
+  while (!login_asked && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(login_asked) << "the reconnect never reached its login";
+  while (peer.count("ssh:connected") < 2 && peer.count("ssh:connect_error") == 0 &&
+         std::chrono::steady_clock::now() < give_up) {
+    clock->advance(LOGIN_REQUEST_LIMIT);
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(peer.count("ssh:connected"), 2u);
+  EXPECT_EQ(peer.count("ssh:connect_error"), 0u);
+  EXPECT_EQ(server.connections(), 3u);
+  EXPECT_FALSE(conn.is_closed());
 }
 
 }  // namespace
