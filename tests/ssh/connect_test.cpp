@@ -190,6 +190,8 @@ TEST(ConnectTest, UnreachableServersFailAsConnectErrors) {
     std::uint16_t port;
     std::string error;
     wire::SshErrorKind kind;
+    // Only the attempt on a server that says nothing needs its limit to pass.
+    bool waits_for_the_limit = false;
   };
   const std::vector<Case> cases = {
       {"nothing listens", "127.0.0.1", ssh_fixture::free_port(), "ssh error: connect: Connection refused",
@@ -197,7 +199,7 @@ TEST(ConnectTest, UnreachableServersFailAsConnectErrors) {
       {"no such name", "no-such-host.invalid", 22, "ssh error: connect: could not resolve to any address",
        wire::SshErrorKind::Connect},
       {"server never speaks", "127.0.0.1", silent.port(), "ssh error: connect: timed out",
-       wire::SshErrorKind::Other},
+       wire::SshErrorKind::Other, true},
       {"server hangs up in the key exchange", "127.0.0.1", hanging_up.port(),
        "ssh error: connect: the server closed the connection", wire::SshErrorKind::Other},
   };
@@ -214,7 +216,7 @@ TEST(ConnectTest, UnreachableServersFailAsConnectErrors) {
     // A real two minutes bound the wait for an attempt that never ends.
     const auto give_up = std::chrono::steady_clock::now() + 120s;
     while (pending.wait_for(50ms) != std::future_status::ready && std::chrono::steady_clock::now() < give_up) {
-      clock->advance(CONNECT_LIMIT);
+      if (c.waits_for_the_limit) clock->advance(CONNECT_LIMIT);
     }
     ASSERT_EQ(pending.wait_for(0s), std::future_status::ready) << "the attempt never ended";
     EXPECT_EQ(pending.get().error, c.error);

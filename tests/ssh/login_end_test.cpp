@@ -103,7 +103,7 @@ TEST(LoginEndTest, AServerThatGoesQuietDuringTheLoginEndsItWithinTheBound) {
 // Takes the client's service request, then leaves its first login request
 // unanswered until the client hangs up: a server that finished the key
 // exchange and then went quiet.
-void leave_the_login_unanswered(ssh_session session, std::atomic<bool>& login_asked) {
+void leave_the_login_unanswered(ssh_session session, std::atomic<bool>& login_asked, std::atomic<bool>& left) {
   for (;;) {
     ssh_message message = ssh_message_get(session);
     if (message == nullptr) return;
@@ -115,8 +115,9 @@ void leave_the_login_unanswered(ssh_session session, std::atomic<bool>& login_as
   login_asked = true;
   for (;;) {
     pollfd gone{ssh_get_fd(session), POLLRDHUP, 0};
-    if (::poll(&gone, 1, -1) > 0 && (gone.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0) return;
+    if (::poll(&gone, 1, -1) > 0 && (gone.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0) break;
   }
+  left = true;
 }
 
 // A reconnect whose login goes unanswered is tried again after the
@@ -125,10 +126,11 @@ TEST(LoginEndTest, AReconnectWhoseLoginGoesUnansweredIsTriedAgain) {
   std::string fingerprint;
   std::atomic<int> sessions{0};
   std::atomic<bool> login_asked{false};
+  std::atomic<bool> client_left{false};
   ssh_fixture::LibsshServerSetup setup;
   setup.bind = [&](ssh_bind bind) { fingerprint = ssh_fixture::add_host_key(bind, SSH_KEYTYPE_ED25519); };
   setup.after_key_exchange = [&](ssh_session session) {
-    if (++sessions == 2) leave_the_login_unanswered(session, login_asked);
+    if (++sessions == 2) leave_the_login_unanswered(session, login_asked, client_left);
   };
   // The first session ends with its shell, at once.
   setup.shell = [](ssh_session, ssh_channel, int) {};
@@ -146,10 +148,21 @@ TEST(LoginEndTest, AReconnectWhoseLoginGoesUnansweredIsTriedAgain) {
   const auto give_up = std::chrono::steady_clock::now() + 120s;
   while (!login_asked && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(login_asked) << "the reconnect never reached its login";
-  while (peer.count("ssh:connected") < 2 && peer.count("ssh:connect_error") == 0 &&
-         std::chrono::steady_clock::now() < give_up) {
+  // The login's limit passes; then the back-off's second, until the next
+  // attempt reaches the server, whose own limits then stay untouched.
+  while (!client_left && std::chrono::steady_clock::now() < give_up) {
     clock->advance(LOGIN_REQUEST_LIMIT);
     std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(client_left) << "the unanswered login never ended";
+  while (server.connections() < 3 && peer.count("ssh:connect_error") == 0 &&
+         std::chrono::steady_clock::now() < give_up) {
+    clock->advance(1s);
+    std::this_thread::sleep_for(50ms);
+  }
+  while (peer.count("ssh:connected") < 2 && peer.count("ssh:connect_error") == 0 &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(20ms);
   }
   EXPECT_EQ(peer.count("ssh:connected"), 2u);
   EXPECT_EQ(peer.count("ssh:connect_error"), 0u);
