@@ -7,12 +7,16 @@
 #include <atomic>
 #include <variant>
 
+#include "lib/unicode_text.h"
 #include "wire/events/event_names.h"
 #include "ssh/agent_socket.h"
 #include "ssh/auth_methods.h"
 #include "ssh/emit_event.h"
+#include "ssh/host_address.h"
 #include "ssh/host_key_identity.h"
 #include "ssh/keys/private_key_import.h"
+#include "ssh/libssh_failure.h"
+#include "ssh/server_text.h"
 #include "ssh/tcp_connect.h"
 
 namespace ssh {
@@ -20,16 +24,14 @@ namespace {
 
 using Outcome = IoWaiter::Outcome;
 
-std::string last_error(ssh_session session) { return ssh_get_error(session); }
-
-bool configure(ssh_session session, const wire::SshConnectConfig& config, int fd) {
+bool configure(ssh_session session, const wire::SshConnectConfig& config, const std::string& host, int fd) {
   const int off = 0;
   const std::uint64_t rekey_bytes = REKEY_BYTES;
   const std::uint32_t rekey_seconds = REKEY_SECONDS;
   const unsigned port = config.port;
   // No ~/.ssh/config, no known_hosts files: this host's settings alone.
   return ssh_options_set(session, SSH_OPTIONS_PROCESS_CONFIG, &off) == SSH_OK &&
-         ssh_options_set(session, SSH_OPTIONS_HOST, config.hostname.c_str()) == SSH_OK &&
+         ssh_options_set(session, SSH_OPTIONS_HOST, host.c_str()) == SSH_OK &&
          ssh_options_set(session, SSH_OPTIONS_PORT, &port) == SSH_OK &&
          ssh_options_set(session, SSH_OPTIONS_USER, config.username.c_str()) == SSH_OK &&
          ssh_options_set(session, SSH_OPTIONS_KNOWNHOSTS, "/dev/null") == SSH_OK &&
@@ -39,27 +41,37 @@ bool configure(ssh_session session, const wire::SshConnectConfig& config, int fd
          ssh_options_set(session, SSH_OPTIONS_FD, &fd) == SSH_OK;
 }
 
-// Runs a non-blocking libssh step until it stops asking to be called again.
-// `again` is the step's "call me again" code.
-template <class Step>
-std::variant<int, Outcome> drive(ssh_session session, IoWaiter& waiter, std::optional<TimePoint> deadline, int again,
-                                 Step step) {
-  for (;;) {
-    const int rc = step();
-    if (rc != again) return rc;
-    const Outcome waited = waiter.wait(ssh_get_fd(session), session_poll_events(session), deadline);
-    if (waited == Outcome::TimedOut || waited == Outcome::Cancelled) return waited;
-  }
-}
-
 struct Failure {
   std::string text;
   bool cancelled = false;
+  bool server_quiet = false;
 };
 
-Failure failure_of(Outcome waited, const std::string& prefix) {
-  if (waited == Outcome::Cancelled) return {"connection closed", true};
-  return {prefix + "timed out"};
+// Runs a non-blocking libssh step until it stops asking to be called again.
+// `again` is the step's "call me again" code. A server that ends the
+// connection meanwhile ends the step at once with its reason, one that says
+// nothing until `deadline` with `quiet`; both texts follow `prefix`.
+template <class Step>
+std::variant<int, Failure> drive(ssh_session session, IoWaiter& waiter, TimePoint deadline, int again,
+                                 const std::string& prefix, const std::string& quiet, Step step) {
+  for (;;) {
+    const int rc = step();
+    if (rc != again) return rc;
+    if (session_gone(session)) return Failure{prefix + libssh_failure_text(session)};
+    switch (waiter.wait(ssh_get_fd(session), session_poll_events(session), deadline)) {
+      case Outcome::TimedOut:
+        return Failure{prefix + quiet, false, true};
+      case Outcome::Cancelled:
+        return Failure{"connection closed", true};
+      case Outcome::Ready:
+      case Outcome::Woken:
+        break;
+    }
+  }
+}
+
+std::string login_quiet_text() {
+  return "the server did not answer within " + std::to_string(LOGIN_REQUEST_LIMIT.count()) + " seconds";
 }
 
 // The user's verdict on an unknown key, shared with the answer callback.
@@ -113,14 +125,21 @@ LoginResult login_result(ssh_session session, int rc, const std::string& prefix)
     case SSH_AUTH_PARTIAL:
       return {Login::Refused, {}};
     default:
-      return {Login::Failed, {prefix + last_error(session)}};
+      return {Login::Failed, {prefix + libssh_failure_text(session)}};
   }
+}
+
+// One login request, which has LOGIN_REQUEST_LIMIT to get its answer.
+std::variant<int, Failure> login_request(ssh_session session, IoWaiter& waiter, const std::string& prefix,
+                                         const std::function<int()>& step) {
+  return drive(session, waiter, waiter.now() + LOGIN_REQUEST_LIMIT, SSH_AUTH_AGAIN, prefix, login_quiet_text(),
+               step);
 }
 
 LoginResult login_step(ssh_session session, IoWaiter& waiter, const std::string& prefix,
                        const std::function<int()>& step) {
-  auto done = drive(session, waiter, std::nullopt, SSH_AUTH_AGAIN, step);
-  if (auto* waited = std::get_if<Outcome>(&done)) return {Login::Failed, failure_of(*waited, prefix)};
+  auto done = login_request(session, waiter, prefix, step);
+  if (auto* failure = std::get_if<Failure>(&done)) return {Login::Failed, std::move(*failure)};
   return login_result(session, std::get<int>(done), prefix);
 }
 
@@ -158,36 +177,41 @@ LoginResult login_with_agent(ssh_session session, IoWaiter& waiter) {
 // going nowhere.
 constexpr int KEYBOARD_INTERACTIVE_ROUNDS = 8;
 
-// The answers to one keyboard-interactive round with the saved password:
-// none to a round without questions, the password to a single hidden one.
-// Anything else is a question the password cannot answer.
-std::optional<Failure> answer_round(ssh_session session, const std::string& password) {
+// Answers one keyboard-interactive round. The saved password answers the
+// first hidden prompt of the login when it is asked alone; a round without
+// questions gets an empty answer. Any other question (a one-time code after
+// the password, a prompt shown as typed, a second question beside the
+// password) is one Tolmo cannot answer: nothing is sent, and the login ends
+// quoting it.
+std::optional<Failure> answer_round(ssh_session session, const std::string& password, bool& password_given) {
   const int questions = ssh_userauth_kbdint_getnprompts(session);
-  if (questions < 0) return Failure{"password auth: " + last_error(session)};
+  if (questions < 0) return Failure{"password auth: " + libssh_failure_text(session)};
   if (questions == 0) return std::nullopt;
-  if (questions > 1) {
-    return Failure{"password auth: the server's keyboard-interactive login asks " + std::to_string(questions) +
-                   " questions; only a single password prompt can be answered with the saved password"};
-  }
   char echo = 0;
-  ssh_userauth_kbdint_getprompt(session, 0, &echo);
-  if (echo != 0) {
-    return Failure{"password auth: the server's keyboard-interactive login asks a question that is shown as it "
-                   "is typed (not a password prompt), which the saved password cannot answer"};
+  const char* first = ssh_userauth_kbdint_getprompt(session, 0, &echo);
+  const bool password_prompt = echo == 0 && !password_given;
+  if (questions == 1 && password_prompt) {
+    if (ssh_userauth_kbdint_setanswer(session, 0, password.c_str()) < 0) {
+      return Failure{"password auth: " + libssh_failure_text(session)};
+    }
+    password_given = true;
+    return std::nullopt;
   }
-  if (ssh_userauth_kbdint_setanswer(session, 0, password.c_str()) < 0) {
-    return Failure{"password auth: " + last_error(session)};
-  }
-  return std::nullopt;
+  // Beside a password prompt, the question that stops the login is the next.
+  char next_echo = 0;
+  const char* unanswerable = password_prompt ? ssh_userauth_kbdint_getprompt(session, 1, &next_echo) : first;
+  const std::string_view prompt = lib::trim_whitespace(unanswerable != nullptr ? unanswerable : "");
+  return Failure{"password auth: the server asks for " + quoted_server_text(prompt) + ", which Tolmo cannot answer"};
 }
 
 LoginResult login_keyboard_interactive(ssh_session session, IoWaiter& waiter, const std::string& password) {
+  bool password_given = false;
   for (int round = 0; round < KEYBOARD_INTERACTIVE_ROUNDS; ++round) {
-    auto done = drive(session, waiter, std::nullopt, SSH_AUTH_AGAIN,
-                      [&] { return ssh_userauth_kbdint(session, nullptr, nullptr); });
-    if (auto* waited = std::get_if<Outcome>(&done)) return {Login::Failed, failure_of(*waited, "password auth: ")};
+    auto done = login_request(session, waiter, "password auth: ",
+                              [&] { return ssh_userauth_kbdint(session, nullptr, nullptr); });
+    if (auto* failure = std::get_if<Failure>(&done)) return {Login::Failed, std::move(*failure)};
     if (std::get<int>(done) != SSH_AUTH_INFO) return login_result(session, std::get<int>(done), "password auth: ");
-    if (auto failure = answer_round(session, password)) return {Login::Failed, std::move(*failure)};
+    if (auto failure = answer_round(session, password, password_given)) return {Login::Failed, std::move(*failure)};
   }
   return {Login::Failed,
           {"password auth: the server's keyboard-interactive login asked more than " +
@@ -233,6 +257,7 @@ AttemptOutcome failed(Failure failure) {
   AttemptOutcome outcome;
   outcome.error = std::move(failure.text);
   outcome.cancelled = failure.cancelled;
+  outcome.server_quiet = failure.server_quiet;
   return outcome;
 }
 
@@ -243,14 +268,15 @@ AttemptOutcome connect_and_authenticate(const AttemptSettings& settings, const A
   const wire::SshConnectConfig& config = *settings.config;
   const TimePoint deadline = waiter.now() + CONNECT_LIMIT;
 
-  auto tcp = tcp_connect(config.hostname, config.port, deadline, waiter);
+  const std::string host = resolvable_host(config.hostname);
+  auto tcp = tcp_connect(host, config.port, deadline, waiter);
   if (auto* error = std::get_if<TcpFailed>(&tcp)) {
     if (error->cancelled) return failed({"connection closed", true});
     return failed({"connect: " + error->description});
   }
   const int fd = std::get<TcpConnected>(tcp).fd;
   UniqueSession session(ssh_new());
-  if (!session || !configure(session.get(), config, fd)) {
+  if (!session || !configure(session.get(), config, host, fd)) {
     ::close(fd);
     return failed({"connect: cannot set up the SSH session"});
   }
@@ -260,13 +286,14 @@ AttemptOutcome connect_and_authenticate(const AttemptSettings& settings, const A
   // instead of queued. The session's own handler takes over once it is up.
   ssh_set_message_callback(session.get(), refuse_server_message, nullptr);
 
-  auto connected = drive(session.get(), waiter, deadline, SSH_AGAIN, [&] { return ssh_connect(session.get()); });
-  if (auto* waited = std::get_if<Outcome>(&connected)) return failed(failure_of(*waited, "connect: "));
-  if (std::get<int>(connected) != SSH_OK) return failed({"connect: " + last_error(session.get())});
+  auto connected = drive(session.get(), waiter, deadline, SSH_AGAIN, "connect: ", "timed out",
+                         [&] { return ssh_connect(session.get()); });
+  if (auto* failure = std::get_if<Failure>(&connected)) return failed(std::move(*failure));
+  if (std::get<int>(connected) != SSH_OK) return failed({"connect: " + libssh_failure_text(session.get())});
 
   ssh_key raw_key = nullptr;
   if (ssh_get_server_publickey(session.get(), &raw_key) != SSH_OK) {
-    return failed({"connect: " + last_error(session.get())});
+    return failed({"connect: " + libssh_failure_text(session.get())});
   }
   const HostKeyIdentity key = host_key_identity(raw_key);
   ssh_key_free(raw_key);

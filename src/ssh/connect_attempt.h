@@ -19,6 +19,10 @@ namespace ssh {
 // the user's host-key question does not count.
 inline constexpr std::chrono::seconds CONNECT_LIMIT{20};
 inline constexpr std::chrono::seconds HOST_KEY_QUESTION_LIMIT{120};
+// How long one login request waits for the server's answer: one password,
+// one key, one keyboard-interactive round, or the agent's keys in turn
+// (a server ends a login after a handful of refusals anyway).
+inline constexpr std::chrono::seconds LOGIN_REQUEST_LIMIT{30};
 inline constexpr std::uint64_t REKEY_BYTES = 1ull << 30;
 inline constexpr std::uint32_t REKEY_SECONDS = 3600;
 
@@ -56,6 +60,8 @@ struct AttemptOutcome {
   bool retry_trusted = false;
   // The server's key is not the known one (the mismatch event is out).
   bool key_mismatch = false;
+  // A step ran out of time waiting for the server: nothing was refused.
+  bool server_quiet = false;
 };
 
 // One connect attempt: TCP over every resolved address, handshake, the

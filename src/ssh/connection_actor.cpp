@@ -193,8 +193,10 @@ void ConnectionActor::connect() {
     return end_for_good(HOST_KEY_CHANGED);
   }
   const std::string display = lib::to_string(ssh_error(outcome.error));
-  // A refused login on a reconnect would only lock the account out.
-  const bool for_good = !was_connected_ || error_kind(display) == wire::SshErrorKind::Auth;
+  // A refused login on a reconnect would only lock the account out; a
+  // login the server left unanswered is tried again.
+  const bool for_good =
+      !was_connected_ || (error_kind(display) == wire::SshErrorKind::Auth && !outcome.server_quiet);
   fail_connect(outcome.error, for_good);
 }
 

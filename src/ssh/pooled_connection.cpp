@@ -1,13 +1,14 @@
 #include "ssh/pooled_connection.h"
 
 #include "ssh/connection_actor.h"
+#include "ssh/host_address.h"
 
 namespace ssh {
 
 PooledConnection::PooledConnection(wire::SshConnectConfig config, ConnectionServices services)
     : host_id_(config.host_id),
       host_label_(config.label),
-      host_address_(config.hostname + ":" + std::to_string(config.port)),
+      host_address_(shown_address(config.hostname, config.port)),
       clock_(services.clock),
       actor_(std::make_shared<ConnectionActor>(std::move(config), std::move(services), closed_)) {
   actor_->start();

@@ -44,12 +44,23 @@ class SshPageTest(unittest.TestCase):
     pills = page_shell_test.PageShellTest.pills
     open_plus_menu_entry = page_shell_test.PageShellTest.open_plus_menu_entry
 
-    def start_sshd(self, sftp=False):
+    def start_sshd(self, sftp=False, config_lines=()):
         sshd = RotatingSshd()
         self.addCleanup(sshd.stop)
         if sftp:
             sshd.offer_sftp()
+        sshd.add_config(*config_lines)
         return sshd.start()
+
+    def start_agent(self, sshd, *keys):
+        """An ssh-agent holding keys in the order given, for the program to be started."""
+        sock = os.path.join(sshd.dir, "agent.sock")
+        agent = subprocess.run(["ssh-agent", "-a", sock, "-s"], check=True, capture_output=True, text=True).stdout
+        agent_pid = int(re.search(r"SSH_AGENT_PID=(\d+)", agent).group(1))
+        self.addCleanup(os.kill, agent_pid, signal.SIGTERM)
+        for key in keys:
+            subprocess.run(["ssh-add", "-q", key], check=True, env={**os.environ, "SSH_AUTH_SOCK": sock})
+        self.desktop.env["SSH_AUTH_SOCK"] = sock
 
     def start(self):
         self.launch()
@@ -181,13 +192,7 @@ class SshPageTest(unittest.TestCase):
 
     def test_the_agent_logs_in_and_a_lost_session_reconnects(self):
         sshd = self.start_sshd()
-        sock = os.path.join(sshd.dir, "agent.sock")
-        agent = subprocess.run(["ssh-agent", "-a", sock, "-s"], check=True, capture_output=True, text=True).stdout
-        agent_pid = int(re.search(r"SSH_AGENT_PID=(\d+)", agent).group(1))
-        self.addCleanup(os.kill, agent_pid, signal.SIGTERM)
-        subprocess.run(["ssh-add", "-q", sshd.file("client_ed25519")], check=True,
-                       env={**os.environ, "SSH_AUTH_SOCK": sock})
-        self.desktop.env["SSH_AUTH_SOCK"] = sock
+        self.start_agent(sshd, sshd.file("client_ed25519"))
         self.start()
         self.add_host("agent box", sshd, auth="agent", fingerprint=sshd.host_fingerprint())
         tab = self.connect_from_palette("agent box")
@@ -204,6 +209,30 @@ class SshPageTest(unittest.TestCase):
         self.wait_for_prompt_after(tab, "✓ reconnected.")
         self.echo_works(tab, "again")
         self.assertIsNone(self.dialog("connect-error"))
+
+    def test_a_login_the_server_ends_is_reported_with_the_servers_reason(self):
+        sshd = self.start_sshd(config_lines=["MaxAuthTries 3"])
+        strangers = []
+        for i in range(5):
+            strangers.append(sshd.file(f"stranger_{i}"))
+            subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "stranger", "-f", strangers[-1]],
+                           check=True)
+        # The authorised key comes after more refused ones than the server takes.
+        self.start_agent(sshd, *strangers, sshd.file("client_ed25519"))
+        self.start()
+        self.add_host("strict box", sshd, auth="agent", fingerprint=sshd.host_fingerprint())
+        tabs_before = set(self.tab_ids())
+        self.connect_from_palette_without_tab("strict box")
+        shown = wait_until("the connection error", lambda: self.dialog("connect-error"))
+        self.desktop.screenshot("login-ended-by-server.png", self.xid)
+        self.assertEqual(shown["title"], "Authentication failed")
+        self.assertIn('ssh error: agent auth: the server ended the connection: "Too many authentication failures"',
+                      shown["text"])
+        wait_until("the failed connect's tab to go", lambda: set(self.tab_ids()) == tabs_before)
+        self.assertIn("Too many authentication failures", sshd.log())
+        self.assertNotIn("Accepted publickey", sshd.log())
+        self.press("Close")
+        wait_until("the dialog to close", lambda: self.dialog("connect-error") is None)
 
     def test_a_changed_server_key_warns_and_does_not_connect(self):
         sshd = self.start_sshd()
@@ -489,8 +518,11 @@ class RotatingSshd(Sshd):
     """The fixture's sshd, which can be given a new host key and an SFTP subsystem."""
 
     def offer_sftp(self):
+        return self.add_config("Subsystem sftp /usr/lib/openssh/sftp-server")
+
+    def add_config(self, *lines):
         with open(self.file("sshd_config"), "a") as c:
-            c.write("Subsystem sftp /usr/lib/openssh/sftp-server\n")
+            c.writelines(line + "\n" for line in lines)
         return self
 
     def replace_host_key(self):

@@ -15,7 +15,9 @@
 #include "ssh/connect_attempt.h"
 #include "ssh/connection_threads.h"
 #include "ssh/error_kind.h"
-#include "tests/ssh/ssh_test_support.h"
+#include "ssh/shell_task.h"
+#include "tests/ssh/shell_tab.h"
+#include "tests/ssh_fixture/tcp_relay.h"
 
 namespace ssh::testing {
 namespace {
@@ -177,6 +179,10 @@ class SilentServer {
 TEST(ConnectTest, UnreachableServersFailAsConnectErrors) {
   Sshd sshd(SshdOptions{{"ed25519"}, false, false, {}, ""});
   SilentServer silent;
+  // Passes the identification lines and hangs up at the client's first
+  // key-exchange message.
+  ssh_fixture::TcpRelay hanging_up(sshd.port());
+  hanging_up.cut_at_client_reply();
   auto clock = std::make_shared<ManualClock>();
   struct Case {
     const char* label;
@@ -184,6 +190,8 @@ TEST(ConnectTest, UnreachableServersFailAsConnectErrors) {
     std::uint16_t port;
     std::string error;
     wire::SshErrorKind kind;
+    // Only the attempt on a server that says nothing needs its limit to pass.
+    bool waits_for_the_limit = false;
   };
   const std::vector<Case> cases = {
       {"nothing listens", "127.0.0.1", ssh_fixture::free_port(), "ssh error: connect: Connection refused",
@@ -191,7 +199,9 @@ TEST(ConnectTest, UnreachableServersFailAsConnectErrors) {
       {"no such name", "no-such-host.invalid", 22, "ssh error: connect: could not resolve to any address",
        wire::SshErrorKind::Connect},
       {"server never speaks", "127.0.0.1", silent.port(), "ssh error: connect: timed out",
-       wire::SshErrorKind::Other},
+       wire::SshErrorKind::Other, true},
+      {"server hangs up in the key exchange", "127.0.0.1", hanging_up.port(),
+       "ssh error: connect: the server closed the connection", wire::SshErrorKind::Other},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -206,12 +216,66 @@ TEST(ConnectTest, UnreachableServersFailAsConnectErrors) {
     // A real two minutes bound the wait for an attempt that never ends.
     const auto give_up = std::chrono::steady_clock::now() + 120s;
     while (pending.wait_for(50ms) != std::future_status::ready && std::chrono::steady_clock::now() < give_up) {
-      clock->advance(CONNECT_LIMIT);
+      if (c.waits_for_the_limit) clock->advance(CONNECT_LIMIT);
     }
     ASSERT_EQ(pending.wait_for(0s), std::future_status::ready) << "the attempt never ended";
     EXPECT_EQ(pending.get().error, c.error);
     EXPECT_EQ(ssh::error_kind(c.error), c.kind);
   }
+}
+
+TEST(ConnectTest, AlgorithmsWithNothingInCommonNameWhatTheServerOffers) {
+  lib::testing::TempDir keys;
+  const std::string dsa = (keys.path() / "host_dsa").string();
+  ssh_fixture::run("ssh-keygen -q -t dsa -N '' -f " + ssh_fixture::shell_quote(dsa));
+  SshdOptions dsa_only;
+  dsa_only.host_keys = {};
+  dsa_only.config_lines = {"HostKey " + dsa, "HostKeyAlgorithms ssh-dss"};
+  struct Case {
+    const char* label;
+    SshdOptions options;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"key exchange", ssh_fixture::one_host_key("ed25519", {"KexAlgorithms sntrup761x25519-sha512@openssh.com"}),
+       "ssh error: connect: Tolmo supports none of the key exchange methods the server offers "
+       "(sntrup761x25519-sha512@openssh.com)"},
+      {"host key type", dsa_only, "ssh error: connect: Tolmo supports none of the host key types the server offers "
+                                  "(ssh-dss)"},
+      {"MAC", ssh_fixture::one_host_key("ed25519", {"Ciphers aes128-ctr", "MACs umac-64-etm@openssh.com"}),
+       "ssh error: connect: Tolmo supports none of the MACs the server offers (umac-64-etm@openssh.com)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Sshd sshd(c.options);
+    Peer peer;
+    PooledConnection conn(host_config(sshd, key_auth(Sshd::client_key_text("ed25519"))), peer.services());
+    EXPECT_EQ(connect_now(conn).error, c.error);
+    const auto reported = peer.wait_event("ssh:connect_error", 5s);
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(reported->payload["message"], c.error);
+    EXPECT_EQ(peer.count("ssh:host_key_first_connect"), 0u);
+  }
+}
+
+TEST(ConnectTest, AServerOnIpv6LoopbackIsReachedByItsAddressBareOrInBrackets) {
+  SshdOptions options = ssh_fixture::one_host_key("ed25519");
+  options.listen_address = "::1";
+  Sshd sshd(options);
+  Peer peer;
+  auto pool = make_pool(peer);
+  for (const char* hostname : {"[::1]", "::1"}) {
+    SCOPED_TRACE(hostname);
+    auto config = host_config(sshd, key_auth(Sshd::client_key_text("ed25519")), sshd.host_fingerprint("ed25519"));
+    config.hostname = hostname;
+    ShellTab tab(*pool, config);
+    ASSERT_TRUE(tab.wait_for(shell_lines::connected())) << tab.seen;
+    EXPECT_EQ(tab.seen.rfind(shell_lines::connecting("fixture", "[::1]:" + std::to_string(sshd.port())), 0), 0u)
+        << tab.seen;
+    tab.close();
+    ASSERT_TRUE(tab.wait_end());
+  }
+  EXPECT_EQ(sshd.log_count("Accepted publickey"), 2u) << sshd.log();
 }
 
 // What the process does before libcrypto's exit handler runs: a connection

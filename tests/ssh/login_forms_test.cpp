@@ -117,11 +117,12 @@ TEST(LoginFormsTest, KeyboardInteractiveQuestionsBeyondOnePasswordPromptAreNamed
   const std::vector<Case> cases = {
       {"one hidden prompt", {{"Password: ", false}}, ""},
       {"two hidden prompts", {{"Password: ", false}, {"Token: ", false}},
-       "ssh error: password auth: the server's keyboard-interactive login asks 2 questions; only a single password "
-       "prompt can be answered with the saved password"},
+       "ssh error: password auth: the server asks for \"Token:\", which Tolmo cannot answer"},
       {"a visible prompt", {{"Verification code: ", true}},
-       "ssh error: password auth: the server's keyboard-interactive login asks a question that is shown as it is "
-       "typed (not a password prompt), which the saved password cannot answer"},
+       "ssh error: password auth: the server asks for \"Verification code:\", which Tolmo cannot answer"},
+      {"a prompt with control characters", {{"Code\r\n\x1b[2J\"now\": ", true}},
+       "ssh error: password auth: the server asks for \"Code\\r\\n\\u{1b}[2J\\\"now\\\":\", which Tolmo cannot "
+       "answer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -135,6 +136,25 @@ TEST(LoginFormsTest, KeyboardInteractiveQuestionsBeyondOnePasswordPromptAreNamed
     PooledConnection conn(host_config(server.port(), "someone", password_auth("pw"), fingerprint), peer.services());
     EXPECT_EQ(connect_now(conn).error, c.error);
   }
+}
+
+// PAM asks the password, then a one-time code (pam_oath): the saved
+// password answers the first prompt only.
+TEST(LoginFormsTest, ASecondFactorAfterThePasswordGetsNothingAndIsNamed) {
+  SshdOptions options = ssh_fixture::one_host_key("ed25519");
+  options.keyboard_interactive = true;
+  options.one_time_password = true;
+  Sshd sshd(options);
+  for (const char* password : {Sshd::PASSWORD, "wrong"}) {
+    SCOPED_TRACE(password);
+    EXPECT_EQ(connect_error(sshd, password_auth(password), sshd.host_fingerprint("ed25519")),
+              "ssh error: password auth: the server asks for \"One-time password (OATH) for `" + sshd.user() +
+                  "':\", which Tolmo cannot answer");
+  }
+  // Both logins ended at the code's prompt; no answer was given to it.
+  EXPECT_TRUE(sshd.wait_for_log("authenticating user", 10s, 2)) << sshd.log();
+  EXPECT_EQ(sshd.log_count("Failed keyboard-interactive"), 0u) << sshd.log();
+  EXPECT_EQ(sshd.log_count("Accepted "), 0u);
 }
 
 }  // namespace

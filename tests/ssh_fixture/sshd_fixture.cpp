@@ -1,6 +1,7 @@
 #include "tests/ssh_fixture/sshd_fixture.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
@@ -86,14 +87,6 @@ class KeyStore {
   std::string authorized_;
 };
 
-bool port_accepts(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr = loopback_address(port);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return ok;
-}
-
 std::string sshd_path() {
   for (const char* p : {"/usr/sbin/sshd", "/usr/bin/sshd"}) {
     if (::access(p, X_OK) == 0) return p;
@@ -101,9 +94,10 @@ std::string sshd_path() {
   throw std::runtime_error("sshd not found (package openssh-server)");
 }
 
-std::string pam_matrix_path() {
-  const std::string out = run("dpkg -L libpam-wrapper | grep '/pam_matrix.so$' | head -n 1");
-  if (out.empty()) throw std::runtime_error("pam_matrix.so not found (package libpam-wrapper)");
+// The path of a PAM module that `package` installs.
+std::string pam_module_path(const std::string& package, const std::string& module) {
+  const std::string out = run("dpkg -L " + package + " | grep '/" + module + "$' | head -n 1");
+  if (out.empty()) throw std::runtime_error(module + " not found (package " + package + ")");
   return out.substr(0, out.find('\n'));
 }
 
@@ -192,6 +186,19 @@ sockaddr_in loopback_address(std::uint16_t port) {
   return addr;
 }
 
+bool accepts_connections(const std::string& address, std::uint16_t port) {
+  addrinfo hints{};
+  hints.ai_flags = AI_NUMERICHOST;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+  const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool ok = fd >= 0 && ::connect(fd, found->ai_addr, found->ai_addrlen) == 0;
+  if (fd >= 0) ::close(fd);
+  ::freeaddrinfo(found);
+  return ok;
+}
+
 int connect_loopback(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr = loopback_address(port);
@@ -239,14 +246,24 @@ Sshd::Sshd(SshdOptions options)
   write_file(dir_ / "authorized_keys", keys.authorized_keys());
   fs::create_directories(dir_ / "home");
   if (options_.password || options_.keyboard_interactive) {
-    const std::string matrix = pam_matrix_path();
+    const std::string matrix = pam_module_path("libpam-wrapper", "pam_matrix.so");
     fs::create_directories(dir_ / "pam.d");
     std::string service;
     for (const char* t : {"auth", "account", "password", "session"}) {
       service += std::string(t) + " required " + matrix + " passdb=" + (dir_ / "passdb").string() + "\n";
+      // The second factor follows the password.
+      if (options_.one_time_password && std::string(t) == "auth") {
+        service += "auth required " + pam_module_path("libpam-oath", "pam_oath.so") +
+                   " usersfile=" + (dir_ / "oath" / "users").string() + " window=20\n";
+      }
     }
     write_file(dir_ / "pam.d" / "sshd", service);
     write_file(dir_ / "passdb", user_ + ":" + PASSWORD + ":sshd\n");
+    if (options_.one_time_password) {
+      // pam_oath rewrites the file (and its lock beside it) at every code.
+      fs::create_directories(dir_ / "oath");
+      write_file(dir_ / "oath" / "users", "HOTP " + user_ + " - " + ONE_TIME_SECRET + "\n");
+    }
   }
   // The privilege-separation folder sshd needs when it runs as root.
   if (::geteuid() == 0) fs::create_directories("/run/sshd");
@@ -265,7 +282,7 @@ void Sshd::write_config() const {
   const KeyStore& keys = KeyStore::get();
   const bool pam = options_.password || options_.keyboard_interactive;
   std::ostringstream c;
-  c << "Port " << port_ << "\nListenAddress 127.0.0.1\n";
+  c << "Port " << port_ << "\nListenAddress " << options_.listen_address << "\n";
   for (const std::string& type : options_.host_keys) c << "HostKey " << keys.host(type).string() << "\n";
   c << "PidFile " << (dir_ / "sshd.pid").string() << "\n"
     << "AuthorizedKeysFile " << (dir_ / "authorized_keys").string() << "\n"
@@ -297,7 +314,7 @@ void Sshd::start() {
   }
   pid_ = spawn_logged({sshd_path(), "-D", "-e", "-f", (dir_ / "sshd_config").string()}, env, dir_ / "log");
   for (int i = 0; i < 500; ++i) {
-    if (port_accepts(port_)) return;
+    if (accepts_connections(options_.listen_address, port_)) return;
     if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
       pid_ = -1;
       throw std::runtime_error("sshd ended at start: " + log());

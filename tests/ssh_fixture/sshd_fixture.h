@@ -30,6 +30,10 @@ struct SshdOptions {
   std::vector<std::string> config_lines;
   // Left out when empty: SFTP is then unavailable.
   std::string sftp_subsystem = "/usr/lib/openssh/sftp-server";
+  // The one address it listens on: "127.0.0.1" or "::1".
+  std::string listen_address = "127.0.0.1";
+  // PAM asks a one-time code (pam_oath, HOTP) after the password.
+  bool one_time_password = false;
 };
 
 // A server with one host key and the given extra sshd_config lines.
@@ -44,6 +48,8 @@ class Sshd {
  public:
   static constexpr const char* PASSWORD = "s3cret pw";
   static constexpr const char* KEY_PASSPHRASE = "key pass phrase";
+  // The HOTP secret of the one-time codes, in hex.
+  static constexpr const char* ONE_TIME_SECRET = "3132333435363738393031323334353637383930";
 
   explicit Sshd(SshdOptions options = {});
   ~Sshd();
@@ -112,6 +118,9 @@ class Agent {
   pid_t pid_ = -1;
 };
 
+// Whether something accepts connections on `address` (an IPv4 or IPv6
+// literal) and `port` right now.
+bool accepts_connections(const std::string& address, std::uint16_t port);
 // Runs a command with /bin/sh -c and returns its standard output; throws
 // when it exits with a failure.
 std::string run(const std::string& command);

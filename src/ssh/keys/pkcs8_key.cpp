@@ -1,17 +1,13 @@
 #include "ssh/keys/pkcs8_key.h"
 
-#include <openssl/bio.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <sodium.h>
 
 #include <array>
-#include <cstring>
-#include <memory>
 
+#include "ssh/keys/ec_curve.h"
 #include "ssh/keys/key_bytes.h"
 #include "ssh/keys/openssh_key_container.h"
+#include "ssh/keys/pem_private_key.h"
 #include "ssh/keys/ssh_wire.h"
 
 namespace ssh::keys {
@@ -20,26 +16,6 @@ namespace {
 constexpr std::string_view PLAIN_BEGIN = "-----BEGIN PRIVATE KEY-----";
 constexpr std::string_view ENCRYPTED_BEGIN = "-----BEGIN ENCRYPTED PRIVATE KEY-----";
 constexpr std::size_t ED25519_BYTES = 32;
-
-struct Pkcs8Passphrase {
-  const std::string* passphrase = nullptr;
-  bool asked = false;
-};
-
-int give_passphrase(char* buffer, int size, int, void* userdata) {
-  auto* ask = static_cast<Pkcs8Passphrase*>(userdata);
-  ask->asked = true;
-  if (ask->passphrase == nullptr || ask->passphrase->size() > static_cast<std::size_t>(size)) return -1;
-  std::memcpy(buffer, ask->passphrase->data(), ask->passphrase->size());
-  return static_cast<int>(ask->passphrase->size());
-}
-
-struct BioDeleter {
-  void operator()(BIO* bio) const { BIO_free(bio); }
-};
-struct PkeyDeleter {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
 
 // OpenSSH's form of an Ed25519 key: the public blob, and a private section
 // of check numbers, type, public key, seed and public key, an empty comment
@@ -82,20 +58,18 @@ bool is_pkcs8_key_text(std::string_view text) {
 
 Pkcs8Reading read_pkcs8_key(const std::string& text, const std::string* passphrase) {
   if (text.size() > MAX_KEY_TEXT_BYTES) return not_a_key("the key text is too long for a private key");
-  std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
-  Pkcs8Passphrase ask{passphrase};
-  std::unique_ptr<EVP_PKEY, PkeyDeleter> key(PEM_read_bio_PrivateKey(bio.get(), nullptr, give_passphrase, &ask));
-  // The reasons stay in OpenSSL's queue of this thread otherwise.
-  ERR_clear_error();
-  if (!key) {
-    if (ask.asked) return passphrase == nullptr ? needs_passphrase() : wrong_passphrase();
+  const PemReading read = read_pem_private_key(text, passphrase);
+  if (!read.key) {
+    if (read.passphrase_asked) return passphrase == nullptr ? needs_passphrase() : wrong_passphrase();
     return not_a_key("the PKCS#8 private key text is damaged");
   }
-  switch (EVP_PKEY_get_base_id(key.get())) {
+  switch (EVP_PKEY_get_base_id(read.key.get())) {
     case EVP_PKEY_ED25519:
-      return convert_ed25519(key.get());
-    case EVP_PKEY_RSA:
+      return convert_ed25519(read.key.get());
     case EVP_PKEY_EC:
+      if (auto problem = curve_problem(read.key.get())) return std::move(*problem);
+      return std::optional<lib::SecretString>();
+    case EVP_PKEY_RSA:
       return std::optional<lib::SecretString>();
     default:
       return unsupported("the PKCS#8 key is of a type Tolmo cannot log in with (RSA, ECDSA and Ed25519 work)");

@@ -2,6 +2,7 @@
 
 #include <libssh/libssh.h>
 
+#include "ssh/keys/ec_curve.h"
 #include "ssh/keys/non_key_text.h"
 #include "ssh/keys/openssh_key_container.h"
 #include "ssh/keys/pkcs8_key.h"
@@ -57,6 +58,7 @@ ImportedKey import_private_key(const std::string& text, const std::string* passp
   if (auto description = non_key_description(text)) return {nullptr, not_a_key(std::move(*description))};
   if (is_openssh_key_text(text)) return import_openssh(text, passphrase);
   if (is_pkcs8_key_text(text)) return import_pkcs8(text, passphrase);
+  if (auto problem = pem_ec_curve_problem(text, passphrase)) return {nullptr, std::move(*problem)};
   return libssh_import(text.c_str(), passphrase);
 }
 

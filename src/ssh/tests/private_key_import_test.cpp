@@ -143,5 +143,44 @@ TEST(PrivateKeyImportTest, ACipherTolmoDoesNotKnowIsNamedWithTheWayToReEncrypt) 
   }
 }
 
+TEST(PrivateKeyImportTest, AKeyOnACurveSshDoesNotSignWithNamesItsCurveInEveryForm) {
+  TempDir dir;
+  struct Case {
+    const char* label;
+    std::string make;  // writes the key to $K, with passphrase $P when it has one
+    const char* curve;
+  };
+  const Case cases[] = {
+      {"sec1", "openssl ecparam -name secp256k1 -genkey -noout -out \"$K\"", "secp256k1"},
+      {"sec1 encrypted",
+       "openssl ecparam -name secp256k1 -genkey -noout | openssl ec -aes256 -passout pass:\"$P\" -out \"$K\"",
+       "secp256k1"},
+      {"pkcs8", "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:secp256k1 -out \"$K\"", "secp256k1"},
+      {"pkcs8 encrypted",
+       "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:secp256k1 -aes256 -pass pass:\"$P\" -out \"$K\"",
+       "secp256k1"},
+      {"brainpool pkcs8", "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:brainpoolP256r1 -out \"$K\"",
+       "brainpoolP256r1"},
+  };
+  const std::string passphrase = PASSPHRASE;
+  const std::string wrong = "wrong horse";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = (dir.path() / c.label).string();
+    sh("K='" + path + "' P='" + PASSPHRASE + "'; " + c.make);
+    const std::string text = read_text(path);
+    const bool encrypted = c.make.find("$P") != std::string::npos;
+    const ImportedKey imported = import_private_key(text, encrypted ? &passphrase : nullptr);
+    ASSERT_TRUE(imported.problem);
+    EXPECT_EQ(imported.problem->kind, KeyProblem::Kind::Unsupported);
+    EXPECT_EQ(imported.problem->description, "the ECDSA key is on the curve " + std::string(c.curve) +
+                                                 ", which SSH does not sign with (ECDSA keys on nistp256, nistp384 "
+                                                 "and nistp521 work)");
+    if (!encrypted) continue;
+    EXPECT_EQ(import_private_key(text, nullptr).problem->kind, KeyProblem::Kind::NeedsPassphrase);
+    EXPECT_EQ(import_private_key(text, &wrong).problem->kind, KeyProblem::Kind::WrongPassphrase);
+  }
+}
+
 }  // namespace
 }  // namespace ssh::keys
