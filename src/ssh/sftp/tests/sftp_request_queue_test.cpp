@@ -2,16 +2,39 @@
 // queue's back-pressure and the texts of the failures.
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <fstream>
 #include <future>
+#include <string>
 #include <thread>
 
+#include "lib/tests/test_env.h"
 #include "ssh/sftp/sftp_consumer_map.h"
 
 namespace ssh {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Whether the thread `tid` comes to sleep in a blocking call (state S in
+// its /proc stat), as a sender does while the queue has no room.
+bool asleep_in_the_kernel(const std::atomic<pid_t>& tid) {
+  const auto deadline = std::chrono::steady_clock::now() + lib::testing::kProgressWait;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (tid != 0) {
+      std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      const auto end_of_name = line.rfind(')');
+      if (end_of_name != std::string::npos && end_of_name + 2 < line.size() && line[end_of_name + 2] == 'S') return true;
+    }
+    std::this_thread::yield();
+  }
+  return false;
+}
 
 struct Answer {
   std::shared_ptr<std::promise<std::string>> promise = std::make_shared<std::promise<std::string>>();
@@ -42,12 +65,14 @@ TEST(SftpRequestQueueTest, AFullQueueMakesTheNextSenderWaitWithoutRefusingIt) {
     send_sftp_request(consumer.map, 3, answer.request());
   }
   std::atomic<bool> sent{false};
+  std::atomic<pid_t> sender_tid{0};
   Answer last;
   std::thread sender([&] {
+    sender_tid = static_cast<pid_t>(::syscall(SYS_gettid));
     send_sftp_request(consumer.map, 3, last.request());
     sent = true;
   });
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(asleep_in_the_kernel(sender_tid)) << "the sender never came to wait";
   EXPECT_FALSE(sent.load()) << "the 33rd request waits for room";
   auto first = consumer.worker.recv();
   ASSERT_TRUE(first);
