@@ -302,7 +302,8 @@ TEST(ForwardTest, SocksClientsGetTheRepliesOfTheProtocol) {
       {"BIND", {5, 1, 0, 5, 2, 0, 1, 127, 0, 0, 1, 0, 80}, reply(0x07)},
       {"UDP ASSOCIATE", {5, 1, 0, 5, 3, 0, 1, 127, 0, 0, 1, 0, 80}, reply(0x07)},
       {"ATYP 9", {5, 1, 0, 5, 1, 0, 9}, reply(0x08)},
-      {"zero-length domain", {5, 1, 0, 5, 1, 0, 3, 0, 0, 80}, reply(0x05)},
+      // An empty name resolves to nothing on the server: host unreachable.
+      {"zero-length domain", {5, 1, 0, 5, 1, 0, 3, 0, 0, 80}, reply(0x04)},
       {"nothing listens at the destination", {5, 1, 0, 5, 1, 0, 1, 127, 0, 0, 1, 0, 1}, reply(0x05)},
       {"a name that does not resolve",
        {5, 1, 0, 5, 1, 0, 3, 20, 'n', 'o', '-', 's', 'u', 'c', 'h', '-', 'h', 'o', 's', 't', '.', 'i', 'n', 'v', 'a',

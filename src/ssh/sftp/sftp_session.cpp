@@ -183,6 +183,14 @@ void log_open_failure(const std::string& error) {
   }
 }
 
+// What the user is told of a channel that gave no SFTP: the server's refusal
+// of the channel, or its silence. A missing subsystem and a lost connection
+// have words of their own on the page.
+std::string open_failure_reason(const ChannelOpened& opened) {
+  if (opened.lost || starts_with(opened.error, "subsystem refused: ")) return "";
+  return opened.error;
+}
+
 }  // namespace
 
 void open_sftp(PooledConnection& conn, std::uint64_t generation, std::function<void(SftpOpening)> done) {
@@ -190,7 +198,7 @@ void open_sftp(PooledConnection& conn, std::uint64_t generation, std::function<v
                     [done = std::move(done), generation, clock = conn.clock()](ChannelOpened opened) {
                       if (!opened.channel) {
                         log_open_failure(opened.error);
-                        return done(SftpOpening{nullptr, opened.error});
+                        return done(SftpOpening{nullptr, open_failure_reason(opened)});
                       }
                       auto session = std::make_shared<SftpSession>(std::move(opened.channel), generation, clock);
                       session->post([session, done](sftp::Client& client) mutable {
@@ -200,7 +208,7 @@ void open_sftp(PooledConnection& conn, std::uint64_t generation, std::function<v
                             const std::string text = ssh ? ssh->message : lib::to_string(ready.error());
                             std::fprintf(stderr, "[sftp] session init failed: %s\n", text.c_str());
                             session.reset();
-                            return done(SftpOpening{nullptr, text});
+                            return done(SftpOpening{nullptr, ""});
                           }
                           done(SftpOpening{std::move(session), ""});
                         });
