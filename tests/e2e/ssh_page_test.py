@@ -314,20 +314,21 @@ class SshPageTest(unittest.TestCase):
         self.connect_from_palette_without_tab(label, "Files only")
         self.wait_for_browser_state("the remote start folder", "ready")
 
-    def test_a_shell_tab_beside_the_files_pane_of_a_one_session_server_says_what_it_refused(self):
+    def test_a_files_pane_beside_the_shell_of_a_one_session_server_says_what_it_refused(self):
         server = Tinysshd()
         self.addCleanup(server.stop)
         self.start()
         self.add_host("tiny box", server, key_id=self.add_key(server), fingerprint=server.host_fingerprint(),
                       username=Tinysshd.USER)
-        self.connect_from_palette_without_tab("tiny box", "Files only")
-        self.wait_for_browser_state("the remote start folder", "ready")
         tab = self.connect_from_palette("tiny box")
-        refusal = "the server refused a second session on this connection".replace(" ", "")
-        wait_until("the refusal in the shell tab", lambda: refusal in "".join(
-            self.rows_after(tab, "connecting to") or []).replace(" ", ""), timeout=60)
+        self.wait_for_prompt_after(tab, "connected.")
+        self.connect_from_palette_without_tab("tiny box", "Files only")
+        shown = self.wait_for_browser_state("the refused files pane", "unavailable")
         self.desktop.screenshot("one-session-refused.png", self.xid)
-        self.assertEqual(self.browser_state()["state"], "ready", "the files pane keeps its session")
+        self.assertIn("SFTP unavailable", shown["text"])
+        self.assertIn("the server refused a second session on this connection", shown["text"])
+        self.assertNotIn("doesn't offer the SFTP subsystem", shown["text"])
+        self.echo_works(tab, "still")
 
     def test_a_session_the_server_ends_says_so_instead_of_a_missing_subsystem(self):
         sshd = self.start_sshd(sftp=True)
