@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "tests/ssh_fixture/extra_user.h"
 #include "tests/ssh_fixture/sshd_fixture.h"
@@ -46,10 +44,7 @@ std::string Dropbear::host_fingerprint() const {
     run("dropbearkey -y -f " + shell_quote((dir_ / "host_ed25519").string()) + " | grep '^ssh-' > " +
         shell_quote(pub.string()));
   }
-  std::istringstream in(run("ssh-keygen -l -E sha256 -f " + shell_quote(pub.string())));
-  std::string bits, fingerprint;
-  in >> bits >> fingerprint;
-  return fingerprint;
+  return sha256_fingerprint(pub);
 }
 
 std::string Dropbear::client_key_text() const { return read_file(dir_ / "client_ed25519"); }
@@ -57,12 +52,7 @@ std::string Dropbear::client_key_text() const { return read_file(dir_ / "client_
 std::string Dropbear::log() const { return read_file(dir_ / "log"); }
 
 bool Dropbear::wait_for_log(const std::string& text, std::chrono::milliseconds limit) const {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (log().find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return wait_for_log_text(dir_ / "log", text, limit);
 }
 
 }  // namespace ssh_fixture

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <sstream>
+#include <thread>
+
 #include "tests/ssh_fixture/sshd_fixture.h"
 
 namespace ssh_fixture {
@@ -30,6 +33,22 @@ std::vector<std::string> with_extra_user(const fs::path& dir, const ExtraUser& u
                              command;
   argv.insert(argv.end(), {"/bin/sh", "-c", script});
   return argv;
+}
+
+std::string sha256_fingerprint(const fs::path& public_key) {
+  std::istringstream in(run("ssh-keygen -l -E sha256 -f " + shell_quote(public_key.string())));
+  std::string bits, fingerprint;
+  in >> bits >> fingerprint;
+  return fingerprint;
+}
+
+bool wait_for_log_text(const fs::path& log, const std::string& text, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (read_file(log).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 }  // namespace ssh_fixture

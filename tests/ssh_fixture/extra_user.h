@@ -6,6 +6,7 @@
 // over the real ones in a private mount namespace. The machine's own files
 // are never touched.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,5 +24,11 @@ struct ExtraUser {
 // the user database; the copies are written into `dir`.
 std::vector<std::string> with_extra_user(const std::filesystem::path& dir, const ExtraUser& user,
                                          const std::string& command);
+
+// What these servers' fixtures share besides: the "SHA256:…" fingerprint of
+// a public key file as `ssh-keygen -l -E sha256` prints it, and a wait until
+// the log file holds `text`.
+std::string sha256_fingerprint(const std::filesystem::path& public_key);
+bool wait_for_log_text(const std::filesystem::path& log, const std::string& text, std::chrono::milliseconds limit);
 
 }  // namespace ssh_fixture

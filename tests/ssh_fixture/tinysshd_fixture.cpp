@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "tests/ssh_fixture/extra_user.h"
 #include "tests/ssh_fixture/sshd_fixture.h"
@@ -52,23 +50,11 @@ Tinysshd::~Tinysshd() {
 std::string Tinysshd::host_fingerprint() const {
   const fs::path pub = dir_ / "host_ed25519.pub";
   if (!fs::exists(pub)) run("tinysshd-printkey " + shell_quote((dir_ / "keys").string()) + " > " + shell_quote(pub.string()));
-  std::istringstream in(run("ssh-keygen -l -E sha256 -f " + shell_quote(pub.string())));
-  std::string bits, fingerprint;
-  in >> bits >> fingerprint;
-  return fingerprint;
+  return sha256_fingerprint(pub);
 }
 
 std::string Tinysshd::client_key_text() { return Sshd::client_key_text("ed25519"); }
 
 std::string Tinysshd::log() const { return read_file(dir_ / "log"); }
-
-bool Tinysshd::wait_for_log(const std::string& text, std::chrono::milliseconds limit) const {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (log().find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 }  // namespace ssh_fixture

@@ -10,7 +10,6 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -32,7 +31,6 @@ class Tinysshd {
   // An authorised client key (ed25519, no passphrase) as OpenSSH text.
   static std::string client_key_text();
   std::string log() const;
-  bool wait_for_log(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
  private:
   std::filesystem::path dir_;
