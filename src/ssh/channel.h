@@ -44,6 +44,7 @@
 #include <string>
 #include <variant>
 
+#include "ssh/channel_refusal.h"
 #include "tab/channel.h"
 #include "tab/writer_queue.h"
 
@@ -103,6 +104,8 @@ struct ChannelOpened {
   std::shared_ptr<Channel> channel;
   std::string error;
   bool lost = false;
+  // Set when the server answered the open with a refusal.
+  std::optional<ChannelRefusal> refusal;
 };
 
 namespace detail {

@@ -64,6 +64,7 @@ void ConnectionActor::service_channels() {
       pump(record);
     } else if (record.step != ChannelRecord::Step::Ending) {
       open_step(record);
+      check_open_deadline(record);
     }
     if (record.step == ChannelRecord::Step::Ending && record.closed_pending &&
         deliver(record, note(Kind::Closed))) {
@@ -80,7 +81,8 @@ void ConnectionActor::service_channels() {
   }
 }
 
-void ConnectionActor::fail_open(ChannelRecord& record, const std::string& what) {
+void ConnectionActor::fail_open(ChannelRecord& record, const std::string& what,
+                                std::optional<ChannelRefusal> refusal) {
   const bool lost = !session_ || !ssh_is_connected(session_.get());
   auto opened = std::move(record.opened);
   record.opened = nullptr;
@@ -89,7 +91,41 @@ void ConnectionActor::fail_open(ChannelRecord& record, const std::string& what) 
     std::lock_guard lock(record.shared->mutex);
     record.shared->closed = true;
   }
-  if (opened) opened(ChannelOpened{nullptr, what, lost});
+  if (opened) opened(ChannelOpened{nullptr, what, lost, std::move(refusal)});
+}
+
+bool ConnectionActor::session_channel_open() const {
+  for (const ChannelRecord& other : channels_) {
+    const bool session_kind = !std::holds_alternative<ChannelRequest::DirectTcpip>(other.request.kind);
+    const bool past_open = other.step != ChannelRecord::Step::OpenSession && other.step != ChannelRecord::Step::Ending;
+    if (session_kind && past_open && other.channel != nullptr) return true;
+  }
+  return false;
+}
+
+void ConnectionActor::fail_refused(ChannelRecord& record) {
+  const std::string error = ssh_get_error(session_.get());
+  auto refusal = channel_refusal(error);
+  if (!refusal) return fail_open(record, "channel open: " + error);
+  const std::string words = refusal->words.empty() ? "" : " (" + lib::escape_controls(refusal->words) + ")";
+  std::string what;
+  if (const auto* target = std::get_if<ChannelRequest::DirectTcpip>(&record.request.kind)) {
+    what = "the server refused a channel to " + target->host + ":" + std::to_string(target->port);
+  } else if (refusal->refuses_kind() && session_channel_open()) {
+    // Some servers (tinysshd, sshd with MaxSessions 1) allow one session
+    // channel per connection; the one in use is the tab or panel already open.
+    what = "the server refused a second session on this connection";
+  } else {
+    what = "the server refused a session channel";
+  }
+  fail_open(record, "channel open: " + what + words, std::move(refusal));
+}
+
+void ConnectionActor::check_open_deadline(ChannelRecord& record) {
+  if (!record.opened || now() < record.open_deadline) return;
+  // A late answer finds the channel freed; libssh then drops it.
+  fail_open(record, opening_step_name(record.step) + ": the server did not answer within " +
+                        std::to_string(CHANNEL_OPEN_LIMIT.count()) + " s");
 }
 
 void ConnectionActor::open_step(ChannelRecord& record) {
@@ -101,7 +137,7 @@ void ConnectionActor::open_step(ChannelRecord& record) {
     switch (record.step) {
       case Step::OpenSession:
         rc = ssh_channel_open_session(channel);
-        if (rc == SSH_ERROR) return fail_open(record, "channel open: " + error());
+        if (rc == SSH_ERROR) return fail_refused(record);
         if (rc == SSH_OK) {
           record.step = std::holds_alternative<ChannelRequest::Shell>(record.request.kind) ? Step::Pty : Step::Subsystem;
         }
@@ -110,7 +146,7 @@ void ConnectionActor::open_step(ChannelRecord& record) {
         const auto& target = std::get<ChannelRequest::DirectTcpip>(record.request.kind);
         rc = ssh_channel_open_forward(channel, target.host.c_str(), target.port, target.originator_host.c_str(),
                                       target.originator_port);
-        if (rc == SSH_ERROR) return fail_open(record, "channel open: " + error());
+        if (rc == SSH_ERROR) return fail_refused(record);
         if (rc == SSH_OK) record.step = Step::Open;
         break;
       }

@@ -137,6 +137,7 @@ void ConnectionActor::on(command::OpenChannel& c) {
   ChannelRecord& record = add_channel(ssh_channel_new(session_.get()));
   record.request = std::move(c.request);
   record.opened = std::move(c.done);
+  record.open_deadline = now() + CHANNEL_OPEN_LIMIT;
   record.step = std::holds_alternative<ChannelRequest::DirectTcpip>(record.request.kind)
                     ? ChannelRecord::Step::OpenForward
                     : ChannelRecord::Step::OpenSession;

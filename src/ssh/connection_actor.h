@@ -53,6 +53,8 @@ struct ChannelRecord {
   ChannelRequest request;
   Step step = Step::OpenSession;
   PooledConnection::Opened opened;
+  // Opening: when the server has taken too long to answer.
+  TimePoint open_deadline{};
   std::shared_ptr<detail::ChannelShared> shared;
   ssh_channel_callbacks_struct callbacks{};
   // Bytes taken from the consumer and not yet written, front first.
@@ -127,13 +129,20 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
   bool finished(const ChannelRecord& record) const;
   void free_channel(ChannelRecord& record);
   void install_callbacks(ChannelRecord& record);
-  void fail_open(ChannelRecord& record, const std::string& what);
+  void fail_open(ChannelRecord& record, const std::string& what,
+                 std::optional<ChannelRefusal> refusal = std::nullopt);
+  // A refused open, in words that say what was refused.
+  void fail_refused(ChannelRecord& record);
+  bool session_channel_open() const;
+  void check_open_deadline(ChannelRecord& record);
   ChannelRecord& add_channel(ssh_channel channel);
 
   // Port forwards of the current session (connection_forwards.cpp).
   void start_forwards();
   void stop_forwards();
   void request_remote_forwards();
+  // The front request went unanswered: it fails, and so do the rest.
+  void give_up_remote_forwards();
   static int on_server_message(ssh_session session, ssh_message message, void* self);
   void on_forwarded_tcpip(ssh_message message);
 
@@ -178,6 +187,8 @@ class ConnectionActor : public std::enable_shared_from_this<ConnectionActor>, pr
   const std::vector<RemoteForwardEntry> remote_forwards_;
   std::vector<std::unique_ptr<ForwardTask>> forward_tasks_;
   std::deque<wire::SshForwardConfig> remote_requests_;
+  // When the server has taken too long to answer the front request.
+  std::optional<TimePoint> remote_request_deadline_;
 
   // Set by libssh's report of a key exchange (re-keys included) until the
   // server key has been looked at again.

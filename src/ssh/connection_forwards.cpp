@@ -32,14 +32,37 @@ void ConnectionActor::start_forwards() {
 void ConnectionActor::stop_forwards() {
   forward_tasks_.clear();
   remote_requests_.clear();
+  remote_request_deadline_.reset();
+}
+
+void ConnectionActor::give_up_remote_forwards() {
+  const ForwardContext context{host_id_, services_.emitter, services_.clock, nullptr};
+  const wire::SshForwardConfig& front = remote_requests_.front();
+  report_forward_error(context, front.id,
+                       "tcpip_forward " + front.bind_host + ": the server did not answer within " +
+                           std::to_string(CHANNEL_OPEN_LIMIT.count()) + " s");
+  // libssh keeps one global request in flight and would hand a late answer
+  // to the next one: the others are not asked on this session.
+  for (std::size_t i = 1; i < remote_requests_.size(); ++i) {
+    report_forward_error(context, remote_requests_[i].id,
+                         "tcpip_forward " + remote_requests_[i].bind_host +
+                             ": not asked, the server left an earlier forward request unanswered");
+  }
+  remote_requests_.clear();
+  remote_request_deadline_.reset();
 }
 
 void ConnectionActor::request_remote_forwards() {
   while (!remote_requests_.empty()) {
     const wire::SshForwardConfig& forward = remote_requests_.front();
+    if (!remote_request_deadline_) remote_request_deadline_ = now() + CHANNEL_OPEN_LIMIT;
     int assigned = 0;
     const int rc = ssh_channel_listen_forward(session_.get(), forward.bind_host.c_str(), forward.bind_port, &assigned);
-    if (rc == SSH_AGAIN) return;
+    if (rc == SSH_AGAIN) {
+      if (now() >= *remote_request_deadline_) give_up_remote_forwards();
+      return;
+    }
+    remote_request_deadline_.reset();
     if (rc == SSH_OK) {
       // libssh reports the port only when the server picked it.
       const int port = forward.bind_port != 0 ? forward.bind_port : assigned;

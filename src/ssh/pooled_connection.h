@@ -28,6 +28,11 @@ inline constexpr std::chrono::seconds KEEPALIVE_INTERVAL{15};
 // counts as lost.
 inline constexpr int KEEPALIVE_MISSES = 3;
 inline constexpr std::uint64_t BACKOFF_CAP_SECONDS = 30;
+// How long the server may take to answer a channel open (with its pty,
+// shell or subsystem request) or a tcpip-forward request. A live server
+// answers within a round trip; one that never does would hold the tab,
+// panel or forward waiting for good.
+inline constexpr std::chrono::seconds CHANNEL_OPEN_LIMIT{30};
 
 class ConnectionActor;
 

@@ -16,7 +16,7 @@ import unittest
 import app_test
 import page_shell_test
 from files_panel_test import PANEL
-from ssh_tab_test import Sshd, frame_rows
+from ssh_tab_test import Sshd, Tinysshd, frame_rows
 from tolmo_e2e import DOM_CLICK, ICON_AND_TEXT_BOXES, RECORD_EVENTS, icon_before_text_on_one_line, wait_until
 
 NOW = "2026-01-01T00:00:00.000Z"
@@ -82,12 +82,12 @@ class SshPageTest(unittest.TestCase):
             "key": f"key:{key_id}:private", "value": list(sshd.client_key_text().encode())}), {"ok": None})
         return key_id
 
-    def add_host(self, label, sshd, auth="key", key_id=None, fingerprint=None):
+    def add_host(self, label, sshd, auth="key", key_id=None, fingerprint=None, username=USER):
         with self.db() as db:
             return db.execute(
                 "INSERT INTO ssh_hosts (label, hostname, port, username, auth_method, key_id, host_fp_sha256,"
                 " host_key_alg, created_at, updated_at) VALUES (?, '127.0.0.1', ?, ?, ?, ?, ?, ?, ?, ?)",
-                (label, sshd.port, USER, auth, key_id, fingerprint, "ssh-ed25519" if fingerprint else None,
+                (label, sshd.port, username, auth, key_id, fingerprint, "ssh-ed25519" if fingerprint else None,
                  NOW, NOW)).lastrowid
 
     def stored_fingerprint(self, host_id):
@@ -342,6 +342,22 @@ class SshPageTest(unittest.TestCase):
         self.add_host(label, sshd, key_id=self.add_key(sshd), fingerprint=sshd.host_fingerprint())
         self.connect_from_palette_without_tab(label, "Files only")
         self.wait_for_browser_state("the remote start folder", "ready")
+
+    def test_a_files_pane_beside_the_shell_of_a_one_session_server_says_what_it_refused(self):
+        server = Tinysshd()
+        self.addCleanup(server.stop)
+        self.start()
+        self.add_host("tiny box", server, key_id=self.add_key(server), fingerprint=server.host_fingerprint(),
+                      username=Tinysshd.USER)
+        tab = self.connect_from_palette("tiny box")
+        self.wait_for_prompt_after(tab, "connected.")
+        self.connect_from_palette_without_tab("tiny box", "Files only")
+        shown = self.wait_for_browser_state("the refused files pane", "unavailable")
+        self.desktop.screenshot("one-session-refused.png", self.xid)
+        self.assertIn("SFTP unavailable", shown["text"])
+        self.assertIn("the server refused a second session on this connection", shown["text"])
+        self.assertNotIn("doesn't offer the SFTP subsystem", shown["text"])
+        self.echo_works(tab, "still")
 
     def test_a_session_the_server_ends_says_so_instead_of_a_missing_subsystem(self):
         sshd = self.start_sshd(sftp=True)

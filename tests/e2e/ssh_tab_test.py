@@ -5,7 +5,9 @@ carry the remote shell."""
 import os
 import pwd
 import re
+import shlex
 import shutil
+import socket
 import subprocess
 import tempfile
 import unittest
@@ -88,6 +90,75 @@ class Sshd:
             self.proc.terminate()
             self.proc.wait(timeout=10)
         shutil.copyfile(self.log_path, os.path.join(ARTIFACTS, "sshd.log"))
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Tinysshd:
+    """tinysshd started by tcpserver on a free port of 127.0.0.1, OpenSSH's sftp-server as its
+    subsystem: one session channel per connection. It logs in system users only and refuses a
+    home below a world-writable folder, so its user lives in copies of passwd and shadow seen only
+    inside a private mount namespace, with its home below the test's artifacts folder."""
+
+    USER = "tolmo-tinyssh"
+
+    def __init__(self):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        self.dir = tempfile.mkdtemp(prefix="tinysshd-", dir=ARTIFACTS)
+        self.port = free_port()
+        self.log_path = self.file("log")
+        home = self.file("home")
+        os.makedirs(os.path.join(home, ".ssh"), mode=0o700)
+        os.chmod(home, 0o700)
+        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "tolmo-e2e",
+                        "-f", self.file("client_ed25519")], check=True)
+        keys = os.path.join(home, ".ssh", "authorized_keys")
+        shutil.copyfile(self.file("client_ed25519.pub"), keys)
+        os.chmod(keys, 0o600)
+        subprocess.run(["tinysshd-makekey", "-q", self.file("keys")], check=True)
+        with open("/etc/passwd") as f, open(self.file("passwd"), "w") as out:
+            out.write(f.read() + f"{self.USER}:x:0:0::{home}:/bin/sh\n")
+        os.chmod(self.file("passwd"), 0o644)
+        with open(self.file("shadow"), "w") as out:
+            out.write(f"{self.USER}:*:19000:0:99999:7:::\n")
+        prefix = ["/usr/bin/unshare"] + ([] if os.geteuid() == 0 else ["--user", "--map-root-user"])
+        script = (f"mount --bind {shlex.quote(self.file('passwd'))} /etc/passwd && "
+                  f"mount --bind {shlex.quote(self.file('shadow'))} /etc/shadow && "
+                  f"exec /usr/bin/tcpserver -HRDl0 127.0.0.1 {self.port} /usr/sbin/tinysshd -v "
+                  f"-x sftp=/usr/lib/openssh/sftp-server {shlex.quote(self.file('keys'))}")
+        with open(self.log_path, "ab") as log:
+            self.proc = subprocess.Popen(prefix + ["--mount", "--propagation", "private", "/bin/sh", "-c", script],
+                                         stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        wait_until("tcpserver to listen", self._listening)
+
+    def file(self, name):
+        return os.path.join(self.dir, name)
+
+    def _listening(self):
+        if self.proc.poll() is not None:
+            raise AssertionError(f"tinysshd's tcpserver ended at start: {self.log()}")
+        with socket.socket() as s:
+            return s.connect_ex(("127.0.0.1", self.port)) == 0
+
+    def log(self):
+        with open(self.log_path, errors="replace") as f:
+            return f.read()
+
+    def host_fingerprint(self):
+        line = subprocess.run(["tinysshd-printkey", self.file("keys")], check=True, capture_output=True,
+                              text=True).stdout
+        out = subprocess.run(["ssh-keygen", "-l", "-E", "sha256", "-f", "-"], input=line, check=True,
+                             capture_output=True, text=True).stdout
+        return out.split()[1]
+
+    def client_key_text(self):
+        with open(self.file("client_ed25519")) as f:
+            return f.read()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(timeout=10)
+        shutil.copyfile(self.log_path, os.path.join(ARTIFACTS, "tinysshd.log"))
         shutil.rmtree(self.dir, ignore_errors=True)
 
 

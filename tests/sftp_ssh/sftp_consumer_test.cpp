@@ -72,6 +72,10 @@ TEST(SftpConsumerTest, ListsStatsResolvesAndChangesTheRemoteTree) {
   EXPECT_TRUE(peer.rename(id, root + "/a", root + "/new/a2"));
   EXPECT_TRUE(fs::exists(dir.path() / "new/a2"));
   EXPECT_EQ(display(peer.rename(id, root + "/gone", root + "/x")), "ssh error: sftp: No such file");
+  // OpenSSH's server refuses an existing target with a bare "Failure".
+  EXPECT_EQ(display(peer.rename(id, root + "/c", root + "/B")),
+            "ssh error: sftp: cannot rename \"" + root + "/c\": \"" + root + "/B\" already exists");
+  EXPECT_TRUE(fs::exists(dir.path() / "c"));
   EXPECT_TRUE(peer.remove(id, root + "/new/a2"));
   EXPECT_FALSE(fs::exists(dir.path() / "new/a2"));
   EXPECT_EQ(display(peer.remove(id, root + "/Zdir")).rfind("ssh error: sftp: ", 0), 0u)

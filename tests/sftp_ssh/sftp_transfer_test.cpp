@@ -396,6 +396,39 @@ TEST_F(Transfers, AnUploadWhoseServerIsKilledLeavesTheOldFileWhole) {
   EXPECT_EQ(tree_of(remote_dir.path()), std::vector<std::string>{"file"});
 }
 
+// OpenSSH's sftp-server stopped (SIGSTOP) in the middle of an upload: the
+// upload ends at the time limit, the old file is whole, and the error names
+// the temporary file that the silent server keeps.
+TEST_F(Transfers, AnUploadWhoseServerStopsAnsweringNamesWhatItLeaves) {
+  auto clock = std::make_shared<ManualClock>();
+  peer.clock = clock;
+  peer.pool = std::make_shared<ConnectionPool>(peer.services());
+  start();
+  const std::string old_content = random_bytes(1 << 20, 15);
+  write_text(remote_dir.path() / "file", old_content);
+  write_text(local_dir.path() / "file", random_bytes(64 << 20, 16));
+  auto upload = std::async(std::launch::async, [&] { return peer.upload(id, local("file"), remote("file"), 151); });
+  std::string temp;
+  const auto temp_written = [&] {
+    for (const auto& e : fs::directory_iterator(remote_dir.path())) {
+      std::error_code gone;
+      if (e.path().filename() != "file" && e.file_size(gone) >= 1 << 20 && !gone) temp = e.path().string();
+    }
+    return !temp.empty();
+  };
+  ASSERT_TRUE(wait_until(temp_written));
+  const std::vector<pid_t> servers = descendants_named(sshd->pid(), "sftp-server");
+  ASSERT_FALSE(servers.empty());
+  for (pid_t server : servers) ::kill(server, SIGSTOP);
+  for (int i = 0; i < 12 && upload.wait_for(2s) != std::future_status::ready; ++i) clock->advance(20s);
+  ASSERT_EQ(upload.wait_for(0s), std::future_status::ready) << "the upload still waits";
+  EXPECT_EQ(display(upload.get()), "ssh error: sftp: the server did not answer within 60 s; the unfinished copy \"" +
+                                       temp + "\" is left on the server");
+  EXPECT_TRUE(fs::exists(temp));
+  EXPECT_TRUE(read_text(remote("file")) == old_content);
+  for (pid_t server : servers) ::kill(server, SIGKILL);
+}
+
 TEST_F(Transfers, AHostileServersReadsAndWritesNeverPassForSuccess) {
   const std::string content = random_bytes(3 * 65536 + 123, 6);
   write_text(remote_dir.path() / "file", content);

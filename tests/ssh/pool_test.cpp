@@ -11,6 +11,7 @@
 #include "ssh/sftp/sftp_consumer_map.h"
 #include "ssh/shell_task.h"
 #include "tests/ssh/shell_tab.h"
+#include "tests/ssh_fixture/libssh_server.h"
 #include "tests/ssh_fixture/tcp_relay.h"
 
 namespace ssh::testing {
@@ -179,6 +180,49 @@ TEST(PoolTest, AChannelTheServerRefusesEndsOnlyItsTab) {
     EXPECT_EQ(peer.count("ssh:reconnecting"), 0u);
     EXPECT_EQ(sshd.log_count("Accepted publickey"), 1u);
   }
+}
+
+// A server that never answers a second channel open: the tab that asked
+// ends once the bound has passed and says so; the first tab goes on.
+TEST(PoolTest, AChannelOpenTheServerNeverAnswersEndsItsTabWithinTheBound) {
+  std::string fingerprint;
+  std::atomic<int> ignored{0};
+  ssh_fixture::LibsshServerSetup setup;
+  setup.bind = [&](ssh_bind bind) { fingerprint = ssh_fixture::add_host_key(bind, SSH_KEYTYPE_ED25519); };
+  setup.shell = [&](ssh_session session, ssh_channel channel, int) {
+    const char greeting[] = "shell ready\r\n";
+    ssh_channel_write(channel, greeting, sizeof greeting - 1);
+    while (ssh_message message = ssh_message_get(session)) {
+      if (ssh_message_type(message) == SSH_REQUEST_CHANNEL_OPEN) {
+        ++ignored;  // left unanswered
+      } else {
+        ssh_message_reply_default(message);
+      }
+      ssh_message_free(message);
+    }
+  };
+  ssh_fixture::LibsshServer server(std::move(setup));
+  Peer peer;
+  auto clock = std::make_shared<ManualClock>();
+  peer.clock = clock;
+  auto pool = make_pool(peer);
+  const auto config = host_config(server.port(), "someone", password_auth("pw"), fingerprint);
+  ShellTab first(*pool, config);
+  ASSERT_TRUE(first.wait_for("shell ready")) << first.seen;
+  ShellTab second(*pool, config);
+  for (int i = 0; i < 1500 && ignored.load() == 0; ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(ignored.load(), 1) << "the second open never reached the server";
+  EXPECT_FALSE(second.ended);
+  clock->advance(CHANNEL_OPEN_LIMIT);
+  ASSERT_TRUE(second.wait_end()) << second.seen;
+  EXPECT_NE(second.seen.find("\x1b[31mSSH error:\x1b[0m ssh error: channel open: the server did not answer within " +
+                             std::to_string(CHANNEL_OPEN_LIMIT.count()) + " s"),
+            std::string::npos)
+      << second.seen;
+  EXPECT_FALSE(first.ended);
+  EXPECT_EQ(peer.count("ssh:reconnecting"), 0u);
+  first.close();
+  EXPECT_TRUE(first.wait_end());
 }
 
 // A peer that goes silent without closing (a dead network) is noticed by

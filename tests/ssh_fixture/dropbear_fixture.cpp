@@ -2,28 +2,13 @@
 
 #include <unistd.h>
 
-#include <sstream>
 #include <stdexcept>
-#include <thread>
 
+#include "tests/ssh_fixture/extra_user.h"
 #include "tests/ssh_fixture/sshd_fixture.h"
 
 namespace ssh_fixture {
 namespace fs = std::filesystem;
-
-namespace {
-
-// What runs dropbear with its own view of the user database: root may make
-// a mount namespace; anyone else first maps itself to root in a user
-// namespace.
-std::vector<std::string> namespace_prefix() {
-  std::vector<std::string> prefix = {"/usr/bin/unshare"};
-  if (::geteuid() != 0) prefix.insert(prefix.end(), {"--user", "--map-root-user"});
-  prefix.insert(prefix.end(), {"--mount", "--propagation", "private"});
-  return prefix;
-}
-
-}  // namespace
 
 Dropbear::Dropbear() : dir_(make_temp_dir("tolmo-dropbear")), port_(free_port()) {
   const fs::path home = dir_ / "home";
@@ -33,19 +18,13 @@ Dropbear::Dropbear() : dir_(make_temp_dir("tolmo-dropbear")), port_(free_port())
   run("ssh-keygen -q -t ed25519 -N '' -f " + shell_quote((dir_ / "client_ed25519").string()));
   write_file(home / ".ssh" / "authorized_keys", read_file(dir_ / "client_ed25519.pub"));
   const std::string hash = run("openssl passwd -6 " + shell_quote(PASSWORD));
-  write_file(dir_ / "passwd", read_file("/etc/passwd") + USER + ":x:0:0::" + home.string() + ":/bin/sh\n",
-             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-  write_file(dir_ / "shadow", std::string(USER) + ":" + hash.substr(0, hash.find('\n')) + ":19000:0:99999:7:::\n");
   if (::access("/usr/lib/sftp-server", X_OK) != 0) {
     throw std::runtime_error("dropbear's SFTP needs /usr/lib/sftp-server (package openssh-sftp-server)");
   }
-  std::vector<std::string> argv = namespace_prefix();
-  const std::string script = "mount --bind " + shell_quote((dir_ / "passwd").string()) + " /etc/passwd && " +
-                             "mount --bind " + shell_quote((dir_ / "shadow").string()) + " /etc/shadow && " +
-                             "exec dropbear -F -E -p 127.0.0.1:" + std::to_string(port_) + " -r " +
-                             shell_quote((dir_ / "host_ed25519").string()) + " -P " +
-                             shell_quote((dir_ / "dropbear.pid").string());
-  argv.insert(argv.end(), {"/bin/sh", "-c", script});
+  const std::vector<std::string> argv = with_extra_user(
+      dir_, ExtraUser{USER, home, hash.substr(0, hash.find('\n'))},
+      "dropbear -F -E -p 127.0.0.1:" + std::to_string(port_) + " -r " + shell_quote((dir_ / "host_ed25519").string()) +
+          " -P " + shell_quote((dir_ / "dropbear.pid").string()));
   pid_ = spawn_logged(argv, {}, dir_ / "log");
   if (!wait_loopback_listening(port_)) {
     stop_process(pid_);
@@ -65,10 +44,7 @@ std::string Dropbear::host_fingerprint() const {
     run("dropbearkey -y -f " + shell_quote((dir_ / "host_ed25519").string()) + " | grep '^ssh-' > " +
         shell_quote(pub.string()));
   }
-  std::istringstream in(run("ssh-keygen -l -E sha256 -f " + shell_quote(pub.string())));
-  std::string bits, fingerprint;
-  in >> bits >> fingerprint;
-  return fingerprint;
+  return sha256_fingerprint(pub);
 }
 
 std::string Dropbear::client_key_text() const { return read_file(dir_ / "client_ed25519"); }
@@ -76,12 +52,7 @@ std::string Dropbear::client_key_text() const { return read_file(dir_ / "client_
 std::string Dropbear::log() const { return read_file(dir_ / "log"); }
 
 bool Dropbear::wait_for_log(const std::string& text, std::chrono::milliseconds limit) const {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (log().find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return wait_for_log_text(dir_ / "log", text, limit);
 }
 
 }  // namespace ssh_fixture

@@ -50,12 +50,14 @@ bool start_forward_thread(std::function<void()> body) {
   return static_cast<bool>(started);
 }
 
-void serve_local_forward_conn(const DirectTcpipOpener& open, const std::string& host, std::uint16_t port, int fd) {
+void serve_local_forward_conn(const DirectTcpipOpener& open, const std::string& host, std::uint16_t port, int fd,
+                              const OpenFailed& failed) {
   ChannelOpened opened = open_direct_tcpip(open, host, port);
   if (!opened.channel) {
     // The error may carry the server's own words.
     std::fprintf(stderr, "[ssh] direct-tcpip open failed: %s\n", lib::escape_controls(opened.error).c_str());
     ::close(fd);
+    failed(opened);
     return;
   }
   pump(fd, std::move(opened.channel));

@@ -96,12 +96,24 @@ std::optional<std::string> accept_loop(int listener, const std::string& address,
   }
 }
 
+// A server that will not open forwarded channels at all (forwarding off,
+// one session per connection) fails every client alike: the forward says so
+// once, not once per client. A target that fails one client is only logged.
+OpenFailed refusal_report(const wire::SshForwardConfig& forward, const ForwardContext& context) {
+  auto told = std::make_shared<std::atomic<bool>>(false);
+  return [context, id = forward.id, told](const ChannelOpened& opened) {
+    if (!opened.refusal || !opened.refusal->refuses_kind() || told->exchange(true)) return;
+    report_forward_error(context, id, opened.error);
+  };
+}
+
 std::function<void(int)> server_of(const wire::SshForwardConfig& forward, const ForwardContext& context) {
+  OpenFailed failed = refusal_report(forward, context);
   if (forward.kind == Kind::Dynamic) {
-    return [open = context.open, clock = context.clock](int fd) { serve_socks5_conn(fd, open, *clock); };
+    return [open = context.open, clock = context.clock, failed](int fd) { serve_socks5_conn(fd, open, *clock, failed); };
   }
-  return [open = context.open, host = *forward.target_host, port = *forward.target_port](int fd) {
-    serve_local_forward_conn(open, host, port, fd);
+  return [open = context.open, host = *forward.target_host, port = *forward.target_port, failed](int fd) {
+    serve_local_forward_conn(open, host, port, fd, failed);
   };
 }
 

@@ -59,7 +59,11 @@ void log_failure(const std::string& text) {
 
 }  // namespace
 
-void serve_socks5_conn(int fd, const DirectTcpipOpener& open, Clock& clock) {
+std::uint8_t socks5_open_failure_reply(const ChannelOpened& opened) {
+  return opened.refusal && opened.refusal->name_unresolved() ? SOCKS_HOST_UNREACHABLE : SOCKS_CONNECTION_REFUSED;
+}
+
+void serve_socks5_conn(int fd, const DirectTcpipOpener& open, Clock& clock, const OpenFailed& failed) {
   Socks5Handshake socks;
   if (auto failure = read_request(fd, socks, clock.now() + SOCKS_REQUEST_LIMIT, clock)) {
     log_failure(*failure);
@@ -68,9 +72,10 @@ void serve_socks5_conn(int fd, const DirectTcpipOpener& open, Clock& clock) {
   }
   ChannelOpened opened = open_direct_tcpip(open, socks.host(), socks.port());
   if (!opened.channel) {
-    (void)send_all(fd, socks5_reply(SOCKS_CONNECTION_REFUSED));
+    (void)send_all(fd, socks5_reply(socks5_open_failure_reply(opened)));
     log_failure("direct-tcpip " + socks.host() + ":" + std::to_string(socks.port()) + ": " + opened.error);
     ::close(fd);
+    failed(opened);
     return;
   }
   if (auto failed = send_all(fd, socks5_reply(SOCKS_SUCCEEDED))) {

@@ -11,6 +11,7 @@ namespace ssh {
 
 // SOCKS5 reply codes this server sends.
 inline constexpr std::uint8_t SOCKS_SUCCEEDED = 0x00;
+inline constexpr std::uint8_t SOCKS_HOST_UNREACHABLE = 0x04;
 inline constexpr std::uint8_t SOCKS_CONNECTION_REFUSED = 0x05;
 inline constexpr std::uint8_t SOCKS_COMMAND_NOT_SUPPORTED = 0x07;
 inline constexpr std::uint8_t SOCKS_ADDRESS_NOT_SUPPORTED = 0x08;

@@ -9,8 +9,8 @@ namespace ssh {
 
 // Removes a temporary file that a copy left behind when the server ended
 // its session under it: through the consumer's worker, which opens a new
-// session on the same connection. Waits for the answer; a file that cannot
-// be removed stays, and the copy's own failure is what its caller reports.
-void remove_left_behind(const SftpConsumerMap& consumers, std::uint64_t consumer_id, const std::string& path);
+// session on the same connection. Waits for the answer: whether the file
+// is gone.
+bool remove_left_behind(const SftpConsumerMap& consumers, std::uint64_t consumer_id, const std::string& path);
 
 }  // namespace ssh

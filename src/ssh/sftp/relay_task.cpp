@@ -107,7 +107,7 @@ void relay(RelayJob& job) {
     outcome = checked.error();
   } else {
     RemoteTarget target(dst, job.dst_path, [&job](const std::string& temp) {
-      remove_left_behind(*job.consumers, job.dst_tab, temp);
+      return remove_left_behind(*job.consumers, job.dst_tab, temp);
     });
     outcome = copy_remote(run, src, job.src_path, target);
   }

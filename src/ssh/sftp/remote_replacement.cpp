@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <random>
+#include <utility>
 
 #include "sftp/protocol.h"
 #include "ssh/sftp/sftp_call.h"
@@ -38,11 +39,16 @@ bool has_posix_rename(SftpSession& session) {
   return has && has.value();
 }
 
-// The failure of a replacement whose old file could not move back.
-lib::AppError kept_aside(const lib::AppError& error, const std::string& aside) {
+// `error` with a note of what it left on the server.
+lib::AppError with_note(const lib::AppError& error, const std::string& note) {
   const auto* ssh = error.get_if<lib::AppError::Ssh>();
   const std::string text = ssh ? ssh->message : lib::to_string(error);
-  return lib::AppError::Ssh{text + "; the old file is kept as \"" + aside + "\""};
+  return lib::AppError::Ssh{text + "; " + note};
+}
+
+// The failure of a replacement whose old file could not move back.
+lib::AppError kept_aside(const lib::AppError& error, const std::string& aside) {
+  return with_note(error, "the old file is kept as \"" + aside + "\"");
 }
 
 // A plain RENAME refuses an existing target, so the old target moves aside
@@ -100,14 +106,23 @@ lib::Result<std::unique_ptr<RemoteReplacement>> RemoteReplacement::create(std::s
 }
 
 RemoteReplacement::~RemoteReplacement() {
-  if (replaced_) return;
+  if (!replaced_) (void)discard();
+}
+
+bool RemoteReplacement::discard() {
+  if (std::exchange(discarded_, true)) return false;
   // The writer's handle closes first; the removal follows it on the
   // session, and the copy ends only when it is done.
   writer_.reset();
-  if (remove_file(*session_, temp_)) return;
+  if (remove_file(*session_, temp_)) return true;
   // A connection that is gone takes no removal; a server that ended SFTP
   // on a live one takes it through a new session.
-  if (left_behind_ && session_->end()->ended_by_server()) left_behind_(temp_);
+  return left_behind_ && session_->end()->ended_by_server() && left_behind_(temp_);
+}
+
+lib::AppError RemoteReplacement::abandon(const lib::AppError& error) {
+  if (discard()) return error;
+  return with_note(error, "the unfinished copy \"" + temp_ + "\" is left on the server");
 }
 
 lib::Result<void> RemoteReplacement::write(std::string piece) { return writer_->write(std::move(piece)); }

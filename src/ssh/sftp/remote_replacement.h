@@ -16,12 +16,13 @@ namespace ssh {
 // over it only when complete. Until then `target` is untouched, so a copy
 // whose source is that very file (two saved hosts can reach one server)
 // reads it whole before it is replaced, and a copy that fails leaves it as
-// it was. An unfinished temporary file is removed when the object goes; if
-// the server has ended its session by then (the connection staying up),
-// `left_behind` is told its path instead.
+// it was. An unfinished temporary file is removed by `abandon` or when the
+// object goes; if the server has ended its session by then (the connection
+// staying up), `left_behind` is given its path to remove it another way.
 class RemoteReplacement final : public ChunkSink {
  public:
-  using LeftBehind = std::function<void(const std::string& temp)>;
+  // Whether the file at `temp` is gone.
+  using LeftBehind = std::function<bool(const std::string& temp)>;
 
   static lib::Result<std::unique_ptr<RemoteReplacement>> create(std::shared_ptr<SftpSession> session,
                                                                 std::string target,
@@ -31,8 +32,14 @@ class RemoteReplacement final : public ChunkSink {
 
   lib::Result<void> write(std::string piece) override;
   lib::Result<void> finish() override;
+  // The copy failed with `error`: the temporary file is removed, and when
+  // it cannot be (a server that stopped answering), the error names it.
+  lib::AppError abandon(const lib::AppError& error);
 
  private:
+  // Removes the unfinished temporary file; whether it is gone.
+  bool discard();
+
   RemoteReplacement(std::shared_ptr<SftpSession> session, std::unique_ptr<RemoteWriter> writer, std::string temp,
                     std::string target, LeftBehind left_behind)
       : session_(std::move(session)),
@@ -47,6 +54,7 @@ class RemoteReplacement final : public ChunkSink {
   std::string target_;
   LeftBehind left_behind_;
   bool replaced_ = false;
+  bool discarded_ = false;
 };
 
 // A name for a temporary file beside `path` (".name.tolmo-<random>.tmp"),

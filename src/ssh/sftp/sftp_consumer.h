@@ -29,15 +29,16 @@ struct SftpConsumer {
 
   bool opens_at_once() const { return !sftp_deferred || sftp_requested->load(); }
   bool still_acquired() const { return consumers->contains(id); }
-  // "sftp:availability" to the window that acquired the consumer.
-  void announce(bool available) const;
+  // "sftp:availability" to the window that acquired the consumer, with the
+  // reason when it is not available and one is known.
+  void announce(bool available, const std::string& reason = "") const;
 };
 
 // Waits for a live session of the connection newer than `newer_than`: its
 // generation, or the error.
 lib::Result<std::uint64_t> wait_connected(PooledConnection& conn, std::uint64_t newer_than = 0);
-// Opens an SFTP session on that session and waits for it; none on failure.
-std::shared_ptr<SftpSession> wait_open_sftp(PooledConnection& conn, std::uint64_t generation);
+// Opens an SFTP session on that session and waits for it.
+SftpOpening wait_open_sftp(PooledConnection& conn, std::uint64_t generation);
 
 // Keeps the consumer's slot filled for as long as the consumer lives: it
 // opens the first session (unless SFTP waits for the first request), and

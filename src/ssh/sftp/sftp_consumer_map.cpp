@@ -8,13 +8,24 @@ std::shared_ptr<SftpSession> SftpSessionSlot::get() const {
   return session_;
 }
 
-void SftpSessionSlot::store(std::shared_ptr<SftpSession> session) {
+void SftpSessionSlot::store(std::shared_ptr<SftpSession> session, std::string failure) {
   std::shared_ptr<SftpSession> old;
   {
     std::lock_guard lock(mutex_);
+    open_failure_ = session ? "" : std::move(failure);
     old = std::exchange(session_, std::move(session));
   }
   // The old session closes (if nobody else holds it) outside the lock.
+}
+
+std::string SftpSessionSlot::open_failure() const {
+  std::lock_guard lock(mutex_);
+  return open_failure_;
+}
+
+void SftpSessionSlot::note_open_failure(std::string failure) {
+  std::lock_guard lock(mutex_);
+  open_failure_ = std::move(failure);
 }
 
 bool SftpSessionSlot::clear_if_holding(const std::shared_ptr<SftpSessionEnd>& end) {

@@ -29,7 +29,11 @@ class SftpSessionSlot {
  public:
   // The usable session, or none.
   std::shared_ptr<SftpSession> get() const;
-  void store(std::shared_ptr<SftpSession> session);
+  // `failure`: why opening gave no session, for requests that find none.
+  void store(std::shared_ptr<SftpSession> session, std::string failure = "");
+  // Why the last opening gave no session; empty once one opened.
+  std::string open_failure() const;
+  void note_open_failure(std::string failure);
   // Empties the slot if it still holds the session that `end` belongs to;
   // false when the slot has moved on (or was already empty).
   bool clear_if_holding(const std::shared_ptr<SftpSessionEnd>& end);
@@ -42,6 +46,7 @@ class SftpSessionSlot {
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<SftpSession> session_;
+  std::string open_failure_;
 };
 
 // One consumer as the map keeps it.

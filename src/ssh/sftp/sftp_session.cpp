@@ -183,15 +183,22 @@ void log_open_failure(const std::string& error) {
   }
 }
 
+// What the user is told of a channel that gave no SFTP: the server's refusal
+// of the channel, or its silence. A missing subsystem and a lost connection
+// have words of their own on the page.
+std::string open_failure_reason(const ChannelOpened& opened) {
+  if (opened.lost || starts_with(opened.error, "subsystem refused: ")) return "";
+  return opened.error;
+}
+
 }  // namespace
 
-void open_sftp(PooledConnection& conn, std::uint64_t generation,
-               std::function<void(std::shared_ptr<SftpSession>)> done) {
+void open_sftp(PooledConnection& conn, std::uint64_t generation, std::function<void(SftpOpening)> done) {
   conn.open_channel(generation, ChannelRequest{ChannelRequest::Subsystem{"sftp"}},
                     [done = std::move(done), generation, clock = conn.clock()](ChannelOpened opened) {
                       if (!opened.channel) {
                         log_open_failure(opened.error);
-                        return done(nullptr);
+                        return done(SftpOpening{nullptr, open_failure_reason(opened)});
                       }
                       auto session = std::make_shared<SftpSession>(std::move(opened.channel), generation, clock);
                       session->post([session, done](sftp::Client& client) mutable {
@@ -201,9 +208,9 @@ void open_sftp(PooledConnection& conn, std::uint64_t generation,
                             const std::string text = ssh ? ssh->message : lib::to_string(ready.error());
                             std::fprintf(stderr, "[sftp] session init failed: %s\n", text.c_str());
                             session.reset();
-                            return done(nullptr);
+                            return done(SftpOpening{nullptr, ""});
                           }
-                          done(std::move(session));
+                          done(SftpOpening{std::move(session), ""});
                         });
                       });
                     });

@@ -89,12 +89,18 @@ class SftpSession {
   std::atomic<std::uint32_t> read_length_{sftp::TRANSFER_CHUNK_BYTES};
 };
 
+// The outcome of opening an SFTP session: the session, or none with why the
+// server refused or left unanswered its channel (empty for a missing
+// subsystem, a lost connection or a failed version exchange).
+struct SftpOpening {
+  std::shared_ptr<SftpSession> session;
+  std::string failure;
+};
+
 // Opens an SFTP session on the connection's live session `generation`: a
 // session channel, the "sftp" subsystem, the version exchange. `done` gets
-// the session, or none when a step failed; failures are logged with the
-// "[sftp]" tag, never returned. `done` runs on the session's thread or the
-// connection's actor and must not block.
-void open_sftp(PooledConnection& conn, std::uint64_t generation,
-               std::function<void(std::shared_ptr<SftpSession>)> done);
+// the session, or none (failures are logged with the "[sftp]" tag). `done`
+// runs on the session's thread or the connection's actor and must not block.
+void open_sftp(PooledConnection& conn, std::uint64_t generation, std::function<void(SftpOpening)> done);
 
 }  // namespace ssh

@@ -10,10 +10,12 @@
 
 namespace ssh {
 
-void SftpConsumer::announce(bool available) const {
+void SftpConsumer::announce(bool available, const std::string& reason) const {
   if (!emitter) return;
   lib::JsonWriter out;
-  wire::write_json(out, wire::SftpAvailabilityEvent{id, available});
+  wire::SftpAvailabilityEvent event{id, available, std::nullopt};
+  if (!available && !reason.empty()) event.reason = reason;
+  wire::write_json(out, event);
   (void)emitter->emit_to(window_label, wire::events::SFTP_AVAILABILITY, out.text());
 }
 
@@ -25,10 +27,10 @@ lib::Result<std::uint64_t> wait_connected(PooledConnection& conn, std::uint64_t 
   return answer.get();
 }
 
-std::shared_ptr<SftpSession> wait_open_sftp(PooledConnection& conn, std::uint64_t generation) {
-  auto promise = std::make_shared<std::promise<std::shared_ptr<SftpSession>>>();
+SftpOpening wait_open_sftp(PooledConnection& conn, std::uint64_t generation) {
+  auto promise = std::make_shared<std::promise<SftpOpening>>();
   auto answer = promise->get_future();
-  open_sftp(conn, generation, [promise](std::shared_ptr<SftpSession> session) { promise->set_value(std::move(session)); });
+  open_sftp(conn, generation, [promise](SftpOpening opening) { promise->set_value(std::move(opening)); });
   return answer.get();
 }
 
@@ -60,12 +62,12 @@ Opening open_for(const SftpConsumer& consumer, const std::weak_ptr<SftpSessionSl
     return stopped();
   }
   if (auto slot = weak_slot.lock(); !slot || slot->get()) return stopped();
-  auto session = wait_open_sftp(*consumer.connection, generation.value());
+  SftpOpening opening = wait_open_sftp(*consumer.connection, generation.value());
   auto slot = weak_slot.lock();
   if (!slot || !consumer.still_acquired()) return stopped();
-  slot->store(session);
-  consumer.announce(session != nullptr);
-  return {std::move(session), generation.value(), false};
+  slot->store(opening.session, opening.failure);
+  consumer.announce(opening.session != nullptr, opening.failure);
+  return {std::move(opening.session), generation.value(), false};
 }
 
 // Whether the keeper goes on after the end of the slot's session `end`.

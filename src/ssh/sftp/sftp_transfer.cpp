@@ -106,10 +106,12 @@ lib::Result<void> upload_file(TransferRun& run, const SftpTransferContext& conte
   if (!run.total) run.total = source.value()->size();
   auto sink = RemoteReplacement::create(session, remote, source.value()->permissions(),
                                         [&context](const std::string& temp) {
-                                          remove_left_behind(*context.consumers, context.consumer_id, temp);
+                                          return remove_left_behind(*context.consumers, context.consumer_id, temp);
                                         });
   if (!sink) return sink.error();
-  return run.copy(*source.value(), *sink.value());
+  auto copied = run.copy(*source.value(), *sink.value());
+  if (!copied) return sink.value()->abandon(copied.error());
+  return copied;
 }
 
 void make_remote_dir(SftpSession& session, const std::string& path) {

@@ -3,7 +3,9 @@
 #include <thread>
 
 #include "sftp/dir_reader.h"
+#include "lib/unicode_text.h"
 #include "sftp/remote_entry.h"
+#include "sftp/sftp_error.h"
 #include "ssh/sftp/sftp_call.h"
 #include "ssh/sftp/sftp_consumer.h"
 #include "ssh/sftp/sftp_transfer.h"
@@ -41,13 +43,25 @@ struct InPlace {
     }));
   }
   void operator()(sftp_request::Rename& r) {
-    r.reply.send(sftp_call<void>(session, [from = r.from, to = r.to](Client& c, Client::StatusDone done) {
+    auto renamed = sftp_call<void>(session, [from = r.from, to = r.to](Client& c, Client::StatusDone done) {
       c.rename(from, to, std::move(done));
-    }));
+    });
+    // A version 3 server refuses a RENAME onto an existing name, some with
+    // no more than "Failure": when both names are there, that is the reason.
+    if (!renamed && exists(r.from) && exists(r.to)) {
+      renamed = sftp::sftp_error("cannot rename \"" + lib::utf8_lossy(r.from) + "\": \"" + lib::utf8_lossy(r.to) +
+                                 "\" already exists");
+    }
+    r.reply.send(std::move(renamed));
   }
   void operator()(sftp_request::Remove& r) {
     r.reply.send(sftp_call<void>(
         session, [path = r.path](Client& c, Client::StatusDone done) { c.remove(path, std::move(done)); }));
+  }
+  // Whether `path` names anything (a link is not followed).
+  bool exists(const std::string& path) {
+    return static_cast<bool>(sftp_call<sftp::FileAttrs>(
+        session, [path](Client& c, Client::Done<sftp::FileAttrs> done) { c.lstat(path, std::move(done)); }));
   }
   // Transfers never come here (see is_transfer).
   void operator()(sftp_request::Download&) {}
@@ -64,7 +78,7 @@ class Worker {
       std::shared_ptr<SftpSession> session = slot_->get();
       if (!session) session = open_again();
       if (!session) {
-        fail_request(**request, "SFTP is not connected");
+        fail_request(**request, not_connected());
         continue;
       }
       if (is_transfer(**request)) {
@@ -99,12 +113,22 @@ class Worker {
   // Opens, stores and announces a session on SSH session `generation`, and
   // keeps it.
   std::shared_ptr<SftpSession> open_on(std::uint64_t generation) {
-    auto session = wait_open_sftp(*consumer_.connection, generation);
-    if (!session) return nullptr;
+    SftpOpening opening = wait_open_sftp(*consumer_.connection, generation);
+    if (!opening.session) {
+      slot_->note_open_failure(std::move(opening.failure));
+      return nullptr;
+    }
+    std::shared_ptr<SftpSession> session = std::move(opening.session);
     slot_->store(session);
     consumer_.announce(true);
     keep_sftp_session(consumer_, slot_, session, generation);
     return session;
+  }
+
+  // "SFTP is not connected", with why the last opening failed if it did.
+  std::string not_connected() const {
+    const std::string failure = slot_->open_failure();
+    return failure.empty() ? "SFTP is not connected" : "SFTP is not connected: " + failure;
   }
 
   SftpTransferContext transfer_context() const {

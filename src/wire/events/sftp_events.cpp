@@ -6,6 +6,7 @@ void write_json(lib::JsonWriter& out, const SftpAvailabilityEvent& event) {
   out.begin_object();
   out.field("tab_id", event.tab_id);
   out.field("available", event.available);
+  if (event.reason) out.field("reason", event.reason);
   out.end_object();
 }
 

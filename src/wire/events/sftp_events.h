@@ -12,6 +12,9 @@ namespace wire {
 struct SftpAvailabilityEvent {
   std::uint64_t tab_id = 0;  // the consumer id
   bool available = false;
+  // Unavailable: why the session could not open, when that is known (the
+  // server refused a second session, say).
+  std::optional<std::string> reason;
 };
 
 // "sftp:transfer_progress": a running transfer's progress; `done` on the last

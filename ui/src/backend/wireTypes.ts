@@ -245,6 +245,8 @@ export interface PortForwardErrorEvent {
 export interface SftpAvailabilityEvent {
   tab_id: number;
   available: boolean;
+  /** Unavailable: why the session could not open, when the backend knows. */
+  reason?: string;
 }
 
 export interface TransferProgressEvent {

@@ -12,7 +12,7 @@ import { joinPath, lastComponent, parentDir } from "../files/localPaths";
 import { LocationMemory } from "../files/locationMemory";
 import { cleanTransferError, failTransfer, newTransferId, startTransfer, type TransferDir } from "../files/transfers";
 import { shell } from "../shell";
-import { classifySftpFailure } from "./sftpFailure";
+import { classifySftpFailure, failureReason } from "./sftpFailure";
 
 /** "ended": the server closed SFTP on a connection that still stands. */
 export type SftpConnectionState = "connecting" | "unavailable" | "ended" | "ready";
@@ -31,6 +31,8 @@ export interface SftpBrowserState {
   loading: boolean;
   error: string | null;
   folderPrompt: FolderCopyPrompt | null;
+  /** "unavailable": why the session could not open, when the backend said. */
+  reason: string | null;
 }
 
 export const locationKey = (consumerId: number): string => `sftp:${consumerId}`;
@@ -69,6 +71,7 @@ export function createSftpBrowser(
     loading: false,
     error: null,
     folderPrompt: null,
+    reason: null,
   });
   const key = () => locationKey(consumerId());
   const clean = (err: unknown) => cleanTransferError(errorText(err));
@@ -94,9 +97,12 @@ export function createSftpBrowser(
 
   /** Classifies a failure; true when it was shown as an error. */
   function fail(err: unknown): boolean {
-    const verdict = classifySftpFailure(clean(err));
+    const text = clean(err);
+    const verdict = classifySftpFailure(text);
     if ("state" in verdict) {
       state.status = failedState(verdict.state);
+      const reason = failureReason(text);
+      if (reason) state.reason = reason;
       return false;
     }
     state.error = verdict.shown;
@@ -110,6 +116,7 @@ export function createSftpBrowser(
       state.entries = await backend.sftpListDir(consumerId(), path);
       state.cwd = path;
       state.status = "ready";
+      state.reason = null;
       listedOn = consumerId();
       sessionEnded = false;
       return true;
@@ -156,8 +163,9 @@ export function createSftpBrowser(
   const refresh = () => listFolder(state.cwd);
   const { navigateTo, goBack, goForward } = folderHistory(state, listFolder);
 
-  function onAvailability(available: boolean): void {
+  function onAvailability(available: boolean, reason: string | null = null): void {
     saidUnavailable = !available;
+    state.reason = available ? null : reason;
     sessionEnded = !available && listedOn === consumerId();
     if (!available) state.status = sessionEnded ? "ended" : "unavailable";
     else if (state.cwd) void refresh();

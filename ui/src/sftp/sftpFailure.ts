@@ -4,6 +4,12 @@
 
 export type SftpFailure = { state: "unavailable" } | { state: "connecting" } | { state: "ended" } | { shown: string };
 
+/** The backend's why after "SFTP is not connected: ", if it gave one. */
+export function failureReason(cleanText: string): string | null {
+  const found = /not connected: (.+)$/is.exec(cleanText);
+  return found ? found[1] : null;
+}
+
 export function classifySftpFailure(cleanText: string): SftpFailure {
   if (/not available/i.test(cleanText)) return { state: "unavailable" };
   if (/not connected/i.test(cleanText)) return { state: "connecting" };

@@ -74,6 +74,27 @@ describe("the SFTP browser", () => {
     expect(w.text()).toContain("Empty directory.");
   });
 
+  it("a session the server refused names the refusal, from the event and from a request", async () => {
+    const refusal = "channel open: the server refused a second session on this connection (only one 'session' channel allowed)";
+    fake.on("sftp_list_dir", () => {
+      throw `ssh error: SFTP is not connected: ${refusal}`;
+    });
+    fake.on("sftp_realpath", () => {
+      throw "ssh error: SFTP is not connected";
+    });
+    const w = await mountBrowser();
+    fake.emit("sftp:availability", { tab_id: 5, available: false, reason: refusal });
+    await flush(10);
+    expect(w.attributes("data-sftp-state")).toBe("unavailable");
+    expect(w.find("[data-sftp-reason]").text()).toBe(refusal);
+    expect(w.text()).not.toContain("doesn't offer the SFTP subsystem");
+    fake.on("sftp_realpath", () => "/home/ada");
+    await w.findAll("button").find((b) => b.text() === "Retry")!.trigger("click");
+    await flush(10);
+    expect(w.attributes("data-sftp-state")).toBe("unavailable");
+    expect(w.find("[data-sftp-reason]").text()).toBe(refusal);
+  });
+
   it("a session the server ended says so, not that SFTP is missing, and Retry opens it again", async () => {
     fake.on("sftp_list_dir", () => [entry("a.txt", false)]);
     const w = await mountBrowser();
