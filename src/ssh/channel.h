@@ -106,6 +106,9 @@ struct ChannelOpened {
   bool lost = false;
   // Set when the server answered the open with a refusal.
   std::optional<ChannelRefusal> refusal;
+
+  static ChannelOpened opened(std::shared_ptr<Channel> channel) { return {std::move(channel), "", false, std::nullopt}; }
+  static ChannelOpened connection_lost() { return {nullptr, "connection lost", true, std::nullopt}; }
 };
 
 namespace detail {

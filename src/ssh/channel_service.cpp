@@ -181,7 +181,7 @@ void ConnectionActor::open_step(ChannelRecord& record) {
     if (record.step == Step::Open) {
       auto opened = std::move(record.opened);
       record.opened = nullptr;
-      opened(ChannelOpened{std::make_shared<Channel>(record.shared), "", false});
+      opened(ChannelOpened::opened(std::make_shared<Channel>(record.shared)));
       return pump(record);
     }
   }

@@ -35,6 +35,11 @@ void ManualClock::unwatch(std::uint64_t id) {
   watchers_.erase(id);
 }
 
+std::size_t ManualClock::watchers() const {
+  std::lock_guard lock(mutex_);
+  return watchers_.size();
+}
+
 void ManualClock::advance(std::chrono::milliseconds step) {
   std::vector<std::function<void()>> wakes;
   {

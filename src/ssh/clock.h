@@ -34,6 +34,9 @@ class ManualClock final : public Clock {
   std::uint64_t watch(std::function<void()> wake) override;
   void unwatch(std::uint64_t id) override;
   void advance(std::chrono::milliseconds step);
+  // How many waiters watch it now: a test learns that a waiter has taken its
+  // deadline before it moves the time.
+  std::size_t watchers() const;
 
  private:
   mutable std::mutex mutex_;

@@ -78,7 +78,7 @@ void ConnectionActor::post(Command command) {
 
 void ConnectionActor::refuse(Command& command) const {
   if (auto* c = std::get_if<command::EnsureConnected>(&command)) c->done(ssh_error(end_reason_));
-  if (auto* c = std::get_if<command::OpenChannel>(&command)) c->done(ChannelOpened{nullptr, "connection lost", true});
+  if (auto* c = std::get_if<command::OpenChannel>(&command)) c->done(ChannelOpened::connection_lost());
 }
 
 void ConnectionActor::request_close() {
@@ -132,7 +132,7 @@ void ConnectionActor::on(command::MarkLost& c) {
 
 void ConnectionActor::on(command::OpenChannel& c) {
   if (!session_ || c.generation != generation_ || closing_) {
-    return c.done(ChannelOpened{nullptr, "connection lost", true});
+    return c.done(ChannelOpened::connection_lost());
   }
   ChannelRecord& record = add_channel(ssh_channel_new(session_.get()));
   record.request = std::move(c.request);

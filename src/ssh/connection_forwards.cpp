@@ -17,7 +17,7 @@ void ConnectionActor::start_forwards() {
   ForwardContext context{host_id_, services_.emitter, services_.clock,
                          [weak, generation](ChannelRequest::DirectTcpip target, PooledConnection::Opened done) {
                            auto self = weak.lock();
-                           if (!self) return done(ChannelOpened{nullptr, "connection lost", true});
+                           if (!self) return done(ChannelOpened::connection_lost());
                            self->post(command::OpenChannel{generation, ChannelRequest{std::move(target)}, std::move(done)});
                          }};
   for (const wire::SshForwardConfig& forward : config_.forwards) {

@@ -195,6 +195,7 @@ TEST(SftpConsumerTest, AHostWithSftpOffOpensItOnTheFirstRequest) {
   config.disable_sftp = true;
   const auto id = peer.acquire(config);
   ASSERT_TRUE(peer.wait_event("ssh:connected"));
+  // Time for a wrong open to show; the right outcome is that nothing happens.
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(peer.availability_count(id), 0u);
   EXPECT_EQ(sshd.log_count("subsystem 'sftp'"), 0u);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "src/lib/tests/stderr_recorder.h"
 #include "src/lib/tests/test_env.h"
 #include "ssh/forward/run_forward.h"
 #include "ssh/forward/serve_socks5.h"
@@ -62,15 +63,12 @@ int connect_to(const std::string& host, std::uint16_t port) {
 }
 
 bool wait_listening(std::uint16_t port, const std::string& host = "127.0.0.1") {
-  for (int i = 0; i < 500; ++i) {
+  return lib::testing::wait_until([&] {
     const int fd = connect_to(host, port);
-    if (fd >= 0) {
-      ::close(fd);
-      return true;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+  });
 }
 
 // Everything the peer sends until it closes (or 10 s pass).
@@ -165,9 +163,7 @@ TEST(ForwardTest, LocalDynamicAndRemoteForwardsCarryTrafficAgainAfterAReconnect)
   ASSERT_TRUE(connect_now(conn).generation);
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round == 1 ? "first session" : "after the reconnect");
-    for (int i = 0; i < 1500 && peer.count("ssh:connected") < static_cast<std::size_t>(round); ++i) {
-      std::this_thread::sleep_for(20ms);
-    }
+    lib::testing::wait_until([&] { return peer.count("ssh:connected") >= static_cast<std::size_t>(round); });
     ASSERT_EQ(peer.count("ssh:connected"), static_cast<std::size_t>(round));
     ASSERT_TRUE(wait_listening(local) && wait_listening(socks) && wait_listening(remote) && wait_listening(half));
     EXPECT_EQ(http(local), PAGE);
@@ -262,21 +258,17 @@ TEST(ForwardTest, AChannelForNoKnownForwardIsDropped) {
   // Without a target the server still listens, but nothing here takes its
   // channels.
   PooledConnection conn(with_forwards(sshd, {forward(SshForwardKind::Remote, "127.0.0.1", remote)}), peer.services());
-  ::testing::internal::CaptureStderr();
+  const lib::testing::StderrRecorder log;
   ASSERT_TRUE(connect_now(conn).generation);
   ASSERT_TRUE(wait_listening(remote));
   const int fd = connect_to("127.0.0.1", remote);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(read_to_end(fd), "");
   ::close(fd);
-  std::this_thread::sleep_for(100ms);
-  const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("[ssh] remote forward requested: server listening on 127.0.0.1:" + std::to_string(remote) +
-                     " (assigned " + std::to_string(remote) + ")"),
-            std::string::npos)
-      << log;
-  EXPECT_NE(log.find("[ssh] unsolicited forwarded-tcpip to 127.0.0.1:" + std::to_string(remote)), std::string::npos)
-      << log;
+  EXPECT_TRUE(log.wait_for("[ssh] remote forward requested: server listening on 127.0.0.1:" + std::to_string(remote) +
+                           " (assigned " + std::to_string(remote) + ")"))
+      << log.text();
+  EXPECT_TRUE(log.wait_for("[ssh] unsolicited forwarded-tcpip to 127.0.0.1:" + std::to_string(remote))) << log.text();
 }
 
 struct SocksScript {
@@ -361,11 +353,14 @@ TEST(ForwardTest, ASocksClientThatStallsIsClosedAfterTenSeconds) {
   PooledConnection conn(with_forwards(sshd, {forward(SshForwardKind::Dynamic, "127.0.0.1", socks)}), peer.services());
   ASSERT_TRUE(connect_now(conn).generation);
   ASSERT_TRUE(wait_listening(socks));
+  const std::size_t watching = clock->watchers();
   const int fd = connect_to("127.0.0.1", socks);
   const std::uint8_t half_a_greeting = 5;
   ASSERT_EQ(::send(fd, &half_a_greeting, 1, MSG_NOSIGNAL), 1);
-  std::this_thread::sleep_for(200ms);
+  // The client's handshake has taken its deadline once it watches the clock.
+  ASSERT_TRUE(lib::testing::wait_until([&] { return clock->watchers() > watching; }));
   clock->advance(SOCKS_REQUEST_LIMIT - 1s);
+  // Time for a wrong close to show; the right outcome is that nothing happens.
   std::this_thread::sleep_for(200ms);
   char byte = 0;
   EXPECT_EQ(::recv(fd, &byte, 1, MSG_DONTWAIT), -1) << "closed too early";
@@ -408,9 +403,7 @@ TEST(ForwardTest, AForwardServesAtMostItsCapOfConnectionsAtOnce) {
   const std::size_t listener = 1;
   std::vector<int> admitted;
   for (std::size_t i = 0; i < MAX_FORWARD_CONNECTIONS; ++i) admitted.push_back(connect_to("127.0.0.1", socks));
-  for (int i = 0; i < 3000 && forward_threads() != listener + MAX_FORWARD_CONNECTIONS; ++i) {
-    std::this_thread::sleep_for(20ms);
-  }
+  lib::testing::wait_until([&] { return forward_threads() == listener + MAX_FORWARD_CONNECTIONS; });
   ASSERT_EQ(forward_threads(), listener + MAX_FORWARD_CONNECTIONS) << "every client up to the cap has its thread";
   std::vector<int> extras;
   for (int i = 0; i < 40; ++i) extras.push_back(connect_to("127.0.0.1", socks));

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace lib::testing {
 
@@ -17,6 +18,17 @@ namespace lib::testing {
 // waits it out, and a machine busy with other work can take tens of seconds
 // for what takes milliseconds on an idle one.
 inline constexpr std::chrono::seconds kProgressWait{120};
+
+// Polls `done` until it holds, up to the progress bound; whether it did.
+template <class Done>
+bool wait_until(Done&& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kProgressWait;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 // Sets (or unsets, for nullopt) an environment variable and restores it.
 class ScopedEnv {

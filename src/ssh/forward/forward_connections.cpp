@@ -41,7 +41,7 @@ ChannelOpened open_direct_tcpip(const DirectTcpipOpener& open, const std::string
        [tx = tx](ChannelOpened opened) { (void)tx.try_send(std::move(opened)); });
   tx.reset();
   if (auto opened = rx.recv()) return std::move(*opened);
-  return ChannelOpened{nullptr, "connection lost", true};
+  return ChannelOpened::connection_lost();
 }
 
 bool start_forward_thread(std::function<void()> body) {

@@ -22,18 +22,14 @@ using namespace std::chrono_literals;
 // Whether the thread `tid` comes to sleep in a blocking call (state S in
 // its /proc stat), as a sender does while the queue has no room.
 bool asleep_in_the_kernel(const std::atomic<pid_t>& tid) {
-  const auto deadline = std::chrono::steady_clock::now() + lib::testing::kProgressWait;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (tid != 0) {
-      std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-      std::string line;
-      std::getline(stat, line);
-      const auto end_of_name = line.rfind(')');
-      if (end_of_name != std::string::npos && end_of_name + 2 < line.size() && line[end_of_name + 2] == 'S') return true;
-    }
-    std::this_thread::yield();
-  }
-  return false;
+  return lib::testing::wait_until([&] {
+    if (tid == 0) return false;
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto end_of_name = line.rfind(')');
+    return end_of_name != std::string::npos && end_of_name + 2 < line.size() && line[end_of_name + 2] == 'S';
+  });
 }
 
 struct Answer {
