@@ -17,6 +17,7 @@
 #include "simd/utf8.h"
 #include "stream/handler.h"
 #include "stream/param_digits.h"
+#include "stream/short_csi_params.h"
 #include "stream/utf8_decoder.h"
 #include "sys/log.h"
 
@@ -146,6 +147,11 @@ size_t Stream::feedSequence(H& handler, const uint8_t* bytes, size_t len) {
 template <StreamHandler H>
 size_t Stream::feedPlainCsi(H& handler, const uint8_t* bytes, size_t len) {
   if (len < 3 || bytes[1] != '[' || bytes[2] == ':') return 0;
+  if (const ShortCsiParams short_csi = readShortCsiParams(bytes, len); short_csi.length != 0) {
+    handler.csiDispatch(Parser::Csi{{}, std::span<const uint16_t>(short_csi.params.data(), short_csi.count),
+                                    {short_csi.colons}, short_csi.final});
+    return short_csi.length;
+  }
   std::array<uint16_t, Parser::kMaxParams> params;
   uint8_t count = 0;
   uint32_t colons = 0;

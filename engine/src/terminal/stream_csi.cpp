@@ -245,6 +245,9 @@ void StreamTerminalHandler::registerPendingStyle() {
   const uint8_t count = pending_sgr_count_;
   pending_sgr_count_ = 0;
   Screen& screen = terminal_->screen();
+  // Sequences that end on the style they started from keep its
+  // registration; a style the cell under the cursor holds is taken from it.
+  if (screen.cursor().style == style_before_sgr_ || screen.takeCursorCellStyle()) return;
   if (screen.manualStyleUpdate()) return;
   screen.cursor().style = style_before_sgr_;
   for (uint8_t i = 0; i < count; ++i) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sgr/parser.h"
+#include "terminal/screen_fixture.h"
 #include "terminal/stream_fixture.h"
 
 namespace tvt::testing {
@@ -202,6 +203,36 @@ TEST_F(CsiTest, SgrAppliesToTheTextAfterIt) {
   EXPECT_EQ(c.fg_color, StyleColor::fromRgb({1, 2, 3}));
   EXPECT_EQ(c.underline(), Underline::Curly);
   EXPECT_EQ(styleAt(3, 0), Style{});
+}
+
+// Redrawing cells in the styles they already have, or with sequences that
+// end on the style they started from, keeps every cell's style and the
+// page's reference counts as registering each style anew would.
+TEST_F(CsiTest, RedrawInTheStylesCellsHaveKeepsTheirCounts) {
+  open(20, 4);
+  std::string frame = "\x1b[H";
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      frame += "\x1b[38;2;" + std::to_string(x) + ";" + std::to_string(y) + ";7m\x1b[48;2;1;2;" +
+               std::to_string(x * 3) + "m" + static_cast<char>('a' + x);
+    }
+  }
+  frame += "\x1b[31m\x1b[1m\x1b[22m\x1b[39mz\x1b[0m\x1b[0m";
+  const auto living_styles = [&] { return cursor().page_pin->pin().node->page.styles.living(); };
+  write(frame);
+  const uint64_t living = living_styles();
+  ASSERT_EQ(testing::screenCheck(screen()), "ok");
+  for (int round = 0; round < 3; ++round) {
+    write(frame);
+    EXPECT_EQ(testing::screenCheck(screen()), "ok") << round;
+    EXPECT_EQ(living_styles(), living) << round;
+  }
+  // A cell overwritten in another style lets its old one go.
+  write("\x1b[H\x1b[38;2;1;0;7m\x1b[48;2;1;2;3mq");
+  EXPECT_EQ(testing::screenCheck(screen()), "ok");
+  EXPECT_EQ(styleAt(0, 0), styleAt(1, 0));
+  EXPECT_EQ(living_styles(), living - 1);
+  EXPECT_EQ(styleAt(19, 2).bg_color, StyleColor::fromRgb({1, 2, 57}));
 }
 
 // The attributes of a group as the parser hands them over: numbers, and a
