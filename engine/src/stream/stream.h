@@ -147,15 +147,19 @@ size_t Stream::feedSequence(H& handler, const uint8_t* bytes, size_t len) {
 template <StreamHandler H>
 size_t Stream::feedPlainCsi(H& handler, const uint8_t* bytes, size_t len) {
   if (len < 3 || bytes[1] != '[' || bytes[2] == ':') return 0;
-  if (const ShortCsiParams short_csi = readShortCsiParams(bytes, len); short_csi.length != 0) {
-    handler.csiDispatch(Parser::Csi{{}, std::span<const uint16_t>(short_csi.params.data(), short_csi.count),
-                                    {short_csi.colons}, short_csi.final});
-    return short_csi.length;
-  }
   std::array<uint16_t, Parser::kMaxParams> params;
   uint8_t count = 0;
   uint32_t colons = 0;
   for (size_t i = 2;;) {
+    // One or two parameters are read one by one; a longer list (an RGB
+    // colour) is read again in one pass when it is short enough.
+    if (count == 2) {
+      if (const ShortCsiParams list = readShortCsiParams(bytes, len); list.length != 0) {
+        handler.csiDispatch(
+            Parser::Csi{{}, std::span<const uint16_t>(list.params.data(), list.count), {list.colons}, list.final});
+        return list.length;
+      }
+    }
     const ParamDigits digits = paramDigits(bytes + i, len - i);
     i += digits.count;
     if (i == len) return 0;
