@@ -9,8 +9,9 @@
 //
 // Beside each workload the same bytes go into libvterm's screen, in the
 // same pieces, one engine turn after the other so both see the same load;
-// the last columns are libvterm's MB/s (best of the repeats) and the
-// engine's speed as a multiple of it.
+// the last columns are libvterm's MB/s (best of the repeats), the engine's
+// speed as a multiple of it, and the same multiple by the thread's CPU time
+// (which a busy machine's waits for a core do not stretch).
 //
 //   bench_engine_throughput                       all workloads, a table
 //   bench_engine_throughput --workload ascii --mib 1 --repeat 1 --quiet
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +70,8 @@ void feed(TvtTerminal* terminal, const std::string& input) {
 struct Figures {
   double mb_per_s = 0;
   double peer_mb_per_s = 0;
+  double cpu_mb_per_s = 0;
+  double peer_cpu_mb_per_s = 0;
   double allocations_per_mb = 0;
   double peak_resident_mb = 0;
   size_t bytes_measured = 0;
@@ -98,10 +102,27 @@ void resetPeakResident() {
   }
 }
 
-double megabytesPerSecond(size_t bytes, std::chrono::steady_clock::time_point start) {
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return static_cast<double>(bytes) / 1e6 / took.count();
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
+
+// One feed's wall and CPU clocks, read as MB/s.
+class FeedClock {
+ public:
+  FeedClock() : wall_(std::chrono::steady_clock::now()), cpu_(threadCpuSeconds()) {}
+  void record(size_t bytes, double& wall_best, double& cpu_best) const {
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_;
+    const double mb = static_cast<double>(bytes) / 1e6;
+    wall_best = std::max(wall_best, mb / wall.count());
+    cpu_best = std::max(cpu_best, mb / (threadCpuSeconds() - cpu_));
+  }
+
+ private:
+  std::chrono::steady_clock::time_point wall_;
+  double cpu_;
+};
 
 class Run {
  public:
@@ -109,20 +130,20 @@ class Run {
 
   void measuredFeed(TvtTerminal* terminal, const tvt::testing::CountingAllocator& allocator) {
     const size_t before = allocator.allocations();
-    const auto start = std::chrono::steady_clock::now();
+    const FeedClock clock;
     CALLGRIND_TOGGLE_COLLECT;
     feed(terminal, input_);
     CALLGRIND_TOGGLE_COLLECT;
-    figures_.mb_per_s = std::max(figures_.mb_per_s, megabytesPerSecond(input_.size(), start));
+    clock.record(input_.size(), figures_.mb_per_s, figures_.cpu_mb_per_s);
     figures_.bytes_measured += input_.size();
     const double mb = static_cast<double>(input_.size()) / 1e6;
     figures_.allocations_per_mb = static_cast<double>(allocator.allocations() - before) / mb;
   }
 
   void measuredPeerFeed(bench::LibvtermScreen& peer) {
-    const auto start = std::chrono::steady_clock::now();
+    const FeedClock clock;
     peer.feed(input_, kPiece);
-    figures_.peer_mb_per_s = std::max(figures_.peer_mb_per_s, megabytesPerSecond(input_.size(), start));
+    clock.record(input_.size(), figures_.peer_mb_per_s, figures_.peer_cpu_mb_per_s);
   }
 
  private:
@@ -243,9 +264,10 @@ int main(int argc, char** argv) {
     if (options.quiet) {
       std::printf("%zu bytes measured\n", figures.bytes_measured);
     } else {
-      std::printf("%-24s %10.1f MB/s %10.3f allocations/MB %8.1f MB-peak %10.1f MB/s-libvterm %6.2f x\n",
+      std::printf("%-24s %10.1f MB/s %10.3f allocations/MB %8.1f MB-peak %10.1f MB/s-libvterm %6.2f x %6.2f x-cpu\n",
                   std::string(workload.name).c_str(), figures.mb_per_s, figures.allocations_per_mb,
-                  figures.peak_resident_mb, figures.peer_mb_per_s, figures.mb_per_s / figures.peer_mb_per_s);
+                  figures.peak_resident_mb, figures.peer_mb_per_s, figures.mb_per_s / figures.peer_mb_per_s,
+                  figures.cpu_mb_per_s / figures.peer_cpu_mb_per_s);
     }
   }
   if (!options.quiet && options.workload.empty()) {
