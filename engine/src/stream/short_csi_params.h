@@ -2,7 +2,8 @@
 // "ESC [": every byte that is not a digit is found at once, so no parameter
 // waits for the end of the one before it (as a digit scan per parameter
 // does, each start depending on the last one's length). That covers the
-// common SGR and cursor shapes, up to "38;2;255;255;255m".
+// SGR colour shapes up to "38;2;255;255;255m"; the stream uses it for lists
+// of three parameters or more.
 #pragma once
 
 #include <array>
