@@ -7,6 +7,12 @@
 // into a fresh terminal with 20 MB of scrollback per repeat, so the first
 // fill of the scrollback is what it measures.
 //
+// Beside each workload the same bytes go into libvterm's screen, in the
+// same pieces, one engine turn after the other so both see the same load;
+// the last columns are libvterm's MB/s (best of the repeats), the engine's
+// speed as a multiple of it, and the same multiple by the thread's CPU time
+// (which a busy machine's waits for a core do not stretch).
+//
 //   bench_engine_throughput                       all workloads, a table
 //   bench_engine_throughput --workload ascii --mib 1 --repeat 1 --quiet
 //                                                 one run, for callgrind with
@@ -18,12 +24,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 
+#include "libvterm_peer.h"
 #include "support/test_allocator.h"
 #include "tvt/tvt.h"
 #include "workloads.h"
@@ -60,6 +69,9 @@ void feed(TvtTerminal* terminal, const std::string& input) {
 
 struct Figures {
   double mb_per_s = 0;
+  double peer_mb_per_s = 0;
+  double cpu_mb_per_s = 0;
+  double peer_cpu_mb_per_s = 0;
   double allocations_per_mb = 0;
   double peak_resident_mb = 0;
   size_t bytes_measured = 0;
@@ -90,21 +102,48 @@ void resetPeakResident() {
   }
 }
 
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// One feed's wall and CPU clocks, read as MB/s.
+class FeedClock {
+ public:
+  FeedClock() : wall_(std::chrono::steady_clock::now()), cpu_(threadCpuSeconds()) {}
+  void record(size_t bytes, double& wall_best, double& cpu_best) const {
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_;
+    const double mb = static_cast<double>(bytes) / 1e6;
+    wall_best = std::max(wall_best, mb / wall.count());
+    cpu_best = std::max(cpu_best, mb / (threadCpuSeconds() - cpu_));
+  }
+
+ private:
+  std::chrono::steady_clock::time_point wall_;
+  double cpu_;
+};
+
 class Run {
  public:
   Run(const std::string& input, Figures& figures) : input_(input), figures_(figures) {}
 
   void measuredFeed(TvtTerminal* terminal, const tvt::testing::CountingAllocator& allocator) {
     const size_t before = allocator.allocations();
-    const auto start = std::chrono::steady_clock::now();
+    const FeedClock clock;
     CALLGRIND_TOGGLE_COLLECT;
     feed(terminal, input_);
     CALLGRIND_TOGGLE_COLLECT;
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    clock.record(input_.size(), figures_.mb_per_s, figures_.cpu_mb_per_s);
     figures_.bytes_measured += input_.size();
     const double mb = static_cast<double>(input_.size()) / 1e6;
-    figures_.mb_per_s = std::max(figures_.mb_per_s, mb / took.count());
     figures_.allocations_per_mb = static_cast<double>(allocator.allocations() - before) / mb;
+  }
+
+  void measuredPeerFeed(bench::LibvtermScreen& peer) {
+    const FeedClock clock;
+    peer.feed(input_, kPiece);
+    clock.record(input_.size(), figures_.peer_mb_per_s, figures_.peer_cpu_mb_per_s);
   }
 
  private:
@@ -112,10 +151,34 @@ class Run {
   Figures& figures_;
 };
 
+// The peer's turn after each of the engine's: warm, one screen that has
+// seen the input once; cold, a fresh screen each time.
+class PeerTurns {
+ public:
+  PeerTurns(const std::string& input, bool cold, bool enabled) : cold_(cold), enabled_(enabled) {
+    if (!enabled_ || cold_) return;
+    warm_ = std::make_unique<bench::LibvtermScreen>(120, 40);
+    warm_->feed(input, kPiece);
+  }
+
+  void take(Run& run) {
+    if (!enabled_) return;
+    if (!cold_) return run.measuredPeerFeed(*warm_);
+    bench::LibvtermScreen fresh(120, 40);
+    run.measuredPeerFeed(fresh);
+  }
+
+ private:
+  bool cold_;
+  bool enabled_;
+  std::unique_ptr<bench::LibvtermScreen> warm_;
+};
+
 Figures measure(const bench::Workload& workload, const Options& options) {
   const std::string input = workload.make(options.mib << 20);
   Figures figures;
   Run run(input, figures);
+  PeerTurns peer(input, workload.cold, !options.quiet);
   const long resident_before = statusKilobytes("VmRSS:");
   resetPeakResident();
   if (workload.cold) {
@@ -124,12 +187,16 @@ Figures measure(const bench::Workload& workload, const Options& options) {
       TvtTerminal* terminal = newTerminal(allocator.get(), 120, 40, kColdScrollbackBytes);
       run.measuredFeed(terminal, allocator);
       tvt_terminal_free(terminal);
+      peer.take(run);
     }
   } else {
     tvt::testing::CountingAllocator allocator;
     TvtTerminal* terminal = newTerminal(allocator.get(), 120, 40);
     feed(terminal, input);  // warm: scrollback full, pages and styles in place
-    for (int i = 0; i < options.repeat; ++i) run.measuredFeed(terminal, allocator);
+    for (int i = 0; i < options.repeat; ++i) {
+      run.measuredFeed(terminal, allocator);
+      peer.take(run);
+    }
     tvt_terminal_free(terminal);
   }
   figures.peak_resident_mb = static_cast<double>(statusKilobytes("VmHWM:") - resident_before) / 1e3;
@@ -197,8 +264,10 @@ int main(int argc, char** argv) {
     if (options.quiet) {
       std::printf("%zu bytes measured\n", figures.bytes_measured);
     } else {
-      std::printf("%-24s %10.1f MB/s %10.3f allocations/MB %8.1f MB-peak\n", std::string(workload.name).c_str(),
-                  figures.mb_per_s, figures.allocations_per_mb, figures.peak_resident_mb);
+      std::printf("%-24s %10.1f MB/s %10.3f allocations/MB %8.1f MB-peak %10.1f MB/s-libvterm %6.2f x %6.2f x-cpu\n",
+                  std::string(workload.name).c_str(), figures.mb_per_s, figures.allocations_per_mb,
+                  figures.peak_resident_mb, figures.peer_mb_per_s, figures.mb_per_s / figures.peer_mb_per_s,
+                  figures.cpu_mb_per_s / figures.peer_cpu_mb_per_s);
     }
   }
   if (!options.quiet && options.workload.empty()) {

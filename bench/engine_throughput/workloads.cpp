@@ -30,6 +30,34 @@ std::string cjkEmoji(size_t bytes) {
       bytes);
 }
 
+// Lines of wide and combining text scrolling: CJK and Hangul, emoji,
+// accents as combining marks, Greek and Cyrillic.
+std::string unicodeText(size_t bytes) {
+  return repeatTo(
+      "\xe6\xbc\xa2\xe5\xad\x97\xe3\x81\x8b\xe3\x81\xaa \xed\x95\x9c\xea\xb8\x80 "  // 漢字かな 한글
+      "e\xcc\x81te\xcc\x81 nai\xcc\x88ve \xce\xb1\xce\xb2\xce\xb3 "                // étè naïve αβγ
+      "\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xf0\x9f\x9a\x80\xf0\x9f\x8c\x8d "  // привет 🚀🌍
+      "\xe5\x85\xa8\xe8\xa7\x92\xef\xbc\xa1\xef\xbc\xa2 o\xcc\x83 u\xcc\x8a\r\n",         // 全角ＡＢ õ ů
+      bytes);
+}
+
+// A full-screen program repainting 120x40: every few cells it jumps to a
+// position and writes a short field, and steps around with the relative
+// moves, as an editor or a process monitor does.
+std::string cursorMotion(size_t bytes) {
+  std::string frame;
+  char move[64];
+  for (int y = 1; y <= 40; ++y) {
+    for (int x = 1; x <= 112; x += 16) {
+      std::snprintf(move, sizeof move, "\x1b[%d;%dH%05d\x1b[2C%c\x1b[3D|\x1b[A^\x1b[B\x1b[%dG", y, x, y * x,
+                    'a' + (x + y) % 26, x + 10);
+      frame += move;
+    }
+    frame += "\x1b[K";
+  }
+  return repeatTo(frame, bytes);
+}
+
 // Whole 120x40 frames where every cell has its own foreground and background.
 std::string truecolourRedraw(size_t bytes) {
   std::string frame = "\x1b[H";
@@ -141,6 +169,8 @@ const std::vector<Workload> kWorkloads = {
     {"ascii", asciiText},
     {"colour_listing", colourListing},
     {"cjk_emoji", cjkEmoji},
+    {"unicode", unicodeText},
+    {"cursor_motion", cursorMotion},
     {"truecolour_redraw", truecolourRedraw},
     {"scroll_region", scrollRegion},
     {"hyperlinks", hyperlinks},

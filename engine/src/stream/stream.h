@@ -17,6 +17,7 @@
 #include "simd/utf8.h"
 #include "stream/handler.h"
 #include "stream/param_digits.h"
+#include "stream/short_csi_params.h"
 #include "stream/utf8_decoder.h"
 #include "sys/log.h"
 
@@ -150,6 +151,15 @@ size_t Stream::feedPlainCsi(H& handler, const uint8_t* bytes, size_t len) {
   uint8_t count = 0;
   uint32_t colons = 0;
   for (size_t i = 2;;) {
+    // One or two parameters are read one by one; a longer list (an RGB
+    // colour) is read again in one pass when it is short enough.
+    if (count == 2) {
+      if (const ShortCsiParams list = readShortCsiParams(bytes, len); list.length != 0) {
+        handler.csiDispatch(
+            Parser::Csi{{}, std::span<const uint16_t>(list.params.data(), list.count), {list.colons}, list.final});
+        return list.length;
+      }
+    }
     const ParamDigits digits = paramDigits(bytes + i, len - i);
     i += digits.count;
     if (i == len) return 0;

@@ -96,6 +96,10 @@ class Screen {
 
   // Cursor style, hyperlink and graphemes kept registered in its page.
   Expected<void, ScreenError> manualStyleUpdate();
+  // The same registration when the cell under the cursor already holds the
+  // cursor's style (a redraw writing what is there): the cursor takes a
+  // reference on that cell's id, with no hashing. False when it does not.
+  bool takeCursorCellStyle();
   Expected<PageNode*, ScreenError> increaseCapacity(PageNode* node, std::optional<CapacityField> field);
   Expected<void, ScreenError> startHyperlink(std::span<const uint8_t> uri,
                                              std::optional<std::span<const uint8_t>> explicit_id);

@@ -59,6 +59,16 @@ Expected<void, ScreenError> Screen::manualStyleUpdate() {
   return fail(ScreenError::OutOfMemory);
 }
 
+bool Screen::takeCursorCellStyle() {
+  Page& page = cursorPage();
+  const uint16_t id = cursor_.page_cell->styleId();
+  if (id == 0 || !(page.styles.get(page.memory, id) == cursor_.style)) return false;
+  page.styles.use(page.memory, id);
+  if (cursor_.style_id != 0) page.styles.release(page.memory, cursor_.style_id);
+  cursor_.style_id = id;
+  return true;
+}
+
 Expected<uint16_t, SetError> Screen::addCursorPageStyle() {
   Page& page = cursorPage();
   return page.styles.add(page.memory, cursor_.style);

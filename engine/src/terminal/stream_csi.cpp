@@ -57,9 +57,7 @@ void StreamTerminalHandler::csiDispatch(const Parser::Csi& csi) {
       return;
     case 'G':
     case '`':
-      if (auto n = countOf(csi, "invalid HPA command: ", 'G')) {
-        t.setCursorPos(static_cast<uint16_t>(t.screen().cursor().y + 1), *n);
-      }
+      if (auto n = countOf(csi, "invalid HPA command: ", 'G')) t.setCursorCol(*n);
       return;
     case 'H':
     case 'f':
@@ -103,9 +101,7 @@ void StreamTerminalHandler::csiDispatch(const Parser::Csi& csi) {
     case 'c':
       return deviceAttributesRequest(csi);
     case 'd':
-      if (auto n = countOf(csi, "invalid VPA command: ", 'd')) {
-        t.setCursorPos(*n, static_cast<uint16_t>(t.screen().cursor().x + 1));
-      }
+      if (auto n = countOf(csi, "invalid VPA command: ", 'd')) t.setCursorRow(*n);
       return;
     case 'e':
       if (auto n = countOf(csi, "invalid VPR command: ", 'e')) t.cursorRowRelative(*n);
@@ -249,6 +245,9 @@ void StreamTerminalHandler::registerPendingStyle() {
   const uint8_t count = pending_sgr_count_;
   pending_sgr_count_ = 0;
   Screen& screen = terminal_->screen();
+  // Sequences that end on the style they started from keep its
+  // registration; a style the cell under the cursor holds is taken from it.
+  if (screen.cursor().style == style_before_sgr_ || screen.takeCursorCellStyle()) return;
   if (screen.manualStyleUpdate()) return;
   screen.cursor().style = style_before_sgr_;
   for (uint8_t i = 0; i < count; ++i) {

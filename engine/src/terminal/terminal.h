@@ -110,7 +110,12 @@ class Terminal {
   void cursorDown(uint16_t n);
   void cursorRight(uint16_t n);
   void cursorLeft(uint16_t n);
-  void setCursorPos(uint16_t row, uint16_t col);  // 1-based
+  // CUP and its one-axis relatives (CHA, HPA, VPA, HPR, VPR): 1-based, and
+  // counted from the margins under origin mode. The one-axis forms leave the
+  // other coordinate where it is.
+  void setCursorPos(uint16_t row, uint16_t col);
+  void setCursorCol(uint16_t col);
+  void setCursorRow(uint16_t row);
   void cursorColRelative(uint16_t n);
   void cursorRowRelative(uint16_t n);
   void carriageReturn();
@@ -159,6 +164,10 @@ class Terminal {
   void scanPromptOptions(std::string_view options);
   // Moves the cursor only when the position changes.
   void moveCursorTo(uint16_t x, uint16_t y);
+  // The 0-based column or row that a 1-based position names, counted from
+  // the margin under origin mode and kept inside the screen or the region.
+  uint16_t cursorColumnFor(uint16_t col) const;
+  uint16_t cursorRowFor(uint16_t row) const;
   Expected<bool, TerminalError> printWide(uint32_t cp, uint16_t right_limit);
   Expected<void, TerminalError> printZeroWidth(uint32_t cp);
   Expected<bool, TerminalError> joinGrapheme(uint32_t cp, uint16_t right_limit);

@@ -8,7 +8,19 @@ namespace tvt {
 
 namespace {
 uint16_t atLeastOne(uint16_t n) { return n == 0 ? 1 : n; }
-uint16_t saturatingAdd(uint32_t a, uint32_t b) { return static_cast<uint16_t>(std::min<uint32_t>(a + b, 0xFFFF)); }
+
+// A 1-based position on one axis (0 means 1) counted from offset, kept below
+// limit, as a 0-based coordinate.
+uint16_t axisPosition(uint16_t pos, uint32_t offset, uint32_t limit) {
+  return static_cast<uint16_t>(std::min<uint32_t>(limit, std::max<uint16_t>(pos, 1) + offset) - 1);
+}
+
+// The 1-based position n steps past the 0-based coordinate at, in a frame
+// that starts at offset; a coordinate before the frame counts as its start.
+uint16_t stepFrom(uint16_t at, uint16_t n, uint32_t offset) {
+  const uint32_t target = at + 1u + n;
+  return static_cast<uint16_t>(target <= offset ? 0 : std::min<uint32_t>(target - offset, 0xFFFF));
+}
 }  // namespace
 
 void Terminal::moveCursorTo(uint16_t x, uint16_t y) {
@@ -83,26 +95,41 @@ void Terminal::cursorLeft(uint16_t count) {
   }
 }
 
-void Terminal::setCursorPos(uint16_t row, uint16_t col) {
+uint16_t Terminal::cursorColumnFor(uint16_t col) const {
   const bool origin = modes.get(mode::kOrigin);
-  const uint32_t row_offset = origin ? scrolling_region.top : 0;
-  const uint32_t row_limit = origin ? scrolling_region.bottom + 1u : rows;
-  const uint32_t col_offset = origin ? scrolling_region.left : 0;
-  const uint32_t col_limit = origin ? scrolling_region.right + 1u : cols;
+  return axisPosition(col, origin ? scrolling_region.left : 0, origin ? scrolling_region.right + 1u : cols);
+}
+
+uint16_t Terminal::cursorRowFor(uint16_t row) const {
+  const bool origin = modes.get(mode::kOrigin);
+  return axisPosition(row, origin ? scrolling_region.top : 0, origin ? scrolling_region.bottom + 1u : rows);
+}
+
+void Terminal::setCursorPos(uint16_t row, uint16_t col) {
   screen().cursor().pending_wrap = false;
-  const uint32_t y = std::min<uint32_t>(row_limit, std::max<uint16_t>(row, 1) + row_offset) - 1;
-  const uint32_t x = std::min<uint32_t>(col_limit, std::max<uint16_t>(col, 1) + col_offset) - 1;
-  moveCursorTo(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+  moveCursorTo(cursorColumnFor(col), cursorRowFor(row));
+}
+
+void Terminal::setCursorCol(uint16_t col) {
+  Cursor& cursor = screen().cursor();
+  cursor.pending_wrap = false;
+  moveCursorTo(cursorColumnFor(col), cursor.y);
+}
+
+void Terminal::setCursorRow(uint16_t row) {
+  Cursor& cursor = screen().cursor();
+  cursor.pending_wrap = false;
+  moveCursorTo(cursor.x, cursorRowFor(row));
 }
 
 void Terminal::cursorColRelative(uint16_t n) {
-  const Cursor& cursor = screen().cursor();
-  setCursorPos(static_cast<uint16_t>(cursor.y + 1), saturatingAdd(cursor.x + 1u, n));
+  const uint16_t offset = modes.get(mode::kOrigin) ? scrolling_region.left : 0;
+  setCursorCol(stepFrom(screen().cursor().x, n, offset));
 }
 
 void Terminal::cursorRowRelative(uint16_t n) {
-  const Cursor& cursor = screen().cursor();
-  setCursorPos(saturatingAdd(cursor.y + 1u, n), static_cast<uint16_t>(cursor.x + 1));
+  const uint16_t offset = modes.get(mode::kOrigin) ? scrolling_region.top : 0;
+  setCursorRow(stepFrom(screen().cursor().y, n, offset));
 }
 
 void Terminal::carriageReturn() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sgr/parser.h"
+#include "terminal/screen_fixture.h"
 #include "terminal/stream_fixture.h"
 
 namespace tvt::testing {
@@ -87,6 +88,56 @@ TEST_F(CsiTest, CursorMotion) {
   }
 }
 
+// Under origin mode (DECOM) with a scrolling region and left and right
+// margins, every position counts from the region's corner and stays inside
+// it; the one-axis moves change only their own coordinate. Expected
+// positions follow xterm's control sequences: CHA and HPA [column] keep the
+// row, VPA [row] keeps the column, HPR and VPR move relative to the cursor,
+// CNL and CPL move by rows and return to the left margin.
+TEST_F(CsiTest, OriginModeMovesCountFromTheirOwnMargin) {
+  // Rows 6 to 11 and columns 5 to 10 (1-based): 0-based rows 5..10 and
+  // columns 4..9. CUP 2;3 inside it puts the cursor on row 6, column 6.
+  const std::string region = "\x1b[6;11r\x1b[?69h\x1b[5;10s";
+  const std::string origin_at_2_3 = region + "\x1b[?6h\x1b[2;3H";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint16_t x, y;
+  };
+  const Case cases[] = {
+      {"CUP inside the region", origin_at_2_3, 6, 6},
+      {"CUP home", origin_at_2_3 + "\x1b[H", 4, 5},
+      {"CUP row only", origin_at_2_3 + "\x1b[3H", 4, 7},
+      {"CUP clamps to the region", origin_at_2_3 + "\x1b[99;99H", 9, 10},
+      {"CHA 1 keeps the row", origin_at_2_3 + "\x1b[1G", 4, 6},
+      {"CHA 4", origin_at_2_3 + "\x1b[4G", 7, 6},
+      {"CHA 0 means 1", origin_at_2_3 + "\x1b[0G", 4, 6},
+      {"CHA clamps to the right margin", origin_at_2_3 + "\x1b[99G", 9, 6},
+      {"HPA keeps the row", origin_at_2_3 + "\x1b[3`", 6, 6},
+      {"VPA 1 keeps the column", origin_at_2_3 + "\x1b[1d", 6, 5},
+      {"VPA 4", origin_at_2_3 + "\x1b[4d", 6, 8},
+      {"VPA clamps to the bottom margin", origin_at_2_3 + "\x1b[99d", 6, 10},
+      {"HPR keeps the row", origin_at_2_3 + "\x1b[2a", 8, 6},
+      {"HPR clamps to the right margin", origin_at_2_3 + "\x1b[99a", 9, 6},
+      {"VPR keeps the column", origin_at_2_3 + "\x1b[2e", 6, 8},
+      {"VPR clamps to the bottom margin", origin_at_2_3 + "\x1b[99e", 6, 10},
+      {"CNL to the left margin", origin_at_2_3 + "\x1b[2E", 4, 8},
+      {"CPL to the left margin", origin_at_2_3 + "\x1b[1F", 4, 5},
+      {"CHA then VPA", origin_at_2_3 + "\x1b[2G\x1b[3d", 5, 7},
+      // Without origin mode the same margins do not shift positions.
+      {"CHA without origin", region + "\x1b[7;8H\x1b[1G", 0, 6},
+      {"VPA without origin", region + "\x1b[7;8H\x1b[1d", 7, 0},
+      {"HPR without origin", region + "\x1b[7;8H\x1b[99a", 19, 6},
+      {"VPR without origin", region + "\x1b[7;8H\x1b[99e", 7, 13},
+  };
+  for (const Case& c : cases) {
+    open(20, 14);
+    write(c.bytes);
+    EXPECT_EQ(cursor().x, c.x) << c.name;
+    EXPECT_EQ(cursor().y, c.y) << c.name;
+  }
+}
+
 TEST_F(CsiTest, EditingAndErasing) {
   struct Case {
     const char* bytes;
@@ -152,6 +203,36 @@ TEST_F(CsiTest, SgrAppliesToTheTextAfterIt) {
   EXPECT_EQ(c.fg_color, StyleColor::fromRgb({1, 2, 3}));
   EXPECT_EQ(c.underline(), Underline::Curly);
   EXPECT_EQ(styleAt(3, 0), Style{});
+}
+
+// Redrawing cells in the styles they already have, or with sequences that
+// end on the style they started from, keeps every cell's style and the
+// page's reference counts as registering each style anew would.
+TEST_F(CsiTest, RedrawInTheStylesCellsHaveKeepsTheirCounts) {
+  open(20, 4);
+  std::string frame = "\x1b[H";
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      frame += "\x1b[38;2;" + std::to_string(x) + ";" + std::to_string(y) + ";7m\x1b[48;2;1;2;" +
+               std::to_string(x * 3) + "m" + static_cast<char>('a' + x);
+    }
+  }
+  frame += "\x1b[31m\x1b[1m\x1b[22m\x1b[39mz\x1b[0m\x1b[0m";
+  const auto living_styles = [&] { return cursor().page_pin->pin().node->page.styles.living(); };
+  write(frame);
+  const uint64_t living = living_styles();
+  ASSERT_EQ(testing::screenCheck(screen()), "ok");
+  for (int round = 0; round < 3; ++round) {
+    write(frame);
+    EXPECT_EQ(testing::screenCheck(screen()), "ok") << round;
+    EXPECT_EQ(living_styles(), living) << round;
+  }
+  // A cell overwritten in another style lets its old one go.
+  write("\x1b[H\x1b[38;2;1;0;7m\x1b[48;2;1;2;3mq");
+  EXPECT_EQ(testing::screenCheck(screen()), "ok");
+  EXPECT_EQ(styleAt(0, 0), styleAt(1, 0));
+  EXPECT_EQ(living_styles(), living - 1);
+  EXPECT_EQ(styleAt(19, 2).bg_color, StyleColor::fromRgb({1, 2, 57}));
 }
 
 // The attributes of a group as the parser hands them over: numbers, and a

@@ -21,7 +21,7 @@ struct Case {
 };
 
 std::vector<Case> loadCases() {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "data" / "GraphemeBreakTest.txt";
+  const auto path = std::filesystem::path(TVT_UNICODE_TEST_DATA_DIR) / "GraphemeBreakTest.txt";
   std::ifstream in(path);
   EXPECT_TRUE(in.good()) << "cannot open " << path;
   std::vector<Case> cases;
