@@ -473,7 +473,9 @@ TEST_F(ConfigFileTest, ALinkToAnythingButTheUsersOwnFileIsNeverWrittenThrough) {
 
     EXPECT_TRUE(fs::is_symlink(file())) << c.what;
     EXPECT_EQ(fs::symlink_status(target).type(), before.type()) << c.what;
-    if (fs::is_regular_file(before)) EXPECT_EQ(read_text(target), before_text) << c.what;
+    if (fs::is_regular_file(before)) {
+      EXPECT_EQ(read_text(target), before_text) << c.what;
+    }
     EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()),
               fs::exists(fs::symlink_status(target)) ? 1 : 0)
         << c.what << ": nothing new beside the target";

@@ -7,7 +7,7 @@ namespace {
 using namespace std::string_literals;
 
 TEST(GitPathText, UnicodePathsTravelAsTheyAre) {
-  for (const std::string path : {"a.txt"s, "dir/with space"s, "new\nline"s, "caf\xC3\xA9.txt"s, "a\\b"s, "x\"y"s}) {
+  for (const std::string& path : {"a.txt"s, "dir/with space"s, "new\nline"s, "caf\xC3\xA9.txt"s, "a\\b"s, "x\"y"s}) {
     EXPECT_EQ(git::path_for_page(path), path);
     EXPECT_EQ(git::path_from_page(path).value(), path);
   }
@@ -36,7 +36,7 @@ TEST(GitPathText, OtherPathsAreQuotedAsGitQuotesThemAndComeBackExactly) {
 }
 
 TEST(GitPathText, AQuotedTextItCouldNotHaveWrittenIsRefused) {
-  for (const std::string text : {"\""s, R"("open)"s, R"("a"b")"s, R"("\q")"s, R"("\4000")"s, R"("\000")"s,
+  for (const std::string& text : {"\""s, R"("open)"s, R"("a"b")"s, R"("\q")"s, R"("\4000")"s, R"("\000")"s,
                                  R"("\35")"s, R"("trailing\")"s}) {
     auto back = git::path_from_page(text);
     ASSERT_FALSE(back) << text;

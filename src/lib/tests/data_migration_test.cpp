@@ -115,7 +115,9 @@ TEST_F(LayoutMigrationTest, AMarkerLinkedOutsideTheFolderIsNeverWrittenThrough) 
     EXPECT_NE(log.find("; layout steps not run\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("[data] applying"), std::string::npos) << c.what;
     EXPECT_EQ(fs::symlink_status(target).type(), type) << c.what;
-    if (type == fs::file_type::regular) EXPECT_EQ(read_text(target), "victim text");
+    if (type == fs::file_type::regular) {
+      EXPECT_EQ(read_text(target), "victim text");
+    }
     EXPECT_TRUE(fs::is_symlink(marker)) << c.what;
     EXPECT_TRUE(fs::exists(legacy() / "config.toml")) << c.what << ": nothing moved";
   }

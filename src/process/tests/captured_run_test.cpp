@@ -42,8 +42,12 @@ TEST(CapturedRunTest, AHeadStopsTheChildAtItsLimit) {
     ASSERT_TRUE(run.ok()) << c.script << ": " << lib::to_string(run.error());
     EXPECT_EQ(run.value().out_cut, c.cut) << c.script;
     EXPECT_EQ(run.value().out.size(), c.cut ? c.limit : c.out.size()) << c.script;
-    if (!c.out.empty()) EXPECT_EQ(run.value().out, c.out) << c.script;
-    if (!c.cut) EXPECT_EQ(run.value().exit_code, 3) << c.script;
+    if (!c.out.empty()) {
+      EXPECT_EQ(run.value().out, c.out) << c.script;
+    }
+    if (!c.cut) {
+      EXPECT_EQ(run.value().exit_code, 3) << c.script;
+    }
   }
 }
 

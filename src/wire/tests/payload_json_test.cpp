@@ -67,7 +67,7 @@ TEST(EventPayloadTest, Golden) {
        R"({"tab_id":0,"host_id":42,"forward_id":null,"message":"bind failed"})"},
       {to_json_text(wire::PortForwardErrorEvent{42, 7, "bind failed"}),
        R"({"tab_id":0,"host_id":42,"forward_id":7,"message":"bind failed"})"},
-      {to_json_text(wire::SftpAvailabilityEvent{11, true}), R"({"tab_id":11,"available":true})"},
+      {to_json_text(wire::SftpAvailabilityEvent{11, true, std::nullopt}), R"({"tab_id":11,"available":true})"},
       {to_json_text(wire::TransferProgressEvent{11, 2, 4096, {}, false, {}}),
        R"({"tab_id":11,"transfer_id":2,"transferred":4096,"total":null,"done":false,"error":null})"},
       {to_json_text(wire::TransferProgressEvent{11, 2, 10, 20, true, "disk full"}),
