@@ -27,8 +27,8 @@ from tolmo_e2e import Desktop, WebDriver, finish_onboarding, wait_until  # noqa:
 HOSTS_PER_GROUP = 50
 
 # Installed as early as the driver reaches the page; answers once the first
-# card is on screen and the page has then been quiet (no gap over 50 ms) for
-# two seconds, or after a minute.
+# card is on screen and the page has then been quiet (no gap over 100 ms) for
+# two seconds, or after 90 seconds.
 PROBE = """
 const done = arguments[arguments.length - 1];
 const started = performance.now();
@@ -39,10 +39,10 @@ function turn() {
   const now = performance.now();
   const gap = now - last;
   if (gap > longest) { longest = gap; longestAt = now; }
-  if (gap > 50) quietSince = now;
+  if (gap > 100) quietSince = now;
   last = now;
   if (firstCard === null && card()) firstCard = now;
-  if ((firstCard !== null && now - quietSince > 2000) || now - started > 60000) {
+  if ((firstCard !== null && now - quietSince > 2000) || now - started > 90000) {
     done({probe_at: started, first_card: firstCard, longest_task: longest, longest_at: longestAt,
           cards: document.querySelectorAll('.host-card').length});
     return;
@@ -94,7 +94,8 @@ def one_size(tolmo, hosts, artifacts):
         driver = WebDriver(desktop, tolmo)
         try:
             switch_to_main(driver)
-            return driver.execute_async(PROBE)
+            driver._session("POST", "/timeouts", {"script": 120_000})
+            return driver._session("POST", "/execute/async", {"script": PROBE, "args": []}, timeout=150)
         finally:
             driver.quit()
     finally:
