@@ -27,7 +27,7 @@ void PageStatementLimits::start() {
 
 std::string PageStatementLimits::breach(int code) const {
   if (code == SQLITE_INTERRUPT && timed_out_) {
-    return "a statement from the page was stopped after " + std::to_string(k_time_limit.count()) + " seconds";
+    return stopped();
   }
   if (code == SQLITE_TOOBIG) {
     return "a value larger than " + mib(k_value_limit) + " is not allowed in statements from the page";
@@ -39,11 +39,16 @@ std::string PageStatementLimits::result_too_large() {
   return "a result larger than " + mib(k_result_limit) + " is not allowed in statements from the page";
 }
 
-int PageStatementLimits::check(void* self) {
-  auto* limits = static_cast<PageStatementLimits*>(self);
-  if (std::chrono::steady_clock::now() < limits->deadline_) return 0;
-  limits->timed_out_ = true;
-  return 1;
+std::string PageStatementLimits::stopped() {
+  return "a statement from the page was stopped after " + std::to_string(k_time_limit.count()) + " seconds";
 }
+
+bool PageStatementLimits::expired() {
+  if (std::chrono::steady_clock::now() < deadline_) return false;
+  timed_out_ = true;
+  return true;
+}
+
+int PageStatementLimits::check(void* self) { return static_cast<PageStatementLimits*>(self)->expired() ? 1 : 0; }
 
 }  // namespace db

@@ -29,7 +29,11 @@ class PageStatementLimits {
   // result code `code`), or empty when it failed for another reason.
   std::string breach(int code) const;
 
+  // Whether the statement's time is up; a statement past it counts as stopped.
+  bool expired();
+
   static std::string result_too_large();
+  static std::string stopped();
 
  private:
   static int check(void* self);

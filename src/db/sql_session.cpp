@@ -1,9 +1,9 @@
 #include "db/sql_session.h"
 
 #include "db/db_url_path.h"
-#include "db/json_row.h"
 #include "db/migration_runner.h"
 #include "db/positional_binding.h"
+#include "db/result_text.h"
 #include "lib/owner_only_file.h"
 
 namespace db {
@@ -81,28 +81,29 @@ lib::Result<ExecuteResult> SqlSession::execute(std::string_view query, const nlo
   return ExecuteResult{rows_affected, rowid != 0 ? std::optional(rowid) : std::nullopt};
 }
 
-lib::Result<nlohmann::ordered_json> SqlSession::select(std::string_view query, const nlohmann::json& values) {
+lib::Result<std::string> SqlSession::select(std::string_view query, const nlohmann::json& values) {
   std::lock_guard lock(mutex_);
   limits_.start();
   auto statement = prepare_bound(query, values);
   if (!statement) {
     return statement.error();
   }
-  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-  std::size_t result_bytes = 0;
+  ResultText rows(PageStatementLimits::k_result_limit);
   for (;;) {
     auto step = run_step(statement.value());
     if (!step) {
       return step.error();
     }
     if (step.value() == StepResult::Done) {
-      return rows;
+      return rows.take();
     }
-    result_bytes += row_bytes(statement.value());
-    if (result_bytes > PageStatementLimits::k_result_limit) {
+    if (!rows.add_row(statement.value())) {
       return lib::AppError::Other{PageStatementLimits::result_too_large()};
     }
-    rows.push_back(json_row(statement.value()));
+    // Writing the rows counts against the statement's time as running it does.
+    if (limits_.expired()) {
+      return lib::AppError::Other{PageStatementLimits::stopped()};
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "db/page_statement_limits.h"
@@ -40,9 +41,10 @@ class SqlSession {
                                                        std::span<const SqlMigration> migrations);
 
   lib::Result<ExecuteResult> execute(std::string_view query, const nlohmann::json& values);
-  // The result rows as an array of objects keyed by column name, in column
-  // order; blobs come back as arrays of byte values.
-  lib::Result<nlohmann::ordered_json> select(std::string_view query, const nlohmann::json& values);
+  // The result rows as the JSON text of an array of objects keyed by column
+  // name, in column order; blobs come back as arrays of byte values. The
+  // result limit holds for that text, and the time limit for writing it too.
+  lib::Result<std::string> select(std::string_view query, const nlohmann::json& values);
 
   const std::filesystem::path& path() const { return path_; }
 

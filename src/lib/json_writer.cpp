@@ -2,16 +2,24 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "lib/unicode_text.h"
 
 namespace lib {
 namespace {
 
+bool needs_escape(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
+
 void append_escaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (unsigned char c : text) {
+  std::size_t plain = 0;  // start of the run of characters copied as they are
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!needs_escape(c)) continue;
+    out.append(text, plain, i - plain);
+    plain = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -21,15 +29,12 @@ void append_escaped(std::string& out, std::string_view text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-        } else {
-          out += static_cast<char>(c);
-        }
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
     }
   }
+  out.append(text, plain, text.size() - plain);
   out += '"';
 }
 
@@ -67,6 +72,40 @@ void JsonWriter::key(std::string_view name) {
   append_escaped(out_, name);
   out_ += ':';
   need_comma_ = false;
+}
+
+namespace {
+
+// Each byte's decimal text with the comma that follows it in an array.
+struct ByteTexts {
+  char text[256][4];
+  unsigned char size[256];
+  ByteTexts() {
+    for (int b = 0; b < 256; ++b) {
+      char* end = std::to_chars(text[b], text[b] + 3, b).ptr;
+      *end = ',';
+      size[b] = static_cast<unsigned char>(end - text[b] + 1);
+    }
+  }
+};
+
+}  // namespace
+
+void JsonWriter::byte_array(std::span<const unsigned char> bytes) {
+  static const ByteTexts kTexts;
+  begin_array();
+  std::size_t size = 0;
+  for (unsigned char b : bytes) size += kTexts.size[b];
+  std::size_t at = out_.size();
+  // Four bytes are copied for each; what lies past a byte's comma is
+  // overwritten by the next, and room for the last one's is cut off after.
+  out_.resize(at + size + 3);
+  for (unsigned char b : bytes) {
+    std::memcpy(out_.data() + at, kTexts.text[b], 4);
+    at += kTexts.size[b];
+  }
+  out_.resize(bytes.empty() ? at : at - 1);  // without the last comma
+  end_array();
 }
 
 void JsonWriter::null() {

@@ -3,6 +3,7 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,8 @@ class JsonWriter {
       unsigned_value(number);
     }
   }
+  // An array of the bytes' values: how blobs travel.
+  void byte_array(std::span<const unsigned char> bytes);
   // A held JSON tree (object keys in the tree's own order).
   void value(const nlohmann::json& tree);
   template <class T>

@@ -24,6 +24,9 @@ struct Answer {
 };
 
 std::string envelope(const InvokeOutcome& outcome) {
+  if (const auto* written = std::get_if<JsonText>(&outcome.value); outcome.ok && written) {
+    return R"({"ok":true,"value":)" + written->text + "}";
+  }
   nlohmann::json out;
   out["ok"] = outcome.ok;
   if (!outcome.ok) {
@@ -41,8 +44,10 @@ std::string envelope(const InvokeOutcome& outcome) {
 gboolean deliver_answer(gpointer data) {
   auto* answer = static_cast<Answer*>(data);
   PendingReply& p = *answer->pending;
+  // Handed over as text for the page to parse: a result of thousands of rows
+  // built as objects here would be copied object by object into the page.
   const std::string text = envelope(answer->outcome);
-  JSCValue* value = jsc_value_new_from_json(p.js, text.c_str());
+  JSCValue* value = jsc_value_new_string(p.js, text.c_str());
   if (value) {
     webkit_script_message_reply_return_value(p.reply, value);
     g_object_unref(value);

@@ -8,7 +8,7 @@ namespace shell {
 namespace {
 
 // invoke() posts {cmd, args: JSON text} to the reply handler; the shell
-// answers {ok, value | bytes (base64) | error}. Listening is also announced
+// answers with the JSON text of {ok, value | bytes (base64) | error}. Listening is also announced
 // to the shell so it knows whether the page may cancel a close. Events come
 // as JSON text: a listener gets the parsed value, or the text itself when it
 // asked for it (asText), and the text is parsed only when some listener
@@ -27,7 +27,8 @@ constexpr const char* kScript = R"JS(
     return out;
   }
 
-  function answer(cmd, reply) {
+  function answer(cmd, text) {
+    const reply = typeof text === "string" ? JSON.parse(text) : null;
     if (reply === null || typeof reply !== "object") throw new Error(cmd + " got no answer from the shell");
     if (!reply.ok) throw reply.error;
     return reply.bytes !== undefined ? decodeBytes(reply.bytes) : reply.value;

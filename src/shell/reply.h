@@ -16,9 +16,15 @@ namespace shell {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A result already written as JSON text, handed on as it is.
+struct JsonText {
+  std::string text;
+};
+
 struct InvokeOutcome {
   bool ok = false;
-  std::variant<nlohmann::json, Bytes> value;  // ok: the result (raw bytes reach the page as a Uint8Array)
+  // ok: the result (raw bytes reach the page as a Uint8Array)
+  std::variant<nlohmann::json, Bytes, JsonText> value;
   std::string error;                          // !ok: the text the page's promise rejects with
 };
 
@@ -30,6 +36,8 @@ class Reply {
 
   void ok(nlohmann::json value) const;
   void ok_bytes(Bytes bytes) const;
+  // `text` must be valid JSON.
+  void ok_json_text(std::string text) const;
   void fail(std::string error) const;
 
  private:

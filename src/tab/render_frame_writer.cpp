@@ -122,7 +122,11 @@ std::uint8_t style_flags(const CellStyle& style) {
   return flags;
 }
 
-// Collects the screen's hyperlinks while the cells are written.
+// Collects the screen's hyperlinks while the cells are written. Every frame
+// carries the text of every link it lists, so the texts of one frame are held
+// to MOST_LINK_TEXT_BYTES: a screen of long distinct links would otherwise
+// send megabytes with every redraw of a single cell. Cells whose link would
+// pass the bound are sent without one.
 class LinkTable {
  public:
   LinkTable(TabEngine& engine, std::vector<std::uint8_t>& uri) : engine_(engine), uri_(uri) {}
@@ -132,8 +136,13 @@ class LinkTable {
     if (!ref.ok()) return;
     const auto uri = read_uri(ref.value());
     if (!uri || uri->empty()) return;
-    const auto [it, added] = index_.try_emplace(*uri, static_cast<std::uint32_t>(links_.size()));
-    if (added) links_.push_back(*uri);
+    auto it = index_.find(*uri);
+    if (it == index_.end()) {
+      if (text_bytes_ + uri->size() > MOST_LINK_TEXT_BYTES) return;
+      text_bytes_ += uri->size();
+      it = index_.emplace(*uri, static_cast<std::uint32_t>(links_.size())).first;
+      links_.push_back(*uri);
+    }
     const std::uint32_t link = it->second;
     if (!spans_.empty() && spans_.back().row == r && spans_.back().link == link && spans_.back().c1 + 1 == c) {
       spans_.back().c1 = c;
@@ -185,6 +194,7 @@ class LinkTable {
   std::vector<std::string> links_;
   std::vector<LinkSpan> spans_;
   std::unordered_map<std::string, std::uint32_t> index_;
+  std::size_t text_bytes_ = 0;
 };
 
 // A cell's attribute bits and colours as its style gives them.

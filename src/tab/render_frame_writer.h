@@ -18,6 +18,11 @@ struct FrameScratch {
   std::size_t last_size = 0;  // payload size of the previous frame, to reserve up front
 };
 
+// The most URI text one frame lists in "links": far above what a real screen
+// shows (a 200 x 50 listing of files, each with its own link, is a few tens
+// of kilobytes).
+inline constexpr std::size_t MOST_LINK_TEXT_BYTES = 256 * 1024;
+
 // Reads the engine's render snapshot and writes the "terminal:render"
 // payload straight into text, cell by cell, with no tree in between. A cell
 // whose grapheme cluster has more than one code point carries the whole

@@ -235,6 +235,25 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(d.invoke("plugin:sql|select", {"db": db, "query": many, "values": []}),
                          {"err": "a result larger than 32 MiB is not allowed in statements from the page"})
 
+    def test_sql_weighs_blobs_as_the_page_receives_them(self):
+        # 8 MB of zeros reach the page as 16 MB of numbers in JSON: four rows are
+        # refused at once, and one is answered whole. The page stays responsive.
+        d = self.driver
+        db = "sqlite:" + os.path.join(self.desktop.env["TOLMO_DATA_DIR"], "tolmo.db")
+        self.assertEqual(d.invoke("plugin:sql|load", {"db": db}), {"ok": db})
+        rows = ("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < {}) "
+                "SELECT zeroblob(8000000) AS b FROM n")
+        self.assertEqual(d.invoke("plugin:sql|select", {"db": db, "query": rows.format(4), "values": []}),
+                         {"err": "a result larger than 32 MiB is not allowed in statements from the page"})
+        one = d.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "window.__TOLMO__.invoke('plugin:sql|select', {db: arguments[0], query: arguments[1], values: []})"
+            "  .then(r => done({rows: r.length, bytes: r[0].b.length, zeros: r[0].b.every(v => v === 0)}),"
+            "        e => done({err: String(e)}));",
+            db, rows.format(1))
+        self.assertEqual(one, {"rows": 1, "bytes": 8000000, "zeros": True})
+        self.assertEqual(d.invoke("plugin:app|version"), {"ok": "0.7.5"})
+
     def test_clipboard_text_round_trips(self):
         text = "clipboard from xclip ✓"
         xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], env=self.desktop.env,

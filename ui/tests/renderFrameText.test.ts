@@ -13,6 +13,7 @@ const clustered = makeFrame({ cols: 2, rows: 1 });
 clustered.cells[0] = { ch: 0x65, fg: 1, bg: 2, flags: 0, text: "e\u0301" };
 const bracketed = makeFrame({ cols: 2, rows: 1 });
 bracketed.cells[1] = { ch: 0x5d, fg: 1, bg: 2, flags: 0, text: "]\u0301,\"cursor\":[" };
+const titled = { ...linked, title: ',"links":["x"],"link_spans":[]}' };
 const { cells: _cells, ...withoutCells } = linked;
 const empty = makeFrame({ cols: 3, rows: 1, cells: [] });
 
@@ -22,6 +23,7 @@ describe("frameFromText", () => {
   it.each([
     ["a frame as the backend writes it", JSON.stringify(linked)],
     ["a cell with a grapheme cluster", JSON.stringify(clustered)],
+    ["a title that holds the links' keys", JSON.stringify(titled)],
     ["a cell whose text holds brackets and the key after the cells", JSON.stringify(bracketed)],
     ["no cells", JSON.stringify(empty)],
     ["white space between the keys", JSON.stringify(linked, null, 1)],
@@ -48,6 +50,30 @@ describe("frameFromText", () => {
     expect(parse.mock.calls.length).toBe(intake + 1);
   });
 
+  // A spinner redrawn on a screen of 1,800 long distinct links: a frame whose
+  // links are those of the last frame shares them without parsing them again.
+  it("parses the links once while they stay the same", () => {
+    const urls = Array.from({ length: 1800 }, (_, i) => `https://links.test/${i}/`.padEnd(2000, "x"));
+    const spans = urls.map((_, i) => ({ row: Math.floor(i / 80), c0: i % 80, c1: i % 80, link: i }));
+    const screen = (spinner: string, generation: number, links = urls) => {
+      const frame = makeFrame({ cols: 80, rows: 24, text: ["x".repeat(80)], links, spans, generation });
+      frame.cells[80 * 24 - 1] = { ch: spinner.codePointAt(0)!, fg: 1, bg: 2, flags: 0 };
+      return JSON.stringify(frame);
+    };
+    const texts = [screen("|", 1), screen("/", 2), screen("-", 3, [...urls.slice(0, -1), "https://links.test/new"])];
+    const parse = vi.spyOn(JSON, "parse");
+    const first = frameFromText(texts[0]);
+    expect(first.links).toEqual(urls);
+    const atFirst = parse.mock.calls.length;
+    const second = frameFromText(texts[1]);
+    expect(parse.mock.calls.slice(atFirst).every(([arg]) => (arg as string).length < 1_000)).toBe(true);
+    expect(second.links).toBe(first.links);
+    expect(second.link_spans).toBe(first.link_spans);
+    expect([second.generation, second.cells[80 * 24 - 1].ch]).toEqual([2, "/".codePointAt(0)]);
+    parse.mockRestore();
+    expect(frameFromText(texts[2])).toEqual(JSON.parse(texts[2]));
+  });
+
   it("keeps cells that are put in its place, and copies carry the cells", () => {
     const frame = frameFromText(JSON.stringify(linked));
     const copy: RenderFrame = { ...frame };
@@ -58,12 +84,13 @@ describe("frameFromText", () => {
     expect(other.cells).toBe(replaced);
   });
 
-  it("fails as a parse of the whole text fails: at once for a broken head or tail, on reading for broken cells", () => {
+  it("fails as a parse of the whole text fails: at once for a broken head, tail or links, on reading for broken cells", () => {
     const text = JSON.stringify(linked);
     expect(() => frameFromText(text.slice(0, -1))).toThrow(SyntaxError);
     const brokenCells = text.replace('"fg":', '"fg":,');
     const frame = frameFromText(brokenCells);
     expect(frame.generation).toBe(12);
     expect(() => frame.cells).toThrow(SyntaxError);
+    expect(() => frameFromText(text.replace('"c0":', '"c0":,'))).toThrow(SyntaxError);
   });
 });

@@ -1,5 +1,7 @@
 #include "db/sql_session.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -132,12 +134,12 @@ TEST(SqlSession, SelectGivesRowsKeyedByColumnInColumnOrder) {
 
   auto rows = session->select("SELECT port, label AS host_label, key_id FROM ssh_hosts ORDER BY id", json::array());
   ASSERT_TRUE(rows.ok()) << error_text(rows);
-  EXPECT_EQ(rows.value().dump(),
+  EXPECT_EQ(rows.value(),
             R"([{"port":22,"host_label":"web","key_id":null},{"port":5432,"host_label":"db","key_id":null}])");
 
   auto none = session->select("SELECT * FROM ssh_hosts WHERE id = $1", json::array({99}));
   ASSERT_TRUE(none.ok());
-  EXPECT_EQ(none.value(), ordered_json::array());
+  EXPECT_EQ(none.value(), "[]");
 }
 
 TEST(SqlSession, ValuesRoundTripByType) {
@@ -167,7 +169,7 @@ TEST(SqlSession, ValuesRoundTripByType) {
     ASSERT_TRUE(inserted.ok()) << error_text(inserted);
     auto rows = session->select("SELECT v FROM bag", json::array());
     ASSERT_TRUE(rows.ok());
-    EXPECT_EQ(rows.value(), ordered_json::array({{{"v", c.stored}}}));
+    EXPECT_EQ(ordered_json::parse(rows.value()), ordered_json::array({{{"v", c.stored}}}));
   }
   EXPECT_EQ(sqlite3_cli(dir.db_file(), "SELECT count(*) FROM sqlite_master WHERE name = 'ssh_hosts';"), "1\n");
 }
@@ -178,7 +180,7 @@ TEST(SqlSession, BlobColumnsComeBackAsByteArrays) {
   ASSERT_TRUE(session);
   auto rows = session->select("SELECT x'00ff10' AS b, zeroblob(0) AS empty", json::array());
   ASSERT_TRUE(rows.ok());
-  EXPECT_EQ(rows.value().dump(), R"([{"b":[0,255,16],"empty":[]}])");
+  EXPECT_EQ(rows.value(), R"([{"b":[0,255,16],"empty":[]}])");
 }
 
 TEST(SqlSession, ParametersAreMatchedByNumberNotByPosition) {
@@ -195,7 +197,7 @@ TEST(SqlSession, ParametersAreMatchedByNumberNotByPosition) {
       "label = $1",
       json::array({"ws", "{}"}));
   ASSERT_TRUE(rows.ok()) << error_text(rows);
-  EXPECT_EQ(rows.value().dump(),
+  EXPECT_EQ(rows.value(),
             R"([{"label":"ws","created_at":"2025-01-01T00:00:00.000Z","updated_at":"2025-01-01T00:00:00.000Z"}])");
 }
 
@@ -235,7 +237,7 @@ TEST(SqlSession, TrailingSemicolonsAndCommentsAreOneStatement) {
   ASSERT_TRUE(session);
   auto rows = session->select("SELECT $1 AS v; -- done\n;", json::array({7}));
   ASSERT_TRUE(rows.ok()) << error_text(rows);
-  EXPECT_EQ(rows.value().dump(), R"([{"v":7}])");
+  EXPECT_EQ(rows.value(), R"([{"v":7}])");
 }
 
 TEST(SqlSession, ConstraintFailureNamesTheConstraint) {
@@ -265,7 +267,7 @@ TEST(SqlSession, ForeignKeysAreLeftToThePage) {
                             json::array({*key.value().last_insert_id}))
                   .ok());
   ASSERT_TRUE(session->execute("DELETE FROM ssh_keys WHERE id = $1", json::array({*key.value().last_insert_id})).ok());
-  EXPECT_EQ(session->select("SELECT key_id FROM ssh_hosts", json::array()).value().dump(), R"([{"key_id":1}])");
+  EXPECT_EQ(session->select("SELECT key_id FROM ssh_hosts", json::array()).value(), R"([{"key_id":1}])");
 }
 
 TEST(SqlSession, ConcurrentInsertsEachSeeTheirOwnRowId) {
@@ -356,7 +358,35 @@ TEST(SqlSession, ValuesAndResultsPastTheirLimitsFailAndTheConnectionGoesOn) {
             "a result larger than 32 MiB is not allowed in statements from the page");
   auto under = session->select("SELECT length(printf('%.*c', 7000000, 'x')) AS n", json::array());
   ASSERT_TRUE(under) << error_text(under);
-  EXPECT_EQ(under.value().dump(), R"([{"n":7000000}])");
+  EXPECT_EQ(under.value(), R"([{"n":7000000}])");
+}
+
+// A blob travels as an array of numbers, up to four characters a byte: the
+// limit holds for that text, not for the blob's own size.
+TEST(SqlSession, BlobsWeighAsTheirTextInTheResult) {
+  TempDir dir;
+  auto session = open_or_fail(dir);
+  ASSERT_TRUE(session);
+  const auto rows_of = [](int rows, const char* blob) {
+    return "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + std::to_string(rows) +
+           ") SELECT " + blob + " AS b FROM n";
+  };
+  auto digits = session->select("SELECT x'00090a6364ff' AS b", json::array());
+  ASSERT_TRUE(digits) << error_text(digits);
+  EXPECT_EQ(digits.value(), R"([{"b":[0,9,10,99,100,255]}])");
+  const std::string too_large = "a result larger than 32 MiB is not allowed in statements from the page";
+  // 8 MB of zeros are 16 MB of text: two rows pass, four do not (32 MB of blob, 64 MB of text).
+  EXPECT_EQ(error_text(session->select(rows_of(4, "zeroblob(8000000)"), json::array())), too_large);
+  EXPECT_EQ(error_text(session->select(rows_of(2, "randomblob(8000000)"), json::array())), too_large);
+  auto two = session->select(rows_of(2, "zeroblob(8000000)"), json::array());
+  ASSERT_TRUE(two) << error_text(two);
+  EXPECT_LE(two.value().size(), db::PageStatementLimits::k_result_limit);
+  EXPECT_EQ(two.value().size(), 2 * (std::string(R"({"b":[]},)").size() + 2 * 8000000 - 1) + 1);
+  auto one = session->select(rows_of(1, "randomblob(8000000)"), json::array());
+  ASSERT_TRUE(one) << error_text(one);
+  const std::string& text = one.value();
+  EXPECT_EQ(text.substr(0, 7), R"([{"b":[)");
+  EXPECT_EQ(std::count(text.begin(), text.end(), ','), 8000000 - 1);
 }
 
 TEST(SqlSession, AllowsPlainStatementsTransactionsAndSchemaReads) {
@@ -389,5 +419,5 @@ TEST(SqlSession, AllowsPlainStatementsTransactionsAndSchemaReads) {
   for (const char* sql : reads) {
     EXPECT_EQ(error_text(session->select(sql, json::array())), "") << sql;
   }
-  EXPECT_EQ(session->select("SELECT value FROM sync_meta", json::array()).value().dump(), R"([{"value":"2"}])");
+  EXPECT_EQ(session->select("SELECT value FROM sync_meta", json::array()).value(), R"([{"value":"2"}])");
 }

@@ -60,7 +60,7 @@ class SqlPlugin final : public Plugin {
     } else {
       auto rows = it->second->select(query, values);
       if (!rows) return reply.fail(lib::to_string(rows.error()));
-      reply.ok(nlohmann::json::parse(rows.value().dump()));
+      reply.ok_json_text(std::move(rows.value()));
     }
   }
 

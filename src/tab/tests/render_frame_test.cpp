@@ -6,6 +6,7 @@
 
 #include "tab/hex_color.h"
 #include "tab/tests/forwarding_engine.h"
+#include "tab/tests/link_screen.h"
 #include "tab/tests/real_engine.h"
 
 namespace tab {
@@ -127,6 +128,36 @@ TEST(RenderFrame, LinksShareOneEntryAndSpansSplitAtGapsAndRows) {
   EXPECT_EQ(frame["link_spans"].dump(),
             R"([{"c0":0,"c1":1,"link":0,"row":0},{"c0":3,"c1":3,"link":0,"row":0},)"
             R"({"c0":0,"c1":0,"link":0,"row":1},{"c0":1,"c1":1,"link":1,"row":1}])");
+}
+
+// A screen of 1,800 cells, each behind its own 2,000-byte link: the frame
+// lists links in screen order only up to the bound on link text, and every
+// span points at a listed link. A real screen's links all travel.
+TEST(RenderFrame, LinkTextOfOneFrameIsBounded) {
+  const config::Theme theme = test_theme();
+  struct Case {
+    const char* name;
+    std::size_t cells;
+    std::size_t link_bytes;
+  };
+  for (const Case& c : {Case{"hostile", 1800, 2000}, Case{"a listing", 1000, 100}}) {
+    auto engine = themed_engine(80, 24, theme);
+    write_vt(*engine, testing::link_screen(c.cells, c.link_bytes));
+    write_vt(*engine, testing::spinner_step(1, 80, 24));
+    const auto frame = frame_of(*engine, theme);
+    const auto& links = frame["links"];
+    std::size_t text = 0;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      EXPECT_EQ(links[i], testing::distinct_link(i, c.link_bytes)) << c.name << " link " << i;
+      text += links[i].get<std::string>().size();
+    }
+    EXPECT_LE(text, MOST_LINK_TEXT_BYTES) << c.name;
+    const std::size_t fit = std::min(c.cells, MOST_LINK_TEXT_BYTES / c.link_bytes);
+    EXPECT_EQ(links.size(), fit) << c.name;
+    ASSERT_EQ(frame["link_spans"].size(), fit) << c.name;
+    for (const auto& span : frame["link_spans"]) EXPECT_LT(span["link"].get<std::size_t>(), links.size()) << c.name;
+    EXPECT_EQ(frame["cells"][80 * 24 - 1]["ch"], '/') << c.name;
+  }
 }
 
 TEST(RenderFrame, EachCellShowsItsOwnStyleThroughRunsAndRows) {

@@ -1,7 +1,10 @@
 // A render frame read from its JSON text. Nearly all of a frame's text is its
 // cells, and a frame that the next one replaces before the page draws is never
 // drawn, so the small fields are read at once and the cells only when someone
-// first reads them. Text not in the backend's form is parsed whole.
+// first reads them. The links are parsed only when they differ from the last
+// frame's: a screen of long links redrawn for one changed cell would otherwise
+// cost a parse of every link with every frame. Text not in the backend's form
+// is parsed whole.
 
 import type { RenderCell, RenderFrame } from "./wireTypes";
 
@@ -12,6 +15,15 @@ const HEAD = /^\{"tab_id":\d+,"cols":\d+,"rows":\d+,"default_fg":\d+,"default_bg
  * quote is always escaped, so this cannot be part of a cell's text.
  */
 const CELLS_END = '],"cursor":';
+/**
+ * The key that opens the links, which the spans follow to the frame's end.
+ * Outside strings only; a split inside a nested value leaves the part before
+ * it unbalanced, so its parse fails and the text is parsed whole.
+ */
+const LINKS_KEY = ',"links":';
+
+/** The text of the last frame's links and what it parsed to. */
+let lastLinks: { text: string; value: Partial<RenderFrame> } | null = null;
 
 /** What was parsed: a frame at its intake, or the cells it deferred. */
 export type ParsedPart = "frame" | "cells";
@@ -44,9 +56,23 @@ function readFrame(text: string): RenderFrame {
   // cell's text) means the first CELLS_END might not be theirs.
   const bracket = text.indexOf("[", open + 1);
   if (close < 0 || (bracket >= 0 && bracket < close)) return JSON.parse(text) as RenderFrame;
-  const frame = JSON.parse(text.slice(0, open + 1) + text.slice(close)) as RenderFrame;
+  const links = text.indexOf(LINKS_KEY, close);
+  if (links < 0) return JSON.parse(text) as RenderFrame;
+  let frame: RenderFrame;
+  try {
+    frame = JSON.parse(text.slice(0, open + 1) + text.slice(close, links) + "}") as RenderFrame;
+    Object.assign(frame, linksOf(text.slice(links + 1)));
+  } catch {
+    return JSON.parse(text) as RenderFrame;
+  }
   deferCells(frame, text, open, close + 1);
   return frame;
+}
+
+/** The members from the links on, parsed only when their text is not the last frame's. */
+function linksOf(text: string): Partial<RenderFrame> {
+  if (lastLinks?.text !== text) lastLinks = { text, value: JSON.parse("{" + text) as Partial<RenderFrame> };
+  return lastLinks.value;
 }
 
 /** Reads a frame's cells now if they are still text, so a later reader finds them read. */

@@ -22,6 +22,13 @@ export const NEWER_FORMAT =
 export const invalidAt = (path: string): string => `remote sync document is invalid: ${path}`;
 export const tooLongAt = (path: string, most: number): string =>
   `remote sync document is refused: ${path} holds more than ${most.toLocaleString("en-US")}`;
+// The backend takes every call's arguments as JSON text in UTF-8, which has no
+// lone surrogate, and stores texts where a NUL ends them: such a text could
+// never be applied, and every later cycle would fail while it stays remote.
+export const NUL_CHARACTER = "a NUL character";
+export const LONE_SURROGATE = "a lone surrogate (text that is not Unicode)";
+export const refusedTextAt = (path: string, what: string): string =>
+  `remote sync document is refused: ${path} holds ${what}`;
 
 // Far above anything a person types or a key file holds, and low enough that
 // a document sent to freeze the page is refused before anything is applied.
@@ -30,6 +37,9 @@ export const MOST_SECRET_CHARS = 16_384;
 export const MOST_KEY_CHARS = 262_144;
 export const MOST_FORWARDS = 1_024;
 export const MOST_ID_CHARS = 256;
+// Entries of each of keys, groups, hosts and tombstones: address books of
+// 50,000 hosts are real.
+export const MOST_ENTRIES = 200_000;
 
 type Check = (value: unknown, path: string) => unknown;
 
@@ -37,11 +47,20 @@ function fail(path: string): never {
   throw new Error(invalidAt(path));
 }
 
+/** In unicode mode a paired surrogate reads as one code point, so only a lone one matches. */
+const UNSTORABLE = /[\0\p{Cs}]/u;
+
+function checkStorable(v: string, path: string): void {
+  const found = UNSTORABLE.exec(v);
+  if (found) throw new Error(refusedTextAt(path, found[0] === "\0" ? NUL_CHARACTER : LONE_SURROGATE));
+}
+
 const textOfAtMost =
   (most: number): Check =>
   (v, path) => {
     if (typeof v !== "string") fail(path);
     if (v.length > most) throw new Error(tooLongAt(path, most) + " characters");
+    checkStorable(v, path);
     return v;
   };
 const text = textOfAtMost(MOST_FIELD_CHARS);
@@ -133,8 +152,11 @@ async function members<T>(
   const out = idMap<T>();
   if (value === undefined || value === null) return out;
   if (!isRecord(value)) fail(path);
-  for (const id of Object.keys(value)) {
+  const ids = Object.keys(value);
+  if (ids.length > MOST_ENTRIES) throw new Error(tooLongAt(path, MOST_ENTRIES) + " entries");
+  for (const id of ids) {
     if (id.length > MOST_ID_CHARS) throw new Error(tooLongAt(`${path} (an id)`, MOST_ID_CHARS) + " characters");
+    checkStorable(id, `${path} (an id)`);
     out[id] = check(value[id], `${path}.${id}`);
     await breathe();
   }

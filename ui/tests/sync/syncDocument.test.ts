@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { canonicalJson, canonicalJsonInSlices } from "../../src/sync/canonicalJson";
 import {
+  LONE_SURROGATE,
+  MOST_ENTRIES,
   MOST_FIELD_CHARS,
   MOST_FORWARDS,
   MOST_ID_CHARS,
@@ -8,8 +10,10 @@ import {
   MOST_SECRET_CHARS,
   NEWER_FORMAT,
   NOT_JSON,
+  NUL_CHARACTER,
   invalidAt,
   parseRemoteDocument,
+  refusedTextAt,
   tooLongAt,
 } from "../../src/sync/remoteDocument";
 import { emptySyncDocument } from "../../src/sync/syncDocument";
@@ -100,6 +104,38 @@ describe("parseRemoteDocument", () => {
     await expect(parseRemoteDocument(JSON.stringify(docOf(most)))).resolves.toBeDefined();
     await expect(parseRemoteDocument(JSON.stringify(docOf(most + 1)))).rejects.toThrow(tooLongAt(path, most));
   });
+
+  // Such a text could never reach the backend's storage: every later cycle
+  // would fail while the document stays on the server.
+  it.each<[string, object, string, string]>([
+    ["a lone high surrogate in a host label", { hosts: { h: hostEntry({ label: "web\ud800" }) } }, "hosts.h.label", LONE_SURROGATE],
+    ["a lone low surrogate in a group label", { groups: { g: groupEntry({ label: "\udc00x" }) } }, "groups.g.label", LONE_SURROGATE],
+    ["a NUL in a password", { hosts: { h: hostEntry({ has_password: true, password: "pa\0ss" }) } }, "hosts.h.password", NUL_CHARACTER],
+    ["a NUL in a private key", { keys: { k: keyEntry({ private_key: "key\0" }) } }, "keys.k.private_key", NUL_CHARACTER],
+    ["a NUL in a forward's bind host", { hosts: { h: hostEntry({ forwards: [{ ...forward, bind_host: "\0" } as never] }) } }, "hosts.h.forwards[0].bind_host", NUL_CHARACTER],
+    ["a NUL in a host id", { hosts: { "h\0": hostEntry() } }, "hosts (an id)", NUL_CHARACTER],
+    ["a lone surrogate in a tombstone name", { tombstones: { "host:\ud83d": "2026-01-01T00:00:00.000Z" } }, "tombstones (an id)", LONE_SURROGATE],
+    ["a NUL in a tombstone time", { tombstones: { "host:h": "2026\0" } }, "tombstones.host:h", NUL_CHARACTER],
+  ])("refuses %s, naming where", async (_what, doc, path, what) => {
+    await expect(parseRemoteDocument(JSON.stringify(doc))).rejects.toThrow(refusedTextAt(path, what));
+  });
+
+  it("takes text beyond the first plane, whose surrogates come in pairs", async () => {
+    const doc = await parseRemoteDocument(JSON.stringify({ hosts: { "h😀": hostEntry({ label: "🖥️ web 𝔸" }) } }));
+    expect(doc.hosts["h😀"].label).toBe("🖥️ web 𝔸");
+  });
+
+  it("takes as many entries as its bound and refuses a document with more, naming the member", async () => {
+    const tombstones = (n: number) => {
+      const out: Record<string, string> = {};
+      for (let i = 0; i < n; i++) out[`host:${i}`] = "t";
+      return JSON.stringify({ tombstones: out });
+    };
+    await expect(parseRemoteDocument(tombstones(MOST_ENTRIES))).resolves.toBeDefined();
+    await expect(parseRemoteDocument(tombstones(MOST_ENTRIES + 1))).rejects.toThrow(
+      tooLongAt("tombstones", MOST_ENTRIES) + " entries",
+    );
+  }, 120_000);
 
   it("keeps an id named __proto__ as an ordinary entry and reads no inherited member", async () => {
     const text = `{"hosts":{"__proto__":${JSON.stringify(hostEntry({ label: "odd" }))}},"groups":{}}`;

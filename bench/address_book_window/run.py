@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""The address book at size in the real window: `python3 bench/address_book_window/run.py`.
+
+For each size (`--hosts`, default 100,1000,5000,20000) a fresh profile is
+started once so its database exists, then filled with that many hosts in
+groups of 50 (sqlite3), and the program is started again on its Home view.
+Printed per size: from the page's start (its time origin) to the first host
+card on screen, and the longest stall of the page's thread seen by a probe
+that the driver installs as soon as it can reach the page (a zero-delay timer
+chain: the longest gap between two of its turns, so the longest task).
+
+Needs the program built (`--tolmo`, default build/release/tolmo).
+"""
+
+import argparse
+import os
+import sqlite3
+import sys
+import time
+import uuid
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+from tolmo_e2e import Desktop, WebDriver, finish_onboarding, wait_until  # noqa: E402
+
+HOSTS_PER_GROUP = 50
+
+# Installed as early as the driver reaches the page; answers once the first
+# card is on screen and the page has then been quiet (no gap over 100 ms) for
+# two seconds, or after 90 seconds.
+PROBE = """
+const done = arguments[arguments.length - 1];
+const started = performance.now();
+let last = started, longest = 0, longestAt = 0, firstCard = null, quietSince = started;
+const card = () => document.querySelector('.host-card');
+if (card()) firstCard = started;
+function turn() {
+  const now = performance.now();
+  const gap = now - last;
+  if (gap > longest) { longest = gap; longestAt = now; }
+  if (gap > 100) quietSince = now;
+  last = now;
+  if (firstCard === null && card()) firstCard = now;
+  if ((firstCard !== null && now - quietSince > 2000) || now - started > 90000) {
+    done({probe_at: started, first_card: firstCard, longest_task: longest, longest_at: longestAt,
+          cards: document.querySelectorAll('.host-card').length});
+    return;
+  }
+  setTimeout(turn, 0);
+}
+setTimeout(turn, 0);
+"""
+
+
+def switch_to_main(driver):
+    def found():
+        for handle, shown in driver.window_labels():
+            if shown == "main":
+                driver.switch_to(handle)
+                return True
+        return False
+    wait_until("the main window", found)
+
+
+def seed(db_path, hosts):
+    now = "2026-01-01T00:00:00.000Z"
+    with sqlite3.connect(db_path) as conn:
+        groups = (hosts + HOSTS_PER_GROUP - 1) // HOSTS_PER_GROUP
+        conn.executemany(
+            "INSERT INTO ssh_groups (label, parent_id, open, hidden, sync_id, created_at, updated_at) "
+            "VALUES (?, NULL, 0, 0, ?, ?, ?)",
+            [(f"group {g}", uuid.uuid4().hex, now, now) for g in range(groups)])
+        first_group = conn.execute("SELECT min(id) FROM ssh_groups").fetchone()[0]
+        conn.executemany(
+            "INSERT INTO ssh_hosts (label, hostname, port, username, auth_method, group_id, sync_id, "
+            "created_at, updated_at) VALUES (?, ?, 22, 'ops', 'agent', ?, ?, ?, ?)",
+            [(f"web {i}", f"web{i}.example.test", first_group + i // HOSTS_PER_GROUP, uuid.uuid4().hex, now, now)
+             for i in range(hosts)])
+
+
+def one_size(tolmo, hosts, artifacts):
+    desktop = Desktop(os.path.join(artifacts, str(hosts))).start()
+    try:
+        data = desktop.env["TOLMO_DATA_DIR"]
+        with open(os.path.join(data, "config.toml"), "w") as f:
+            f.write('[ui]\nstartup_view = "home"\n')
+        driver = WebDriver(desktop, tolmo)
+        switch_to_main(driver)
+        wait_until("the host list", lambda: driver.execute("return !!document.querySelector('.host-list-screen');"))
+        finish_onboarding(driver)
+        driver.quit()
+        seed(os.path.join(data, "tolmo.db"), hosts)
+        driver = WebDriver(desktop, tolmo)
+        try:
+            switch_to_main(driver)
+            driver._session("POST", "/timeouts", {"script": 120_000})
+            return driver._session("POST", "/execute/async", {"script": PROBE, "args": []}, timeout=150)
+        finally:
+            driver.quit()
+    finally:
+        desktop.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tolmo", default=os.path.join(ROOT, "build", "release", "tolmo"))
+    parser.add_argument("--hosts", default="100,1000,5000,20000")
+    parser.add_argument("--artifacts", default="/tmp/tolmo-address-book-window")
+    args = parser.parse_args()
+    print(f"load average {os.getloadavg()[0]:.1f}")
+    for hosts in (int(n) for n in args.hosts.split(",")):
+        started = time.monotonic()
+        r = one_size(args.tolmo, hosts, args.artifacts)
+        first = "none" if r["first_card"] is None else f"{r['first_card']:.0f} ms"
+        print(f"{hosts:>6} hosts: first card {first}, longest task {r['longest_task']:.0f} ms "
+              f"(at {r['longest_at']:.0f} ms; probe from {r['probe_at']:.0f} ms), {r['cards']} cards; "
+              f"{time.monotonic() - started:.0f} s in all", flush=True)
+
+
+if __name__ == "__main__":
+    main()
