@@ -39,8 +39,10 @@ std::shared_ptr<const tab::TabServices> tab_services(const std::shared_ptr<shell
   return services;
 }
 
-// The first reserve window waits for the first frame a page acknowledges, at most this long.
-constexpr guint kFirstReserveDeadlineSeconds = 5;
+// The first reserve window waits for the first frame a page acknowledges and
+// the main window's paint of it; only a start that never shows a frame
+// (no page, no first tab) has it built after this long instead.
+constexpr guint kFirstReserveDeadlineSeconds = 30;
 
 // Deferred to the main loop so the caller never waits and never re-enters
 // the window logic it is running.
@@ -52,6 +54,17 @@ void post_to_main(const window_pool::WindowContext* context) {
         return G_SOURCE_REMOVE;
       },
       const_cast<window_pool::WindowContext*>(context));
+}
+
+// From any thread, onto the main loop.
+void run_on_main(std::function<void()> work) {
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        delete static_cast<std::function<void()>*>(data);
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(work)));
 }
 
 void install_plugins(shell::App& app, std::vector<db::SqlMigration> migrations) {
@@ -101,7 +114,16 @@ int run(char** argv) {
   };
   services->context = window_pool::WindowContext{state.registry, state.counter, &windows, EXITING, &FOCUS_ORDER,
                                                  prespawn, [&services] { post_to_main<window_pool::spawn_reserve>(&services->context); }};
-  services->context.first_reserve = std::make_shared<window_pool::FirstReserve>(services->context.replenish);
+  // Built once the first window has drawn, at low priority: its web process and page never compete
+  // with the page the user waits for.
+  services->context.first_reserve = std::make_shared<window_pool::FirstReserve>([&windows, &services] {
+    run_on_main([&windows, &services] {
+      windows.after_next_paint("main", [&services] {
+        startup_mark("first reserve building");
+        window_pool::spawn_reserve(services->context);
+      });
+    });
+  });
   g_timeout_add_seconds(
       kFirstReserveDeadlineSeconds,
       [](gpointer reserve) -> gboolean {

@@ -3,17 +3,12 @@ double click, and a bracketed paste while the machine is busy. The real program 
 page under Xvfb, driven by xdotool as a user would, the clipboard read back with xclip."""
 
 import os
-import subprocess
 import unittest
 
 import app_test
 import page_shell_test
 from app_test import frame_text
-from tolmo_e2e import wait_until
-
-# Busy children that load the machine while a case runs; each is stopped when the case ends.
-BUSY_LOOP = "while :; do :; done"
-BUSY_CHILDREN = 3
+from tolmo_e2e import load_the_machine, wait_until
 
 
 class PageInputTest(unittest.TestCase):
@@ -30,10 +25,7 @@ class PageInputTest(unittest.TestCase):
     take_clipboard_elsewhere = app_test.AppTest.take_clipboard_elsewhere
     start = page_shell_test.PageShellTest.start
 
-    def load_the_machine(self):
-        for _ in range(BUSY_CHILDREN):
-            child = subprocess.Popen(["sh", "-c", BUSY_LOOP])
-            self.addCleanup(lambda c=child: (c.kill(), c.wait()))
+    load_the_machine = load_the_machine
 
     def fourth_row_starts_with(self, tab, text):
         frame = self.latest_frame(tab)
