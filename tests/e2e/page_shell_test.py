@@ -191,6 +191,21 @@ class PageShellTest(unittest.TestCase):
         self.assertLessEqual(left + width, screen_w)
         self.assertLessEqual(top + height, screen_h)
 
+    def watch_torn_off_window(self, shown_before, label, released_at):
+        """From the moment the torn-off window is mapped until its page has drawn, it shows no white;
+        answers when it drew (wall clock)."""
+        [torn] = wait_until("the torn-off window on screen",
+                            lambda: [w for w in self.desktop.visible_windows() if w not in shown_before] or None)
+        wait_until(f"{label}'s page", lambda: self.handles_with_label(label))
+        self.switch_to_label(label)
+        drawn_at = None
+        while drawn_at is None:
+            picture = self.desktop.picture("torn-off-while-busy.png", torn)
+            self.assertLess(white_share(picture), 0.5, f"{label} shows white before its page has drawn")
+            drawn_at = self.driver.execute("return window.__tolmoFrameStages().firstDrawAt;")
+            self.assertLess(time.time() - released_at, 60, f"{label} never drew")
+        return drawn_at / 1000
+
     def test_a_tab_torn_off_while_the_machine_is_busy_draws_soon_never_white_and_keeps_its_workspace_label(self):
         _, xid = self.start()
         self.wait_for_ready_reserve("window-1")
@@ -213,17 +228,7 @@ class PageShellTest(unittest.TestCase):
         self.drag(xid, pill, [{"x": pill["x"] + 20, "y": pill["y"] + 20}],
                   end_screen=(min(ox + width + 250, 1590), oy + 200))
         released_at = time.time()
-        [torn] = wait_until("the torn-off window on screen",
-                            lambda: [w for w in self.desktop.visible_windows() if w != xid] or None)
-        # From the moment it is mapped until its page has drawn, the window shows no white.
-        self.switch_to_label("window-1")
-        drawn_at = None
-        while drawn_at is None:
-            picture = self.desktop.picture("torn-off-while-busy.png", torn)
-            self.assertLess(white_share(picture), 0.5, "the torn-off window shows white before its page has drawn")
-            drawn_at = self.driver.execute("return window.__tolmoFrameStages().firstDrawAt;")
-            self.assertLess(time.time() - released_at, 60, "the torn-off window never drew")
-        torn_took = drawn_at / 1000 - released_at
+        torn_took = self.watch_torn_off_window({xid}, "window-1", released_at) - released_at
         print(f"under load: main showed a new shell's frame in {main_took * 1000:.0f} ms, "
               f"the torn-off window drew its tab {torn_took * 1000:.0f} ms after the release", flush=True)
         # As soon as the main window would show a frame: within its time plus a second for the window itself.
@@ -231,6 +236,35 @@ class PageShellTest(unittest.TestCase):
         self.assertEqual(self.window_tabs("window-1"), [restored])
         self.switch_to_label("window-1")
         self.assertEqual(wait_until("the moved tab's pill", lambda: self.pills() or None)[-1]["label"], "var/log")
+
+    def test_a_tab_torn_off_while_no_reserve_is_ready_opens_a_window_that_never_shows_white(self):
+        first_tab, xid = self.start()
+        # The main window's own start: from the launch to its first frame drawn.
+        drawn_at = wait_until("main's first draw", lambda: self.driver.execute(
+            "return window.__tolmoFrameStages().firstDrawAt;"))
+        main_start = drawn_at / 1000 - (time.time() - time.monotonic() + self.driver.launched_at)
+        self.wait_for_ready_reserve("window-1")
+        # The ready reserve is claimed elsewhere; the next one is still starting when the tab is torn off.
+        self.switch_to_label("main")
+        self.assertEqual(self.driver.invoke("open_new_window", {}), {"ok": None})
+        self.desktop.xdotool("windowactivate", "--sync", xid)
+        torn = self.new_tab_by_key(xid)
+        load_the_machine(self)
+        pill = self.pills()[-1]
+        ox, oy = self.window_origin(xid)
+        width = self.driver.execute("return window.innerWidth;")
+        shown_before = set(self.desktop.visible_windows())
+        self.drag(xid, pill, [{"x": pill["x"] + 20, "y": pill["y"] + 20}],
+                  end_screen=(min(ox + width + 250, 1590), oy + 200))
+        released_at = time.time()
+        label = wait_until("the torn-off window in use", lambda: next(
+            (t["label"] for t in self.driver.invoke("window_drag_targets", {"exclude": "main"})["ok"]
+             if t["label"] != "window-1"), None))
+        took = self.watch_torn_off_window(shown_before, label, released_at) - released_at
+        print(f"under load: main's own start took {main_start * 1000:.0f} ms, {label} drew the torn-off tab "
+              f"{took * 1000:.0f} ms after the release", flush=True)
+        self.assertLess(took, 2 * main_start + 1.0)
+        self.assertEqual(self.window_tabs(label), [torn])
 
     # The close guard.
 
