@@ -10,6 +10,7 @@
 #include "lib/startup.h"
 #include "lib/startup_timeline.h"
 #include "osc_notify/osc_scanner.h"
+#include "shell/after_page_drawn.h"
 #include "shell/app.h"
 #include "shell/automation_dispatcher.h"
 #include "shell/backend_dispatcher.h"
@@ -40,9 +41,12 @@ std::shared_ptr<const tab::TabServices> tab_services(const std::shared_ptr<shell
 }
 
 // The first reserve window waits for the first frame a page acknowledges and
-// the main window's paint of it; only a start that never shows a frame
+// for the main window's page to draw it; only a start that never shows a frame
 // (no page, no first tab) has it built after this long instead.
 constexpr guint kFirstReserveDeadlineSeconds = 30;
+// The page draws its first frame at the animation frame after acknowledging
+// it; a page that draws nothing (hidden, stalled) holds the reserve back no longer than this.
+constexpr guint kFirstDrawWaitMs = 3000;
 
 // Deferred to the main loop so the caller never waits and never re-enters
 // the window logic it is running.
@@ -54,17 +58,6 @@ void post_to_main(const window_pool::WindowContext* context) {
         return G_SOURCE_REMOVE;
       },
       const_cast<window_pool::WindowContext*>(context));
-}
-
-// From any thread, onto the main loop.
-void run_on_main(std::function<void()> work) {
-  g_idle_add(
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        delete static_cast<std::function<void()>*>(data);
-        return G_SOURCE_REMOVE;
-      },
-      new std::function<void()>(std::move(work)));
 }
 
 void install_plugins(shell::App& app, std::vector<db::SqlMigration> migrations) {
@@ -117,8 +110,9 @@ int run(char** argv) {
   // Built once the first window has drawn, at low priority: its web process and page never compete
   // with the page the user waits for.
   services->context.first_reserve = std::make_shared<window_pool::FirstReserve>([&windows, &services] {
-    run_on_main([&windows, &services] {
-      windows.after_next_paint("main", [&services] {
+    // Released from whichever thread saw the frame acknowledged; the wait starts on the main loop.
+    shell::run_when_idle([&windows, &services] {
+      windows.after_page_drawn("main", kFirstDrawWaitMs, [&services] {
         startup_mark("first reserve building");
         window_pool::spawn_reserve(services->context);
       });

@@ -1,6 +1,6 @@
 #include "shell/shell_window_system.h"
 
-#include "shell/after_paint.h"
+#include "shell/after_page_drawn.h"
 #include "shell/shell_window.h"
 
 #include <algorithm>
@@ -76,13 +76,13 @@ lib::Result<void> ShellWindowSystem::build(const window_pool::WindowBuild& build
   return {};
 }
 
-void ShellWindowSystem::after_next_paint(const std::string& label, std::function<void()> then) {
+void ShellWindowSystem::after_page_drawn(const std::string& label, guint at_most_ms, std::function<void()> then) {
   ShellWindow* w = app_.window(label);
   if (!w || w->destroyed()) {
     run_when_idle(std::move(then));
     return;
   }
-  shell::after_next_paint(GTK_WIDGET(w->view()), std::move(then));
+  shell::after_page_drawn(w->view(), at_most_ms, std::move(then));
 }
 
 bool ShellWindowSystem::exists(const std::string& label) {

@@ -30,8 +30,9 @@ class ShellWindowSystem final : public window_pool::WindowSystem, public window_
 
   std::vector<window_pool::WindowFrame> frames() override;
 
-  // Runs `then` at low priority once the window's page has painted again (at once when there is no such window).
-  void after_next_paint(const std::string& label, std::function<void()> then);
+  // Runs `then` at low priority once the window's page has drawn what it had pending, or after
+  // `at_most_ms` (at once when there is no such window).
+  void after_page_drawn(const std::string& label, guint at_most_ms, std::function<void()> then);
 
  private:
   template <class Act>
