@@ -21,17 +21,11 @@ WindowConfig config_for(const window_pool::WindowBuild& build) {
   return config;
 }
 
-// Until the page's first paint reaches the screen the view, and the window
-// around it before the view has anything to draw, show this instead of white.
-// A reserve gets it too: it may be shown as a torn-off window.
+// Until the page's first paint reaches the screen the view shows this
+// instead of white. A reserve gets it too: it may be shown as a torn-off window.
 void paint_page_background(ShellWindow& w) {
   const GdkRGBA colour{30 / 255.0, 30 / 255.0, 46 / 255.0, 1.0};
   webkit_web_view_set_background_color(w.view(), &colour);
-  GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css, "window { background-color: rgb(30, 30, 46); }", -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(w.gtk_window())), GTK_STYLE_PROVIDER(css),
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(css);
 }
 
 // The point names the inner rectangle's top-left corner, not the frame's:
