@@ -1,5 +1,5 @@
 """What a user feels of a terminal window, for Tolmo beside other terminals in
-one run on one Xvfb display (software GL), each at a 10 pt monospace font:
+one run on one Xvfb display (software GL), each at 10 pt DejaVu Sans Mono:
 
 - start-up: exec until the colour the shell's prompt prints is first on screen,
   and the memory (PSS) of the terminal's processes with that one idle tab;
@@ -39,6 +39,10 @@ PROMPT = "2b7fd4"  # the prompt's background
 MARK = "d41f7a"  # the painter's first block
 KEY_COLOURS = {"a": "11aa33", "b": "cc7711"}
 FONT_PT = 10
+# Named, not "monospace": Debian's fontconfig prefers Noto Sans Mono for "monospace" wherever
+# fonts-noto-mono is installed (the build needs it), a font with a taller line, so the same grid
+# would fill a larger window than the records' (made with DejaVu Sans Mono).
+FONT_FAMILY = "DejaVu Sans Mono"
 KEY_GRID = (120, 40)
 FRAME_GRID = (200, 50)
 FRAME_SECONDS = 5.0
@@ -196,7 +200,7 @@ class Kitty(Terminal):
     name = "kitty"
 
     def argv(self, grid):
-        return ["kitty", "--config", "NONE", "-o", "font_family=monospace", "-o", f"font_size={FONT_PT}",
+        return ["kitty", "--config", "NONE", "-o", f"font_family={FONT_FAMILY}", "-o", f"font_size={FONT_PT}",
                 "-o", f"initial_window_width={grid[0]}c", "-o", f"initial_window_height={grid[1]}c",
                 "-o", "remember_window_size=no", self.bench.shell]
 
@@ -205,7 +209,7 @@ class Alacritty(Terminal):
     name = "alacritty"
 
     def argv(self, grid):
-        return ["alacritty", "-o", "font.normal.family=\"monospace\"", "-o", f"font.size={FONT_PT}",
+        return ["alacritty", "-o", f"font.normal.family=\"{FONT_FAMILY}\"", "-o", f"font.size={FONT_PT}",
                 "-o", f"window.dimensions.columns={grid[0]}", "-o", f"window.dimensions.lines={grid[1]}",
                 "-e", self.bench.shell]
 
@@ -235,7 +239,7 @@ class Bench:
         self._write_shell()
         self._configure_tolmo()
         subprocess.run(["gsettings", "set", "org.gnome.desktop.interface", "monospace-font-name",
-                        f"Monospace {FONT_PT}"], env=self.desktop.env, check=True)
+                        f"{FONT_FAMILY} {FONT_PT}"], env=self.desktop.env, check=True)
 
     def stop(self):
         self.desktop.stop()
@@ -258,7 +262,7 @@ esac
     def _configure_tolmo(self):
         data = self.desktop.env["TOLMO_DATA_DIR"]
         with open(os.path.join(data, "config.toml"), "w") as f:
-            f.write(f'font_family = "monospace"\nfont_size = {FONT_PT * 96 / 72:.4f}\n'
+            f.write(f'font_family = "{FONT_FAMILY}"\nfont_size = {FONT_PT * 96 / 72:.4f}\n'
                     f'shell = "{self.shell}"\nlogin_shell = false\n')
 
     def dismiss_welcome(self):

@@ -12,6 +12,7 @@
 #include "lib/startup.h"
 #include "lib/startup_timeline.h"
 #include "osc_notify/osc_scanner.h"
+#include "shell/after_page_drawn.h"
 #include "shell/app.h"
 #include "shell/automation_dispatcher.h"
 #include "shell/backend_dispatcher.h"
@@ -42,8 +43,13 @@ std::shared_ptr<const tab::TabServices> tab_services(const std::shared_ptr<shell
   return services;
 }
 
-// The first reserve window waits for the first frame a page acknowledges, at most this long.
-constexpr guint kFirstReserveDeadlineSeconds = 5;
+// The first reserve window waits for the first frame a page acknowledges and
+// for the main window's page to draw it; only a start that never shows a frame
+// (no page, no first tab) has it built after this long instead.
+constexpr guint kFirstReserveDeadlineSeconds = 30;
+// The page draws its first frame at the animation frame after acknowledging
+// it; a page that draws nothing (hidden, stalled) holds the reserve back no longer than this.
+constexpr guint kFirstDrawWaitMs = 3000;
 
 // Deferred to the main loop so the caller never waits and never re-enters
 // the window logic it is running.
@@ -104,7 +110,17 @@ int run(char** argv) {
   };
   services->context = window_pool::WindowContext{state.registry, state.counter, &windows, EXITING, &FOCUS_ORDER,
                                                  prespawn, [&services] { post_to_main<window_pool::spawn_reserve>(&services->context); }};
-  services->context.first_reserve = std::make_shared<window_pool::FirstReserve>(services->context.replenish);
+  // Built once the first window has drawn, at low priority: its web process and page never compete
+  // with the page the user waits for.
+  services->context.first_reserve = std::make_shared<window_pool::FirstReserve>([&windows, &services] {
+    // Released from whichever thread saw the frame acknowledged; the wait starts on the main loop.
+    shell::run_when_idle([&windows, &services] {
+      windows.after_page_drawn("main", kFirstDrawWaitMs, [&services] {
+        startup_mark("first reserve building");
+        window_pool::spawn_reserve(services->context);
+      });
+    });
+  });
   g_timeout_add_seconds(
       kFirstReserveDeadlineSeconds,
       [](gpointer reserve) -> gboolean {

@@ -1,5 +1,6 @@
 #include "shell/shell_window_system.h"
 
+#include "shell/after_page_drawn.h"
 #include "shell/shell_window.h"
 
 #include <algorithm>
@@ -67,6 +68,15 @@ lib::Result<void> ShellWindowSystem::build(const window_pool::WindowBuild& build
   if (build.kind != window_pool::WindowBuildKind::Fallback) paint_page_background(*w);
   if (build.kind == window_pool::WindowBuildKind::TornOff) place_inner(*w, build.x, build.y);
   return {};
+}
+
+void ShellWindowSystem::after_page_drawn(const std::string& label, guint at_most_ms, std::function<void()> then) {
+  ShellWindow* w = app_.window(label);
+  if (!w || w->destroyed()) {
+    run_when_idle(std::move(then));
+    return;
+  }
+  shell::after_page_drawn(w->view(), at_most_ms, std::move(then));
 }
 
 bool ShellWindowSystem::exists(const std::string& label) {

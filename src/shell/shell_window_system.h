@@ -2,6 +2,8 @@
 // The window logic's view of the shell's windows: builds run-time windows
 // loading the page, acts on them by label and answers the drag queries.
 // Main thread only.
+#include <functional>
+
 #include "shell/app.h"
 #include "window_pool/window_queries.h"
 #include "window_pool/window_system.h"
@@ -27,6 +29,10 @@ class ShellWindowSystem final : public window_pool::WindowSystem, public window_
   void quit() override;
 
   std::vector<window_pool::WindowFrame> frames() override;
+
+  // Runs `then` at low priority once the window's page has drawn what it had pending, or after
+  // `at_most_ms` (at once when there is no such window).
+  void after_page_drawn(const std::string& label, guint at_most_ms, std::function<void()> then);
 
  private:
   template <class Act>

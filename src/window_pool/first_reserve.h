@@ -8,9 +8,10 @@
 namespace window_pool {
 
 // The first reserve window of a run is prepared only once a page has shown
-// its first frame (it has acknowledged one), or at a deadline should none
-// ever do: built at start-up beside the main window, the reserve's web
-// process and page compete with the page the user is waiting for.
+// its first frame (it has acknowledged one; the shell then waits for the
+// paint), or at a deadline should none ever do: built at start-up beside the
+// main window, the reserve's web process and page compete with the page the
+// user is waiting for.
 class FirstReserve {
  public:
   explicit FirstReserve(std::function<void()> replenish) : replenish_(std::move(replenish)) {}

@@ -3,6 +3,7 @@ blank windows, second start, window destruction and process exit. The real
 program with the real page, which calls bootstrap_window when it loads."""
 
 import os
+import re
 import stat
 import sqlite3
 import subprocess
@@ -441,6 +442,20 @@ class StartupLogTest(unittest.TestCase):
         self.assertIn("has wrong length", driver.invoke("get_vault_unlock")["err"])
         wait_until("the main window's first tab", lambda: (driver.invoke(
             "bootstrap_window", {"label": "main"}).get("ok") or {}).get("tabs"))
+
+    def test_the_first_reserve_is_built_only_after_the_main_window_has_drawn_its_first_frame(self):
+        self.desktop.env["TOLMO_STARTUP_TIMELINE"] = "1"
+        log = LogWatch(os.path.join(ARTIFACTS, "webdriver.log"), "[startup] first reserve building ")
+        driver = WebDriver(self.desktop, BINARY)
+        self.addCleanup(driver.quit)
+        driver.wait_for_page()
+        log.wait()
+        line = next(l for l in driver.log_text()[log.offset:].splitlines()
+                    if l.startswith("[startup] first reserve building "))
+        built_at = float(re.search(r"\(wall ([0-9.]+)\)", line).group(1))
+        drawn_at = driver.execute("return window.__tolmoFrameStages().firstDrawAt;")
+        self.assertIsNotNone(drawn_at, "a reserve was prepared before the main window drew anything")
+        self.assertLess(drawn_at, built_at)
 
     def test_no_database_logs_nothing_about_reconciliation(self):
         self.assertNotIn("[db-compat]", self.start_and_read_log())

@@ -5,18 +5,13 @@ page under Xvfb, driven by xdotool as a user would, the clipboard read back with
 
 import os
 import sqlite3
-import subprocess
 import unittest
 
 import app_test
 import page_shell_test
 import ssh_page_test
 from app_test import frame_text
-from tolmo_e2e import click_menu_item, wait_until
-
-# Busy children that load the machine while a case runs; each is stopped when the case ends.
-BUSY_LOOP = "while :; do :; done"
-BUSY_CHILDREN = 3
+from tolmo_e2e import click_menu_item, load_the_machine, wait_until
 
 
 class PageInputTest(unittest.TestCase):
@@ -39,10 +34,7 @@ class PageInputTest(unittest.TestCase):
     tab_ids = app_test.AppTest.tab_ids
     connect_from_palette_without_tab = ssh_page_test.SshPageTest.connect_from_palette_without_tab
 
-    def load_the_machine(self, children=BUSY_CHILDREN):
-        for _ in range(children):
-            child = subprocess.Popen(["sh", "-c", BUSY_LOOP])
-            self.addCleanup(lambda c=child: (c.kill(), c.wait()))
+    load_the_machine = load_the_machine
 
     def run_cat(self, tab):
         self.run_in_tab(tab, "cat -v")

@@ -11,7 +11,16 @@ import time
 import unittest
 
 import app_test
-from tolmo_e2e import RECORD_EVENTS, click_menu_item, wait_until
+from tolmo_e2e import RECORD_EVENTS, click_menu_item, load_the_machine, wait_until
+
+ONE_SHELL = {"v": 1, "root": {"kind": "leaf", "origin": {"kind": "terminal", "title": "Terminal"}}}
+
+
+def white_share(picture):
+    """The share of near-white pixels (what a window shows before its page paints), sampled every 8 pixels."""
+    points = [(x, y) for y in range(0, picture.height, 8) for x in range(0, picture.width, 8)]
+    return sum(1 for x, y in points if min(picture.pixel(x, y)) > 230) / len(points)
+
 
 TAB_PILLS = (
     "return [...document.querySelectorAll('.tab-strip .workspace-tab')]"
@@ -32,6 +41,7 @@ class PageShellTest(unittest.TestCase):
     frame_shows = app_test.AppTest.frame_shows
     run_in_tab = app_test.AppTest.run_in_tab
     tab_ids = app_test.AppTest.tab_ids
+    latest_frame = app_test.AppTest.latest_frame
     focus_main_terminal = app_test.AppTest.focus_main_terminal
 
     def setUp(self):
@@ -185,6 +195,81 @@ class PageShellTest(unittest.TestCase):
         self.assertLessEqual(left + width, screen_w)
         self.assertLessEqual(top + height, screen_h)
 
+    def watch_torn_off_window(self, shown_before, label, released_at):
+        """From the moment the torn-off window is mapped until its page has drawn, it shows no white;
+        answers when it drew (wall clock)."""
+        [torn] = wait_until("the torn-off window on screen",
+                            lambda: [w for w in self.desktop.visible_windows() if w not in shown_before] or None)
+        wait_until(f"{label}'s page", lambda: self.handles_with_label(label))
+        self.switch_to_label(label)
+        drawn_at = None
+        while drawn_at is None:
+            picture = self.desktop.picture("torn-off-while-busy.png", torn)
+            self.assertLess(white_share(picture), 0.5, f"{label} shows white before its page has drawn")
+            drawn_at = self.driver.execute("return window.__tolmoFrameStages().firstDrawAt;")
+            self.assertLess(time.time() - released_at, 60, f"{label} never drew")
+        return drawn_at / 1000
+
+    def test_a_tab_torn_off_while_the_machine_is_busy_draws_soon_never_white_and_keeps_its_workspace_label(self):
+        _, xid = self.start()
+        self.wait_for_ready_reserve("window-1")
+        self.switch_to_label("main")
+        self.insert_saved_workspace("var/log", ONE_SHELL)
+        load_the_machine(self)
+        # The main window's own time under the same load: a saved workspace opened until its shell's
+        # first frame is in the page.
+        before = set(self.tab_ids())
+        opened_at = time.time()
+        self.open_plus_menu_entry(xid, "var/log")
+        [restored] = wait_until("the restored shell", lambda: list(set(self.tab_ids()) - before) or None)
+        wait_until("the restored shell's first frame in main", lambda: self.latest_frame(restored))
+        main_took = time.time() - opened_at
+        wait_until("the restored tab under its saved label", lambda: self.pills()[-1]["label"] == "var/log")
+
+        pill = self.pills()[-1]
+        ox, oy = self.window_origin(xid)
+        width = self.driver.execute("return window.innerWidth;")
+        self.drag(xid, pill, [{"x": pill["x"] + 20, "y": pill["y"] + 20}],
+                  end_screen=(min(ox + width + 250, 1590), oy + 200))
+        released_at = time.time()
+        torn_took = self.watch_torn_off_window({xid}, "window-1", released_at) - released_at
+        print(f"under load: main showed a new shell's frame in {main_took * 1000:.0f} ms, "
+              f"the torn-off window drew its tab {torn_took * 1000:.0f} ms after the release", flush=True)
+        # As soon as the main window would show a frame: within its time plus a second for the window itself.
+        self.assertLess(torn_took, 2 * main_took + 1.0)
+        self.assertEqual(self.window_tabs("window-1"), [restored])
+        self.switch_to_label("window-1")
+        self.assertEqual(wait_until("the moved tab's pill", lambda: self.pills() or None)[-1]["label"], "var/log")
+
+    def test_a_tab_torn_off_while_no_reserve_is_ready_opens_a_window_that_never_shows_white(self):
+        first_tab, xid = self.start()
+        # The main window's own start: from the launch to its first frame drawn.
+        drawn_at = wait_until("main's first draw", lambda: self.driver.execute(
+            "return window.__tolmoFrameStages().firstDrawAt;"))
+        main_start = drawn_at / 1000 - (time.time() - time.monotonic() + self.driver.launched_at)
+        self.wait_for_ready_reserve("window-1")
+        # The ready reserve is claimed elsewhere; the next one is still starting when the tab is torn off.
+        self.switch_to_label("main")
+        self.assertEqual(self.driver.invoke("open_new_window", {}), {"ok": None})
+        self.desktop.xdotool("windowactivate", "--sync", xid)
+        torn = self.new_tab_by_key(xid)
+        load_the_machine(self)
+        pill = self.pills()[-1]
+        ox, oy = self.window_origin(xid)
+        width = self.driver.execute("return window.innerWidth;")
+        shown_before = set(self.desktop.visible_windows())
+        self.drag(xid, pill, [{"x": pill["x"] + 20, "y": pill["y"] + 20}],
+                  end_screen=(min(ox + width + 250, 1590), oy + 200))
+        released_at = time.time()
+        label = wait_until("the torn-off window in use", lambda: next(
+            (t["label"] for t in self.driver.invoke("window_drag_targets", {"exclude": "main"})["ok"]
+             if t["label"] != "window-1"), None))
+        took = self.watch_torn_off_window(shown_before, label, released_at) - released_at
+        print(f"under load: main's own start took {main_start * 1000:.0f} ms, {label} drew the torn-off tab "
+              f"{took * 1000:.0f} ms after the release", flush=True)
+        self.assertLess(took, 2 * main_start + 1.0)
+        self.assertEqual(self.window_tabs(label), [torn])
+
     # The close guard.
 
     def test_closing_a_tab_with_a_running_program_asks_first(self):
@@ -243,6 +328,13 @@ class PageShellTest(unittest.TestCase):
         self.desktop.key("Return")
         wait_until("the dialog to close", lambda: self.driver.centre(".save-workspace input") is None)
 
+    def insert_saved_workspace(self, label, tree):
+        db = sqlite3.connect(os.path.join(self.data_dir, "tolmo.db"))
+        db.execute("INSERT INTO saved_workspaces (label, tree_json, created_at, updated_at) VALUES (?, ?, ?, ?)",
+                   (label, json.dumps(tree), "2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"))
+        db.commit()
+        db.close()
+
     def open_plus_menu_entry(self, xid, label):
         self.desktop.click_at(xid, self.driver.wait_centre("the plus button", ".plus-button"), button="3")
         entry = wait_until(f"the saved workspace {label}", lambda: self.driver.execute(
@@ -286,11 +378,7 @@ class PageShellTest(unittest.TestCase):
         tree = {"v": 1, "root": {"kind": "split", "dir": "h", "ratio": 1.5,
                                  "a": {"kind": "leaf", "origin": {"kind": "terminal", "title": "Terminal"}},
                                  "b": {"kind": "leaf", "origin": {"kind": "terminal", "title": "Terminal"}}}}
-        db = sqlite3.connect(os.path.join(self.data_dir, "tolmo.db"))
-        db.execute("INSERT INTO saved_workspaces (label, tree_json, created_at, updated_at) VALUES (?, ?, ?, ?)",
-                   ("broken", json.dumps(tree), "2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"))
-        db.commit()
-        db.close()
+        self.insert_saved_workspace("broken", tree)
         pills_before = len(self.pills())
         self.open_plus_menu_entry(xid, "broken")
         toast = wait_until("the toast", lambda: self.driver.execute(

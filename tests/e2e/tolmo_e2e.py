@@ -157,6 +157,18 @@ def free_port():
         return s.getsockname()[1]
 
 
+# Busy children that load the machine while a case runs; each is stopped when the case ends.
+BUSY_LOOP = "while :; do :; done"
+BUSY_CHILDREN = 3
+
+
+def load_the_machine(test):
+    """Starts the busy children for a unittest case; its clean-up stops them."""
+    for _ in range(BUSY_CHILDREN):
+        child = subprocess.Popen(["sh", "-c", BUSY_LOOP])
+        test.addCleanup(lambda c=child: (c.kill(), c.wait()))
+
+
 class Desktop:
     """Xvfb + openbox + a private D-Bus session, with temporary folders."""
 

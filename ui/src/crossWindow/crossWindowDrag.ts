@@ -190,6 +190,7 @@ function wholeTabSource(tabId: number): MoveSource | null {
   if (!ws || !entry) return null;
   const tree = toMovedNode(ws.root, ws.focusedTabId);
   const whole: WholeTab = { title: entry.title };
+  if (entry.name !== undefined) whole.name = entry.name;
   if (entry.hostLabel !== undefined) whole.hostLabel = entry.hostLabel;
   if (entry.hostId !== undefined) whole.hostId = entry.hostId;
   if (entry.disableSftp !== undefined) whole.disableSftp = entry.disableSftp;
@@ -346,7 +347,8 @@ export function onTabsAttached(event: TabsAttachedEvent): void {
   const focus = { id: -1 };
   const root = fromMovedNode(payload.tree, tabInfoOrigin(infos), focus);
   const title = payload.whole?.title ?? (root.kind === "leaf" ? root.origin.title : "Terminal");
-  const tab = tabs.openLayoutTab(title, root, focus.id, hostFieldsOf(payload, infos));
+  const name = typeof payload.whole?.name === "string" && payload.whole.name !== "" ? payload.whole.name : undefined;
+  const tab = tabs.openLayoutTab(title, root, focus.id, hostFieldsOf(payload, infos), name);
   applyDrop(tab, target);
   terminalHost().relayout(tabs.tabStoreView.activeId.value);
 }

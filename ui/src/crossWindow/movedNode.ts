@@ -14,6 +14,8 @@ export type MovedNode =
 
 export interface WholeTab {
   title: string;
+  /** The name the user gave the tab (a saved workspace's label), kept in the window it moves to. */
+  name?: string;
   hostLabel?: string;
   hostId?: number;
   disableSftp?: boolean;

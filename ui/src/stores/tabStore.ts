@@ -137,8 +137,9 @@ function seedWorkspace(entry: TabEntry, leaf: LayoutLeaf): void {
   setWorkspace(entry.id, { root, focusedTabId: leaf.tabId });
 }
 
-function appendTab(title: string, host: HostFields = {}): TabEntry {
+function appendTab(title: string, host: HostFields = {}, name?: string): TabEntry {
   const entry: TabEntry = { id: newTabId(), kind: "workspace", title, ...host };
+  if (name !== undefined) entry.name = name;
   tabs.value = [...tabs.value, entry];
   return entry;
 }
@@ -189,8 +190,15 @@ export function openPanelTab(desc: PanelDescriptor, title?: string): number {
   return createSeededTab(leaf.origin.title, {}, () => leaf);
 }
 
-export function openLayoutTab(title: string, root: LayoutNode, focusedPaneId: number, host: HostFields = {}): number {
-  const entry = appendTab(title, host);
+/** A moved-in or restored layout; a name the user gave it stands in for its panes' default titles. */
+export function openLayoutTab(
+  title: string,
+  root: LayoutNode,
+  focusedPaneId: number,
+  host: HostFields = {},
+  name?: string,
+): number {
+  const entry = appendTab(title, host, name);
   setWorkspace(entry.id, { root, focusedTabId: focusedPaneId });
   activeId.value = entry.id;
   return entry.id;
@@ -198,9 +206,7 @@ export function openLayoutTab(title: string, root: LayoutNode, focusedPaneId: nu
 
 /** A layout opened under a name the user chose: the tab keeps it until a program sets a title. */
 export function openNamedLayoutTab(name: string, root: LayoutNode, focusedPaneId: number): number {
-  const id = openLayoutTab(name, root, focusedPaneId);
-  workspaceEntry(id)!.name = name;
-  return id;
+  return openLayoutTab(name, root, focusedPaneId, {}, name);
 }
 
 export function adoptTabs(list: TabInfo[]): void {

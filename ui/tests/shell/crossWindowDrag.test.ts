@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeShell, flush } from "../support/fakeShell";
+import { makeFrame } from "../support/frames";
 
 type Drag = typeof import("../../src/crossWindow/crossWindowDrag");
 type Store = typeof import("../../src/stores/tabStore");
@@ -197,6 +198,31 @@ describe("receiving tabs", () => {
     await flush();
     expect(store.tabStoreView.terminals.value.map((t) => t.title)).toEqual(["Terminal 5"]);
     expect(store.tabOfPane(5)).toBe(store.tabStoreView.activeId.value);
+  });
+
+  it("carries the name a user gave the tab into the window it moves to", async () => {
+    const leaf = tree.newLeaf(101, { kind: "terminal", title: "Terminal" });
+    const named = store.openNamedLayoutTab("var/log", leaf, 101);
+    await drag.beginCrossWindowDrag("var/log");
+    await drag.moveTabOut(named, 1100, 150);
+    const payload = (fake.callsOf("attach_tabs")[0].args as { args: { payload: { whole: unknown } } }).args.payload;
+    expect(payload.whole).toEqual({ title: "var/log", name: "var/log" });
+
+    // The receiving window: frames without a title leave the name, a program's title replaces it.
+    vi.resetModules();
+    (await import("../../src/shell")).setShell(fake.asShell());
+    const receiver = await import("../../src/crossWindow/crossWindowDrag");
+    const receiverStore = await import("../../src/stores/tabStore");
+    await receiver.listenCrossWindowDrag(() => {});
+    fake.emit("window:tabs_attached", {
+      tabs: [{ id: 101, title: "", kind: "terminal", host_id: null, host_label: null, disable_sftp: null, disable_ssh: null }],
+      payload,
+    });
+    await flush();
+    receiverStore.storeFrame(makeFrame({ tab_id: 101 }));
+    expect(receiverStore.tabStoreView.active.value!.title).toBe("var/log");
+    receiverStore.storeFrame(makeFrame({ tab_id: 101, title: "htop" }));
+    expect(receiverStore.tabStoreView.active.value!.title).toBe("htop");
   });
 
   it("takes the whole tab's title and host fields", async () => {

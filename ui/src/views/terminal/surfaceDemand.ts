@@ -1,9 +1,9 @@
 // The terminal surface (the canvas's drawing context with its shaders and
 // glyph atlas) is built once the window needs it: at once in the main
-// window, in any other window once it shows tabs. A reserve window's page
-// boots hidden and may wait long to be claimed; until then it holds no
-// drawing context or atlas, and its boot takes that much less of the CPU
-// the first window is using.
+// window, in any other window once its page knows its role. A reserve's page
+// builds it then too, so that the window draws its first frame as soon as it
+// is claimed; the backend prepares the reserve only after the first window
+// has drawn, so that work never competes with the start.
 
 let wanted = false;
 let pending: (() => void) | null = null;
