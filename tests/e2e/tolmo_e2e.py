@@ -162,9 +162,9 @@ BUSY_LOOP = "while :; do :; done"
 BUSY_CHILDREN = 3
 
 
-def load_the_machine(test):
-    """Starts the busy children for a unittest case; its clean-up stops them."""
-    for _ in range(BUSY_CHILDREN):
+def load_the_machine(test, children=BUSY_CHILDREN):
+    """Starts busy children for a unittest case; its clean-up stops them."""
+    for _ in range(children):
         child = subprocess.Popen(["sh", "-c", BUSY_LOOP])
         test.addCleanup(lambda c=child: (c.kill(), c.wait()))
 
