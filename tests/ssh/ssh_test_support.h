@@ -107,7 +107,7 @@ inline ChannelOpened open_now(PooledConnection& conn, std::uint64_t generation, 
   conn.open_channel(generation, std::move(request), [promise](ChannelOpened opened) {
     promise->set_value(std::move(opened));
   });
-  if (future.wait_for(30s) != std::future_status::ready) return {nullptr, "no answer", false};
+  if (future.wait_for(lib::testing::kProgressWait) != std::future_status::ready) return {nullptr, "no answer", false, std::nullopt};
   return future.get();
 }
 
