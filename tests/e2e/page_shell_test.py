@@ -101,7 +101,9 @@ class PageShellTest(unittest.TestCase):
     # Acting as a user.
 
     def drag(self, xid, start, stops, end_screen=None):
-        """Presses at a client point, moves through client points (or a final screen point), releases."""
+        """Presses at a client point, moves through client points (or a final screen point), releases.
+        The pauses pace the gesture as a hand moves, so the page sees each step as a motion of its
+        own; they wait for nothing, and the callers wait for the drag's outcome."""
         self.desktop.press_at(xid, start)
         for stop in stops:
             self.desktop.move_to(xid, stop)
