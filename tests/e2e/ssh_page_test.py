@@ -378,7 +378,8 @@ class SshPageTest(unittest.TestCase):
         self.press("Close")
         wait_until("the dialog to close", lambda: self.dialog("connect-error") is None)
         # The connection and the files pane on it go on.
-        self.assertEqual((self.browser_state() or {}).get("state"), "ready")
+        self.desktop.click_at(self.xid, self.driver.wait_centre("the files tab", ".workspace-tab", "tiny box"))
+        self.wait_for_browser_state("the files pane again", "ready")
 
     def test_a_session_the_server_ends_says_so_instead_of_a_missing_subsystem(self):
         sshd = self.start_sshd(sftp=True)

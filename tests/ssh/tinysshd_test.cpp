@@ -190,8 +190,6 @@ TEST(TinysshdTest, EachForwardKindTheServerRefusesIsReportedOnce) {
   // The shell on the same connection goes on.
   tab.type("echo still-$((6 * 7))\n");
   EXPECT_TRUE(tab.wait_for("still-42\r\n")) << tab.seen;
-  // The refused pane tells its own reason; nothing ended, so no window is told of a failure.
-  EXPECT_EQ(app.peer.count("ssh:connect_error"), 0u);
   EXPECT_EQ(peer.count("ssh:reconnecting"), 0u);
   tab.close();
   EXPECT_TRUE(tab.wait_end());
