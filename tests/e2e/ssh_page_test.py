@@ -343,12 +343,15 @@ class SshPageTest(unittest.TestCase):
         self.connect_from_palette_without_tab(label, "Files only")
         self.wait_for_browser_state("the remote start folder", "ready")
 
-    def test_a_files_pane_beside_the_shell_of_a_one_session_server_says_what_it_refused(self):
+    def add_one_session_host(self, label):
         server = Tinysshd()
         self.addCleanup(server.stop)
         self.start()
-        self.add_host("tiny box", server, key_id=self.add_key(server), fingerprint=server.host_fingerprint(),
+        self.add_host(label, server, key_id=self.add_key(server), fingerprint=server.host_fingerprint(),
                       username=Tinysshd.USER)
+
+    def test_a_files_pane_beside_the_shell_of_a_one_session_server_says_what_it_refused(self):
+        self.add_one_session_host("tiny box")
         tab = self.connect_from_palette("tiny box")
         self.wait_for_prompt_after(tab, "connected.")
         self.connect_from_palette_without_tab("tiny box", "Files only")
@@ -360,11 +363,7 @@ class SshPageTest(unittest.TestCase):
         self.echo_works(tab, "still")
 
     def test_a_shell_beside_the_files_pane_of_a_one_session_server_says_what_it_refused(self):
-        server = Tinysshd()
-        self.addCleanup(server.stop)
-        self.start()
-        self.add_host("tiny box", server, key_id=self.add_key(server), fingerprint=server.host_fingerprint(),
-                      username=Tinysshd.USER)
+        self.add_one_session_host("tiny box")
         self.connect_from_palette_without_tab("tiny box", "Files only")
         self.wait_for_browser_state("the files pane", "ready")
         tabs_before = set(self.tab_ids())
