@@ -73,6 +73,10 @@ class PooledConnection {
   // The session of `generation` is gone; a stale generation changes nothing.
   void mark_lost(std::uint64_t generation);
   void open_channel(std::uint64_t generation, ChannelRequest request, Opened done);
+  // Tells every window, as a failed connect of this host, that the server
+  // turned down a channel of a live session (`display_text` names what it
+  // refused); the connection itself goes on.
+  void report_channel_error(const std::string& display_text) const;
   // Ends the connection: pending callers get "connection closed", a
   // connect in progress is abandoned (with its host-key question), the
   // session is disconnected. Never waits.
@@ -88,8 +92,10 @@ class PooledConnection {
  private:
   std::int64_t host_id_;
   std::string host_label_;
+  std::string hostname_;
   std::string host_address_;
   std::shared_ptr<Clock> clock_;
+  std::shared_ptr<tab::EventEmitter> emitter_;
   std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<ConnectionActor> actor_;
 };

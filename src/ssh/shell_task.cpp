@@ -109,8 +109,11 @@ class ShellTask {
       first_attempt_ = false;
       if (opened && !opened->lost) {
         // The server turned this one channel down on a live session: only
-        // this tab ends; the connection and its other users go on.
-        say(shell_lines::error(lib::to_string(lib::AppError::Ssh{opened->error})));
+        // this tab ends; the connection and its other users go on. The tab
+        // leaves the window at its end, so the window is told the reason too.
+        const std::string display = lib::to_string(lib::AppError::Ssh{opened->error});
+        say(shell_lines::error(display));
+        s_.conn->report_channel_error(display);
         return false;
       }
       s_.conn->mark_lost(generation_);

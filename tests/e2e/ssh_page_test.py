@@ -343,12 +343,15 @@ class SshPageTest(unittest.TestCase):
         self.connect_from_palette_without_tab(label, "Files only")
         self.wait_for_browser_state("the remote start folder", "ready")
 
-    def test_a_files_pane_beside_the_shell_of_a_one_session_server_says_what_it_refused(self):
+    def add_one_session_host(self, label):
         server = Tinysshd()
         self.addCleanup(server.stop)
         self.start()
-        self.add_host("tiny box", server, key_id=self.add_key(server), fingerprint=server.host_fingerprint(),
+        self.add_host(label, server, key_id=self.add_key(server), fingerprint=server.host_fingerprint(),
                       username=Tinysshd.USER)
+
+    def test_a_files_pane_beside_the_shell_of_a_one_session_server_says_what_it_refused(self):
+        self.add_one_session_host("tiny box")
         tab = self.connect_from_palette("tiny box")
         self.wait_for_prompt_after(tab, "connected.")
         self.connect_from_palette_without_tab("tiny box", "Files only")
@@ -358,6 +361,24 @@ class SshPageTest(unittest.TestCase):
         self.assertIn("the server refused a second session on this connection", shown["text"])
         self.assertNotIn("doesn't offer the SFTP subsystem", shown["text"])
         self.echo_works(tab, "still")
+
+    def test_a_shell_beside_the_files_pane_of_a_one_session_server_says_what_it_refused(self):
+        self.add_one_session_host("tiny box")
+        self.connect_from_palette_without_tab("tiny box", "Files only")
+        self.wait_for_browser_state("the files pane", "ready")
+        tabs_before = set(self.tab_ids())
+        self.connect_from_palette_without_tab("tiny box")
+        shown = wait_until("the refused shell's reason", lambda: self.dialog("connect-error"))
+        self.desktop.screenshot("one-session-shell-refused.png", self.xid)
+        self.assertEqual(shown["title"], "SSH session error")
+        self.assertIn("The session with tiny box (127.0.0.1) could not be opened.", shown["text"])
+        self.assertIn("channel open: the server refused a second session on this connection", shown["text"])
+        wait_until("the refused shell's tab to go", lambda: set(self.tab_ids()) == tabs_before)
+        self.press("Close")
+        wait_until("the dialog to close", lambda: self.dialog("connect-error") is None)
+        # The connection and the files pane on it go on.
+        self.desktop.click_at(self.xid, self.driver.wait_centre("the files tab", ".workspace-tab", "tiny box"))
+        self.wait_for_browser_state("the files pane again", "ready")
 
     def test_a_session_the_server_ends_says_so_instead_of_a_missing_subsystem(self):
         sshd = self.start_sshd(sftp=True)

@@ -49,6 +49,14 @@ TEST(TinysshdTest, AShellTabBesideTheSftpPaneIsToldTheServerRefusedASecondSessio
             std::string::npos)
       << tab.seen;
   EXPECT_EQ(tab.occurrences(shell_lines::connected()), 0u) << tab.seen;
+  // The tab leaves the window at its end; the window hears the reason before that.
+  const auto told = app.peer.emitter->wait_for([](const RecordedEvent& e) { return e.name == "ssh:connect_error"; }, 0s);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->payload["kind"], "channel");
+  EXPECT_EQ(told->payload["host_id"], config.host_id);
+  EXPECT_NE(told->payload.value("message", "").find(std::string("channel open: ") + SECOND_SESSION), std::string::npos)
+      << told->payload;
+  EXPECT_EQ(app.peer.count("ssh:connect_error"), 1u);
   // The pane that holds the session is unharmed.
   const commands::Reply listed = list_home(app, consumer, server);
   EXPECT_TRUE(listed.ok) << listed.json;
@@ -76,6 +84,8 @@ TEST(TinysshdTest, AnSftpPaneBesideAShellTabSaysTheServerRefusedIt) {
 
   tab.type("echo still-$((6 * 7))\n");
   EXPECT_TRUE(tab.wait_for("still-42\r\n")) << tab.seen;
+  // The refused pane tells its own reason; nothing ended, so no window is told of a failure.
+  EXPECT_EQ(app.peer.count("ssh:connect_error"), 0u);
   app.pool->release_sftp(*app.consumers, consumer);
   tab.close();
   EXPECT_TRUE(tab.wait_end());

@@ -12,7 +12,7 @@ import type {
   SshConnectedEvent,
 } from "../backend/wireTypes";
 import { layoutVersion } from "../layout/workspaceRegistry";
-import { isHostInUse, tabStoreView } from "../stores/tabStore";
+import { isHostInUse, sshPanesOfHost, tabStoreView } from "../stores/tabStore";
 
 /** Pending first-seen key questions, one per host, in arrival order. */
 const questions = shallowRef<HostKeyFirstConnectEvent[]>([]);
@@ -76,7 +76,21 @@ export function onHostConnected(event: SshConnectedEvent): void {
   dropQuestion(event.host_id);
 }
 
+/**
+ * The server turned down one shell channel of a connection that stays up: the tab it
+ * was for ends, the connection and its other panes go on.
+ */
+export function isRefusedChannel(event: SshConnectErrorEvent): boolean {
+  return event.kind === "channel";
+}
+
 export function onConnectError(event: SshConnectErrorEvent): void {
+  if (isRefusedChannel(event)) {
+    // Only a window with a shell of that host opened the tab that ended; its pane is
+    // still there, as the backend tells the reason before it ends the tab.
+    if (sshPanesOfHost(event.host_id).length > 0) connectError.value = event;
+    return;
+  }
   dropQuestion(event.host_id);
   if (!usesHost(event.host_id)) return;
   // The refused changed key is already explained by its own warning.

@@ -1,13 +1,14 @@
 // The window's reactions to the SSH events that open the connect flow's dialogs
 // ("ssh:connected", which also ends a host's question, is the shell's). A refused
 // key and a failed connect are also counted, so files panels waiting on that
-// connection stop waiting.
+// connection stop waiting; a shell the server refused on a live connection is
+// not counted, as the connection and its panels go on.
 
 import * as backend from "../backend/commandClient";
 import type { Unlisten } from "../shell";
 import { noteHostConnectFailedForGood } from "./failedConnects";
 import { noteHostConnectFailed } from "./hostConnectFailures";
-import { onConnectError, onHostKeyFirstConnect, onHostKeyMismatch } from "./sshDialogState";
+import { isRefusedChannel, onConnectError, onHostKeyFirstConnect, onHostKeyMismatch } from "./sshDialogState";
 
 export async function subscribeSshDialogEvents(): Promise<Unlisten[]> {
   return [
@@ -17,8 +18,10 @@ export async function subscribeSshDialogEvents(): Promise<Unlisten[]> {
       onHostKeyMismatch(event);
     }),
     await backend.onSshConnectError((event) => {
-      noteHostConnectFailed(event.host_id);
-      noteHostConnectFailedForGood(event.host_id);
+      if (!isRefusedChannel(event)) {
+        noteHostConnectFailed(event.host_id);
+        noteHostConnectFailedForGood(event.host_id);
+      }
       onConnectError(event);
     }),
   ];

@@ -279,6 +279,49 @@ describe("connection errors and changed keys", () => {
     expect((await book.getHost(a))!.host_fp_sha256).toBe("SHA256:old");
   });
 
+  const refusedShell = (host_id: number) => ({
+    ...error(host_id, "channel"),
+    message:
+      "ssh error: channel open: the server refused a second session on this connection (only one 'session' channel allowed)",
+  });
+
+  it.each([
+    ["with a shell of the host", true, true],
+    ["with only a files tab of the host", false, false],
+  ])("a shell the server refused on a live connection, in a window %s, is told after its pane went: %s", async (_, withShell, told) => {
+    const a = await saveHost("alpha");
+    const files = store.openSftpTab(a, "alpha");
+    if (withShell) await openShellOf(a, "alpha");
+    const [shell] = store.sshPanesOfHost(a);
+    await mountDialogs();
+    await (await import("../../src/ssh/subscribeSshEvents")).subscribeSshDialogEvents();
+    const app = await import("../../src/app/appController");
+    // The backend's order: the reason, then the end of the refused tab.
+    fake.emit("ssh:connect_error", refusedShell(a));
+    if (shell !== undefined) app.onTerminalExit({ tab_id: shell, status: 0 });
+    await flush();
+    expect(store.tabStoreView.terminals.value.map((t) => t.id)).toEqual([files]);
+    const shown = dialog("connect-error") ? document.body.textContent : null;
+    if (told) {
+      expect(shown).toContain("SSH session error");
+      expect(shown).toContain("The session with alpha (alpha.example) could not be opened.");
+      expect(shown).toContain("the server refused a second session on this connection");
+    } else {
+      expect(shown).toBeNull();
+    }
+    // The connection stays up: the host's files panels do not count it as failed.
+    expect((await import("../../src/ssh/hostConnectFailures")).hostConnectFailures(a)).toBe(0);
+  });
+
+  it("a failed connect still counts against the host's files panels", async () => {
+    const a = await saveHost("alpha");
+    store.openSftpTab(a, "alpha");
+    await (await import("../../src/ssh/subscribeSshEvents")).subscribeSshDialogEvents();
+    fake.emit("ssh:connect_error", error(a, "connect"));
+    await flush();
+    expect((await import("../../src/ssh/hostConnectFailures")).hostConnectFailures(a)).toBe(1);
+  });
+
   it.each([
     ["auth", "Authentication failed", "alpha (alpha.example) rejected the credentials.", true],
     ["connect", "Could not reach host", "Could not connect to alpha (alpha.example).", true],
