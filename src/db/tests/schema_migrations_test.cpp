@@ -10,9 +10,10 @@
 
 namespace {
 
-// The migrations folder of this source tree.
+// The migrations folder of this source tree, named by the build (a compiler
+// cache may hand __FILE__ over as a relative path).
 std::filesystem::path migrations_dir() {
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "migrations";
+  return std::filesystem::path(TOLMO_MIGRATIONS_DIR);
 }
 
 std::string read_file(const std::filesystem::path& file) {
