@@ -12,15 +12,17 @@ namespace {
 // How long the process waits at exit for its connections to close.
 constexpr std::chrono::seconds CONNECTION_EXIT_LIMIT{5};
 
-}  // namespace
+// libcrypto frees its global state in an exit handler that it registers on
+// its first real initialisation, often inside the first connect: after the
+// registry exists, so that handler would run before the registry's
+// destructor, while the connections still close. Even registered earlier,
+// it would run under a connection that outlives the exit limit. The process
+// ends right after it anyway, so libcrypto is told, as the program loads and
+// before anything initialises it, to register none: its state then stays
+// for as long as any thread may use it.
+[[maybe_unused]] const bool LIBCRYPTO_KEPT_AT_EXIT = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
-ConnectionThreads::ConnectionThreads() {
-  // libcrypto registers its exit handler on its first initialisation, which
-  // otherwise happens inside the first connect, after this object exists.
-  // Registered here, before construction completes, that handler runs after
-  // this destructor, so the connections end while libcrypto still stands.
-  OPENSSL_init_crypto(0, nullptr);
-}
+}  // namespace
 
 ConnectionThreads& ConnectionThreads::instance() {
   static ConnectionThreads threads;

@@ -9,11 +9,11 @@
 
 namespace ssh {
 
-// The running connection threads of the process. libcrypto frees its
-// global state in an exit handler, and a connection still connecting or
-// disconnecting on its own thread then crashes inside libssh. So before
-// that handler runs, this registry asks every connection to close and
-// waits a bounded time for their threads to end.
+// The running connection threads of the process. At exit this registry
+// asks every connection to close and waits a bounded time for their threads
+// to end, so that their peers are told goodbye. It also keeps libcrypto
+// from freeing its global state at exit: a connection still connecting or
+// disconnecting on its own thread would crash inside libssh.
 class ConnectionThreads {
  public:
   static ConnectionThreads& instance();
@@ -30,7 +30,7 @@ class ConnectionThreads {
   bool close_all(std::chrono::milliseconds limit);
 
  private:
-  ConnectionThreads();
+  ConnectionThreads() = default;
 
   std::mutex mutex_;
   std::condition_variable all_ended_;
