@@ -17,7 +17,7 @@ namespace lib::testing {
 
 class StderrRecorder {
  public:
-  StderrRecorder() : saved_(::dup(STDERR_FILENO)), file_(::fileno(std::tmpfile())) {
+  StderrRecorder() : saved_(::dup(STDERR_FILENO)), stream_(std::tmpfile()), file_(::fileno(stream_)) {
     std::fflush(stderr);
     ::dup2(file_, STDERR_FILENO);
   }
@@ -25,6 +25,7 @@ class StderrRecorder {
     std::fflush(stderr);
     ::dup2(saved_, STDERR_FILENO);
     ::close(saved_);
+    std::fclose(stream_);
   }
   StderrRecorder(const StderrRecorder&) = delete;
   StderrRecorder& operator=(const StderrRecorder&) = delete;
@@ -49,6 +50,7 @@ class StderrRecorder {
 
  private:
   int saved_;
+  std::FILE* stream_;
   int file_;
 };
 
