@@ -19,8 +19,9 @@ import urllib.request
 # 2-core CI machine can take many seconds to start WebKit.
 DEFAULT_TIMEOUT = 90.0
 
-# The version the build under test carries, handed over by CMake.
-APP_VERSION = os.environ["TOLMO_VERSION"]
+# The version the build under test carries: handed over by CMake to the tests;
+# the benchmarks, run by hand, only need the library and may leave it unset.
+APP_VERSION = os.environ.get("TOLMO_VERSION")
 
 
 class E2EError(AssertionError):
