@@ -9,7 +9,8 @@ card on screen and to every host listed (the cards say how many the list
 holds; a page that draws every card is counted by its cards), and the longest
 stall of the page's thread seen by a probe that the driver installs as soon as
 it can reach the page (a zero-delay timer chain: the longest gap between two
-of its turns, so the longest task).
+of its turns, so the longest task), also counted from the first card on;
+then the marks the page sets as it starts.
 
 Needs the program built (`--tolmo`, default build/release/tolmo).
 """
@@ -35,7 +36,8 @@ PROBE = """
 const hosts = arguments[0];
 const done = arguments[arguments.length - 1];
 const started = performance.now();
-let last = started, longest = 0, longestAt = 0, firstCard = null, allListed = null, quietSince = started;
+let last = started, longest = 0, longestAt = 0, longestAfter = 0, firstCard = null, allListed = null;
+let quietSince = started;
 const card = () => document.querySelector('.host-card');
 const listed = () => {
   const first = card();
@@ -48,13 +50,16 @@ function turn() {
   const now = performance.now();
   const gap = now - last;
   if (gap > longest) { longest = gap; longestAt = now; }
+  if (firstCard !== null) longestAfter = Math.max(longestAfter, gap);
   if (gap > 100) quietSince = now;
   last = now;
   if (firstCard === null && card()) firstCard = now;
   if (allListed === null && listed() >= hosts) allListed = now;
   if ((allListed !== null && now - quietSince > 2000) || now - started > 90000) {
     done({probe_at: started, first_card: firstCard, all_listed: allListed, longest_task: longest,
-          longest_at: longestAt, cards: document.querySelectorAll('.host-card').length});
+          longest_after_first_card: longestAfter,
+          longest_at: longestAt, cards: document.querySelectorAll('.host-card').length,
+          marks: performance.getEntriesByType('mark').map(m => [m.name, m.startTime])});
     return;
   }
   setTimeout(turn, 0);
@@ -125,8 +130,11 @@ def main():
         first = "none" if r["first_card"] is None else f"{r['first_card']:.0f} ms"
         listed = "never" if r["all_listed"] is None else f"{r['all_listed']:.0f} ms"
         print(f"{hosts:>6} hosts: first card {first}, all listed {listed}, longest task {r['longest_task']:.0f} ms "
-              f"(at {r['longest_at']:.0f} ms; probe from {r['probe_at']:.0f} ms), {r['cards']} cards drawn; "
+              f"(at {r['longest_at']:.0f} ms; probe from {r['probe_at']:.0f} ms; "
+              f"{r['longest_after_first_card']:.0f} ms after the first card), {r['cards']} cards drawn; "
               f"{time.monotonic() - started:.0f} s in all", flush=True)
+        marks = ", ".join(f"{name.removeprefix('tolmo:')} {at:.0f}" for name, at in r["marks"])
+        print(f"{'':>6}        the page's marks (ms): {marks or 'none'}", flush=True)
 
 
 if __name__ == "__main__":

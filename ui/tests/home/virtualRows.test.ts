@@ -13,7 +13,7 @@ const at = (scrollTop: number, over: Partial<RowGeometry> = {}): RowGeometry => 
 describe("the window of drawn rows", () => {
   it.each([
     ["no rows", 0, at(0), { start: 0, end: 0 }],
-    ["not yet measured: the first rows", 20_000, at(0, { pitch: 0 }), { start: 0, end: 30 }],
+    ["no row measured yet: a screenful of the shortest rows", 20_000, at(0, { pitch: 0 }), { start: 0, end: 11 }],
     ["no layout: the first rows", 20_000, at(0, { viewport: 0 }), { start: 0, end: 30 }],
     ["fewer rows than the margin", 3, at(0), { start: 0, end: 3 }],
     // The header (100 px) is on screen: rows 0..8 are in view, 8 more below.

@@ -9,6 +9,8 @@ import { computed, nextTick, onBeforeUnmount, ref, watch, type Ref } from "vue";
 const OVERSCAN_ROWS = 8;
 /** Rows drawn before the container has been measured (no layout yet, or a hidden tab). */
 const UNMEASURED_ROWS = 30;
+/** No row is shorter than this: before a row was measured, the viewport's height over it is a screenful. */
+const SHORTEST_ROW_PX = 48;
 
 export interface RowWindow {
   start: number;
@@ -29,7 +31,9 @@ export interface RowGeometry {
 /** The rows `[start, end)` that cover the viewport, plus a margin on each side. */
 export function rowWindow(count: number, g: RowGeometry, overscan = OVERSCAN_ROWS): RowWindow {
   if (count <= 0) return { start: 0, end: 0 };
-  if (g.pitch <= 0 || g.viewport <= 0) return { start: 0, end: Math.min(count, UNMEASURED_ROWS) };
+  if (g.viewport <= 0) return { start: 0, end: Math.min(count, UNMEASURED_ROWS) };
+  // The first rows drawn are measured, and the window follows from them.
+  if (g.pitch <= 0) return { start: 0, end: Math.min(count, Math.ceil(g.viewport / SHORTEST_ROW_PX)) };
   const fit = Math.ceil(g.viewport / g.pitch) + 1;
   const top = Math.floor((g.scrollTop - g.listTop) / g.pitch);
   // Scrolled past the end (the list shrank): the last screenful, never nothing.
