@@ -255,4 +255,20 @@ describe("a list of many hosts", () => {
     // A window of the list is drawn, not all of it.
     expect(cards.length).toBeLessThan(100);
   });
+  it("is searched whole by the palette, its last host beyond the first page of hosts too", async () => {
+    const { HOST_PAGE_ROWS } = fx.store;
+    const count = HOST_PAGE_ROWS + 3;
+    const rows = Array.from({ length: count }, (_, i) => `('node ${i}', 'n${i}.example', 22, 'ops', 'agent', 's${i}', 'now', 'now')`);
+    fx.bridge.db.exec(
+      "INSERT INTO ssh_hosts (label, hostname, port, username, auth_method, sync_id, created_at, updated_at) VALUES " +
+        rows.join(", "),
+    );
+    const { hostCommands } = await import("../../src/palette/hostCommands");
+    const { visibleRows } = await import("../../src/palette/paletteScore");
+    const commands = await hostCommands();
+    expect(commands).toHaveLength(count);
+    const last = fx.bridge.rows("SELECT label FROM ssh_hosts ORDER BY label COLLATE NOCASE DESC LIMIT 1")[0].label as string;
+    const [top] = visibleRows(commands, last);
+    expect(top).toMatchObject({ kind: "command", command: { title: last } });
+  });
 });
