@@ -53,32 +53,6 @@ export function progressiveList<T>(source: Ref<readonly T[]>, firstRows = FIRST_
   };
 }
 
-const BLOCK_ROWS = 50;
-
-/**
- * The rows cut into blocks of 50, each block the same array as before while
- * it holds the same rows: a block drawn under a memo is skipped whole, so a
- * new slice costs the blocks it touches, not every row drawn so far.
- */
-export function rowBlocks<T>(rows: Readonly<Ref<readonly T[]>>): Readonly<Ref<readonly (readonly T[])[]>> {
-  let earlier: readonly (readonly T[])[] = [];
-  return computed(() => {
-    const all = rows.value;
-    const blocks: (readonly T[])[] = [];
-    for (let start = 0; start < all.length; start += BLOCK_ROWS) {
-      const block = all.slice(start, start + BLOCK_ROWS);
-      const old = earlier[blocks.length];
-      blocks.push(old && sameRows(old, block) ? old : block);
-    }
-    earlier = blocks;
-    return blocks;
-  });
-}
-
-function sameRows<T>(a: readonly T[], b: readonly T[]): boolean {
-  return a.length === b.length && a.every((row, i) => row === b[i]);
-}
-
 /** `next` with every row that equals its earlier self (same id, same fields) replaced by that earlier object. */
 export function keepUnchangedRows<T extends { id: number }>(earlier: readonly T[], next: T[]): T[] {
   const before = new Map(earlier.map((row) => [row.id, row]));

@@ -1,7 +1,7 @@
 import { mount } from "@vue/test-utils";
 import { describe, expect, it, vi } from "vitest";
 import { defineComponent, h, nextTick, shallowRef } from "vue";
-import { keepUnchangedRows, progressiveList, rowBlocks, type ProgressiveList } from "../../src/components/progressiveList";
+import { keepUnchangedRows, progressiveList, type ProgressiveList } from "../../src/components/progressiveList";
 
 function mountList(rows: number[]) {
   const source = shallowRef(rows);
@@ -52,22 +52,5 @@ describe("keepUnchangedRows", () => {
     expect(out[0]).toBe(b);
     expect(out[1]).toBe(next[1]);
     expect(out[2]).toBe(next[2]);
-  });
-});
-
-describe("rowBlocks", () => {
-  it("cuts the rows in order and keeps each block's array while its rows are the same objects", () => {
-    const rows = Array.from({ length: 120 }, (_, id) => ({ id }));
-    const source = shallowRef(rows.slice(0, 70));
-    const blocks = rowBlocks(source);
-    const first = blocks.value;
-    expect(first.flat()).toEqual(source.value);
-    source.value = rows.slice(0, 120);
-    expect(blocks.value[0]).toBe(first[0]);
-    expect(blocks.value[1]).not.toBe(first[1]);
-    expect(blocks.value.flat()).toEqual(rows);
-    source.value = [{ id: 0 }, ...rows.slice(1)];
-    expect(blocks.value[0]).not.toBe(first[0]);
-    expect(blocks.value.flat().map((r) => r.id)).toEqual(rows.map((r) => r.id));
   });
 });
