@@ -99,6 +99,26 @@ describe("the command palette", () => {
     await vi.waitFor(() => expect(p.rows()).toHaveLength(400));
   });
 
+  it("keeps what is typed while a level is loading, and Enter waits for the level", async () => {
+    let arrive!: (commands: { id: string; title: string; perform: () => void }[]) => void;
+    const ran: string[] = [];
+    const { registerCommandSource } = await import("../../src/palette/paletteCommand");
+    registerCommandSource(() => [{ id: "slow", title: "Slow level", children: () => new Promise((r) => { arrive = r; }) }]);
+    const p = await openPalette();
+    await p.type("slow level");
+    await p.key("Enter");
+    await p.type("omeg");
+    await p.key("Enter");
+    arrive(["alpha", "omega"].map((title) => ({ id: title, title, perform: () => { ran.push(title); } })));
+    await flush(10);
+    await nextTick();
+    expect(p.input().value).toBe("omeg");
+    expect(p.rows()).toEqual(["omega"]);
+    expect(ran).toEqual([]);
+    await p.key("Enter");
+    expect(ran).toEqual(["omega"]);
+  });
+
   it("without saved hosts offers the way Home", async () => {
     await useDatabase();
     await store.openTerminalTab(80, 24, 8, 16);
