@@ -148,28 +148,21 @@ it("address book at size", async () => {
   if (engine.status.lastSyncError) throw new Error(`sync failed: ${engine.status.lastSyncError}`);
 
   const HomeView = (await import("../../ui/src/views/home/HomeView.vue")).default;
-  // The cards are the children of the list's blocks (or of the list itself, as
-  // the page drew them before blocks). Counting children costs next to
-  // nothing; a live collection (getElementsByTagName) is walked again after
-  // every change in happy-dom and would cost the page a stall per look.
-  let content: Element | null = null;
-  const cards = () => {
-    content ??= document.querySelector(".host-content");
-    let count = 0;
-    for (const child of content?.children ?? []) {
-      if (child.classList.contains("host-block")) count += child.childElementCount;
-      else if (child.classList.contains("host-card")) count += 1;
-    }
-    return count;
-  };
+  // Only a window of the cards is drawn; each drawn card says how many hosts
+  // the list holds. Looking at the first card costs next to nothing; a live
+  // collection (getElementsByTagName) is walked again after every change in
+  // happy-dom and would cost the page a stall per look.
+  const firstCard = () => document.querySelector(".host-cards")?.firstElementChild ?? null;
+  const cards = () => firstCard()?.parentElement?.childElementCount ?? 0;
+  const listed = () => Number(firstCard()?.getAttribute("aria-setsize") ?? 0);
   // Mounted as the page mounts its views (a test mount would wrap every component).
   const root = document.body.appendChild(document.createElement("div"));
   await measure("Home view: first cards drawn", async () => {
     createApp(HomeView).mount(root);
     while (cards() === 0) await nextTask();
   });
-  await measure("Home view: every card drawn", async () => {
-    while (cards() < HOSTS) await new Promise((resolve) => setTimeout(resolve, 500));
+  await measure("Home view: every host listed", async () => {
+    while (listed() < HOSTS) await new Promise((resolve) => setTimeout(resolve, 500));
   });
 
   const { hostCommands } = await import("../../ui/src/palette/hostCommands");

@@ -5,9 +5,12 @@ For each size (`--hosts`, default 100,1000,5000,20000) a fresh profile is
 started once so its database exists, then filled with that many hosts in
 groups of 50 (sqlite3), and the program is started again on its Home view.
 Printed per size: from the page's start (its time origin) to the first host
-card on screen, and the longest stall of the page's thread seen by a probe
-that the driver installs as soon as it can reach the page (a zero-delay timer
-chain: the longest gap between two of its turns, so the longest task).
+card on screen and to every host listed (the cards say how many the list
+holds; a page that draws every card is counted by its cards), and the longest
+stall of the page's thread seen by a probe that the driver installs as soon as
+it can reach the page (a zero-delay timer chain: the longest gap between two
+of its turns, so the longest task), also counted from the first card on;
+then the marks the page sets as it starts.
 
 Needs the program built (`--tolmo`, default build/release/tolmo).
 """
@@ -26,25 +29,37 @@ from tolmo_e2e import Desktop, WebDriver, finish_onboarding, wait_until  # noqa:
 
 HOSTS_PER_GROUP = 50
 
-# Installed as early as the driver reaches the page; answers once the first
-# card is on screen and the page has then been quiet (no gap over 100 ms) for
-# two seconds, or after 90 seconds.
+# Installed as early as the driver reaches the page; answers once every host
+# is listed and the page has then been quiet (no gap over 100 ms) for two
+# seconds, or after 90 seconds.
 PROBE = """
+const hosts = arguments[0];
 const done = arguments[arguments.length - 1];
 const started = performance.now();
-let last = started, longest = 0, longestAt = 0, firstCard = null, quietSince = started;
+let last = started, longest = 0, longestAt = 0, longestAfter = 0, firstCard = null, allListed = null;
+let quietSince = started;
 const card = () => document.querySelector('.host-card');
+const listed = () => {
+  const first = card();
+  if (!first) return 0;
+  const size = first.getAttribute('aria-setsize');
+  return size === null ? document.querySelectorAll('.host-card').length : Number(size);
+};
 if (card()) firstCard = started;
 function turn() {
   const now = performance.now();
   const gap = now - last;
   if (gap > longest) { longest = gap; longestAt = now; }
+  if (firstCard !== null) longestAfter = Math.max(longestAfter, gap);
   if (gap > 100) quietSince = now;
   last = now;
   if (firstCard === null && card()) firstCard = now;
-  if ((firstCard !== null && now - quietSince > 2000) || now - started > 90000) {
-    done({probe_at: started, first_card: firstCard, longest_task: longest, longest_at: longestAt,
-          cards: document.querySelectorAll('.host-card').length});
+  if (allListed === null && listed() >= hosts) allListed = now;
+  if ((allListed !== null && now - quietSince > 2000) || now - started > 90000) {
+    done({probe_at: started, first_card: firstCard, all_listed: allListed, longest_task: longest,
+          longest_after_first_card: longestAfter,
+          longest_at: longestAt, cards: document.querySelectorAll('.host-card').length,
+          marks: performance.getEntriesByType('mark').map(m => [m.name, m.startTime])});
     return;
   }
   setTimeout(turn, 0);
@@ -95,7 +110,7 @@ def one_size(tolmo, hosts, artifacts):
         try:
             switch_to_main(driver)
             driver._session("POST", "/timeouts", {"script": 120_000})
-            return driver._session("POST", "/execute/async", {"script": PROBE, "args": []}, timeout=150)
+            return driver._session("POST", "/execute/async", {"script": PROBE, "args": [hosts]}, timeout=150)
         finally:
             driver.quit()
     finally:
@@ -113,9 +128,13 @@ def main():
         started = time.monotonic()
         r = one_size(args.tolmo, hosts, args.artifacts)
         first = "none" if r["first_card"] is None else f"{r['first_card']:.0f} ms"
-        print(f"{hosts:>6} hosts: first card {first}, longest task {r['longest_task']:.0f} ms "
-              f"(at {r['longest_at']:.0f} ms; probe from {r['probe_at']:.0f} ms), {r['cards']} cards; "
+        listed = "never" if r["all_listed"] is None else f"{r['all_listed']:.0f} ms"
+        print(f"{hosts:>6} hosts: first card {first}, all listed {listed}, longest task {r['longest_task']:.0f} ms "
+              f"(at {r['longest_at']:.0f} ms; probe from {r['probe_at']:.0f} ms; "
+              f"{r['longest_after_first_card']:.0f} ms after the first card), {r['cards']} cards drawn; "
               f"{time.monotonic() - started:.0f} s in all", flush=True)
+        marks = ", ".join(f"{name.removeprefix('tolmo:')} {at:.0f}" for name, at in r["marks"])
+        print(f"{'':>6}        the page's marks (ms): {marks or 'none'}", flush=True)
 
 
 if __name__ == "__main__":

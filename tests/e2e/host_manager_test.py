@@ -12,7 +12,7 @@ import unittest
 
 import app_test
 from ssh_tab_test import Sshd
-from tolmo_e2e import Desktop, WebDriver, finish_onboarding, wait_until
+from tolmo_e2e import Desktop, WebDriver, finish_onboarding, wait_until, wait_while_progressing
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
@@ -110,7 +110,95 @@ class HostManagerTest(unittest.TestCase):
             self.type_into(f'{card} [aria-label="target host"]', target_host)
             self.type_into(f'{card} [aria-label="target port"]', target_port)
 
+    def restart(self):
+        """Starts the program again on the same data, as a user opening it the next day."""
+        self.driver.quit()
+        self.driver = WebDriver(self.desktop, BINARY)
+        self.addCleanup(self.driver.quit)
+        wait_until("the main window", lambda: self.handles_with_label("main"))
+        self.switch_to_label("main")
+        wait_until("the host list", lambda: self.driver.execute(
+            "const s = document.querySelector('.host-list-screen'); return !!s && s.offsetParent !== null;"))
+
+    def seed_hosts(self, count, per_group):
+        """`count` hosts in groups of `per_group`, inserted out of label order; answers the labels in list order."""
+        now = "2026-01-01T00:00:00.000Z"
+        with sqlite3.connect(os.path.join(self.data_dir, "tolmo.db")) as conn:
+            conn.executemany(
+                "INSERT INTO ssh_groups (label, parent_id, open, hidden, sync_id, created_at, updated_at) "
+                "VALUES (?, NULL, 0, 0, ?, ?, ?)",
+                [(f"rack {g}", f"g-{g}", now, now) for g in range(count // per_group)])
+            first_group = conn.execute("SELECT min(id) FROM ssh_groups").fetchone()[0]
+            order = sorted(range(count), key=lambda i: (i * 7919) % count)
+            conn.executemany(
+                "INSERT INTO ssh_hosts (label, hostname, port, username, auth_method, group_id, sync_id, "
+                "created_at, updated_at) VALUES (?, ?, 22, 'ops', 'agent', ?, ?, ?, ?)",
+                [(f"{'Web' if i % 3 else 'web'} {i}", f"web{i}.example.test", first_group + i // per_group,
+                  f"h-{i}", now, now) for i in order])
+            return [label for (label,) in conn.execute(
+                "SELECT label FROM ssh_hosts ORDER BY label COLLATE NOCASE, id")]
+
+    def cards_in_view(self):
+        """The drawn cards that lie inside the scrolled viewport: [position in the list, label]."""
+        return self.driver.execute(
+            "const box = document.querySelector('.host-scroll').getBoundingClientRect();"
+            "return [...document.querySelectorAll('.host-card')].filter(c => {"
+            "  const r = c.getBoundingClientRect(); return r.top >= box.top && r.bottom <= box.bottom; })"
+            ".map(c => [Number(c.getAttribute('aria-posinset')), c.querySelector('.host-label-text').textContent.trim()]);")
+
+    def scroll_list_to(self, fraction):
+        self.driver.execute(
+            "const s = document.querySelector('.host-scroll'); s.scrollTop = (s.scrollHeight - s.clientHeight) * arguments[0];",
+            fraction)
+
     # The cases.
+
+    def test_twenty_thousand_hosts_are_listed_and_each_is_reached_by_scroll_and_by_the_palette(self):
+        count = 20_000
+        labels = self.seed_hosts(count, per_group=50)
+        self.restart()
+        wait_while_progressing(
+            "every host listed",
+            lambda: self.driver.execute("const c = document.querySelector('.host-card');"
+                                        "return c ? Number(c.getAttribute('aria-setsize')) : 0;"),
+            lambda listed: listed == count)
+        first = wait_until("the first cards in view", self.cards_in_view)
+        self.assertEqual(first[0], [1, labels[0]])
+        # Only a window of cards is laid out, not the whole list.
+        self.assertLess(self.driver.execute("return document.querySelectorAll('.host-card').length;"), 200)
+        # Wherever the list is scrolled, the cards in view are the hosts at that place, in order.
+        for fraction in (0.5, 1.0, 0.25):
+            self.scroll_list_to(fraction)
+
+            def settled():
+                shown = self.cards_in_view()
+                if not shown or shown != self.cards_in_view():
+                    return None
+                return shown
+            shown = wait_until(f"the cards at {fraction:.0%} of the list", settled)
+            self.assertEqual([label for _, label in shown], [labels[at - 1] for at, _ in shown])
+            self.assertEqual([at for at, _ in shown], list(range(shown[0][0], shown[0][0] + len(shown))))
+            expected_top = round(fraction * (count - len(shown))) + 1
+            self.assertLessEqual(abs(shown[0][0] - expected_top), len(shown))
+            if fraction == 1.0:
+                self.assertEqual(shown[-1], [count, labels[-1]])
+        # The palette searches every host, the last of the list too.
+        self.desktop.key("ctrl+shift+k")
+        wait_until("the palette's input", lambda: self.driver.execute(
+            "return document.activeElement && document.activeElement.classList.contains('palette-input');"))
+        selected = ("const t = document.querySelector('.palette-row.selected .palette-title');"
+                    "return t ? t.textContent : null;")
+        self.desktop.type_text("connect to ssh")
+        wait_until("the SSH level selected", lambda: (self.driver.execute(selected) or "").lower().startswith(
+            "connect to ssh"))
+        self.desktop.key("Return")
+        # The level of every host, in list order, before the query is typed into it.
+        wait_until("the hosts' level", lambda: self.driver.execute(selected) == labels[0])
+        self.desktop.type_text(labels[-1])
+        self.assertEqual(wait_until(f"the host {labels[-1]!r} selected", lambda: (
+            lambda t: t if t and t.lower().startswith(labels[-1].lower()) else None)(self.driver.execute(selected))),
+            labels[-1])
+
 
     def test_hosts_with_forwards_edit_duplicate_delete_and_nested_groups(self):
         self.driver.dom_click(".host-list-screen button", "Add host")

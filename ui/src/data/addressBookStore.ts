@@ -61,9 +61,40 @@ const HOST_SELECT =
   "k.label AS key_label, h.host_fp_sha256, h.host_key_alg, h.group_id, h.broken, h.disable_sftp, h.disable_ssh, " +
   "h.created_at, h.updated_at FROM ssh_hosts h LEFT JOIN ssh_keys k ON k.id = h.key_id";
 
-export async function listHosts(): Promise<HostRecord[]> {
-  const rows = await getDb().select(`${HOST_SELECT} ORDER BY h.label COLLATE NOCASE`);
-  return rows.map((r) => withFlags<HostRecord>(r, HOST_FLAGS));
+/** Rows in one reply of the host list: its text in the UI process and its parse in the page stay small. */
+export const HOST_PAGE_ROWS = 2_000;
+
+// Label order, the id breaking ties, so a page can start right after the last row of the one before.
+const HOST_ORDER = "ORDER BY h.label COLLATE NOCASE, h.id LIMIT $1";
+const AFTER_HOST = "WHERE h.label COLLATE NOCASE > $2 OR (h.label COLLATE NOCASE = $2 AND h.id > $3)";
+
+/**
+ * Every host in label order, read a page at a time; `onPage` is handed the
+ * rows read so far after each page (the first `firstPage` rows long), so a
+ * list can show its first screen before the rest arrives. A host renamed
+ * between two pages is listed once.
+ */
+export async function listHosts(
+  onPage?: (soFar: readonly HostRecord[]) => void,
+  firstPage = HOST_PAGE_ROWS,
+): Promise<HostRecord[]> {
+  const db = getDb();
+  const all: HostRecord[] = [];
+  const seen = new Set<number>();
+  for (let limit = firstPage; ; limit = HOST_PAGE_ROWS) {
+    const last = all.at(-1);
+    const rows = last
+      ? await db.select(`${HOST_SELECT} ${AFTER_HOST} ${HOST_ORDER}`, [limit, last.label, last.id])
+      : await db.select(`${HOST_SELECT} ${HOST_ORDER}`, [limit]);
+    for (const row of rows) {
+      const host = withFlags<HostRecord>(row, HOST_FLAGS);
+      if (seen.has(host.id)) continue;
+      seen.add(host.id);
+      all.push(host);
+    }
+    onPage?.(all);
+    if (rows.length < limit) return all;
+  }
 }
 
 export async function getHost(id: number): Promise<HostRecord | null> {

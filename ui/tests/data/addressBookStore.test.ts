@@ -74,6 +74,39 @@ describe("hosts", () => {
     expect(hosts.map((h) => [h.key_id, h.key_label])).toEqual([[99, null], [99, null], [99, null]]);
   });
 
+  it("lists every host across pages in the order one query gives, ties of label in id order, each host once", async () => {
+    // Labels that differ only in case and repeat across page edges.
+    const count = store.HOST_PAGE_ROWS * 2 + 7;
+    const values = Array.from({ length: count }, (_, i) => {
+      const label = ["Web", "web", "db", "DB", "app"][i % 5] + String(Math.floor(i / 9) % 50).padStart(2, "0");
+      return `('${label}', 'h${i}', 22, 'ops', 'agent', 's${i}', 'now', 'now')`;
+    });
+    bridge.db.exec(
+      "INSERT INTO ssh_hosts (label, hostname, port, username, auth_method, sync_id, created_at, updated_at) VALUES " +
+        values.join(", "),
+    );
+    const expected = bridge
+      .rows("SELECT id FROM ssh_hosts ORDER BY label COLLATE NOCASE, id")
+      .map((r) => r.id as number);
+    const pages: number[] = [];
+    const hosts = await store.listHosts((soFar) => pages.push(soFar.length), 100);
+    expect(hosts.map((h) => h.id)).toEqual(expected);
+    expect(pages).toEqual([100, 100 + store.HOST_PAGE_ROWS, count]);
+    expect(await store.listHosts()).toEqual(hosts);
+  });
+
+  it("a host renamed between two pages is listed once", async () => {
+    for (const label of ["a", "b", "c", "d"]) await store.saveHost(hostInput({ label }));
+    let renamed = false;
+    const hosts = await store.listHosts(() => {
+      if (renamed) return;
+      renamed = true;
+      // "a" was read with the first page; now it sorts after the cursor.
+      bridge.db.exec("UPDATE ssh_hosts SET label = 'z' WHERE label = 'a'");
+    }, 2);
+    expect(hosts.map((h) => h.label)).toEqual(["a", "b", "c", "d"]);
+  });
+
   it.each([
     ["an empty select", "", null],
     ["null", null, null],

@@ -219,3 +219,56 @@ describe("hidden groups", () => {
     expect(fx.bridge.rows("SELECT hidden FROM ssh_groups WHERE id = $1", [secret])).toEqual([{ hidden: 0 }]);
   });
 });
+
+describe("a list of many hosts", () => {
+  it("is read in pages that never draw a host of a hidden group, and lists every host in label order", async () => {
+    const secret = await fx.store.saveGroup({ label: "Secret", parent_id: null });
+    await fx.store.setGroupHidden(secret, true);
+    const hiddenId = await fx.store.saveHost(hostInput({ label: "aaa hidden", group_id: secret }));
+    const count = 2_345;
+    const rows = Array.from({ length: count }, (_, i) => `('host ${String(i).padStart(4, "0")}', 'h', 22, 'ops', 'agent', 's${i}', 'now', 'now')`);
+    fx.bridge.db.exec(
+      "INSERT INTO ssh_hosts (label, hostname, port, username, auth_method, sync_id, created_at, updated_at) VALUES " +
+        rows.reverse().join(", "),
+    );
+    const drawnIds = new Set<string>();
+    const observer = new MutationObserver((records) => {
+      for (const record of records) {
+        for (const node of record.addedNodes) {
+          if (!(node instanceof Element)) continue;
+          for (const card of [node, ...node.querySelectorAll(".host-card")]) {
+            const id = card.getAttribute("data-host-id");
+            if (id !== null) drawnIds.add(id);
+          }
+        }
+      }
+    });
+    observer.observe(document.body, { childList: true, subtree: true });
+    const w = await mountList();
+    await settle();
+    observer.disconnect();
+    expect(drawnIds.size).toBeGreaterThan(0);
+    expect(drawnIds.has(String(hiddenId))).toBe(false);
+    const cards = w.findAll(".host-card");
+    expect(cards[0].attributes()).toMatchObject({ "aria-posinset": "1", "aria-setsize": String(count) });
+    expect(cardLabels(w).slice(0, 3)).toEqual(["host 0000", "host 0001", "host 0002"]);
+    // A window of the list is drawn, not all of it.
+    expect(cards.length).toBeLessThan(100);
+  });
+  it("is searched whole by the palette, its last host beyond the first page of hosts too", async () => {
+    const { HOST_PAGE_ROWS } = fx.store;
+    const count = HOST_PAGE_ROWS + 3;
+    const rows = Array.from({ length: count }, (_, i) => `('node ${i}', 'n${i}.example', 22, 'ops', 'agent', 's${i}', 'now', 'now')`);
+    fx.bridge.db.exec(
+      "INSERT INTO ssh_hosts (label, hostname, port, username, auth_method, sync_id, created_at, updated_at) VALUES " +
+        rows.join(", "),
+    );
+    const { hostCommands } = await import("../../src/palette/hostCommands");
+    const { visibleRows } = await import("../../src/palette/paletteScore");
+    const commands = await hostCommands();
+    expect(commands).toHaveLength(count);
+    const last = fx.bridge.rows("SELECT label FROM ssh_hosts ORDER BY label COLLATE NOCASE DESC LIMIT 1")[0].label as string;
+    const [top] = visibleRows(commands, last);
+    expect(top).toMatchObject({ kind: "command", command: { title: last } });
+  });
+});
