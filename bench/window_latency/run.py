@@ -200,7 +200,7 @@ class Kitty(Terminal):
     name = "kitty"
 
     def argv(self, grid):
-        return ["kitty", "--config", "NONE", "-o", f"font_family={FONT_FAMILY}", "-o", f"font_size={FONT_PT}",
+        return ["kitty", "--config", "NONE", "-o", f"font_family={self.bench.font}", "-o", f"font_size={FONT_PT}",
                 "-o", f"initial_window_width={grid[0]}c", "-o", f"initial_window_height={grid[1]}c",
                 "-o", "remember_window_size=no", self.bench.shell]
 
@@ -209,7 +209,7 @@ class Alacritty(Terminal):
     name = "alacritty"
 
     def argv(self, grid):
-        return ["alacritty", "-o", f"font.normal.family=\"{FONT_FAMILY}\"", "-o", f"font.size={FONT_PT}",
+        return ["alacritty", "-o", f"font.normal.family=\"{self.bench.font}\"", "-o", f"font.size={FONT_PT}",
                 "-o", f"window.dimensions.columns={grid[0]}", "-o", f"window.dimensions.lines={grid[1]}",
                 "-e", self.bench.shell]
 
@@ -225,6 +225,7 @@ class Bench:
         self.probe = args.probe
         self.tolmo = args.tolmo
         self.tolmo_comm = os.path.basename(args.tolmo)[:15]  # as /proc shows it
+        self.font = args.font
         self.work = tempfile.mkdtemp(prefix="tolmo-window-bench-")
         self.desktop = BenchDesktop(os.path.join(self.work, "artifacts"))
         self.desktop.env.pop("TOLMO_AUTOMATION", None)
@@ -239,7 +240,7 @@ class Bench:
         self._write_shell()
         self._configure_tolmo()
         subprocess.run(["gsettings", "set", "org.gnome.desktop.interface", "monospace-font-name",
-                        f"{FONT_FAMILY} {FONT_PT}"], env=self.desktop.env, check=True)
+                        f"{self.font} {FONT_PT}"], env=self.desktop.env, check=True)
 
     def stop(self):
         self.desktop.stop()
@@ -262,7 +263,7 @@ esac
     def _configure_tolmo(self):
         data = self.desktop.env["TOLMO_DATA_DIR"]
         with open(os.path.join(data, "config.toml"), "w") as f:
-            f.write(f'font_family = "{FONT_FAMILY}"\nfont_size = {FONT_PT * 96 / 72:.4f}\n'
+            f.write(f'font_family = "{self.font}"\nfont_size = {FONT_PT * 96 / 72:.4f}\n'
                     f'shell = "{self.shell}"\nlogin_shell = false\n')
 
     def dismiss_welcome(self):
@@ -473,6 +474,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--keys", type=int, default=100, help="key presses per terminal and round")
     parser.add_argument("--peers", default="gnome-terminal,kitty")
+    parser.add_argument("--font", default=FONT_FAMILY, help="the font family every terminal draws with")
     parser.add_argument("--only", default="startup,keys,frames", help="which measurements")
     parser.add_argument("--tolmo-env", action="append", default=[], metavar="NAME=VALUE",
                         help="an environment variable for Tolmo alone (to try a setting)")

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "shell/drawn_then_painted.h"
+
 namespace shell {
 namespace {
 
@@ -9,31 +11,73 @@ namespace {
 constexpr const char* kTwoAnimationFrames =
     "return await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));";
 
+// Lives until the script call has completed and the wait is over, whichever is last.
 struct DrawWaiter {
-  std::function<void()> then;
+  DrawnThenPainted wait;
   guint deadline = 0;
+  GdkFrameClock* clock = nullptr;
+  gulong paint_handler = 0;
+  bool call_pending = true;
 
-  void finish() {
-    if (then) run_when_idle(std::exchange(then, nullptr));
+  explicit DrawWaiter(std::function<void()> then)
+      : wait([then = std::move(then)]() mutable { run_when_idle(std::move(then)); }) {}
+
+  void stop_watching() {
+    if (deadline != 0) g_source_remove(std::exchange(deadline, 0));
+    if (clock) {
+      g_signal_handler_disconnect(clock, paint_handler);
+      g_object_unref(std::exchange(clock, nullptr));
+    }
+  }
+
+  void release_if_over() {
+    if (!wait.done()) return;
+    stop_watching();
+    if (!call_pending) delete this;
   }
 };
 
 gboolean on_deadline(gpointer data) {
   auto* waiter = static_cast<DrawWaiter*>(data);
   waiter->deadline = 0;
-  waiter->finish();
+  waiter->wait.deadline();
+  waiter->release_if_over();
   return G_SOURCE_REMOVE;
 }
 
-// The call always completes, drawn, failed or with its view gone; the waiter ends here.
+void on_after_paint(GdkFrameClock*, gpointer data) {
+  auto* waiter = static_cast<DrawWaiter*>(data);
+  waiter->wait.painted();
+  waiter->release_if_over();
+}
+
+// The page's picture is on screen once the window has painted after the page drew it: the web
+// process hands its frames to this process, whose paint brings them to the display. A paint is
+// asked for, so one comes even when the frame arrived before the page answered.
+void wait_for_paint(DrawWaiter& waiter, GtkWidget* view) {
+  GdkFrameClock* clock = gtk_widget_get_mapped(view) ? gtk_widget_get_frame_clock(view) : nullptr;
+  if (!clock) {
+    waiter.wait.page_drawn(false);
+    return;
+  }
+  waiter.clock = GDK_FRAME_CLOCK(g_object_ref(clock));
+  waiter.paint_handler = g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), &waiter);
+  waiter.wait.page_drawn(true);
+  gtk_widget_queue_draw(view);
+}
+
+// The call always completes, drawn, failed or with its view gone.
 void on_drawn(GObject* view, GAsyncResult* result, gpointer data) {
   auto* waiter = static_cast<DrawWaiter*>(data);
-  if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr)) {
+  waiter->call_pending = false;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  if (value) {
     g_object_unref(value);
+    if (!waiter->wait.done()) wait_for_paint(*waiter, GTK_WIDGET(view));
+  } else {
+    waiter->wait.page_drawn(false);
   }
-  if (waiter->deadline != 0) g_source_remove(waiter->deadline);
-  waiter->finish();
-  delete waiter;
+  waiter->release_if_over();
 }
 
 }  // namespace

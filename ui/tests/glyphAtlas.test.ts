@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { GlyphAtlas, isColorCoverage, type AtlasCanvasFactory } from "../src/terminal/glyph_atlas";
+import { GlyphAtlas, MAX_BAKED_UPLOADS, isColorCoverage, type AtlasCanvasFactory } from "../src/terminal/glyph_atlas";
 
 const BASELINE = 28;
 
@@ -148,6 +148,88 @@ describe("a full atlas", () => {
     expect(() => new GlyphAtlas(8, 16, 12, 14, "Mono", 1, { createCanvas: () => null })).toThrow(
       "could not create atlas 2d context",
     );
+  });
+});
+
+describe("what the renderer uploads", () => {
+  const distinct = (n: number, from = 0x4e00) => Array.from({ length: n }, (_, i) => from + i);
+
+  /** What the renderer does at a draw: the new glyphs one by one, or the canvas whole. */
+  function upload(a: GlyphAtlas) {
+    const glyphs = a.takeBaked();
+    const whole = a.dirty;
+    a.dirty = false;
+    return { whole, glyphs };
+  }
+
+  /** Bakes glyphs with an upload every `every` of them, as draws between bursts of new text would. */
+  function bakeInDraws(a: GlyphAtlas, codePoints: number[], every = 100) {
+    for (const [i, cp] of codePoints.entries()) {
+      a.get(cp, 0);
+      if ((i + 1) % every === 0) upload(a);
+    }
+  }
+
+  it("needs nothing uploaded when new, then each glyph baked since the last upload once, from its own slot", () => {
+    const { a } = atlas();
+    expect(upload(a)).toEqual({ whole: false, glyphs: [] });
+    const first = a.get(0x41, 0);
+    const second = a.get(0x42, 0);
+    a.get(0x41, 0);
+    const { whole, glyphs } = upload(a);
+    expect(whole).toBe(false);
+    expect(glyphs.map((g) => [g.x, g.y])).toEqual([
+      [first.u0 * a.width, first.v0 * a.height],
+      [second.u0 * a.width, second.v0 * a.height],
+    ]);
+    for (const g of glyphs) expect(g.pixels.data.length).toBe(16 * 34 * 4);
+    expect(upload(a)).toEqual({ whole: false, glyphs: [] });
+  });
+
+  it.each([
+    ["more new glyphs than go up one by one", () => {
+      const { a } = atlas();
+      for (const cp of distinct(MAX_BAKED_UPLOADS + 1)) a.get(cp, 0);
+      return a;
+    }],
+    ["the canvas grew by a page", () => {
+      const { a } = atlas({ maxHeight: 8192 });
+      // 6,960 slots fill the first page; the uploads before the last few glyphs went one by one.
+      bakeInDraws(a, distinct(6950));
+      a.get(0x8000, 0);
+      for (const cp of distinct(20, 0x9000)) a.get(cp, 0);
+      expect(a.height).toBe(4096);
+      return a;
+    }],
+    ["the canvas was cleared at its largest size", () => {
+      vi.spyOn(console, "warn").mockImplementation(() => {});
+      const { a } = atlas({ maxHeight: 2048 });
+      a.beginFrame();
+      bakeInDraws(a, distinct(6950));
+      a.beginFrame();
+      for (const cp of distinct(20, 0x9000)) a.get(cp, 0);
+      return a;
+    }],
+    ["a glyph could not be read back", () => {
+      const factory = textCanvasFactory();
+      const a = new GlyphAtlas(16, 34, BASELINE, 28, "Mono", 2, {
+        createCanvas: (w, h) => {
+          const made = factory(w, h)!;
+          (made.ctx as unknown as { getImageData: () => never }).getImageData = () => {
+            throw new Error("tainted");
+          };
+          return made;
+        },
+      });
+      a.get(0x41, 0);
+      return a;
+    }],
+  ])("uploads the canvas whole once %s", (name, setUp) => {
+    const a = setUp();
+    expect(upload(a)).toEqual({ whole: true, glyphs: [] });
+    // After that upload, glyphs go up one by one again, but none can while read-back fails.
+    a.get(0x7000, 0);
+    expect(upload(a).whole).toBe(name === "a glyph could not be read back");
   });
 });
 

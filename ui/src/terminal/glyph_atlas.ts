@@ -73,17 +73,34 @@ export function isColorCoverage(data: Uint8ClampedArray, pixels: number): boolea
   return false;
 }
 
+/** A glyph baked since the last upload: its place on the canvas and its pixels, as read back. */
+export interface BakedGlyph {
+  x: number;
+  y: number;
+  pixels: ImageData;
+}
+
+/**
+ * More glyphs than this baked between two uploads (a screen of new text) go up with the
+ * canvas whole, in one upload, rather than one by one.
+ */
+export const MAX_BAKED_UPLOADS = 256;
+
 export class GlyphAtlas {
   readonly width = ATLAS_SIZE;
   height = ATLAS_SIZE;
-  /** True when glyphs were baked or the canvas changed since the renderer last uploaded it. */
-  dirty = true;
+  /**
+   * True when the canvas must be uploaded whole (it grew, was cleared, or a glyph could not be
+   * read back). A new canvas is blank, as is the texture the renderer allocates for it.
+   */
+  dirty = false;
   /** Moves whenever slots handed out earlier stop being valid (the canvas grew or was cleared). */
   epoch = 0;
 
   private surface: AtlasSurface;
   private readonly slots = new Map<number, PlacedSlot>();
   private readonly clusters = new Map<string, PlacedSlot>();
+  private baked: BakedGlyph[] = [];
   private readonly fontKey: string;
   private readonly maxHeight: number;
   private readonly createCanvas: AtlasCanvasFactory;
@@ -160,10 +177,37 @@ export class GlyphAtlas {
     ctx.fillStyle = "#ffffff";
     ctx.textBaseline = "alphabetic";
     ctx.fillText(glyph, x, y + this.baseline);
-    const slot: PlacedSlot = { x, y, w, h, u0: 0, v0: 0, u1: 0, v1: 0, isColor: this.colorTest(x, y, w, h), lastUsed: 0 };
+    const pixels = this.readBack(x, y, w, h);
+    const isColor = pixels !== null && isColorCoverage(pixels.data, w * h);
+    const slot: PlacedSlot = { x, y, w, h, u0: 0, v0: 0, u1: 0, v1: 0, isColor, lastUsed: 0 };
     this.place(slot);
-    this.dirty = true;
+    this.noteBaked(x, y, pixels);
     return slot;
+  }
+
+  /**
+   * The glyphs baked since the last call, for the renderer to upload one by one; empty when the
+   * canvas is to be uploaded whole (`dirty`). Uploading only the new glyphs keeps a frame that
+   * brings a few from copying the whole canvas (16 MiB at one page) into the texture.
+   */
+  takeBaked(): BakedGlyph[] {
+    const baked = this.baked;
+    this.baked = [];
+    return this.dirty ? [] : baked;
+  }
+
+  private noteBaked(x: number, y: number, pixels: ImageData | null): void {
+    if (this.dirty) return;
+    if (pixels === null || this.baked.length >= MAX_BAKED_UPLOADS) {
+      this.wholeCanvasChanged();
+      return;
+    }
+    this.baked.push({ x, y, pixels });
+  }
+
+  private wholeCanvasChanged(): void {
+    this.dirty = true;
+    this.baked = [];
   }
 
   private place(slot: PlacedSlot): void {
@@ -196,7 +240,7 @@ export class GlyphAtlas {
     for (const slot of this.slots.values()) this.place(slot);
     for (const slot of this.clusters.values()) this.place(slot);
     this.epoch += 1;
-    this.dirty = true;
+    this.wholeCanvasChanged();
     return true;
   }
 
@@ -212,20 +256,19 @@ export class GlyphAtlas {
     this.slots.clear();
     this.clusters.clear();
     this.surface.ctx.clearRect(0, 0, this.width, this.height);
+    this.wholeCanvasChanged();
     this.epoch += 1;
     this.nextX = 0;
     this.nextY = 0;
     this.rowH = 0;
   }
 
-  private colorTest(x: number, y: number, w: number, h: number): boolean {
-    let data: Uint8ClampedArray;
+  /** A glyph's pixels; null from a canvas that may not be read back (the glyph is then tinted like text). */
+  private readBack(x: number, y: number, w: number, h: number): ImageData | null {
     try {
-      data = this.surface.ctx.getImageData(x, y, w, h).data;
+      return this.surface.ctx.getImageData(x, y, w, h);
     } catch {
-      // A canvas that may not be read back: the glyph is tinted like text.
-      return false;
+      return null;
     }
-    return isColorCoverage(data, w * h);
   }
 }

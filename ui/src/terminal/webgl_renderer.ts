@@ -489,11 +489,18 @@ export class WebGl2Renderer implements TerminalRenderer {
   }
 
   private uploadAtlas(): void {
-    if (!this.atlas.dirty) return;
+    const baked = this.atlas.takeBaked();
+    if (!this.atlas.dirty && baked.length === 0) return;
     const gl = this.gl;
     gl.bindTexture(gl.TEXTURE_2D, this.atlasTex);
-    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, this.atlas.source);
-    this.atlas.dirty = false;
+    if (this.atlas.dirty) {
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, this.atlas.source);
+      this.atlas.dirty = false;
+      return;
+    }
+    for (const glyph of baked) {
+      gl.texSubImage2D(gl.TEXTURE_2D, 0, glyph.x, glyph.y, gl.RGBA, gl.UNSIGNED_BYTE, glyph.pixels);
+    }
   }
 
   private pushMask(u: { uMaskRect: WebGLUniformLocation | null; uMaskRadius: WebGLUniformLocation | null }): void {
