@@ -21,7 +21,7 @@ void PageStatementLimits::install(SqliteHandle& handle) {
 }
 
 void PageStatementLimits::start() {
-  deadline_ = std::chrono::steady_clock::now() + k_time_limit;
+  deadline_ = std::chrono::steady_clock::now() + time_limit_;
   timed_out_ = false;
 }
 
@@ -39,8 +39,8 @@ std::string PageStatementLimits::result_too_large() {
   return "a result larger than " + mib(k_result_limit) + " is not allowed in statements from the page";
 }
 
-std::string PageStatementLimits::stopped() {
-  return "a statement from the page was stopped after " + std::to_string(k_time_limit.count()) + " seconds";
+std::string PageStatementLimits::stopped() const {
+  return "a statement from the page was stopped after " + std::to_string(time_limit_.count()) + " seconds";
 }
 
 bool PageStatementLimits::expired() {

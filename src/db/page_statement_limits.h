@@ -15,6 +15,7 @@ class SqliteHandle;
 class PageStatementLimits {
  public:
   static constexpr std::chrono::seconds k_time_limit{10};
+  explicit PageStatementLimits(std::chrono::seconds time_limit = k_time_limit) : time_limit_(time_limit) {}
   static constexpr std::size_t k_value_limit = std::size_t{8} << 20;
   static constexpr std::size_t k_result_limit = std::size_t{32} << 20;
 
@@ -33,11 +34,12 @@ class PageStatementLimits {
   bool expired();
 
   static std::string result_too_large();
-  static std::string stopped();
+  std::string stopped() const;
 
  private:
   static int check(void* self);
 
+  std::chrono::seconds time_limit_;
   std::chrono::steady_clock::time_point deadline_{};
   bool timed_out_ = false;
 };

@@ -9,7 +9,8 @@
 namespace db {
 
 lib::Result<std::shared_ptr<SqlSession>> SqlSession::open(std::string_view db_url,
-                                                          std::span<const SqlMigration> migrations) {
+                                                          std::span<const SqlMigration> migrations,
+                                                          std::chrono::seconds time_limit) {
   auto path = db_url_path(db_url);
   if (!path) {
     return path.error();
@@ -34,7 +35,7 @@ lib::Result<std::shared_ptr<SqlSession>> SqlSession::open(std::string_view db_ur
   if (auto migrated = apply_migrations(handle.value(), migrations); !migrated) {
     return migrated.error();
   }
-  std::shared_ptr<SqlSession> session(new SqlSession(std::move(path.value()), std::move(handle.value())));
+  std::shared_ptr<SqlSession> session(new SqlSession(std::move(path.value()), std::move(handle.value()), time_limit));
   if (auto restricted = session->policy_.install(session->handle_); !restricted) {
     return restricted.error();
   }
@@ -102,7 +103,7 @@ lib::Result<std::string> SqlSession::select(std::string_view query, const nlohma
     }
     // Writing the rows counts against the statement's time as running it does.
     if (limits_.expired()) {
-      return lib::AppError::Other{PageStatementLimits::stopped()};
+      return lib::AppError::Other{limits_.stopped()};
     }
   }
 }

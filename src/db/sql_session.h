@@ -36,9 +36,11 @@ struct ExecuteResult {
 class SqlSession {
  public:
   // Opens (creating if needed) the file of a "sqlite:{path}" URL, applies
-  // `migrations`, turns foreign-key enforcement off and installs the policy.
-  static lib::Result<std::shared_ptr<SqlSession>> open(std::string_view db_url,
-                                                       std::span<const SqlMigration> migrations);
+  // `migrations`, turns foreign-key enforcement off and installs the policy,
+  // whose statements may run for `time_limit` each.
+  static lib::Result<std::shared_ptr<SqlSession>> open(
+      std::string_view db_url, std::span<const SqlMigration> migrations,
+      std::chrono::seconds time_limit = PageStatementLimits::k_time_limit);
 
   lib::Result<ExecuteResult> execute(std::string_view query, const nlohmann::json& values);
   // The result rows as the JSON text of an array of objects keyed by column
@@ -49,7 +51,8 @@ class SqlSession {
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  SqlSession(std::filesystem::path path, SqliteHandle handle) : path_(std::move(path)), handle_(std::move(handle)) {}
+  SqlSession(std::filesystem::path path, SqliteHandle handle, std::chrono::seconds time_limit)
+      : path_(std::move(path)), limits_(time_limit), handle_(std::move(handle)) {}
 
   lib::Result<SqliteStatement> prepare_bound(std::string_view query, const nlohmann::json& values);
   // One step, with the policy told that the statement runs.

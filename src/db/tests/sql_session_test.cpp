@@ -19,8 +19,9 @@ using db::testing::TempDir;
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-std::shared_ptr<db::SqlSession> open_or_fail(const TempDir& dir) {
-  auto session = db::SqlSession::open(dir.db_url(), db::schema_migrations());
+std::shared_ptr<db::SqlSession> open_or_fail(
+    const TempDir& dir, std::chrono::seconds time_limit = db::PageStatementLimits::k_time_limit) {
+  auto session = db::SqlSession::open(dir.db_url(), db::schema_migrations(), time_limit);
   if (!session) {
     ADD_FAILURE() << lib::to_string(session.error());
     return nullptr;
@@ -339,9 +340,13 @@ TEST(SqlSession, RefusesWhatReachesBeyondTheAppsTables) {
   EXPECT_TRUE(session->execute("INSERT INTO sync_meta (key, value) VALUES ('k', 'v')", json::array()).ok());
 }
 
+// The size limits' cases write tens of megabytes; on a busy machine that can
+// take longer than the page's time limit, which is not what they test.
+constexpr std::chrono::seconds k_unhurried{600};
+
 TEST(SqlSession, ValuesAndResultsPastTheirLimitsFailAndTheConnectionGoesOn) {
   TempDir dir;
-  auto session = open_or_fail(dir);
+  auto session = open_or_fail(dir, k_unhurried);
   ASSERT_TRUE(session);
   const std::string value_refused = "a value larger than 8 MiB is not allowed in statements from the page";
   EXPECT_EQ(error_text(session->select("SELECT zeroblob(900000000) AS b", json::array())), value_refused);
@@ -365,7 +370,7 @@ TEST(SqlSession, ValuesAndResultsPastTheirLimitsFailAndTheConnectionGoesOn) {
 // limit holds for that text, not for the blob's own size.
 TEST(SqlSession, BlobsWeighAsTheirTextInTheResult) {
   TempDir dir;
-  auto session = open_or_fail(dir);
+  auto session = open_or_fail(dir, k_unhurried);
   ASSERT_TRUE(session);
   const auto rows_of = [](int rows, const char* blob) {
     return "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + std::to_string(rows) +
