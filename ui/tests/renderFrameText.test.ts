@@ -1,7 +1,12 @@
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { RenderFrame } from "../src/backend/wireTypes";
 import { frameFromText } from "../src/backend/renderFrameText";
 import { makeFrame } from "./support/frames";
+
+// A frame as the backend writes it: the writer's own test holds it to this text byte for byte.
+const sample = readFileSync(join(__dirname, "../../src/tab/tests/render_frame_sample.json"), "utf8");
 
 // JSON.stringify writes the keys in the frame's order and no white space, as the backend does.
 const linked = makeFrame({
@@ -21,6 +26,7 @@ afterEach(() => vi.restoreAllMocks());
 
 describe("frameFromText", () => {
   it.each([
+    ["the backend's own sample", sample],
     ["a frame as the backend writes it", JSON.stringify(linked)],
     ["a cell with a grapheme cluster", JSON.stringify(clustered)],
     ["a title that holds the links' keys", JSON.stringify(titled)],
@@ -34,6 +40,16 @@ describe("frameFromText", () => {
     const frame = frameFromText(text);
     expect(frame).toEqual(JSON.parse(text));
     expect(Object.keys(frame)).toEqual(Object.keys(JSON.parse(text)));
+  });
+
+  it("takes the backend's own sample at intake without its cells", () => {
+    const whole = JSON.parse(sample) as RenderFrame;
+    const parse = vi.spyOn(JSON, "parse");
+    const frame = frameFromText(sample);
+    expect(parse.mock.calls.length).toBeGreaterThan(0);
+    expect(parse.mock.calls.every(([arg]) => !(arg as string).includes('"ch":'))).toBe(true);
+    expect(frame.cells).toEqual(whole.cells);
+    expect(frame.links).toEqual(whole.links);
   });
 
   it("reads the cells only when they are first read, once", () => {

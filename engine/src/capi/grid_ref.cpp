@@ -2,10 +2,10 @@
 // row, code points, hyperlink and style through a reference.
 #include <algorithm>
 
-#include "capi/buffer.h"
 #include "capi/grid_ref_resolve.h"
 #include "capi/style_convert.h"
 #include "capi/terminal_handle_access.h"
+#include "fmt/buffer_writer.h"
 #include "tvt/grid.h"
 
 namespace tvt::capi {
@@ -154,7 +154,7 @@ extern "C" TVT_API TvtResult tvt_grid_ref_hyperlink_uri(const TvtTerminal* termi
   const auto resolved = resolve(terminal, ref);
   if (!resolved.pin) return TVT_INVALID_VALUE;
   const std::span<const uint8_t> uri = tvt::capi::hyperlinkUri(*resolved.pin);
-  return tvt::capi::fillBuffer(buf, capacity, out_len, [&](tvt::capi::BufferWriter& w) {
+  return tvt::fmt::fillBuffer(buf, capacity, out_len, [&](tvt::fmt::BufferWriter& w) {
     w.write(std::string_view(reinterpret_cast<const char*>(uri.data()), uri.size()));
     return TVT_SUCCESS;
   });

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "capi/buffer.h"
+#include "fmt/buffer_writer.h"
 #include "tvt/report.h"
 
 namespace {
@@ -38,7 +38,7 @@ extern "C" TVT_API TvtResult tvt_paste_encode(uint8_t* text, size_t len, bool br
   std::replace_if(text, text + len, [](uint8_t byte) { return kPasteControl[byte]; }, uint8_t{' '});
   if (!bracketed) std::replace(text, text + len, uint8_t{'\n'}, uint8_t{'\r'});
   const std::string_view body(reinterpret_cast<const char*>(text), len);
-  return tvt::capi::fillBuffer(buf, capacity, out_len, [&](tvt::capi::BufferWriter& w) {
+  return tvt::fmt::fillBuffer(buf, capacity, out_len, [&](tvt::fmt::BufferWriter& w) {
     if (bracketed) w.write(kBracketStart);
     w.write(body);
     if (bracketed) w.write(kBracketEnd);

@@ -1,11 +1,11 @@
 // The focus, mode and size report encoders.
-#include "capi/buffer.h"
+#include "fmt/buffer_writer.h"
 #include "terminal/mode_report.h"
 #include "terminal/size_report.h"
 #include "tvt/report.h"
 
-using tvt::capi::BufferWriter;
-using tvt::capi::fillBuffer;
+using tvt::fmt::BufferWriter;
+using tvt::fmt::fillBuffer;
 
 extern "C" TVT_API TvtResult tvt_focus_encode(TvtFocusEvent event, uint8_t* buf, size_t capacity, size_t* out_len) {
   if (event != TVT_FOCUS_GAINED && event != TVT_FOCUS_LOST) return TVT_INVALID_VALUE;

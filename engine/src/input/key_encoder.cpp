@@ -5,7 +5,7 @@
 
 namespace tvt::input {
 
-void encodeKey(const KeyEncoderOptions& options, const KeyEvent& event, capi::BufferWriter& w) {
+void encodeKey(const KeyEncoderOptions& options, const KeyEvent& event, fmt::BufferWriter& w) {
   if (options.kittyFlags != 0) {
     encodeKitty(options, event, w);
   } else {

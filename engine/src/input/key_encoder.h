@@ -2,12 +2,12 @@
 // once the program has pushed kitty keyboard flags, the legacy one before.
 #pragma once
 
-#include "capi/buffer.h"
+#include "fmt/buffer_writer.h"
 #include "input/key_encoder_options.h"
 #include "input/key_event.h"
 
 namespace tvt::input {
 
-void encodeKey(const KeyEncoderOptions& options, const KeyEvent& event, capi::BufferWriter& w);
+void encodeKey(const KeyEncoderOptions& options, const KeyEvent& event, fmt::BufferWriter& w);
 
 }  // namespace tvt::input

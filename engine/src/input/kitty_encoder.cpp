@@ -59,7 +59,7 @@ bool reportsAssociatedText(const KeyEvent& e, uint8_t flags) {
 
 // ";" or ";;" and the text's printable code points joined by ":"; nothing
 // when it has none.
-void writeAssociatedText(const KeyEvent& e, bool wroteModifiers, capi::BufferWriter& w) {
+void writeAssociatedText(const KeyEvent& e, bool wroteModifiers, fmt::BufferWriter& w) {
   bool first = true;
   for (size_t pos = 0; pos < e.text.size();) {
     char32_t cp = decodeUtf8At(e.text, pos);
@@ -73,7 +73,7 @@ void writeAssociatedText(const KeyEvent& e, bool wroteModifiers, capi::BufferWri
 }
 
 void writeNumberForm(const KeyEvent& e, uint8_t flags, uint32_t code, char final,
-                     capi::BufferWriter& w) {
+                     fmt::BufferWriter& w) {
   uint32_t mods = kittyModifiers(e.mods);
   bool reportsType = (flags & TVT_KITTY_KEY_REPORT_EVENTS) && e.action != TVT_KEY_ACTION_PRESS;
   w.write("\x1b[");
@@ -103,7 +103,7 @@ void writeNumberForm(const KeyEvent& e, uint8_t flags, uint32_t code, char final
 }
 
 // Arrows, Home, End, F1, F2 and F4 keep their legacy letter form.
-void writeLetterForm(const KeyEvent& e, uint8_t flags, char final, capi::BufferWriter& w) {
+void writeLetterForm(const KeyEvent& e, uint8_t flags, char final, fmt::BufferWriter& w) {
   uint32_t mods = kittyModifiers(e.mods);
   w.write("\x1b[");
   if (flags & TVT_KITTY_KEY_REPORT_EVENTS) {
@@ -119,7 +119,7 @@ void writeLetterForm(const KeyEvent& e, uint8_t flags, char final, capi::BufferW
 }
 
 // Keys that stay as they were in the legacy encoding without flag 8.
-bool writePlain(const KeyEvent& e, capi::BufferWriter& w) {
+bool writePlain(const KeyEvent& e, fmt::BufferWriter& w) {
   switch (e.key) {
     case TVT_KEY_BACKSPACE:
       w.writeByte(0x7F);
@@ -142,7 +142,7 @@ bool writePlain(const KeyEvent& e, capi::BufferWriter& w) {
 
 }  // namespace
 
-void encodeKitty(const KeyEncoderOptions& o, const KeyEvent& e, capi::BufferWriter& w) {
+void encodeKitty(const KeyEncoderOptions& o, const KeyEvent& e, fmt::BufferWriter& w) {
   const uint8_t flags = o.kittyFlags;
   const bool reportAll = flags & TVT_KITTY_KEY_REPORT_ALL;
   if (e.action == TVT_KEY_ACTION_RELEASE) {

@@ -2,12 +2,12 @@
 // kitty keyboard flags.
 #pragma once
 
-#include "capi/buffer.h"
+#include "fmt/buffer_writer.h"
 #include "input/key_encoder_options.h"
 #include "input/key_event.h"
 
 namespace tvt::input {
 
-void encodeKitty(const KeyEncoderOptions& options, const KeyEvent& event, capi::BufferWriter& w);
+void encodeKitty(const KeyEncoderOptions& options, const KeyEvent& event, fmt::BufferWriter& w);
 
 }  // namespace tvt::input

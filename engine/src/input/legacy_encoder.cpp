@@ -14,7 +14,7 @@ enum class Step { Done, Continue };
 
 // Enter and Escape with text the layout made of them (say, a dead key's
 // output) send that text instead; Backspace with such text sends nothing.
-Step writeFunctionKey(const KeyEncoderOptions& o, const KeyEvent& e, capi::BufferWriter& w) {
+Step writeFunctionKey(const KeyEncoderOptions& o, const KeyEvent& e, fmt::BufferWriter& w) {
   const LegacyEntry* entry = findLegacyEntry(
       e.key, {e.held(), o.cursorKeyApplication, o.keypadApplication(), o.modifyOtherKeysState2});
   if (!entry) return Step::Continue;
@@ -38,7 +38,7 @@ char32_t controlCharacter(const KeyEvent& e) {
   return us;
 }
 
-Step writeControl(const KeyEvent& e, capi::BufferWriter& w) {
+Step writeControl(const KeyEvent& e, fmt::BufferWriter& w) {
   uint16_t held = e.held();
   if (!(held & TVT_MODS_CTRL) || (held & TVT_MODS_SUPER)) return Step::Continue;
   char32_t c = controlCharacter(e);
@@ -55,14 +55,14 @@ Step writeControl(const KeyEvent& e, capi::BufferWriter& w) {
 
 // ESC and the unshifted character. Characters above ASCII go out UTF-8
 // encoded, as the program reads the rest of its input.
-void writeEscUnshifted(const KeyEvent& e, capi::BufferWriter& w) {
+void writeEscUnshifted(const KeyEvent& e, fmt::BufferWriter& w) {
   w.writeByte(kEsc);
   writeUtf8(w, e.unshifted);
 }
 
 bool hasByteUnshifted(const KeyEvent& e) { return e.unshifted >= 1 && e.unshifted <= 255; }
 
-void writeText(const KeyEncoderOptions& o, const KeyEvent& e, capi::BufferWriter& w) {
+void writeText(const KeyEncoderOptions& o, const KeyEvent& e, fmt::BufferWriter& w) {
   uint16_t held = e.held();
   char32_t cp = singleCodePoint(e.text);
   bool modifiedOther = (cp >= 0x40 && cp <= 0x7F) || cp == U' ' ||
@@ -103,7 +103,7 @@ void writeText(const KeyEncoderOptions& o, const KeyEvent& e, capi::BufferWriter
 
 }  // namespace
 
-void encodeLegacy(const KeyEncoderOptions& o, const KeyEvent& e, capi::BufferWriter& w) {
+void encodeLegacy(const KeyEncoderOptions& o, const KeyEvent& e, fmt::BufferWriter& w) {
   if (e.action == TVT_KEY_ACTION_RELEASE || e.composing) return;
   if (writeFunctionKey(o, e, w) == Step::Done) return;
   if (writeControl(e, w) == Step::Done) return;

@@ -3,12 +3,12 @@
 // C0 control characters and plain text.
 #pragma once
 
-#include "capi/buffer.h"
+#include "fmt/buffer_writer.h"
 #include "input/key_encoder_options.h"
 #include "input/key_event.h"
 
 namespace tvt::input {
 
-void encodeLegacy(const KeyEncoderOptions& options, const KeyEvent& event, capi::BufferWriter& w);
+void encodeLegacy(const KeyEncoderOptions& options, const KeyEvent& event, fmt::BufferWriter& w);
 
 }  // namespace tvt::input

@@ -40,7 +40,7 @@ int64_t pixel(double pos, uint32_t padding) {
   return static_cast<int64_t>(v);
 }
 
-void writeSigned(capi::BufferWriter& w, int64_t value) {
+void writeSigned(fmt::BufferWriter& w, int64_t value) {
   if (value < 0) w.writeByte('-');
   w.writeDecimal(value < 0 ? static_cast<uint64_t>(-value) : static_cast<uint64_t>(value));
 }
@@ -156,7 +156,7 @@ uint32_t MouseEncoder::buttonCode(const MouseEvent& e) const {
   return code;
 }
 
-void MouseEncoder::write(const MouseEvent& e, Cell cell, capi::BufferWriter& w) const {
+void MouseEncoder::write(const MouseEvent& e, Cell cell, fmt::BufferWriter& w) const {
   const uint32_t b = buttonCode(e);
   const char sgrFinal = e.action == TVT_MOUSE_ACTION_RELEASE ? 'm' : 'M';
   switch (format_) {
@@ -210,7 +210,7 @@ void MouseEncoder::write(const MouseEvent& e, Cell cell, capi::BufferWriter& w) 
 
 TvtResult MouseEncoder::encode(const MouseEvent& e, uint8_t* out, size_t capacity,
                                size_t* out_len) {
-  return capi::fillBuffer(out, capacity, out_len, [&](capi::BufferWriter& w) {
+  return fmt::fillBuffer(out, capacity, out_len, [&](fmt::BufferWriter& w) {
     // A position that is not a number maps to no cell.
     if (std::isnan(e.x) || std::isnan(e.y)) return TVT_SUCCESS;
     if (!tracks(e) || !onSurface(e)) return TVT_SUCCESS;

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "capi/buffer.h"
+#include "fmt/buffer_writer.h"
 #include "input/mouse_event.h"
 #include "input/mouse_geometry.h"
 #include "tvt/mouse.h"
@@ -24,7 +24,7 @@ class MouseEncoder {
   void setFromTerminal(const TerminalInputState& state);
   void reset() { last_.valid = false; }
 
-  // The report for the event through the buffer protocol of capi::fillBuffer.
+  // The report for the event through the buffer protocol of fmt::fillBuffer.
   // When the buffer is too small the encoder is left as it was.
   TvtResult encode(const MouseEvent& event, uint8_t* out, size_t capacity, size_t* out_len);
 
@@ -39,7 +39,7 @@ class MouseEncoder {
   bool onSurface(const MouseEvent& event) const;
   Cell cellOf(const MouseEvent& event) const;
   uint32_t buttonCode(const MouseEvent& event) const;
-  void write(const MouseEvent& event, Cell cell, capi::BufferWriter& w) const;
+  void write(const MouseEvent& event, Cell cell, fmt::BufferWriter& w) const;
 
   void setTracking(int32_t value);
   void setFormat(int32_t value);

@@ -66,7 +66,7 @@ bool isPrintableText(std::string_view text) {
   return true;
 }
 
-void writeUtf8(capi::BufferWriter& w, char32_t cp) {
+void writeUtf8(fmt::BufferWriter& w, char32_t cp) {
   char bytes[unicode::kMaxUtf8Bytes];
   w.write(std::string_view(bytes, unicode::encodeUtf8(cp, bytes)));
 }

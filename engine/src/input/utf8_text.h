@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "capi/buffer.h"
+#include "fmt/buffer_writer.h"
 
 namespace tvt::input {
 
@@ -36,6 +36,6 @@ inline bool isSingleControlByte(std::string_view text) {
          (static_cast<uint8_t>(text[0]) < 0x20 || static_cast<uint8_t>(text[0]) == 0x7F);
 }
 
-void writeUtf8(capi::BufferWriter& w, char32_t cp);
+void writeUtf8(fmt::BufferWriter& w, char32_t cp);
 
 }  // namespace tvt::input

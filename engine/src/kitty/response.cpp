@@ -1,6 +1,6 @@
 #include "kitty/response.h"
 
-#include "capi/buffer.h"
+#include "fmt/buffer_writer.h"
 #include "sys/log.h"
 
 namespace tvt::kitty {
@@ -32,7 +32,7 @@ bool shouldSend(const Response& response, uint8_t quiet) {
 
 size_t encodeResponse(const Response& response, uint8_t (&out)[kResponseCapacity]) {
   // Room for the terminator is kept back so a long message cannot drop it.
-  capi::BufferWriter writer(out, kResponseCapacity - 2);
+  fmt::BufferWriter writer(out, kResponseCapacity - 2);
   writer.write("\x1b_G");
   bool first = true;
   auto part = [&](std::string_view key, uint32_t value) {

@@ -2,7 +2,7 @@
 
 namespace tvt::ModeReport {
 
-bool encode(ModeTag tag, uint8_t state, capi::BufferWriter& writer) {
+bool encode(ModeTag tag, uint8_t state, fmt::BufferWriter& writer) {
   writer.write("\x1b[");
   if ((tag & kModeAnsiBit) == 0) writer.writeByte('?');
   writer.writeDecimal(tag & ~kModeAnsiBit);

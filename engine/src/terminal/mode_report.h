@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
-#include "capi/buffer.h"
+#include "fmt/buffer_writer.h"
 #include "terminal/modes.h"
 
 namespace tvt::ModeReport {
 
 // False when the writer ran out of room.
-bool encode(ModeTag tag, uint8_t state, capi::BufferWriter& writer);
+bool encode(ModeTag tag, uint8_t state, fmt::BufferWriter& writer);
 
 }  // namespace tvt::ModeReport

@@ -6,7 +6,7 @@ namespace tvt::SizeReport {
 
 namespace {
 
-void writeReport(capi::BufferWriter& writer, std::initializer_list<uint64_t> numbers) {
+void writeReport(fmt::BufferWriter& writer, std::initializer_list<uint64_t> numbers) {
   writer.write("\x1b[");
   bool first = true;
   for (uint64_t n : numbers) {
@@ -19,7 +19,7 @@ void writeReport(capi::BufferWriter& writer, std::initializer_list<uint64_t> num
 
 }  // namespace
 
-bool encode(Style style, const TvtSizeReportSize& size, capi::BufferWriter& writer) {
+bool encode(Style style, const TvtSizeReportSize& size, fmt::BufferWriter& writer) {
   // Products in 64 bits: 65535 rows of 4 GiB-high cells still fit.
   const uint64_t height = uint64_t{size.rows} * size.cell_height;
   const uint64_t width = uint64_t{size.columns} * size.cell_width;

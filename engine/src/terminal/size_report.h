@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "capi/buffer.h"
+#include "fmt/buffer_writer.h"
 #include "tvt/terminal.h"
 
 namespace tvt::SizeReport {
@@ -17,6 +17,6 @@ enum class Style : uint8_t {
 };
 
 // False when the writer ran out of room.
-bool encode(Style style, const TvtSizeReportSize& size, capi::BufferWriter& writer);
+bool encode(Style style, const TvtSizeReportSize& size, fmt::BufferWriter& writer);
 
 }  // namespace tvt::SizeReport

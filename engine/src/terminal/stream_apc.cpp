@@ -1,6 +1,6 @@
 // APC strings: kitty graphics commands, executed on the terminal when the
 // string ends, with their response written back to the program.
-#include "kitty/graphics_execute.h"
+#include "terminal/kitty_graphics_execute.h"
 #include "terminal/stream_terminal_handler.h"
 
 namespace tvt {

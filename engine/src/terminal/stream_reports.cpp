@@ -1,7 +1,7 @@
 // Replies to the program's questions: device attributes, answerback, status
 // and cursor position, mode reports, version, window size and the kitty
 // keyboard flags; and the mode save and restore that answer nothing.
-#include "capi/buffer.h"
+#include "fmt/buffer_writer.h"
 #include "terminal/mode_report.h"
 #include "terminal/size_report.h"
 #include "terminal/stream_terminal_handler.h"
@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view kScope = "stream_terminal";
 
-std::span<const uint8_t> written(const uint8_t* buf, const capi::BufferWriter& writer) {
+std::span<const uint8_t> written(const uint8_t* buf, const fmt::BufferWriter& writer) {
   return {buf, writer.required()};
 }
 
@@ -22,19 +22,19 @@ std::span<const uint8_t> written(const uint8_t* buf, const capi::BufferWriter& w
 template <size_t Stack, typename Encode, typename Send>
 void encodeGrowing(const Allocator& allocator, Encode&& encode, Send&& send) {
   uint8_t stack[Stack];
-  capi::BufferWriter writer(stack, sizeof(stack));
+  fmt::BufferWriter writer(stack, sizeof(stack));
   encode(writer);
   if (!writer.overflowed()) return send(written(stack, writer));
   const size_t len = writer.required();
   auto* heap = allocator.allocArray<uint8_t>(len);
   if (!heap) return;
-  capi::BufferWriter again(heap, len);
+  fmt::BufferWriter again(heap, len);
   encode(again);
   send(written(heap, again));
   allocator.freeArray(heap, len);
 }
 
-void writeHex8(capi::BufferWriter& writer, uint32_t value) {
+void writeHex8(fmt::BufferWriter& writer, uint32_t value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (int shift = 28; shift >= 0; shift -= 4) writer.writeByte(static_cast<uint8_t>(kHex[(value >> shift) & 0xF]));
 }
@@ -44,7 +44,7 @@ void writeHex8(capi::BufferWriter& writer, uint32_t value) {
 void StreamTerminalHandler::deviceAttributes(DeviceAttributesKind kind) {
   if (!effects_.deviceAttributes) return;
   const DeviceAttributesForm form = effects_.deviceAttributes(effects_.context);
-  const auto encode = [&](capi::BufferWriter& w) {
+  const auto encode = [&](fmt::BufferWriter& w) {
     switch (kind) {
       case DeviceAttributesKind::Primary:
         w.write("\x1b[?");
@@ -84,7 +84,7 @@ void StreamTerminalHandler::enquiry() {
 
 void StreamTerminalHandler::deviceStatusReport(uint16_t request) {
   uint8_t buf[64];
-  capi::BufferWriter w(buf, sizeof(buf));
+  fmt::BufferWriter w(buf, sizeof(buf));
   if (request == (996 | kStatusQuestionMark)) {
     if (!effects_.colorScheme) return;
     const std::optional<uint32_t> scheme = effects_.colorScheme(effects_.context);
@@ -123,7 +123,7 @@ void StreamTerminalHandler::requestModeFlag(uint16_t number, bool ansi) {
 
 void StreamTerminalHandler::reportMode(uint16_t number, bool ansi, uint8_t state) {
   uint8_t buf[13];
-  capi::BufferWriter w(buf, sizeof(buf));
+  fmt::BufferWriter w(buf, sizeof(buf));
   if (number < kModeAnsiBit) {
     const auto tag = static_cast<ModeTag>(number | (ansi ? kModeAnsiBit : 0));
     if (!ModeReport::encode(tag, state, w)) {
@@ -147,7 +147,7 @@ void StreamTerminalHandler::xtversion() {
   if (name.empty()) name = {reinterpret_cast<const uint8_t*>(kBuiltinName.data()), kBuiltinName.size()};
   // 288 bytes with room for a terminating NUL: names up to 281 bytes.
   uint8_t buf[287];
-  capi::BufferWriter w(buf, sizeof(buf));
+  fmt::BufferWriter w(buf, sizeof(buf));
   w.write("\x1bP>|");
   w.write({reinterpret_cast<const char*>(name.data()), name.size()});
   w.write("\x1b\\");
@@ -189,7 +189,7 @@ void StreamTerminalHandler::windowOps(WindowOpsRequest request) {
   if (!size) return;
   const auto style = static_cast<SizeReport::Style>(static_cast<uint8_t>(request) + 1);
   uint8_t buf[256];
-  capi::BufferWriter w(buf, sizeof(buf));
+  fmt::BufferWriter w(buf, sizeof(buf));
   if (!SizeReport::encode(style, *size, w)) {
     return log::warn(kScope, "error encoding size report err=", "error.", "OutOfSpace");
   }
@@ -198,7 +198,7 @@ void StreamTerminalHandler::windowOps(WindowOpsRequest request) {
 
 void StreamTerminalHandler::queryKittyKeyboard() {
   uint8_t buf[32];
-  capi::BufferWriter w(buf, sizeof(buf));
+  fmt::BufferWriter w(buf, sizeof(buf));
   w.write("\x1b[?");
   w.writeDecimal(terminal_->screen().kitty_keyboard.current());
   w.writeByte('u');

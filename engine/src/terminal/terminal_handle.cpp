@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "capi/buffer.h"
+#include "fmt/buffer_writer.h"
 #include "sys/log.h"
 #include "terminal/size_report.h"
 
@@ -131,7 +131,7 @@ Expected<void, TerminalError> TerminalHandle::resize(uint16_t cols, uint16_t row
 
 void TerminalHandle::sendInBandSizeReport(uint16_t cols, uint16_t rows, uint32_t cell_width, uint32_t cell_height) {
   uint8_t buf[1024];
-  capi::BufferWriter writer(buf, sizeof(buf));
+  fmt::BufferWriter writer(buf, sizeof(buf));
   const TvtSizeReportSize size{rows, cols, cell_width, cell_height};
   if (!SizeReport::encode(SizeReport::Style::InBand, size, writer)) return;
   writePty(std::span<const uint8_t>(buf, writer.required()));

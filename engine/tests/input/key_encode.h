@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "capi/buffer.h"
+#include "fmt/buffer_writer.h"
 #include "input/key_encoder.h"
 
 namespace tvt::testing {
@@ -13,7 +13,7 @@ namespace tvt::testing {
 inline std::string encodeKey(const input::KeyEncoderOptions& options,
                              const input::KeyEvent& event) {
   std::string out(64, '\0');
-  capi::BufferWriter w(reinterpret_cast<uint8_t*>(out.data()), out.size());
+  fmt::BufferWriter w(reinterpret_cast<uint8_t*>(out.data()), out.size());
   input::encodeKey(options, event, w);
   EXPECT_FALSE(w.overflowed());
   out.resize(w.required());

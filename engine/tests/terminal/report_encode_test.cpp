@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string written(const uint8_t* buf, const tvt::capi::BufferWriter& w) {
+std::string written(const uint8_t* buf, const tvt::fmt::BufferWriter& w) {
   return std::string(reinterpret_cast<const char*>(buf), w.overflowed() ? 0 : w.required());
 }
 
@@ -22,7 +22,7 @@ TEST(ModeReport, Bytes) {
   for (Case c : {Case{1, 1, "\x1b[?1;1$y"}, Case{2048, 2, "\x1b[?2048;2$y"}, Case{4 | tvt::kModeAnsiBit, 0, "\x1b[4;0$y"},
                  Case{20 | tvt::kModeAnsiBit, 1, "\x1b[20;1$y"}}) {
     uint8_t buf[13];
-    tvt::capi::BufferWriter w(buf, sizeof(buf));
+    tvt::fmt::BufferWriter w(buf, sizeof(buf));
     ASSERT_TRUE(tvt::ModeReport::encode(c.tag, c.state, w)) << c.expected + 1;
     EXPECT_EQ(written(buf, w), c.expected);
   }
@@ -30,7 +30,7 @@ TEST(ModeReport, Bytes) {
 
 TEST(ModeReport, FullWriterFails) {
   uint8_t buf[8];
-  tvt::capi::BufferWriter w(buf, sizeof(buf));
+  tvt::fmt::BufferWriter w(buf, sizeof(buf));
   EXPECT_FALSE(tvt::ModeReport::encode(2048, 1, w));
 }
 
@@ -49,7 +49,7 @@ TEST(SizeReport, BytesOfEveryStyleWithWideProducts) {
                  Case{Style::InBand, huge, "\x1b[48;65535;65535;281470681677825;281470681677825t"},
                  Case{Style::TextPixels, huge, "\x1b[4;281470681677825;281470681677825t"}}) {
     uint8_t buf[64];
-    tvt::capi::BufferWriter w(buf, sizeof(buf));
+    tvt::fmt::BufferWriter w(buf, sizeof(buf));
     ASSERT_TRUE(tvt::SizeReport::encode(c.style, c.size, w)) << c.expected + 1;
     EXPECT_EQ(written(buf, w), c.expected);
   }
@@ -57,7 +57,7 @@ TEST(SizeReport, BytesOfEveryStyleWithWideProducts) {
 
 TEST(SizeReport, FullWriterFails) {
   uint8_t buf[10];
-  tvt::capi::BufferWriter w(buf, sizeof(buf));
+  tvt::fmt::BufferWriter w(buf, sizeof(buf));
   EXPECT_FALSE(tvt::SizeReport::encode(tvt::SizeReport::Style::InBand, {24, 80, 9, 18}, w));
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "tab/hex_color.h"
@@ -24,6 +26,12 @@ config::Theme test_theme() {
   return theme;
 }
 
+std::string read_file(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 nlohmann::json frame_of(TabEngine& engine, const config::Theme& theme) {
   FrameScratch scratch;
   const auto frame = write_render_frame(engine, 1, 1, theme, scratch);
@@ -44,18 +52,9 @@ TEST(RenderFrame, GoldenSixByTwoFrame) {
   FrameScratch scratch;
   const auto frame = write_render_frame(*engine, 7, 3, theme, scratch);
   ASSERT_TRUE(frame);
-  const std::string expected =
-      R"({"tab_id":7,"cols":6,"rows":2,"default_fg":16777215,"default_bg":0,"cells":[)"
-      R"({"ch":72,"fg":16711680,"bg":0,"flags":1},{"ch":105,"fg":16711680,"bg":0,"flags":1},)"
-      R"({"ch":19990,"fg":16777215,"bg":0,"flags":64},{"ch":0,"fg":16777215,"bg":0,"flags":128},)"
-      "{\"ch\":101,\"fg\":16777215,\"bg\":0,\"flags\":0,\"text\":\"e\xcc\x81\"},"
-      R"({"ch":0,"fg":16777215,"bg":0,"flags":0},)"
-      R"({"ch":97,"fg":16777215,"bg":0,"flags":0},{"ch":98,"fg":16777215,"bg":0,"flags":0},)"
-      R"({"ch":99,"fg":0,"bg":16777215,"flags":8},{"ch":0,"fg":16777215,"bg":0,"flags":0},)"
-      R"({"ch":0,"fg":16777215,"bg":0,"flags":0},{"ch":0,"fg":16777215,"bg":0,"flags":0}],)"
-      R"("cursor":{"x":1,"y":1,"visible":true,"style":0,"blinking":false},"generation":3,"title":"t",)"
-      R"("viewport_top":0,"scrollback_total":2,"kitty_flags":0,"mouse_tracking":false,)"
-      R"("links":["https://x.test"],"link_spans":[{"row":1,"c0":0,"c1":1,"link":0}]})";
+  // The page's frame reader is tested on the same sample, so a change of the
+  // frame's form here reaches the page's tests as well.
+  const std::string expected = read_file(TOLMO_RENDER_FRAME_SAMPLE);
   EXPECT_EQ(*frame, expected);
   EXPECT_TRUE(nlohmann::json::accept(*frame));
 }

@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "capi/buffer.h"
+#include "fmt/buffer_writer.h"
 
 namespace {
 
-using tvt::capi::BufferWriter;
-using tvt::capi::fillBuffer;
+using tvt::fmt::BufferWriter;
+using tvt::fmt::fillBuffer;
 
 // ESC [ ? <mode> ; 1 $ y, the shape of a mode report: text, a byte and a number.
 TvtResult writeReport(BufferWriter& w, uint64_t mode) {

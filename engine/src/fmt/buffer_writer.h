@@ -3,7 +3,7 @@
 // the buffer is too small the result is TVT_OUT_OF_SPACE and the stored
 // length is the one needed, so the host can call again with enough room.
 //
-//   return tvt::capi::fillBuffer(buf, capacity, out_len, [&](tvt::capi::BufferWriter& w) {
+//   return tvt::fmt::fillBuffer(buf, capacity, out_len, [&](tvt::fmt::BufferWriter& w) {
 //     w.write("\x1b[");
 //     w.writeDecimal(mode);
 //     return TVT_SUCCESS;
@@ -16,7 +16,7 @@
 
 #include "tvt/common.h"
 
-namespace tvt::capi {
+namespace tvt::fmt {
 
 // Writes while there is room and keeps counting past the end, so one pass
 // yields both the output and, when it does not fit, the length it needs.
@@ -51,4 +51,4 @@ TvtResult fillBuffer(void* buf, size_t capacity, size_t* out_len, Write&& write)
   return writer.overflowed() ? TVT_OUT_OF_SPACE : TVT_SUCCESS;
 }
 
-}  // namespace tvt::capi
+}  // namespace tvt::fmt

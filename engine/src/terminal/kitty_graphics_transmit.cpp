@@ -1,8 +1,8 @@
-#include "kitty/graphics_transmit.h"
+#include "terminal/kitty_graphics_transmit.h"
 
-#include "kitty/graphics_display.h"
 #include "kitty/image_storage.h"
 #include "kitty/loading_image.h"
+#include "terminal/kitty_graphics_display.h"
 #include "terminal/terminal.h"
 
 namespace tvt::kitty {

@@ -1,10 +1,10 @@
-#include "capi/buffer.h"
+#include "fmt/buffer_writer.h"
 
 #include "sys/decimal.h"
 
 #include <cstring>
 
-namespace tvt::capi {
+namespace tvt::fmt {
 
 void BufferWriter::write(std::string_view bytes) {
   if (bytes.empty()) return;
@@ -25,4 +25,4 @@ void BufferWriter::writeDecimal(uint64_t value) {
   write(formatDecimal(value, digits));
 }
 
-}  // namespace tvt::capi
+}  // namespace tvt::fmt

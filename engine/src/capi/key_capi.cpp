@@ -1,6 +1,6 @@
 // C entry points of key events and the key encoder.
-#include "capi/buffer.h"
 #include "capi/object_life.h"
+#include "fmt/buffer_writer.h"
 #include "input/key_encoder.h"
 #include "input/terminal_input_state.h"
 #include "sys/allocator.h"
@@ -108,7 +108,7 @@ TVT_API void tvt_key_encoder_setopt_from_terminal(TvtKeyEncoder* encoder,
 TVT_API TvtResult tvt_key_encoder_encode(const TvtKeyEncoder* encoder, const TvtKeyEvent* event,
                                          uint8_t* out, size_t out_capacity, size_t* out_len) {
   if (!encoder || !event) return TVT_INVALID_VALUE;
-  return tvt::capi::fillBuffer(out, out_capacity, out_len, [&](tvt::capi::BufferWriter& w) {
+  return tvt::fmt::fillBuffer(out, out_capacity, out_len, [&](tvt::fmt::BufferWriter& w) {
     tvt::input::encodeKey(encoder->options, event->event, w);
     return TVT_SUCCESS;
   });

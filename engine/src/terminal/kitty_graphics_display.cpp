@@ -1,4 +1,4 @@
-#include "kitty/graphics_display.h"
+#include "terminal/kitty_graphics_display.h"
 
 #include <algorithm>
 
