@@ -2,7 +2,11 @@
 // connection, the session thread, the transfer pipelines) beside OpenSSH's
 // sftp in batch mode against the same server, in one run.
 //
-//   bench_sftp [--mib N] [--entries N] [--repeat N]
+//   bench_sftp [--mib N] [--entries N] [--repeat N] [--concurrent-only 1]
+//
+// --concurrent-only 1 runs only the eight downloads at once with listings
+// meanwhile.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,18 +91,64 @@ void write_file(const fs::path& path, std::size_t mib) {
   for (std::size_t i = 0; i < mib; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
 }
 
+// Eight downloads of `big` at once on one consumer, with listings of its
+// folder asked one after another while they run: their times beside the
+// downloads' throughput together and one download's alone.
+int concurrent_downloads(const SftpPeer& peer, std::uint64_t consumer, const fs::path& big, const fs::path& local,
+                         std::size_t mib, int repeat) {
+  constexpr int kDownloads = 8;
+  constexpr int kListings = 9;
+  const double alone = best_of(repeat, [&] {
+    must(bool(peer.download(consumer, big.string(), (local / "alone").string())), "download");
+  });
+  const auto transfer_id = [](int round, int i) { return static_cast<std::uint64_t>(100 + round * kDownloads + i); };
+  for (int round = 0; round < repeat; ++round) {
+    std::vector<double> listings;
+    int finished_during_listings = 0;
+    const double together = seconds_of([&] {
+      std::vector<std::future<bool>> downloads;
+      for (int i = 0; i < kDownloads; ++i) {
+        downloads.push_back(std::async(std::launch::async, [&, i] {
+          return bool(peer.download(consumer, big.string(), (local / ("many-" + std::to_string(i))).string(),
+                                    transfer_id(round, i)));
+        }));
+      }
+      // Once every download has reported its first bytes.
+      for (int i = 0; i < kDownloads; ++i) {
+        must(bool(peer.emitter->wait_for([&](const tab::testing::RecordedEvent& e) {
+               return e.name == "sftp:transfer_progress" && e.payload["transfer_id"] == transfer_id(round, i);
+             })),
+             "progress");
+      }
+      for (int i = 0; i < kListings; ++i) {
+        listings.push_back(seconds_of([&] { must(bool(peer.list(consumer, big.parent_path().string())), "listing"); }));
+      }
+      for (auto& d : downloads) finished_during_listings += d.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+      for (auto& d : downloads) must(d.get(), "download");
+    });
+    std::sort(listings.begin(), listings.end());
+    std::printf("%d downloads of %zu MiB at once: %.1f MiB/s together (one alone: %.1f MiB/s); %d listings meanwhile: "
+                "median %.1f ms, slowest %.1f ms (%d downloads had ended by then)\n",
+                kDownloads, mib, kDownloads * static_cast<double>(mib) / together, static_cast<double>(mib) / alone,
+                kListings, listings[kListings / 2] * 1e3, listings.back() * 1e3, finished_during_listings);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::size_t mib = 512;
   std::size_t entries = 10000;
   int repeat = 3;
+  bool concurrent_only = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     const int value = std::atoi(argv[i + 1]);
     if (flag == "--mib") mib = static_cast<std::size_t>(value);
     if (flag == "--entries") entries = static_cast<std::size_t>(value);
     if (flag == "--repeat") repeat = value;
+    if (flag == "--concurrent-only") concurrent_only = value != 0;
   }
   ssh_fixture::SshdOptions options = ssh_fixture::one_host_key("ed25519");
   Sshd sshd(options);
@@ -118,6 +168,8 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < entries; ++i) std::ofstream(listing / ("entry-" + std::to_string(i)));
   const fs::path big = remote.path() / "big";
   write_file(big, mib);
+
+  if (concurrent_only) return concurrent_downloads(peer, consumer, big, local.path(), mib, repeat);
   const fs::path upload_source = local.path() / "upload-source";
   write_file(upload_source, mib);
 
@@ -164,22 +216,7 @@ int main(int argc, char** argv) {
     peer.release(from_rclone);
   }
 
-  // Eight downloads at once on one consumer, with a listing asked meanwhile.
-  const double alone = best_of(1, [&] { must(bool(peer.download(consumer, big.string(), (local.path() / "alone").string())), "download"); });
-  double listing_during = 0;
-  const double together = seconds_of([&] {
-    std::vector<std::future<bool>> downloads;
-    for (int i = 0; i < 8; ++i) {
-      downloads.push_back(std::async(std::launch::async, [&, i] {
-        return bool(peer.download(consumer, big.string(), (local.path() / ("many-" + std::to_string(i))).string(), 100 + i));
-      }));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    listing_during = seconds_of([&] { must(bool(peer.list(consumer, remote.path().string())), "listing"); });
-    for (auto& d : downloads) must(d.get(), "download");
-  });
-  std::printf("8 downloads at once: %.1f MiB/s together, %.1f MiB/s alone; a listing meanwhile: %.1f ms\n",
-              8.0 * static_cast<double>(mib) / together, static_cast<double>(mib) / alone, listing_during * 1e3);
+  concurrent_downloads(peer, consumer, big, local.path(), mib, 1);
   std::printf("ratio: OpenSSH's time over ours (above 1 means we are faster); each figure the best of %d runs,\n"
               "OpenSSH's own login taken off its times.\n",
               repeat);

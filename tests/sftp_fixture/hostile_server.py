@@ -32,6 +32,9 @@ Modes:
   fail_close         CLOSE of a file opened for writing fails
   exit_after_reads   the server program ends after answering 8 READs
   refuse_final_rename  RENAME of a file written in this session fails
+  reads_wait_for_listing  READs go unanswered until an OPENDIR comes; the bytes
+                     they asked for are counted in "reads-held" beside the last
+                     file opened, and the count stays as the OPENDIR found it
 
 RENAME never replaces an existing target, as version 3 has it; the server
 announces no extension (no posix-rename@openssh.com).
@@ -153,6 +156,11 @@ class Server:
         self.written = set()
         self.reads = 0
         self.held = None
+        # reads_wait_for_listing: the READs waiting (none once a listing came)
+        # and where their count goes.
+        self.waiting_reads = [] if mode == "reads_wait_for_listing" else None
+        self.waiting_bytes = 0
+        self.count_file = None
 
     def send(self, ptype, payload):
         body = bytes([ptype]) + payload
@@ -226,6 +234,7 @@ class Server:
             if pflags & 0x10:
                 flags |= os.O_TRUNC
             fd = os.open(path, flags, 0o644)
+            self.count_file = os.path.join(os.path.dirname(path), b"reads-held")
             if pflags & 2:
                 self.written.add(path)
             self.reply(FXP_HANDLE, rid, string(self.new_handle(("file", fd, bool(pflags & 2)))))
@@ -238,20 +247,44 @@ class Server:
             self.status(rid, OK)
         elif ptype == FXP_READ:
             (_, fd, _), offset, length = self.handles[f.string()], f.u64(), f.u32()
-            self.reads += 1
-            if self.mode == "always_empty_data" or (self.mode == "empty_data" and self.reads % 2 == 1):
-                return self.reply(FXP_DATA, rid, string(b""))
-            if self.mode == "one_byte_data":
-                length = 1
-            data = os.pread(fd, length, offset)
-            if not data:
-                return self.status(rid, EOF, "End of file")
-            if self.mode == "long_data":
-                data += b"+"
-            self.reply(FXP_DATA, rid, string(data))
-            if self.mode == "exit_after_reads" and self.reads == 8:
-                sys.exit(0)
-        elif ptype == FXP_WRITE:
+            if self.waiting_reads is not None:
+                return self.wait_for_listing(rid, fd, offset, length)
+            self.read(rid, fd, offset, length)
+        elif ptype == FXP_OPENDIR and self.waiting_reads is not None:
+            self.dispatch_listing(ptype, rid, f)
+        else:
+            self.dispatch_other(ptype, rid, f)
+
+    def wait_for_listing(self, rid, fd, offset, length):
+        self.waiting_reads.append((rid, fd, offset, length))
+        self.waiting_bytes += length
+        with open(self.count_file, "w") as count:
+            count.write(str(self.waiting_bytes))
+
+    def dispatch_listing(self, ptype, rid, f):
+        """The first OPENDIR of reads_wait_for_listing: answered, then every waiting READ."""
+        waiting, self.waiting_reads = self.waiting_reads, None
+        self.dispatch_other(ptype, rid, f)
+        for read in waiting:
+            self.read(*read)
+
+    def read(self, rid, fd, offset, length):
+        self.reads += 1
+        if self.mode == "always_empty_data" or (self.mode == "empty_data" and self.reads % 2 == 1):
+            return self.reply(FXP_DATA, rid, string(b""))
+        if self.mode == "one_byte_data":
+            length = 1
+        data = os.pread(fd, length, offset)
+        if not data:
+            return self.status(rid, EOF, "End of file")
+        if self.mode == "long_data":
+            data += b"+"
+        self.reply(FXP_DATA, rid, string(data))
+        if self.mode == "exit_after_reads" and self.reads == 8:
+            sys.exit(0)
+
+    def dispatch_other(self, ptype, rid, f):
+        if ptype == FXP_WRITE:
             (_, fd, _), offset, data = self.handles[f.string()], f.u64(), f.string()
             self.writes += 1
             if self.mode == "fail_third_write" and self.writes == 3:

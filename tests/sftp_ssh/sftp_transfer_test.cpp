@@ -13,8 +13,10 @@
 #include <future>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "lib/tests/test_env.h"
+#include "ssh/sftp/in_flight_budget.h"
 #include "tests/sftp_ssh/sftp_peer.h"
 
 namespace ssh::testing {
@@ -466,6 +468,87 @@ TEST_F(Transfers, AHostileServersReadsAndWritesNeverPassForSuccess) {
         EXPECT_EQ(left.find("down-" + c.mode), std::string::npos) << "nothing is left of a failed download: " << left;
       }
     }
+  }
+}
+
+// Downloads started at once on one consumer, each answered into its future.
+struct Downloads {
+  std::vector<std::future<lib::Result<void>>> outcomes;
+
+  Downloads(const SftpPeer& peer, std::uint64_t id, const std::vector<std::pair<std::string, std::string>>& paths) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      outcomes.push_back(std::async(std::launch::async, [&peer, id, paths, i] {
+        return peer.download(id, paths[i].first, paths[i].second, 100 + i);
+      }));
+    }
+  }
+  std::size_t finished() const {
+    std::size_t n = 0;
+    for (const auto& o : outcomes) n += o.wait_for(0s) == std::future_status::ready;
+    return n;
+  }
+};
+
+std::size_t count_containing(const fs::path& dir, const std::string& part) {
+  std::size_t n = 0;
+  for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().find(part) != std::string::npos;
+  return n;
+}
+
+TEST_F(Transfers, AListingDuringLargeDownloadsAnswersBeforeTheyEndAndTheyStayWhole) {
+  start();
+  const std::string content = random_bytes(32 << 20, 8);
+  write_text(remote_dir.path() / "large", content);
+  std::vector<std::pair<std::string, std::string>> paths;
+  for (int i = 0; i < 6; ++i) paths.emplace_back(remote("large"), local("large-" + std::to_string(i)));
+  Downloads downloads(peer, id, paths);
+  // Every download has data on the way before the listing is asked.
+  ASSERT_TRUE(lib::testing::wait_until([&] {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      if (peer.progress(100 + i).empty()) return false;
+    }
+    return true;
+  }));
+  auto listing = peer.list(id, remote_dir.path().string());
+  const std::size_t finished_by_then = downloads.finished();
+  ASSERT_TRUE(listing) << display(listing);
+  ASSERT_EQ(listing.value().size(), 1u);
+  EXPECT_EQ(listing.value()[0].name, "large");
+  EXPECT_EQ(finished_by_then, 0u) << "the listing waited for downloads to end";
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    auto outcome = downloads.outcomes[i].get();
+    ASSERT_TRUE(outcome) << display(outcome);
+    EXPECT_TRUE(read_text(paths[i].second) == content) << paths[i].second;
+  }
+}
+
+TEST_F(Transfers, DownloadsOfOneSessionKeepNoMoreThanItsBudgetAheadOfAListing) {
+  start(sftp_server(hostile_subsystem("reads_wait_for_listing")));
+  std::vector<std::pair<std::string, std::string>> paths;
+  std::vector<std::string> contents;
+  const fs::path files = remote_dir.path() / "files";
+  fs::create_directory(files);
+  for (int i = 0; i < 8; ++i) {
+    contents.push_back(random_bytes((2 << 20) + 1000 * i, 20 + i));
+    write_text(files / std::to_string(i), contents.back());
+    paths.emplace_back((files / std::to_string(i)).string(), local("file-" + std::to_string(i)));
+  }
+  const fs::path held = files / "reads-held";
+  Downloads downloads(peer, id, paths);
+  // The server answers no READ until it is asked for a listing: every
+  // download has its file open, and the session's budget is spent.
+  ASSERT_TRUE(lib::testing::wait_until([&] {
+    return count_containing(local_dir.path(), "file-") == paths.size() && fs::exists(held) &&
+           std::stoull("0" + read_text(held)) >= SESSION_BYTES_IN_FLIGHT;
+  })) << "temporary files: " << count_containing(local_dir.path(), "file-");
+  auto listing = peer.list(id, remote_dir.path().string());
+  ASSERT_TRUE(listing) << display(listing);
+  EXPECT_EQ(std::stoull(read_text(held)), SESSION_BYTES_IN_FLIGHT)
+      << "the bytes asked for ahead of the listing, of all eight downloads together";
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    auto outcome = downloads.outcomes[i].get();
+    ASSERT_TRUE(outcome) << display(outcome);
+    EXPECT_TRUE(read_text(paths[i].second) == contents[i]) << paths[i].second;
   }
 }
 

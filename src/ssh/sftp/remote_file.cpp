@@ -29,9 +29,12 @@ RemoteReader::~RemoteReader() { close_remote_handle(*session_, handle_); }
 
 RemoteReader::Pending RemoteReader::ask(std::uint64_t offset, std::uint32_t length) {
   return {offset, length,
-          sftp_start<sftp::ReadReply>(*session_, [handle = handle_, offset, length](
+          sftp_start<sftp::ReadReply>(*session_, [handle = handle_, offset, length, budget = session_->in_flight()](
                                                      Client& c, Client::Done<sftp::ReadReply> done) {
-            c.read(handle, offset, length, std::move(done));
+            c.read(handle, offset, length, [budget, length, done = std::move(done)](lib::Result<sftp::ReadReply> r) {
+              budget->give(length);
+              done(std::move(r));
+            });
           })};
 }
 
@@ -39,7 +42,15 @@ void RemoteReader::fill_window() {
   const std::uint32_t length = session_->read_length();
   const std::size_t window = std::clamp<std::size_t>(TRANSFER_REQUESTS_IN_FLIGHT * sftp::TRANSFER_CHUNK_BYTES / length,
                                                      TRANSFER_REQUESTS_IN_FLIGHT, READS_IN_FLIGHT_MOST);
+  InFlightBudget& budget = *session_->in_flight();
   while (!at_end_ && pending_.size() < window) {
+    // With answers of its own to come, the reader takes them rather than
+    // wait for the session's other transfers.
+    if (pending_.empty()) {
+      budget.take(length);
+    } else if (!budget.try_take(length)) {
+      break;
+    }
     pending_.push_back(ask(next_offset_, length));
     next_offset_ += length;
   }
@@ -76,6 +87,7 @@ lib::Result<std::optional<std::string>> RemoteReader::next() {
     if (data.size() < front.length) {
       const auto got = static_cast<std::uint32_t>(data.size());
       if (got > 0) short_answer_ = got;
+      session_->in_flight()->take(front.length - got);
       pending_.push_front(ask(front.offset + got, front.length - got));
     }
     if (!data.empty()) return std::optional<std::string>(std::move(data));
@@ -105,16 +117,29 @@ lib::Result<void> RemoteWriter::land_oldest() {
   return status;
 }
 
+bool RemoteWriter::take_budget(std::size_t bytes) {
+  InFlightBudget& budget = *session_->in_flight();
+  if (!pending_.empty()) return budget.try_take(bytes);
+  budget.take(bytes);
+  return true;
+}
+
 lib::Result<void> RemoteWriter::write(std::string piece) {
-  if (pending_.size() >= TRANSFER_REQUESTS_IN_FLIGHT) {
+  // With writes of its own pending, the writer lands them rather than wait
+  // for the session's other transfers.
+  while (pending_.size() >= TRANSFER_REQUESTS_IN_FLIGHT || !take_budget(piece.size())) {
     if (auto landed = land_oldest(); !landed) return landed;
   }
   const std::uint64_t offset = offset_;
-  offset_ += piece.size();
-  pending_.push_back(sftp_start<void>(
-      *session_, [handle = handle_, offset, piece = std::move(piece)](Client& c, Client::StatusDone done) {
-        c.write(handle, offset, piece, std::move(done));
-      }));
+  const std::size_t size = piece.size();
+  offset_ += size;
+  pending_.push_back(sftp_start<void>(*session_, [handle = handle_, offset, piece = std::move(piece), size,
+                                                  budget = session_->in_flight()](Client& c, Client::StatusDone done) {
+    c.write(handle, offset, piece, [budget, size, done = std::move(done)](lib::Result<void> r) {
+      budget->give(size);
+      done(std::move(r));
+    });
+  }));
   return {};
 }
 

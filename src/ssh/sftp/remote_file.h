@@ -25,8 +25,9 @@ inline constexpr std::size_t READS_IN_FLIGHT_MOST = 64;
 // that never sends data would otherwise be asked forever.
 inline constexpr int EMPTY_READS_IN_A_ROW = 4;
 
-// A remote file read with TRANSFER_REQUESTS_IN_FLIGHT reads of
-// TRANSFER_CHUNK_BYTES pending (or as many bytes in shorter ones).
+// A remote file read with up to TRANSFER_REQUESTS_IN_FLIGHT reads of
+// TRANSFER_CHUNK_BYTES pending (or as many bytes in shorter ones), as far
+// as the session's in-flight budget allows.
 // Only the server's end-of-file status ends it: a short or empty answer is
 // asked again from the offset it reached, an empty one EMPTY_READS_IN_A_ROW
 // times at most. A server that answers less than it was asked for (some
@@ -64,7 +65,8 @@ class RemoteReader final : public ChunkSource {
 
 // A remote file written (opened with `pflags`, by default created or
 // truncated, with `permissions`) with up to TRANSFER_REQUESTS_IN_FLIGHT
-// writes pending, each status checked.
+// writes pending, as far as the session's in-flight budget allows, each
+// status checked.
 class RemoteWriter final : public ChunkSink {
  public:
   static lib::Result<std::unique_ptr<RemoteWriter>> create(
@@ -79,6 +81,9 @@ class RemoteWriter final : public ChunkSink {
   RemoteWriter(std::shared_ptr<SftpSession> session, std::string handle)
       : session_(std::move(session)), handle_(std::move(handle)) {}
   lib::Result<void> land_oldest();
+  // Takes `bytes` of the session's budget; waits for them only with no
+  // write of its own pending, else false when they are not free.
+  bool take_budget(std::size_t bytes);
 
   std::shared_ptr<SftpSession> session_;
   std::string handle_;

@@ -13,11 +13,12 @@ std::uint64_t ConnectionPool::acquire_sftp(const std::string& window_label, cons
   consumer.consumers = consumers;
   consumer.sftp_deferred = config.disable_sftp && !config.disable_ssh;
   auto [requests_tx, requests_rx] = tab::bounded<std::shared_ptr<SftpRequest>>(SFTP_REQUEST_CAPACITY);
+  auto requests = std::make_shared<SftpRequestQueue>(std::move(requests_tx));
   auto slot = std::make_shared<SftpSessionSlot>();
   // Registered before anything connects, so every later step finds it.
-  consumers->insert(consumer.id, SftpConsumerHandle{window_label, std::move(requests_tx), slot, consumer.connection});
+  consumers->insert(consumer.id, SftpConsumerHandle{window_label, requests, slot, consumer.connection});
   keep_sftp_session(consumer, slot);
-  start_sftp_worker(consumer, std::move(slot), std::move(requests_rx));
+  start_sftp_worker(consumer, std::move(slot), std::move(requests_rx), requests);
   return consumer.id;
 }
 

@@ -57,7 +57,10 @@ void keep_sftp_session(SftpConsumer consumer, std::weak_ptr<SftpSessionSlot> slo
 // session on demand for a consumer that defers it or whose session the
 // server ended on a live connection, serves listings and
 // small operations itself, one at a time, and hands transfers to tasks of
-// their own. It ends when the request queue is closed and empty.
-void start_sftp_worker(SftpConsumer consumer, std::shared_ptr<SftpSessionSlot> slot, SftpRequestReceiver requests);
+// their own. After each request it takes, it lets in those waiting in
+// `queue` (held weakly: the consumer's handle owns it). It ends when the
+// request queue is closed and empty.
+void start_sftp_worker(SftpConsumer consumer, std::shared_ptr<SftpSessionSlot> slot, SftpRequestReceiver requests,
+                       std::weak_ptr<SftpRequestQueue> queue);
 
 }  // namespace ssh

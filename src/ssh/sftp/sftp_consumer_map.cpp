@@ -81,10 +81,10 @@ bool SftpConsumerMap::contains(std::uint64_t id) const {
   return handles_.count(id) != 0;
 }
 
-std::optional<SftpRequestSender> SftpConsumerMap::requests(std::uint64_t id) const {
+std::shared_ptr<SftpRequestQueue> SftpConsumerMap::requests(std::uint64_t id) const {
   std::lock_guard lock(mutex_);
   auto it = handles_.find(id);
-  if (it == handles_.end()) return std::nullopt;
+  if (it == handles_.end()) return nullptr;
   return it->second.requests;
 }
 
@@ -107,8 +107,7 @@ std::shared_ptr<SftpConsumerMap> new_sftp_consumer_map() { return std::make_shar
 void send_sftp_request(const SftpConsumerMap& consumers, std::uint64_t consumer_id, SftpRequest request) {
   auto requests = consumers.requests(consumer_id);
   if (!requests) return fail_request(request, "SFTP is not available on this connection");
-  auto queued = std::make_shared<SftpRequest>(std::move(request));
-  if (!requests->send(queued)) fail_request(*queued, "SFTP channel closed");
+  requests->send(std::make_shared<SftpRequest>(std::move(request)));
 }
 
 }  // namespace ssh

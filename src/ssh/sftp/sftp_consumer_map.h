@@ -11,17 +11,11 @@
 
 #include "ssh/pooled_connection.h"
 #include "ssh/sftp/sftp_request.h"
+#include "ssh/sftp/sftp_request_queue.h"
 #include "ssh/sftp/sftp_session.h"
 #include "tab/channel.h"
 
 namespace ssh {
-
-// Requests waiting for a consumer's worker; a command that finds the queue
-// full waits for room.
-inline constexpr std::size_t SFTP_REQUEST_CAPACITY = 32;
-
-using SftpRequestSender = tab::Sender<std::shared_ptr<SftpRequest>>;
-using SftpRequestReceiver = tab::Receiver<std::shared_ptr<SftpRequest>>;
 
 // A consumer's SFTP session holder. Empty, or holding a session that has
 // ended, means the consumer has no session it could use.
@@ -52,7 +46,7 @@ class SftpSessionSlot {
 // One consumer as the map keeps it.
 struct SftpConsumerHandle {
   std::string window_label;
-  SftpRequestSender requests;
+  std::shared_ptr<SftpRequestQueue> requests;
   std::shared_ptr<SftpSessionSlot> slot;
   std::shared_ptr<PooledConnection> connection;
 };
@@ -66,8 +60,8 @@ class SftpConsumerMap {
   // Takes out every consumer the window acquired.
   std::vector<std::pair<std::uint64_t, SftpConsumerHandle>> take_window(const std::string& window_label);
   bool contains(std::uint64_t id) const;
-  // A copy of the consumer's request sender; none when it is not here.
-  std::optional<SftpRequestSender> requests(std::uint64_t id) const;
+  // The consumer's request queue; none when it is not here.
+  std::shared_ptr<SftpRequestQueue> requests(std::uint64_t id) const;
   std::shared_ptr<SftpSessionSlot> slot(std::uint64_t id) const;
   std::shared_ptr<PooledConnection> connection(std::uint64_t id) const;
 
@@ -81,7 +75,8 @@ std::shared_ptr<SftpConsumerMap> new_sftp_consumer_map();
 // The round trip of one request: to the consumer's worker, whose answer
 // arrives through the request's reply. A consumer that is not in the map
 // answers "SFTP is not available on this connection"; a worker that is gone,
-// "SFTP channel closed". Waits while the consumer has a full queue.
+// "SFTP channel closed", and a full queue, "SFTP request queue is full: …".
+// Never waits.
 void send_sftp_request(const SftpConsumerMap& consumers, std::uint64_t consumer_id, SftpRequest request);
 
 }  // namespace ssh

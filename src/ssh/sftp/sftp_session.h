@@ -13,6 +13,7 @@
 #include "ssh/channel.h"
 #include "ssh/clock.h"
 #include "ssh/pooled_connection.h"
+#include "ssh/sftp/in_flight_budget.h"
 #include "tab/channel.h"
 
 namespace ssh {
@@ -78,6 +79,10 @@ class SftpSession {
   std::uint32_t read_length() const { return read_length_.load(); }
   void limit_read_length(std::uint32_t most_answered);
 
+  // What the session's transfers have asked for or sent and not yet heard
+  // back about; held by their requests' completions too.
+  const std::shared_ptr<InFlightBudget>& in_flight() const { return in_flight_; }
+
  private:
   struct Driver;
 
@@ -87,6 +92,7 @@ class SftpSession {
   std::uint64_t clock_watch_ = 0;
   std::shared_ptr<SftpSessionEnd> end_ = std::make_shared<SftpSessionEnd>();
   std::atomic<std::uint32_t> read_length_{sftp::TRANSFER_CHUNK_BYTES};
+  std::shared_ptr<InFlightBudget> in_flight_ = std::make_shared<InFlightBudget>();
 };
 
 // The outcome of opening an SFTP session: the session, or none with why the

@@ -70,11 +70,13 @@ struct InPlace {
 
 class Worker {
  public:
-  Worker(SftpConsumer consumer, std::shared_ptr<SftpSessionSlot> slot, SftpRequestReceiver requests)
-      : consumer_(std::move(consumer)), slot_(std::move(slot)), requests_(std::move(requests)) {}
+  Worker(SftpConsumer consumer, std::shared_ptr<SftpSessionSlot> slot, SftpRequestReceiver requests,
+         std::weak_ptr<SftpRequestQueue> queue)
+      : consumer_(std::move(consumer)), slot_(std::move(slot)), requests_(std::move(requests)), queue_(std::move(queue)) {}
 
   void run() {
     while (auto request = requests_.recv()) {
+      if (auto queue = queue_.lock()) queue->admit_waiting();
       std::shared_ptr<SftpSession> session = slot_->get();
       if (!session) session = open_again();
       if (!session) {
@@ -138,12 +140,15 @@ class Worker {
   SftpConsumer consumer_;
   std::shared_ptr<SftpSessionSlot> slot_;
   SftpRequestReceiver requests_;
+  std::weak_ptr<SftpRequestQueue> queue_;
 };
 
 }  // namespace
 
-void start_sftp_worker(SftpConsumer consumer, std::shared_ptr<SftpSessionSlot> slot, SftpRequestReceiver requests) {
-  std::thread([worker = std::make_shared<Worker>(std::move(consumer), std::move(slot), std::move(requests))] {
+void start_sftp_worker(SftpConsumer consumer, std::shared_ptr<SftpSessionSlot> slot, SftpRequestReceiver requests,
+                       std::weak_ptr<SftpRequestQueue> queue) {
+  std::thread([worker = std::make_shared<Worker>(std::move(consumer), std::move(slot), std::move(requests),
+                                                 std::move(queue))] {
     pthread_setname_np(pthread_self(), "sftp-worker");
     worker->run();
   }).detach();

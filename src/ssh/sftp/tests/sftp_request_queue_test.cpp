@@ -2,14 +2,10 @@
 // queue's back-pressure and the texts of the failures.
 #include <gtest/gtest.h>
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "lib/tests/test_env.h"
 #include "ssh/sftp/sftp_consumer_map.h"
@@ -19,28 +15,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Whether the thread `tid` comes to sleep in a blocking call (state S in
-// its /proc stat), as a sender does while the queue has no room.
-bool asleep_in_the_kernel(const std::atomic<pid_t>& tid) {
-  return lib::testing::wait_until([&] {
-    if (tid == 0) return false;
-    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto end_of_name = line.rfind(')');
-    return end_of_name != std::string::npos && end_of_name + 2 < line.size() && line[end_of_name + 2] == 'S';
-  });
-}
-
 struct Answer {
   std::shared_ptr<std::promise<std::string>> promise = std::make_shared<std::promise<std::string>>();
   std::future<std::string> future = promise->get_future();
 
-  SftpRequest request() {
-    return sftp_request::Mkdir{"/x", SftpReply<void>([p = promise](lib::Result<void> r) {
+  SftpRequest request(std::string path = "/x") {
+    return sftp_request::Mkdir{std::move(path), SftpReply<void>([p = promise](lib::Result<void> r) {
                                  p->set_value(r ? "ok" : lib::to_string(r.error()));
                                })};
   }
+  bool answered() const { return future.wait_for(0s) == std::future_status::ready; }
 };
 
 struct Consumer {
@@ -50,31 +34,44 @@ struct Consumer {
   explicit Consumer(std::uint64_t id) {
     auto [tx, rx] = tab::bounded<std::shared_ptr<SftpRequest>>(SFTP_REQUEST_CAPACITY);
     worker = std::move(rx);
-    map.insert(id, SftpConsumerHandle{"main", std::move(tx), std::make_shared<SftpSessionSlot>(), nullptr});
+    map.insert(id, SftpConsumerHandle{"main", std::make_shared<SftpRequestQueue>(std::move(tx)),
+                                      std::make_shared<SftpSessionSlot>(), nullptr});
+  }
+
+  // What the worker does for each request: take it, then let one waiting in.
+  std::string take(std::uint64_t id) {
+    auto request = worker.recv();
+    if (!request) return "(none)";
+    map.requests(id)->admit_waiting();
+    return std::get<sftp_request::Mkdir>(**request).path;
   }
 };
 
-TEST(SftpRequestQueueTest, AFullQueueMakesTheNextSenderWaitWithoutRefusingIt) {
+TEST(SftpRequestQueueTest, RequestsPastAFullQueueWaitInOrderWithoutHoldingTheirSender) {
   Consumer consumer(3);
-  for (std::size_t i = 0; i < SFTP_REQUEST_CAPACITY; ++i) {
-    Answer answer;
-    send_sftp_request(consumer.map, 3, answer.request());
+  std::vector<Answer> answers(SFTP_REQUEST_CAPACITY + 3);
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    send_sftp_request(consumer.map, 3, answers[i].request("/" + std::to_string(i)));
   }
-  std::atomic<bool> sent{false};
-  std::atomic<pid_t> sender_tid{0};
-  Answer last;
-  std::thread sender([&] {
-    sender_tid = static_cast<pid_t>(::syscall(SYS_gettid));
-    send_sftp_request(consumer.map, 3, last.request());
-    sent = true;
-  });
-  ASSERT_TRUE(asleep_in_the_kernel(sender_tid)) << "the sender never came to wait";
-  EXPECT_FALSE(sent.load()) << "the 33rd request waits for room";
-  auto first = consumer.worker.recv();
-  ASSERT_TRUE(first);
-  sender.join();
-  EXPECT_TRUE(sent.load());
   EXPECT_EQ(consumer.worker.len(), SFTP_REQUEST_CAPACITY);
+  for (const auto& answer : answers) EXPECT_FALSE(answer.answered()) << "waiting is not refusing";
+  for (std::size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(consumer.take(3), "/" + std::to_string(i));
+  EXPECT_EQ(consumer.worker.len(), 0u);
+}
+
+TEST(SftpRequestQueueTest, PastTheWaitingRoomARequestIsRefusedAtOnce) {
+  Consumer consumer(3);
+  std::vector<Answer> accepted(SFTP_REQUEST_CAPACITY + SFTP_REQUESTS_WAITING_MOST);
+  for (auto& answer : accepted) send_sftp_request(consumer.map, 3, answer.request());
+  Answer refused;
+  send_sftp_request(consumer.map, 3, refused.request());
+  ASSERT_TRUE(refused.answered());
+  EXPECT_EQ(refused.future.get(), "ssh error: SFTP request queue is full: 288 requests are waiting");
+  EXPECT_FALSE(accepted.back().answered());
+  // A released consumer drops what still waits, with the usual text.
+  (void)consumer.map.take(3);
+  consumer.worker.reset();
+  EXPECT_EQ(accepted.back().future.get(), "ssh error: SFTP request dropped");
 }
 
 TEST(SftpRequestQueueTest, FailuresOfTheRoundTripAnswerWithTheirTexts) {
