@@ -114,7 +114,10 @@ class Apply {
     const deleted = await this.writeRowsReturning<{ id: number }>(
       seen,
       2,
-      (count) => `DELETE FROM ${table} WHERE (id, updated_at) IN (VALUES ${valueRows(count, 2)}) RETURNING id`,
+      // Joined rather than matched as pairs, so each row is found by its id instead of a scan of the table.
+      (count) =>
+        `DELETE FROM ${table} WHERE id IN (SELECT t.id FROM (VALUES ${valueRows(count, 2)}) AS v ` +
+        `JOIN ${table} t ON t.id = v.column1 AND t.updated_at = v.column2) RETURNING id`,
     );
     return deleted.map((row) => row.id);
   }
@@ -347,7 +350,9 @@ class Apply {
     await this.writeRows(
       dropped,
       3,
-      (count) => `DELETE FROM sync_tombstones WHERE (kind, sync_id, deleted_at) IN (VALUES ${valueRows(count, 3)})`,
+      (count) =>
+        `DELETE FROM sync_tombstones WHERE rowid IN (SELECT t.rowid FROM (VALUES ${valueRows(count, 3)}) AS v ` +
+        "JOIN sync_tombstones t ON t.kind = v.column1 AND t.sync_id = v.column2 AND t.deleted_at = v.column3)",
     );
     const recorded: SqlValue[][] = [];
     for (const name of Object.keys(merged)) {
