@@ -156,7 +156,7 @@ export class SyncEngine {
       if (pulled.not_modified) return;
       const remote = pulled.data ? await parseRemoteDocument(pulled.data) : emptySyncDocument();
       const snapshot = await buildLocalSnapshot();
-      const merged = mergeDocuments(snapshot.doc, remote);
+      const merged = await mergeDocuments(snapshot.doc, remote);
       breakGroupCycles(merged);
       if (await applyMergedDocument(merged, snapshot)) this.status.appliedGeneration += 1;
       const data = await canonicalJsonInSlices(merged);

@@ -30,7 +30,7 @@ function remoteDoc(parts: Partial<Omit<SyncDocument, "format">>): SyncDocument {
 /** One cycle's local half: snapshot, merge with `remote`, cut loops, apply. */
 async function applyRemote(remote: SyncDocument, between?: () => Promise<void>) {
   const snap = await page.snapshot.buildLocalSnapshot();
-  const merged = page.merge.mergeDocuments(snap.doc, remote);
+  const merged = await page.merge.mergeDocuments(snap.doc, remote);
   page.merge.breakGroupCycles(merged);
   await between?.();
   const changed = await page.apply.applyMergedDocument(merged, snap);
@@ -254,7 +254,7 @@ describe("an address book larger than a statement or a page holds", () => {
     const snap = await page.snapshot.buildLocalSnapshot();
     expect(canonicalJson(snap.doc)).toBe(canonicalJson(remote));
     page.bridge.statements = [];
-    expect(await page.apply.applyMergedDocument(page.merge.mergeDocuments(snap.doc, remote), snap)).toBe(false);
+    expect(await page.apply.applyMergedDocument(await page.merge.mergeDocuments(snap.doc, remote), snap)).toBe(false);
     expect(writes()).toEqual([]);
   });
 
