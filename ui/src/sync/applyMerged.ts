@@ -307,6 +307,7 @@ class Apply {
       const entry = this.merged.hosts[row.sync_id];
       const local = hasId(this.snap.doc.hosts, row.sync_id) ? this.snap.doc.hosts[row.sync_id] : undefined;
       await reconcileSecret(hostPasswordSecret(row.id), entry.password, local?.password ?? null, !entry.has_password);
+      await this.breathe();
     }
   }
 
