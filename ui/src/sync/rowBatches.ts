@@ -4,9 +4,11 @@
 
 import type { SqlValue } from "../data/db";
 
-// Far below SQLite's own limit on the values one statement binds, and small
-// enough that one batch is a short piece of work for the backend.
-export const MOST_VALUES_PER_STATEMENT = 8_000;
+// Within the smallest limit any SQLite build puts on the values one
+// statement binds. Binding a value by its name looks through the statement's
+// names, so a statement's binding grows with the square of its values: more
+// values per statement would save trips but spend more in binding.
+export const MOST_VALUES_PER_STATEMENT = 999;
 
 /** `rows` cut into runs of which each binds at most MOST_VALUES_PER_STATEMENT values. */
 export function batchesOf<T>(rows: readonly T[], valuesPerRow: number): T[][] {
