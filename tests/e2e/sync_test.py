@@ -9,16 +9,21 @@ import os
 import pwd
 import shutil
 import socket
+import sqlite3
 import subprocess
 import tempfile
 import unittest
 
+import address_book_document
+import age_passphrase
 from tolmo_e2e import Desktop, E2EError, WebDriver, open_settings, free_port, wait_until
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "webdav_fixture", "httpd.conf.in")
 AGE_HEADER = b"age-encryption.org/v1\n"
+# Large enough that one statement or one message per row shows; the bench goes to 50,000.
+LARGE_HOSTS, LARGE_GROUPS = 10_000, 1_000
 END = "\ue010"
 BACKSPACE = "\ue003"
 
@@ -98,6 +103,27 @@ class RcloneDav:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def place_document(dav, sealed):
+    """Puts an age file where another device's upload would be."""
+    path = dav.file("sync/tolmo-sync.age")
+    with open(path, "wb") as f:
+        f.write(sealed)
+    if os.geteuid() == 0:
+        shutil.chown(path, "www-data", "www-data")
+
+
+def fill_sync_form(driver, url, passphrase):
+    """Opens the Sync section and fills it in for alice, sync on; Save is left to the caller."""
+    driver.click('[data-section="sync"]')
+    wait_until("the Sync form", lambda: driver.execute(
+        "const f = document.querySelector('[data-field=\"sync_url\"]'); return !!f && f.offsetParent !== null;"))
+    driver.click('[data-field="sync_enabled"]')
+    driver.send_keys('[data-field="sync_url"]', url)
+    driver.send_keys('[data-field="sync_username"]', "alice")
+    driver.send_keys('[data-field="sync_password"]', "s3cret")
+    driver.send_keys('[data-field="sync_passphrase"]', passphrase)
+
+
 class SyncTest(unittest.TestCase):
     def setUp(self):
         if not os.access(BINARY, os.X_OK):
@@ -170,6 +196,49 @@ class SyncTest(unittest.TestCase):
             "const b = document.querySelector('.sync-status-icon');"
             "return b ? [b.dataset.state, b.getAttribute('aria-label')] : null;")
         self.assertEqual(icon, ["synced", "Sync status — click to sync now"])
+
+    def test_a_cycle_lands_every_host_of_a_large_document(self):
+        hosts, groups = LARGE_HOSTS, LARGE_GROUPS
+        doc = address_book_document.build(hosts, groups)
+        sealed = age_passphrase.encrypt(address_book_document.canonical_text(doc).encode(), "large book")
+        place_document(self.dav, sealed)
+        driver = self.launch()
+        fill_sync_form(driver, self.dav.url("sync/"), "large book")
+        driver.click('[data-action="sync-save"]')
+        wait_until("the saved and synced note", lambda: self.text_of(driver, ".settings-sync .status-note")
+                   == "Saved and synced.", timeout=120)
+
+        # The document was already what the merge gives: nothing was uploaded over it.
+        with open(self.dav.file("sync/tolmo-sync.age"), "rb") as f:
+            self.assertEqual(f.read(), sealed)
+        with sqlite3.connect(os.path.join(self.desktop.env["TOLMO_DATA_DIR"], "tolmo.db")) as conn:
+            group_rows = conn.execute(
+                "SELECT g.sync_id, g.label, p.sync_id FROM ssh_groups g LEFT JOIN ssh_groups p ON p.id = g.parent_id"
+            ).fetchall()
+            self.assertEqual({r[0]: (r[1], r[2]) for r in group_rows},
+                             {gid: (g["label"], g["parent"]) for gid, g in doc["groups"].items()})
+            host_rows = conn.execute(
+                "SELECT h.id, h.sync_id, h.label, h.hostname, h.port, h.username, h.auth_method, h.has_password, "
+                "h.broken, g.sync_id FROM ssh_hosts h LEFT JOIN ssh_groups g ON g.id = h.group_id").fetchall()
+            forwards = conn.execute(
+                "SELECT h.sync_id, f.kind, f.bind_host, f.bind_port, f.target_host, f.target_port, f.enabled "
+                "FROM ssh_port_forwards f JOIN ssh_hosts h ON h.id = f.host_id").fetchall()
+        got = {r[1]: (r[2], r[3], r[4], r[5], r[6], bool(r[7]), r[8], r[9]) for r in host_rows}
+        self.assertEqual(got, {sid: (h["label"], h["hostname"], h["port"], h["username"], h["auth_method"],
+                                     h["has_password"], 0, h["group"]) for sid, h in doc["hosts"].items()})
+        self.assertEqual(sorted(forwards), sorted(
+            (sid, f["kind"], f["bind_host"], f["bind_port"], f["target_host"], f["target_port"], 1)
+            for sid, h in doc["hosts"].items() for f in h["forwards"]))
+        row_of = {r[1]: r[0] for r in host_rows}
+        with_password = [(sid, h["password"]) for sid, h in doc["hosts"].items() if h["password"] is not None]
+        self.assertTrue(with_password)
+        for sid, password in with_password[:: max(1, len(with_password) // 20)]:
+            stored = driver.execute_async(
+                "const done = arguments[arguments.length - 1];"
+                "window.__TOLMO__.invoke('secret_get', {key: arguments[0]})"
+                ".then(v => done(v === null ? null : Array.from(v)), e => done(String(e)));",
+                f"host:{row_of[sid]}:password")
+            self.assertEqual(bytes(stored).decode(), password)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 // Writing a merged document back into the database and the vault. Only
-// entries that differ from this device's snapshot are written. Every update
+// entries that differ from this device's snapshot are written, many rows per
+// statement. Every update
 // and delete of an existing row is guarded by the updated_at the snapshot
 // saw, so an edit the user makes while the cycle waits on the network is
 // never overwritten or deleted: the guarded statement changes nothing, the
@@ -18,7 +19,10 @@ import {
 } from "../data/secrets";
 import { canonicalJson } from "./canonicalJson";
 import type { LocalSnapshot } from "./localSnapshot";
-import { hasId, type SyncDocument, type SyncGroupEntry, type SyncHostEntry, type SyncKeyEntry } from "./syncDocument";
+import type { SyncedTable } from "../data/tombstones";
+import { batchesOf, flatRows, valueList, valueRows } from "./rowBatches";
+import { hasId, type IdMap, type SyncDocument, type SyncHostEntry, type SyncKeyEntry } from "./syncDocument";
+import { workSlices } from "./workSlices";
 
 async function removeQuietly(name: string): Promise<void> {
   try {
@@ -40,10 +44,29 @@ async function reconcileSecret(name: string, next: string | null, before: string
   }
 }
 
-const same = (a: unknown, b: unknown): boolean => canonicalJson(a) === canonicalJson(b);
+const same = (a: unknown, b: unknown): boolean => a === b || canonicalJson(a) === canonicalJson(b);
+
+interface WrittenRow {
+  id: number;
+  sync_id: string;
+}
+
+const HOST_COLUMNS =
+  "label, hostname, port, username, auth_method, has_password, key_id, group_id, host_fp_sha256, host_key_alg, " +
+  "disable_sftp, disable_ssh, broken";
+const HOST_FIELD_COUNT = 13;
+
+/** `SET name = v.columnN, ...` for the listed columns, taken from the VALUES rows from column `first` on. */
+function setFromValues(columns: string, first: number): string {
+  return columns
+    .split(", ")
+    .map((name, i) => `${name} = v.column${first + i}`)
+    .join(", ");
+}
 
 class Apply {
   changed = false;
+  readonly breathe = workSlices();
   constructor(
     readonly db: SqlConnection,
     readonly merged: SyncDocument,
@@ -57,45 +80,88 @@ class Apply {
     return rowsAffected > 0;
   }
 
-  async insert(query: string, values: SqlValue[]): Promise<number | null> {
-    const { rowsAffected, lastInsertId } = await this.db.execute(query, values);
-    if (rowsAffected === 0 || !lastInsertId) return null;
-    this.changed = true;
-    return lastInsertId;
+  /** Runs a statement ending in RETURNING; the rows it wrote. */
+  async writeReturning<T>(query: string, values: SqlValue[]): Promise<T[]> {
+    const rows = await this.db.select<T>(query, values);
+    if (rows.length > 0) this.changed = true;
+    return rows;
+  }
+
+  /** Runs `statement` once per batch of `rows`; `statement` is given the batch's row count. */
+  async writeRows(rows: SqlValue[][], valuesPerRow: number, statement: (count: number) => string): Promise<void> {
+    for (const batch of batchesOf(rows, valuesPerRow)) await this.write(statement(batch.length), flatRows(batch));
+  }
+
+  async writeRowsReturning<T>(
+    rows: SqlValue[][],
+    valuesPerRow: number,
+    statement: (count: number) => string,
+  ): Promise<T[]> {
+    const out: T[] = [];
+    for (const batch of batchesOf(rows, valuesPerRow)) {
+      for (const row of await this.writeReturning<T>(statement(batch.length), flatRows(batch))) out.push(row);
+    }
+    return out;
+  }
+
+  /** Runs `statement` with the ids in lists of at most a statement's worth. */
+  async writeForIds(ids: number[], statement: (list: string) => string): Promise<void> {
+    for (const batch of batchesOf(ids, 1)) await this.write(statement(valueList(batch.length)), batch);
+  }
+
+  /** Deletes the rows whose id and updated_at are still the ones listed; the ids it deleted. */
+  async deleteUnchanged(table: SyncedTable, seen: [number, string][]): Promise<number[]> {
+    const deleted = await this.writeRowsReturning<{ id: number }>(
+      seen,
+      2,
+      // Joined rather than matched as pairs, so each row is found by its id instead of a scan of the table.
+      (count) =>
+        `DELETE FROM ${table} WHERE id IN (SELECT t.id FROM (VALUES ${valueRows(count, 2)}) AS v ` +
+        `JOIN ${table} t ON t.id = v.column1 AND t.updated_at = v.column2) RETURNING id`,
+    );
+    return deleted.map((row) => row.id);
+  }
+
+  /** The (row id, updated_at) of every snapshot row of `kind` the merged document no longer holds. */
+  gone<T extends { updated_at: string }>(ids: Map<string, number>, local: IdMap<T>, merged: IdMap<T>): [number, string][] {
+    const out: [number, string][] = [];
+    for (const [syncId, id] of ids) if (!hasId(merged, syncId)) out.push([id, local[syncId].updated_at]);
+    return out;
+  }
+
+  forget(ids: Map<string, number>, deleted: number[]): void {
+    const gone = new Set(deleted);
+    for (const [syncId, id] of ids) if (gone.has(id)) ids.delete(syncId);
   }
 
   async removeGoneHosts(): Promise<void> {
-    for (const [syncId, id] of this.snap.hostIdBySync) {
-      if (hasId(this.merged.hosts, syncId)) continue;
-      const seen = this.snap.doc.hosts[syncId].updated_at;
-      if (!(await this.write("DELETE FROM ssh_hosts WHERE id = $1 AND updated_at = $2", [id, seen]))) continue;
-      await this.write("DELETE FROM ssh_port_forwards WHERE host_id = $1", [id]);
-      await removeQuietly(hostPasswordSecret(id));
-      this.snap.hostIdBySync.delete(syncId);
-    }
+    const { hostIdBySync, doc } = this.snap;
+    const hadPassword = new Set<number>();
+    for (const [syncId, id] of hostIdBySync) if (doc.hosts[syncId].has_password) hadPassword.add(id);
+    const deleted = await this.deleteUnchanged("ssh_hosts", this.gone(hostIdBySync, doc.hosts, this.merged.hosts));
+    await this.writeForIds(deleted, (list) => `DELETE FROM ssh_port_forwards WHERE host_id IN (${list})`);
+    // The vault holds a password only where the row says so.
+    for (const id of deleted) if (hadPassword.has(id)) await removeQuietly(hostPasswordSecret(id));
+    this.forget(hostIdBySync, deleted);
   }
 
   async removeGoneKeys(): Promise<void> {
-    for (const [syncId, id] of this.snap.keyIdBySync) {
-      if (hasId(this.merged.keys, syncId)) continue;
-      const seen = this.snap.doc.keys[syncId].updated_at;
-      if (!(await this.write("DELETE FROM ssh_keys WHERE id = $1 AND updated_at = $2", [id, seen]))) continue;
-      await this.write("UPDATE ssh_hosts SET key_id = NULL WHERE key_id = $1", [id]);
+    const { keyIdBySync, doc } = this.snap;
+    const deleted = await this.deleteUnchanged("ssh_keys", this.gone(keyIdBySync, doc.keys, this.merged.keys));
+    await this.writeForIds(deleted, (list) => `UPDATE ssh_hosts SET key_id = NULL WHERE key_id IN (${list})`);
+    for (const id of deleted) {
       await removeQuietly(keyPrivateSecret(id));
       await removeQuietly(keyPassphraseSecret(id));
-      this.snap.keyIdBySync.delete(syncId);
     }
+    this.forget(keyIdBySync, deleted);
   }
 
   async removeGoneGroups(): Promise<void> {
-    for (const [syncId, id] of this.snap.groupIdBySync) {
-      if (hasId(this.merged.groups, syncId)) continue;
-      const seen = this.snap.doc.groups[syncId].updated_at;
-      if (!(await this.write("DELETE FROM ssh_groups WHERE id = $1 AND updated_at = $2", [id, seen]))) continue;
-      await this.write("UPDATE ssh_groups SET parent_id = NULL WHERE parent_id = $1", [id]);
-      await this.write("UPDATE ssh_hosts SET group_id = NULL WHERE group_id = $1", [id]);
-      this.snap.groupIdBySync.delete(syncId);
-    }
+    const { groupIdBySync, doc } = this.snap;
+    const deleted = await this.deleteUnchanged("ssh_groups", this.gone(groupIdBySync, doc.groups, this.merged.groups));
+    await this.writeForIds(deleted, (list) => `UPDATE ssh_groups SET parent_id = NULL WHERE parent_id IN (${list})`);
+    await this.writeForIds(deleted, (list) => `UPDATE ssh_hosts SET group_id = NULL WHERE group_id IN (${list})`);
+    this.forget(groupIdBySync, deleted);
   }
 
   async applyKey(syncId: string, entry: SyncKeyEntry): Promise<void> {
@@ -125,44 +191,76 @@ class Apply {
     await reconcileSecret(keyPassphraseSecret(id), entry.passphrase, local?.passphrase ?? null, !entry.has_passphrase);
   }
 
-  /** First pass: every group exists with its own fields; parents follow once all exist. */
-  async applyGroup(syncId: string, entry: SyncGroupEntry, written: Set<string>): Promise<void> {
-    const local = hasId(this.snap.doc.groups, syncId) ? this.snap.doc.groups[syncId] : undefined;
-    if (local && same(local, entry)) return;
-    if (!local) {
-      const newId = await this.insert(
-        "INSERT OR IGNORE INTO ssh_groups (label, parent_id, open, hidden, sync_id, created_at, updated_at) " +
-          "VALUES ($1, NULL, 0, $2, $3, $4, $5)",
-        [entry.label, flag(entry.hidden), syncId, entry.created_at, entry.updated_at],
-      );
-      if (newId === null) return;
-      this.snap.groupIdBySync.set(syncId, newId);
-    } else {
-      const updated = await this.write(
-        "UPDATE ssh_groups SET label = $1, hidden = $2, created_at = $3, updated_at = $4 WHERE id = $5 AND updated_at = $6",
-        [entry.label, flag(entry.hidden), entry.created_at, entry.updated_at, this.snap.groupIdBySync.get(syncId)!, local.updated_at],
-      );
-      if (!updated) return;
+  async insert(query: string, values: SqlValue[]): Promise<number | null> {
+    const { rowsAffected, lastInsertId } = await this.db.execute(query, values);
+    if (rowsAffected === 0 || !lastInsertId) return null;
+    this.changed = true;
+    return lastInsertId;
+  }
+
+  /** The merged entries of one kind that differ from this device's, split into new ones and changed ones. */
+  async differing<T>(local: IdMap<T>, merged: IdMap<T>): Promise<{ added: [string, T][]; changed: [string, T, T][] }> {
+    const added: [string, T][] = [];
+    const changed: [string, T, T][] = [];
+    for (const syncId of Object.keys(merged)) {
+      const entry = merged[syncId];
+      if (!hasId(local, syncId)) added.push([syncId, entry]);
+      else if (!same(local[syncId], entry)) changed.push([syncId, entry, local[syncId]]);
+      await this.breathe();
     }
-    written.add(syncId);
+    return { added, changed };
   }
 
-  async applyGroupParent(syncId: string, entry: SyncGroupEntry): Promise<void> {
-    const parentId = entry.parent === null ? null : (this.snap.groupIdBySync.get(entry.parent) ?? null);
-    await this.write("UPDATE ssh_groups SET parent_id = $1 WHERE id = $2 AND updated_at = $3", [
-      parentId,
-      this.snap.groupIdBySync.get(syncId)!,
-      entry.updated_at,
-    ]);
+  /** First pass: every group exists with its own fields; the sync ids written. Parents follow once all exist. */
+  async applyGroups(): Promise<string[]> {
+    const { added, changed } = await this.differing(this.snap.doc.groups, this.merged.groups);
+    const inserted = await this.writeRowsReturning<WrittenRow>(
+      added.map(([syncId, e]) => [e.label, null, 0, flag(e.hidden), syncId, e.created_at, e.updated_at]),
+      7,
+      (count) =>
+        "INSERT OR IGNORE INTO ssh_groups (label, parent_id, open, hidden, sync_id, created_at, updated_at) " +
+        `VALUES ${valueRows(count, 7)} RETURNING id, sync_id`,
+    );
+    for (const row of inserted) this.snap.groupIdBySync.set(row.sync_id, row.id);
+    const updated = await this.writeRowsReturning<WrittenRow>(
+      changed.map(([syncId, e, local]) => [
+        this.snap.groupIdBySync.get(syncId)!,
+        e.label,
+        flag(e.hidden),
+        e.created_at,
+        e.updated_at,
+        local.updated_at,
+      ]),
+      6,
+      (count) =>
+        `UPDATE ssh_groups SET ${setFromValues("label, hidden, created_at, updated_at", 2)} ` +
+        `FROM (VALUES ${valueRows(count, 6)}) AS v WHERE ssh_groups.id = v.column1 AND ssh_groups.updated_at = v.column6 ` +
+        "RETURNING id, sync_id",
+    );
+    return [...inserted, ...updated].map((row) => row.sync_id);
   }
 
-  async applyHost(syncId: string, entry: SyncHostEntry): Promise<void> {
-    const local = hasId(this.snap.doc.hosts, syncId) ? this.snap.doc.hosts[syncId] : undefined;
-    if (local && same(local, entry)) return;
+  async applyGroupParents(written: string[]): Promise<void> {
+    const rows: SqlValue[][] = [];
+    for (const syncId of written) {
+      const entry = this.merged.groups[syncId];
+      const parentId = entry.parent === null ? null : (this.snap.groupIdBySync.get(entry.parent) ?? null);
+      rows.push([this.snap.groupIdBySync.get(syncId)!, parentId, entry.updated_at]);
+    }
+    await this.writeRows(
+      rows,
+      3,
+      (count) =>
+        `UPDATE ssh_groups SET parent_id = v.column2 FROM (VALUES ${valueRows(count, 3)}) AS v ` +
+        "WHERE ssh_groups.id = v.column1 AND ssh_groups.updated_at = v.column3",
+    );
+  }
+
+  hostFields(entry: SyncHostEntry): SqlValue[] {
     const keyId = entry.key === null ? null : (this.snap.keyIdBySync.get(entry.key) ?? null);
     const groupId = entry.group === null ? null : (this.snap.groupIdBySync.get(entry.group) ?? null);
     const broken = entry.auth_method === "password" && entry.has_password && entry.password === null;
-    const fields: SqlValue[] = [
+    return [
       entry.label,
       entry.hostname,
       entry.port,
@@ -177,40 +275,67 @@ class Apply {
       flag(entry.disable_ssh),
       flag(broken),
     ];
-    let id: number | null;
-    if (!local) {
-      id = await this.insert(
-        "INSERT OR IGNORE INTO ssh_hosts (label, hostname, port, username, auth_method, has_password, key_id, group_id, " +
-          "host_fp_sha256, host_key_alg, disable_sftp, disable_ssh, broken, sync_id, created_at, updated_at) " +
-          "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16)",
-        [...fields, syncId, entry.created_at, entry.updated_at],
-      );
-      if (id === null) return;
-      this.snap.hostIdBySync.set(syncId, id);
-    } else {
-      id = this.snap.hostIdBySync.get(syncId)!;
-      const updated = await this.write(
-        "UPDATE ssh_hosts SET label = $1, hostname = $2, port = $3, username = $4, auth_method = $5, has_password = $6, " +
-          "key_id = $7, group_id = $8, host_fp_sha256 = $9, host_key_alg = $10, disable_sftp = $11, disable_ssh = $12, " +
-          "broken = $13, created_at = $14, updated_at = $15 WHERE id = $16 AND updated_at = $17",
-        [...fields, entry.created_at, entry.updated_at, id, local.updated_at],
-      );
-      if (!updated) return;
-    }
-    if (!local || !same(local.forwards, entry.forwards)) await this.replaceForwards(id, entry);
-    await reconcileSecret(hostPasswordSecret(id), entry.password, local?.password ?? null, !entry.has_password);
   }
 
-  async replaceForwards(hostId: number, entry: SyncHostEntry): Promise<void> {
-    await this.write("DELETE FROM ssh_port_forwards WHERE host_id = $1", [hostId]);
-    const createdAt = nowIso();
-    for (const f of entry.forwards) {
-      await this.write(
-        "INSERT INTO ssh_port_forwards (host_id, kind, bind_host, bind_port, target_host, target_port, enabled, created_at) " +
-          "VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
-        [hostId, f.kind, f.bind_host, f.bind_port, f.target_host, f.target_port, flag(f.enabled), createdAt],
-      );
+  async applyHosts(): Promise<void> {
+    const { added, changed } = await this.differing(this.snap.doc.hosts, this.merged.hosts);
+    const inserted = await this.writeRowsReturning<WrittenRow>(
+      added.map(([syncId, e]) => [...this.hostFields(e), syncId, e.created_at, e.updated_at]),
+      HOST_FIELD_COUNT + 3,
+      (count) =>
+        `INSERT OR IGNORE INTO ssh_hosts (${HOST_COLUMNS}, sync_id, created_at, updated_at) ` +
+        `VALUES ${valueRows(count, HOST_FIELD_COUNT + 3)} RETURNING id, sync_id`,
+    );
+    for (const row of inserted) this.snap.hostIdBySync.set(row.sync_id, row.id);
+    const updated = await this.writeRowsReturning<WrittenRow>(
+      changed.map(([syncId, e, local]) => [
+        this.snap.hostIdBySync.get(syncId)!,
+        ...this.hostFields(e),
+        e.created_at,
+        e.updated_at,
+        local.updated_at,
+      ]),
+      HOST_FIELD_COUNT + 4,
+      (count) =>
+        `UPDATE ssh_hosts SET ${setFromValues(`${HOST_COLUMNS}, created_at, updated_at`, 2)} ` +
+        `FROM (VALUES ${valueRows(count, HOST_FIELD_COUNT + 4)}) AS v ` +
+        `WHERE ssh_hosts.id = v.column1 AND ssh_hosts.updated_at = v.column${HOST_FIELD_COUNT + 4} RETURNING id, sync_id`,
+    );
+    const written = [...inserted, ...updated];
+    await this.replaceForwards(written.filter((row) => this.forwardsDiffer(row.sync_id)));
+    for (const row of written) {
+      const entry = this.merged.hosts[row.sync_id];
+      const local = hasId(this.snap.doc.hosts, row.sync_id) ? this.snap.doc.hosts[row.sync_id] : undefined;
+      await reconcileSecret(hostPasswordSecret(row.id), entry.password, local?.password ?? null, !entry.has_password);
+      await this.breathe();
     }
+  }
+
+  forwardsDiffer(syncId: string): boolean {
+    if (!hasId(this.snap.doc.hosts, syncId)) return true;
+    return !same(this.snap.doc.hosts[syncId].forwards, this.merged.hosts[syncId].forwards);
+  }
+
+  /** Rewrites the forwards of the hosts written, all with one creation time. */
+  async replaceForwards(hosts: WrittenRow[]): Promise<void> {
+    await this.writeForIds(
+      hosts.map((row) => row.id),
+      (list) => `DELETE FROM ssh_port_forwards WHERE host_id IN (${list})`,
+    );
+    const createdAt = nowIso();
+    const rows: SqlValue[][] = [];
+    for (const host of hosts) {
+      for (const f of this.merged.hosts[host.sync_id].forwards) {
+        rows.push([host.id, f.kind, f.bind_host, f.bind_port, f.target_host, f.target_port, flag(f.enabled), createdAt]);
+      }
+    }
+    await this.writeRows(
+      rows,
+      8,
+      (count) =>
+        "INSERT INTO ssh_port_forwards (host_id, kind, bind_host, bind_port, target_host, target_port, enabled, created_at) " +
+        `VALUES ${valueRows(count, 8)}`,
+    );
   }
 
   /**
@@ -221,24 +346,24 @@ class Apply {
     const merged = this.merged.tombstones;
     const seen = this.snap.doc.tombstones;
     if (same(merged, seen)) return;
-    for (const name of Object.keys(seen)) {
-      if (hasId(merged, name)) continue;
-      const [kind, syncId] = splitName(name);
-      await this.write("DELETE FROM sync_tombstones WHERE kind = $1 AND sync_id = $2 AND deleted_at = $3", [
-        kind,
-        syncId,
-        seen[name],
-      ]);
-    }
+    const dropped: SqlValue[][] = [];
+    for (const name of Object.keys(seen)) if (!hasId(merged, name)) dropped.push([...splitName(name), seen[name]]);
+    await this.writeRows(
+      dropped,
+      3,
+      (count) =>
+        `DELETE FROM sync_tombstones WHERE rowid IN (SELECT t.rowid FROM (VALUES ${valueRows(count, 3)}) AS v ` +
+        "JOIN sync_tombstones t ON t.kind = v.column1 AND t.sync_id = v.column2 AND t.deleted_at = v.column3)",
+    );
+    const recorded: SqlValue[][] = [];
     for (const name of Object.keys(merged)) {
-      if (hasId(seen, name) && seen[name] === merged[name]) continue;
-      const [kind, syncId] = splitName(name);
-      await this.write("INSERT OR REPLACE INTO sync_tombstones (kind, sync_id, deleted_at) VALUES ($1, $2, $3)", [
-        kind,
-        syncId,
-        merged[name],
-      ]);
+      if (!hasId(seen, name) || seen[name] !== merged[name]) recorded.push([...splitName(name), merged[name]]);
     }
+    await this.writeRows(
+      recorded,
+      3,
+      (count) => `INSERT OR REPLACE INTO sync_tombstones (kind, sync_id, deleted_at) VALUES ${valueRows(count, 3)}`,
+    );
   }
 }
 
@@ -253,11 +378,12 @@ export async function applyMergedDocument(merged: SyncDocument, snap: LocalSnaps
   await apply.removeGoneHosts();
   await apply.removeGoneKeys();
   await apply.removeGoneGroups();
-  for (const [syncId, entry] of Object.entries(merged.keys)) await apply.applyKey(syncId, entry);
-  const written = new Set<string>();
-  for (const [syncId, entry] of Object.entries(merged.groups)) await apply.applyGroup(syncId, entry, written);
-  for (const syncId of written) await apply.applyGroupParent(syncId, merged.groups[syncId]);
-  for (const [syncId, entry] of Object.entries(merged.hosts)) await apply.applyHost(syncId, entry);
+  for (const [syncId, entry] of Object.entries(merged.keys)) {
+    await apply.applyKey(syncId, entry);
+    await apply.breathe();
+  }
+  await apply.applyGroupParents(await apply.applyGroups());
+  await apply.applyHosts();
   await apply.applyTombstones();
   return apply.changed;
 }

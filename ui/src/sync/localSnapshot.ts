@@ -5,6 +5,7 @@ import type { AuthMethod, ForwardKind } from "../data/addressBookRecords";
 import { getDb, newSyncId, type SqlConnection } from "../data/db";
 import { hostPasswordSecret, keyPassphraseSecret, keyPrivateSecret, secretGet } from "../data/secrets";
 import type { SyncedTable } from "../data/tombstones";
+import { batchesOf, flatRows, valueRows } from "./rowBatches";
 import { emptySyncDocument, type SyncDocument, type SyncForwardEntry } from "./syncDocument";
 
 export interface LocalSnapshot {
@@ -22,7 +23,40 @@ export async function backfillSyncIds(): Promise<void> {
   const db = getDb();
   for (const table of BACKFILLED_TABLES) {
     const rows = await db.select<{ id: number }>(`SELECT id FROM ${table} WHERE sync_id IS NULL`);
-    for (const row of rows) await db.execute(`UPDATE ${table} SET sync_id = $1 WHERE id = $2`, [newSyncId(), row.id]);
+    for (const batch of batchesOf(rows.map((row) => [row.id, newSyncId()]), 2)) {
+      await db.execute(
+        `UPDATE ${table} SET sync_id = v.column2 FROM (VALUES ${valueRows(batch.length, 2)}) AS v ` +
+          `WHERE ${table}.id = v.column1`,
+        flatRows(batch),
+      );
+    }
+  }
+}
+
+// Rows are read a page at a time: one reply holding an address book of tens
+// of thousands of rows is one long task for the page to take in, and may
+// pass the bound the backend puts on a reply.
+export const PAGE_ROWS = 2_000;
+
+/**
+ * Every row of `table` in ascending `key`, read a page at a time; `columns`
+ * give the key as `id`. All three are fixed texts of this module.
+ */
+async function allRows<T extends { id: number }>(
+  db: SqlConnection,
+  columns: string,
+  table: string,
+  key = "id",
+): Promise<T[]> {
+  const out: T[] = [];
+  for (let after = Number.MIN_SAFE_INTEGER; ; ) {
+    const page = await db.select<T>(`SELECT ${columns} FROM ${table} WHERE ${key} > $1 ORDER BY ${key} LIMIT $2`, [
+      after,
+      PAGE_ROWS,
+    ]);
+    for (const row of page) out.push(row);
+    if (page.length < PAGE_ROWS) return out;
+    after = page[page.length - 1].id;
   }
 }
 
@@ -49,6 +83,7 @@ interface GroupRow {
 }
 
 interface ForwardRow {
+  id: number;
   host_id: number;
   kind: ForwardKind;
   bind_host: string;
@@ -82,8 +117,10 @@ function syncIdOfRow(ids: Map<number, string>, rowId: number | null): string | n
 }
 
 async function addKeys(db: SqlConnection, snap: LocalSnapshot, syncIdByKey: Map<number, string>): Promise<void> {
-  const rows = await db.select<KeyRow>(
-    "SELECT id, label, has_passphrase, public_key, sync_id, created_at, updated_at FROM ssh_keys",
+  const rows = await allRows<KeyRow>(
+    db,
+    "id, label, has_passphrase, public_key, sync_id, created_at, updated_at",
+    "ssh_keys",
   );
   for (const r of rows) {
     snap.keyIdBySync.set(r.sync_id, r.id);
@@ -105,9 +142,7 @@ async function addKeys(db: SqlConnection, snap: LocalSnapshot, syncIdByKey: Map<
 }
 
 async function addGroups(db: SqlConnection, snap: LocalSnapshot, syncIdByGroup: Map<number, string>): Promise<void> {
-  const rows = await db.select<GroupRow>(
-    "SELECT id, label, parent_id, hidden, sync_id, created_at, updated_at FROM ssh_groups",
-  );
+  const rows = await allRows<GroupRow>(db, "id, label, parent_id, hidden, sync_id, created_at, updated_at", "ssh_groups");
   for (const r of rows) {
     snap.groupIdBySync.set(r.sync_id, r.id);
     syncIdByGroup.set(r.id, r.sync_id);
@@ -124,8 +159,10 @@ async function addGroups(db: SqlConnection, snap: LocalSnapshot, syncIdByGroup: 
 }
 
 async function forwardsByHost(db: SqlConnection): Promise<Map<number, SyncForwardEntry[]>> {
-  const rows = await db.select<ForwardRow>(
-    "SELECT host_id, kind, bind_host, bind_port, target_host, target_port, enabled FROM ssh_port_forwards ORDER BY id",
+  const rows = await allRows<ForwardRow>(
+    db,
+    "id, host_id, kind, bind_host, bind_port, target_host, target_port, enabled",
+    "ssh_port_forwards",
   );
   const out = new Map<number, SyncForwardEntry[]>();
   for (const r of rows) {
@@ -150,9 +187,11 @@ async function addHosts(
   syncIdByGroup: Map<number, string>,
 ): Promise<void> {
   const forwards = await forwardsByHost(db);
-  const rows = await db.select<HostRow>(
-    "SELECT id, label, hostname, port, username, auth_method, has_password, key_id, group_id, host_fp_sha256, " +
-      "host_key_alg, disable_sftp, disable_ssh, sync_id, created_at, updated_at FROM ssh_hosts",
+  const rows = await allRows<HostRow>(
+    db,
+    "id, label, hostname, port, username, auth_method, has_password, key_id, group_id, host_fp_sha256, " +
+      "host_key_alg, disable_sftp, disable_ssh, sync_id, created_at, updated_at",
+    "ssh_hosts",
   );
   for (const r of rows) {
     snap.hostIdBySync.set(r.sync_id, r.id);
@@ -179,8 +218,11 @@ async function addHosts(
 }
 
 async function addTombstones(db: SqlConnection, snap: LocalSnapshot): Promise<void> {
-  const rows = await db.select<{ kind: string; sync_id: string; deleted_at: string }>(
-    "SELECT kind, sync_id, deleted_at FROM sync_tombstones",
+  const rows = await allRows<{ id: number; kind: string; sync_id: string; deleted_at: string }>(
+    db,
+    "rowid AS id, kind, sync_id, deleted_at",
+    "sync_tombstones",
+    "rowid",
   );
   for (const r of rows) snap.doc.tombstones[`${r.kind}:${r.sync_id}`] = r.deleted_at;
 }

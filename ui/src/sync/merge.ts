@@ -18,6 +18,7 @@ import {
   type SyncKeyEntry,
   type SyncKind,
 } from "./syncDocument";
+import { workSlices } from "./workSlices";
 
 interface Stamped {
   updated_at: string;
@@ -72,7 +73,13 @@ function own<T>(map: IdMap<T>, id: string): T | undefined {
   return hasId(map, id) ? map[id] : undefined;
 }
 
-function mergeKind<K extends SyncKind>(kind: K, local: SyncDocument, remote: SyncDocument, out: SyncDocument): void {
+async function mergeKind<K extends SyncKind>(
+  kind: K,
+  local: SyncDocument,
+  remote: SyncDocument,
+  out: SyncDocument,
+  breathe: () => Promise<void>,
+): Promise<void> {
   const map = KIND_MAP[kind];
   const localMap = local[map] as IdMap<EntryOf<K>>;
   const remoteMap = remote[map] as IdMap<EntryOf<K>>;
@@ -85,13 +92,16 @@ function mergeKind<K extends SyncKind>(kind: K, local: SyncDocument, remote: Syn
     const deletedAt = later(own(local.tombstones, name), own(remote.tombstones, name));
     if (candidate && (deletedAt === undefined || candidate.updated_at >= deletedAt)) merged[id] = candidate;
     else if (deletedAt !== undefined) out.tombstones[name] = deletedAt;
+    await breathe();
   }
   (out as unknown as Record<string, unknown>)[map] = merged;
 }
 
-export function mergeDocuments(local: SyncDocument, remote: SyncDocument): SyncDocument {
+/** Entry by entry in slices of work, so documents of tens of thousands of entries never hold the page. */
+export async function mergeDocuments(local: SyncDocument, remote: SyncDocument): Promise<SyncDocument> {
   const out = emptySyncDocument();
-  for (const kind of SYNC_KINDS) mergeKind(kind, local, remote, out);
+  const breathe = workSlices();
+  for (const kind of SYNC_KINDS) await mergeKind(kind, local, remote, out, breathe);
   return out;
 }
 

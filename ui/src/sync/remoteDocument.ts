@@ -1,8 +1,8 @@
 // Reading the document another device uploaded. Everything in it is checked
 // before the cycle writes anything: a wrong type anywhere fails the cycle
-// with the path of the first bad value, and nothing is applied. The checks
-// run entry by entry in slices of work, so a document of tens of thousands
-// of entries never holds the page; JSON.parse reads the text in one piece.
+// with the path of the first bad value, and nothing is applied. The text is
+// parsed and checked entry by entry in slices of work, so a document of tens
+// of thousands of entries never holds the page.
 
 import {
   emptySyncDocument,
@@ -14,6 +14,7 @@ import {
   type SyncHostEntry,
   type SyncKeyEntry,
 } from "./syncDocument";
+import { JsonSyntaxError, parseObjectInSlices, TooManyMembers, type TopMember } from "./jsonInSlices";
 import { workSlices } from "./workSlices";
 
 export const NOT_JSON = "remote sync document is not valid JSON";
@@ -143,27 +144,33 @@ const hostEntry = entry<SyncHostEntry>({
   updated_at: text,
 });
 
+const MAPS = ["keys", "groups", "hosts", "tombstones"] as const;
+type MapName = (typeof MAPS)[number];
+
 async function members<T>(
-  value: unknown,
-  path: string,
+  member: TopMember | undefined,
+  path: MapName,
   check: (v: unknown, path: string) => T,
   breathe: () => Promise<void>,
 ): Promise<IdMap<T>> {
   const out = idMap<T>();
-  if (value === undefined || value === null) return out;
-  if (!isRecord(value)) fail(path);
-  const ids = Object.keys(value);
-  if (ids.length > MOST_ENTRIES) throw new Error(tooLongAt(path, MOST_ENTRIES) + " entries");
-  for (const id of ids) {
+  if (member === undefined) return out;
+  if (!("members" in member)) {
+    // Only an object is read a member at a time; anything else is no map.
+    if (member.value === null) return out;
+    fail(path);
+  }
+  for (const [id, value] of member.members) {
     if (id.length > MOST_ID_CHARS) throw new Error(tooLongAt(`${path} (an id)`, MOST_ID_CHARS) + " characters");
     checkStorable(id, `${path} (an id)`);
-    out[id] = check(value[id], `${path}.${id}`);
+    out[id] = check(value, `${path}.${id}`);
     await breathe();
   }
   return out;
 }
 
-export async function parseRemoteDocument(textOfDocument: string): Promise<SyncDocument> {
+/** The whole text as one value, for a text that holds no object. */
+function parseWhole(textOfDocument: string): SyncDocument {
   let parsed: unknown;
   try {
     parsed = JSON.parse(textOfDocument);
@@ -171,14 +178,30 @@ export async function parseRemoteDocument(textOfDocument: string): Promise<SyncD
     throw new Error(NOT_JSON);
   }
   if (parsed === null) return emptySyncDocument();
-  if (!isRecord(parsed)) throw new Error(invalidAt("(document)"));
-  if (typeof parsed.format === "number" && parsed.format > 1) throw new Error(NEWER_FORMAT);
+  throw new Error(invalidAt("(document)"));
+}
+
+async function readMembers(textOfDocument: string, breathe: () => Promise<void>): Promise<Map<string, TopMember> | null> {
+  try {
+    return await parseObjectInSlices(textOfDocument, new Set(MAPS), MOST_ENTRIES, breathe);
+  } catch (err) {
+    if (err instanceof JsonSyntaxError) throw new Error(NOT_JSON);
+    if (err instanceof TooManyMembers) throw new Error(tooLongAt(err.member, MOST_ENTRIES) + " entries");
+    throw err;
+  }
+}
+
+export async function parseRemoteDocument(textOfDocument: string): Promise<SyncDocument> {
   const breathe = workSlices();
+  const top = await readMembers(textOfDocument, breathe);
+  if (top === null) return parseWhole(textOfDocument);
+  const format = top.get("format");
+  if (format && "value" in format && typeof format.value === "number" && format.value > 1) throw new Error(NEWER_FORMAT);
   return {
     format: 1,
-    keys: await members(parsed.keys, "keys", keyEntry, breathe),
-    groups: await members(parsed.groups, "groups", groupEntry, breathe),
-    hosts: await members(parsed.hosts, "hosts", hostEntry, breathe),
-    tombstones: await members(parsed.tombstones, "tombstones", (v, path) => text(v, path) as string, breathe),
+    keys: await members(top.get("keys"), "keys", keyEntry, breathe),
+    groups: await members(top.get("groups"), "groups", groupEntry, breathe),
+    hosts: await members(top.get("hosts"), "hosts", hostEntry, breathe),
+    tombstones: await members(top.get("tombstones"), "tombstones", (v, path) => text(v, path) as string, breathe),
   };
 }

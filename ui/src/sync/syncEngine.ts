@@ -4,6 +4,8 @@
 // fail with a conflict and merge again.
 
 import { reactive } from "vue";
+import { isSyncConflict, syncWebdavPull, syncWebdavPush } from "../backend/commandClient";
+import { errorText } from "../backend/errorMarkers";
 import { nowIso, setDataChangedListener } from "../data/db";
 import { shell } from "../shell";
 import { applyMergedDocument } from "./applyMerged";
@@ -40,12 +42,6 @@ export interface SyncStatus {
   appliedGeneration: number;
 }
 
-interface PullResult {
-  not_modified: boolean;
-  data: string | null;
-  etag: string | null;
-}
-
 /** What the engine needs of its window. */
 export interface SyncWindow {
   label(): string;
@@ -58,10 +54,6 @@ const browserWindow: SyncWindow = {
   hasFocus: () => document.hasFocus(),
   events: window,
 };
-
-function messageOf(err: unknown): string {
-  return err instanceof Error ? err.message : String(err);
-}
 
 export class SyncEngine {
   readonly status: SyncStatus = reactive({
@@ -160,11 +152,11 @@ export class SyncEngine {
     for (let attempt = 0; ; attempt++) {
       const noted = this.changeCounter;
       const cachedEtag = noted > this.syncedCounter || forceFull ? null : (await readSyncMeta("last_etag")) || null;
-      const pulled = await shell().invoke<PullResult>("sync_webdav_pull", { params, passphrase, cachedEtag });
+      const pulled = await syncWebdavPull(params, passphrase, cachedEtag);
       if (pulled.not_modified) return;
       const remote = pulled.data ? await parseRemoteDocument(pulled.data) : emptySyncDocument();
       const snapshot = await buildLocalSnapshot();
-      const merged = mergeDocuments(snapshot.doc, remote);
+      const merged = await mergeDocuments(snapshot.doc, remote);
       breakGroupCycles(merged);
       if (await applyMergedDocument(merged, snapshot)) this.status.appliedGeneration += 1;
       const data = await canonicalJsonInSlices(merged);
@@ -173,10 +165,10 @@ export class SyncEngine {
       if (!unchanged) {
         try {
           const baseEtag = pulled.etag ?? null;
-          const etag = await shell().invoke<string | null>("sync_webdav_push", { params, passphrase, data, baseEtag });
+          const etag = await syncWebdavPush(params, passphrase, data, baseEtag);
           await writeSyncMeta("last_etag", etag ?? "");
         } catch (err) {
-          if (messageOf(err).includes("SYNC_CONFLICT") && attempt < CONFLICT_RETRIES) {
+          if (isSyncConflict(err) && attempt < CONFLICT_RETRIES) {
             forceFull = true;
             continue;
           }
@@ -202,7 +194,7 @@ export class SyncEngine {
   }
 
   private failed(err: unknown): void {
-    this.status.lastSyncError = messageOf(err);
+    this.status.lastSyncError = errorText(err);
     console.error("[sync] failed:", err);
     if (this.status.syncEnabled) this.scheduleRetry();
   }

@@ -3,7 +3,8 @@
 
 import { getDb } from "../data/db";
 import { e2ePassphraseSecret, secretGet, secretRemove, secretSet, webdavPasswordSecret } from "../data/secrets";
-import { shell } from "../shell";
+import { syncWebdavTest } from "../backend/commandClient";
+import type { WebdavParams } from "../backend/wireTypes";
 
 export interface SyncSettings {
   enabled: boolean;
@@ -12,12 +13,6 @@ export interface SyncSettings {
   password: string;
   passphrase: string;
   intervalMinutes: number;
-}
-
-export interface WebdavParams {
-  url: string;
-  username: string;
-  password: string;
 }
 
 export const DEFAULT_INTERVAL_MINUTES = 5;
@@ -101,5 +96,5 @@ export function webdavParams(settings: SyncSettings): WebdavParams {
 }
 
 export async function testSyncConnection(settings: SyncSettings): Promise<void> {
-  await shell().invoke<null>("sync_webdav_test", { params: webdavParams(settings) });
+  await syncWebdavTest(webdavParams(settings));
 }

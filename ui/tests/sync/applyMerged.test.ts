@@ -1,8 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { HostInput } from "../../src/data/addressBookRecords";
 import { canonicalJson } from "../../src/sync/canonicalJson";
+import { PAGE_ROWS } from "../../src/sync/localSnapshot";
+import { MOST_VALUES_PER_STATEMENT } from "../../src/sync/rowBatches";
 import { emptySyncDocument, type SyncDocument } from "../../src/sync/syncDocument";
-import { groupEntry, hostEntry, keyEntry } from "../support/syncEntries";
+import { T0, groupEntry, hostEntry, keyEntry } from "../support/syncEntries";
 import { MemoryDav, openSyncPage, putVaultText, vaultText, type SyncPage } from "../support/syncPage";
 
 let page: SyncPage;
@@ -28,7 +30,7 @@ function remoteDoc(parts: Partial<Omit<SyncDocument, "format">>): SyncDocument {
 /** One cycle's local half: snapshot, merge with `remote`, cut loops, apply. */
 async function applyRemote(remote: SyncDocument, between?: () => Promise<void>) {
   const snap = await page.snapshot.buildLocalSnapshot();
-  const merged = page.merge.mergeDocuments(snap.doc, remote);
+  const merged = await page.merge.mergeDocuments(snap.doc, remote);
   page.merge.breakGroupCycles(merged);
   await between?.();
   const changed = await page.apply.applyMergedDocument(merged, snap);
@@ -202,5 +204,96 @@ describe("documents", () => {
   it("an empty database and no remote document merge to the empty document", async () => {
     const { merged, changed } = await applyRemote(emptySyncDocument());
     expect([canonicalJson(merged), changed]).toEqual([canonicalJson(emptySyncDocument()), false]);
+  });
+});
+
+describe("an address book larger than a statement or a page holds", () => {
+  // Past one page of rows per read, and past one batch of rows per statement for each kind of row.
+  const HOSTS = PAGE_ROWS + 321;
+  const GROUPS = PAGE_ROWS + 45;
+  const TOMBSTONES = Math.floor(MOST_VALUES_PER_STATEMENT / 3) + 10;
+  const groupId = (g: number) => `g${g}`;
+  const forwardsOf = (i: number) =>
+    i % 3 === 0
+      ? [
+          { kind: "local" as const, bind_host: "127.0.0.1", bind_port: 1000 + i, target_host: "db", target_port: 5432, enabled: true },
+          { kind: "dynamic" as const, bind_host: "127.0.0.1", bind_port: 30000 + i, target_host: null, target_port: null, enabled: false },
+        ]
+      : [];
+
+  function bigRemote(): SyncDocument {
+    const groups: Record<string, ReturnType<typeof groupEntry>> = {};
+    // Children come before their parents in the document.
+    for (let g = GROUPS - 1; g >= 0; g--) groups[groupId(g)] = groupEntry({ label: `team ${g}`, parent: g === 0 ? null : groupId((g - 1) >> 1) });
+    const hosts: Record<string, ReturnType<typeof hostEntry>> = {};
+    for (let i = 0; i < HOSTS; i++) {
+      hosts[`h${i}`] = hostEntry({ label: `web ${i}`, hostname: `web${i}.test`, port: 22 + (i % 7), group: groupId(i % GROUPS), forwards: forwardsOf(i) });
+    }
+    const tombstones: Record<string, string> = {};
+    for (let t = 0; t < TOMBSTONES; t++) tombstones[`host:dead${t}`] = T0;
+    return remoteDoc({ groups, hosts, tombstones });
+  }
+
+  it("lands every host, group, parent, forward and tombstone, and reads them all back into the snapshot", async () => {
+    const remote = bigRemote();
+    expect((await applyRemote(remote)).changed).toBe(true);
+    const hosts = page.bridge.rows<{ sync_id: string; label: string; port: number; group: string }>(
+      "SELECT h.sync_id, h.label, h.port, g.sync_id AS 'group' FROM ssh_hosts h JOIN ssh_groups g ON g.id = h.group_id",
+    );
+    expect(hosts.length).toBe(HOSTS);
+    for (const h of hosts) expect([h.label, h.port, h.group]).toEqual([remote.hosts[h.sync_id].label, remote.hosts[h.sync_id].port, remote.hosts[h.sync_id].group]);
+    const parents = page.bridge.rows<{ sync_id: string; parent: string | null }>(
+      "SELECT g.sync_id, p.sync_id AS parent FROM ssh_groups g LEFT JOIN ssh_groups p ON p.id = g.parent_id",
+    );
+    expect(Object.fromEntries(parents.map((g) => [g.sync_id, g.parent]))).toEqual(
+      Object.fromEntries(Object.entries(remote.groups).map(([id, g]) => [id, g.parent])),
+    );
+    expect(page.bridge.rows("SELECT count(*) AS n FROM sync_tombstones")[0].n).toBe(TOMBSTONES);
+
+    // Read back a page at a time, the snapshot is the remote document itself.
+    const snap = await page.snapshot.buildLocalSnapshot();
+    expect(canonicalJson(snap.doc)).toBe(canonicalJson(remote));
+    page.bridge.statements = [];
+    expect(await page.apply.applyMergedDocument(await page.merge.mergeDocuments(snap.doc, remote), snap)).toBe(false);
+    expect(writes()).toEqual([]);
+  });
+
+  it("updates only rows nobody edited meanwhile, and replaces only the forwards that changed", async () => {
+    await applyRemote(bigRemote());
+    const snap = await page.snapshot.buildLocalSnapshot();
+    const edited = remoteDoc({ groups: snap.doc.groups, hosts: {} , tombstones: snap.doc.tombstones });
+    for (const [id, h] of Object.entries(snap.doc.hosts)) {
+      const i = Number(id.slice(1));
+      edited.hosts[id] = { ...h, label: `renamed ${i}`, updated_at: LATER, forwards: i % 6 === 0 ? [] : h.forwards };
+    }
+    const forwardTimes = () =>
+      new Map(page.bridge.rows<{ sync_id: string; created_at: string }>(
+        "SELECT h.sync_id, f.created_at FROM ssh_port_forwards f JOIN ssh_hosts h ON h.id = f.host_id").map((r) => [r.sync_id, r.created_at]));
+    const before = forwardTimes();
+    // The user renames one host while the cycle waits.
+    page.bridge.db.exec("UPDATE ssh_hosts SET label = 'mine', updated_at = '2026-03-01T00:00:00.000Z' WHERE sync_id = 'h5'");
+    at("2026-02-02T00:00:00.000Z");
+    expect(await page.apply.applyMergedDocument(edited, snap)).toBe(true);
+    const labels = new Map(page.bridge.rows<{ sync_id: string; label: string }>("SELECT sync_id, label FROM ssh_hosts").map((r) => [r.sync_id, r.label]));
+    expect(labels.get("h5")).toBe("mine");
+    expect(labels.get(`h${HOSTS - 1}`)).toBe(`renamed ${HOSTS - 1}`);
+    expect([...labels.values()].filter((l) => l.startsWith("renamed")).length).toBe(HOSTS - 1);
+    const after = forwardTimes();
+    // Hosts 6k lost their forwards; 6k+3 kept theirs untouched.
+    expect(after.has("h6")).toBe(false);
+    expect(after.get("h9")).toBe(before.get("h9"));
+    expect(after.size).toBe([...before.keys()].filter((id) => Number(id.slice(1)) % 6 !== 0).length);
+  });
+
+  it("deletes the hosts and tombstones the merge dropped, with the hosts' forwards, but not a host edited meanwhile", async () => {
+    await applyRemote(bigRemote());
+    const snap = await page.snapshot.buildLocalSnapshot();
+    page.bridge.db.exec("UPDATE ssh_hosts SET updated_at = '2026-03-01T00:00:00.000Z' WHERE sync_id = 'h3'");
+    // The merge also dropped every tombstone but one.
+    const merged = remoteDoc({ groups: snap.doc.groups, tombstones: { "host:dead7": T0 } });
+    expect(await page.apply.applyMergedDocument(merged, snap)).toBe(true);
+    expect(page.bridge.rows("SELECT sync_id FROM ssh_hosts")).toEqual([{ sync_id: "h3" }]);
+    expect(page.bridge.rows("SELECT kind, sync_id FROM sync_tombstones")).toEqual([{ kind: "host", sync_id: "dead7" }]);
+    expect(page.bridge.rows<{ n: number }>("SELECT count(*) AS n FROM ssh_port_forwards")[0].n).toBe(2);
   });
 });

@@ -33,22 +33,22 @@ describe("mergeDocuments", () => {
     ["deleted after the edit: gone on both", T1, T2, false],
     ["edited at the deletion time: survives", T2, T2, true],
     ["edited after the deletion: survives", T3, T2, true],
-  ])("host %s", (_what, editedAt, deletedAt, survives) => {
+  ])("host %s", async (_what, editedAt, deletedAt, survives) => {
     const local = doc({ tombstones: { "host:h1": deletedAt } });
     const remote = doc({ hosts: { h1: hostEntry({ updated_at: editedAt }) } });
-    for (const merged of [mergeDocuments(local, remote), mergeDocuments(remote, local)]) {
+    for (const merged of [await mergeDocuments(local, remote), await mergeDocuments(remote, local)]) {
       expect(Object.keys(merged.hosts)).toEqual(survives ? ["h1"] : []);
       expect(Object.keys(merged.tombstones)).toEqual(survives ? [] : ["host:h1"]);
     }
   });
 
-  it("keeps a tombstone of an entry neither side holds, the later of two, and drops unknown kinds", () => {
+  it("keeps a tombstone of an entry neither side holds, the later of two, and drops unknown kinds", async () => {
     const local = doc({ tombstones: { "key:k1": T1, "group:g1": T1, "widget:w": T1 } });
     const remote = doc({ tombstones: { "group:g1": T2 } });
-    expect(mergeDocuments(local, remote).tombstones).toEqual(Object.assign(Object.create(null), { "key:k1": T1, "group:g1": T2 }));
+    expect((await mergeDocuments(local, remote)).tombstones).toEqual(Object.assign(Object.create(null), { "key:k1": T1, "group:g1": T2 }));
   });
 
-  it("gives both devices the same document whichever side each is", () => {
+  it("gives both devices the same document whichever side each is", async () => {
     const a = doc({
       hosts: { h1: hostEntry({ label: "a-edit", updated_at: T2 }), h2: hostEntry({ label: "tie-a" }) },
       groups: { g1: groupEntry({ updated_at: T1 }) },
@@ -58,8 +58,8 @@ describe("mergeDocuments", () => {
       hosts: { h1: hostEntry({ label: "b-edit", updated_at: T1 }), h2: hostEntry({ label: "tie-b" }), h3: hostEntry() },
       keys: { k1: keyEntry({ updated_at: T1 }) },
     });
-    const ab = mergeDocuments(a, b);
-    expect(canonicalJson(ab)).toBe(canonicalJson(mergeDocuments(b, a)));
+    const ab = await mergeDocuments(a, b);
+    expect(canonicalJson(ab)).toBe(canonicalJson(await mergeDocuments(b, a)));
     expect([ab.hosts.h1.label, ab.hosts.h2.label, Object.keys(ab.keys).length]).toEqual(["a-edit", "tie-b", 0]);
   });
 
@@ -78,21 +78,21 @@ describe("mergeDocuments", () => {
       (m: SyncDocument) => [m.keys.k1.label, m.keys.k1.private_key, m.keys.k1.passphrase],
       ["renamed", "PK", "pp"],
     ],
-  ])("keeps %s a device that lost its vault does not know", (_what, lost, known, read, expected) => {
-    expect(read(mergeDocuments(lost, known))).toEqual(expected);
-    expect(read(mergeDocuments(known, lost))).toEqual(expected);
+  ])("keeps %s a device that lost its vault does not know", async (_what, lost, known, read, expected) => {
+    expect(read(await mergeDocuments(lost, known))).toEqual(expected);
+    expect(read(await mergeDocuments(known, lost))).toEqual(expected);
   });
 
-  it("lets a cleared password travel as has_password false", () => {
+  it("lets a cleared password travel as has_password false", async () => {
     const cleared = doc({ hosts: { h1: hostEntry({ auth_method: "password", has_password: false, updated_at: T2 }) } });
     const old = doc({ hosts: { h1: hostEntry({ auth_method: "password", has_password: true, password: "pw", updated_at: T1 }) } });
-    expect(mergeDocuments(old, cleared).hosts.h1).toMatchObject({ has_password: false, password: null });
+    expect((await mergeDocuments(old, cleared)).hosts.h1).toMatchObject({ has_password: false, password: null });
   });
 
-  it("keeps ids in the order first met: local, remote, then tombstones", () => {
+  it("keeps ids in the order first met: local, remote, then tombstones", async () => {
     const local = doc({ groups: { b: groupEntry(), a: groupEntry() }, tombstones: { "group:t": T1 } });
     const remote = doc({ groups: { c: groupEntry(), a: groupEntry() } });
-    expect(Object.keys(mergeDocuments(local, remote).groups)).toEqual(["b", "a", "c"]);
+    expect(Object.keys((await mergeDocuments(local, remote)).groups)).toEqual(["b", "a", "c"]);
   });
 });
 
