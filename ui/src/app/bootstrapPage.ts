@@ -3,6 +3,7 @@
 
 import { createApp } from "vue";
 import { getConfig } from "../backend/commandClient";
+import { errorText } from "../backend/errorMarkers";
 import type { Config } from "../backend/wireTypes";
 import { openDb } from "../data/db";
 import { markLostSecrets, openSecrets } from "../data/secrets";
@@ -89,7 +90,7 @@ export async function startPage(): Promise<void> {
     await bootstrapPage();
   } catch (err) {
     console.error("init failed", err);
-    document.body.textContent = `init failed: ${err instanceof Error ? err.message : String(err)}`;
+    document.body.textContent = `init failed: ${errorText(err)}`;
   }
 }
 

@@ -8,6 +8,7 @@ import { ref } from "vue";
 import { closeOwnWindow } from "../app/closeGuards";
 import { terminalHost } from "../app/terminalHost";
 import * as backend from "../backend/commandClient";
+import { errorText } from "../backend/errorMarkers";
 import type { DragTarget, TabInfo, TabsAttachedEvent } from "../backend/wireTypes";
 import { findLeaf, panelDefaultTitle, type PanelKind, type SplitDir } from "../layout/tree";
 import { getWorkspace } from "../layout/workspaceRegistry";
@@ -221,10 +222,6 @@ function sendMove(label: string, x: number | null, y: number | null, source: Mov
   const payload: MovePayload = { x, y, tree: source.tree, termIds: source.termIds };
   if (source.whole) payload.whole = source.whole;
   return backend.attachTabs({ tabIds: source.termIds, targetLabel: label, payload });
-}
-
-function errorText(err: unknown): string {
-  return err instanceof Error ? err.message : String(err);
 }
 
 async function deliver(source: MoveSource, sx: number, sy: number): Promise<void> {

@@ -3,6 +3,7 @@
 // restarting. Each window holds its own; only the main window checks by itself.
 
 import { reactive, readonly, toRefs } from "vue";
+import { errorText } from "../backend/errorMarkers";
 import { shell, type DownloadEvent, type UpdateInfo } from "../shell";
 import { uiPrefs } from "../stores/uiPrefs";
 
@@ -37,10 +38,6 @@ const state = reactive<UpdaterState>({
 });
 
 const BUSY: ReadonlySet<UpdaterStatus> = new Set(["available", "downloading", "installing", "checking"]);
-
-function errorText(err: unknown): string {
-  return err instanceof Error ? err.message : String(err);
-}
 
 /**
  * One look at the release manifest. A check the user started always ends in
