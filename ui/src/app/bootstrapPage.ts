@@ -8,7 +8,8 @@ import type { Config } from "../backend/wireTypes";
 import { openDb } from "../data/db";
 import { markLostSecrets, openSecrets } from "../data/secrets";
 import { startSyncEngine } from "../data/syncStart";
-import { shell } from "../shell";
+import { platformName } from "../backend/appRuntime";
+import { currentWindowLabel } from "../backend/pageWindow";
 import { keybindings } from "../keybindings/keybinding_store";
 import { applyUiPrefs } from "../stores/uiPrefs";
 import { trackWindowFocus } from "../stores/windowFocus";
@@ -62,7 +63,7 @@ export async function loadFontFace(url = FONT_URL): Promise<void> {
 export async function openSecretsAtStart(dbOpened: Promise<unknown>): Promise<void> {
   try {
     const quarantined = await openSecrets();
-    if (!quarantined || shell().currentWindow.label !== "main") return;
+    if (!quarantined || currentWindowLabel() !== "main") return;
     await dbOpened;
     await markLostSecrets();
   } catch (err) {
@@ -96,7 +97,7 @@ export async function startPage(): Promise<void> {
 
 export async function markPlatform(): Promise<void> {
   try {
-    document.documentElement.classList.add(`platform-${await shell().os.type()}`);
+    document.documentElement.classList.add(`platform-${await platformName()}`);
   } catch (err) {
     console.error("[platform] osType failed:", err);
   }

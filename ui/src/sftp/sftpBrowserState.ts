@@ -5,13 +5,13 @@
 import { reactive } from "vue";
 import * as backend from "../backend/commandClient";
 import { errorText } from "../backend/errorMarkers";
+import { chooseSavePath, chooseToOpen } from "../backend/nativeDialogs";
 import type { SftpEntry } from "../backend/wireTypes";
 import type { FileDragItem } from "../files/fileDrag";
 import { folderHistory } from "../files/folderHistory";
 import { joinPath, lastComponent, parentDir } from "../files/localPaths";
 import { LocationMemory } from "../files/locationMemory";
 import { cleanTransferError, failTransfer, newTransferId, startTransfer, type TransferDir } from "../files/transfers";
-import { shell } from "../shell";
 import { classifySftpFailure, failureReason } from "./sftpFailure";
 
 /** "ended": the server closed SFTP on a connection that still stands. */
@@ -224,13 +224,13 @@ export function createSftpBrowser(
   }
 
   async function chooseFolder(): Promise<string | null> {
-    const picked = await ask(() => shell().dialog.open({ directory: true }));
+    const picked = await ask(() => chooseToOpen({ directory: true }));
     return typeof picked === "string" ? picked.replace(/\/+$/, "") : null;
   }
 
   async function downloadChosen(subjects: SftpEntry[]): Promise<void> {
     if (subjects.length === 1 && !subjects[0].is_dir) {
-      const local = await ask(() => shell().dialog.save({ defaultPath: subjects[0].name }));
+      const local = await ask(() => chooseSavePath({ defaultPath: subjects[0].name }));
       if (local) await download(subjects[0], local);
       return;
     }
@@ -250,7 +250,7 @@ export function createSftpBrowser(
   }
 
   async function uploadChosen(folders: boolean): Promise<void> {
-    const picked = await ask(() => shell().dialog.open({ multiple: true, directory: folders }));
+    const picked = await ask(() => chooseToOpen({ multiple: true, directory: folders }));
     if (picked === null) return;
     const target = state.cwd;
     await Promise.all((Array.isArray(picked) ? picked : [picked]).map((local) => upload(local, target)));
