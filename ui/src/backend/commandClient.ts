@@ -3,7 +3,8 @@
 // fields inside structured arguments snake_case. Failures pass through as the
 // backend's error text unless a wrapper says otherwise.
 
-import { shell, type Unlisten } from "../shell";
+import type { Unlisten } from "../shell";
+import { call, run } from "./invokeCommand";
 import { listenOwnWindow, listenOwnWindowText } from "./listenOwnWindow";
 import { currentWindowLabel } from "./pageWindow";
 import { frameFromText } from "./renderFrameText";
@@ -47,15 +48,6 @@ import type {
 
 export { BACKUP_ENCRYPTED_NEEDS_PASSPHRASE, SYNC_CONFLICT, isBackupNeedsPassphrase, isSyncConflict } from "./errorMarkers";
 export { closeCurrentWindow, currentWindowLabel } from "./pageWindow";
-
-function call<T>(cmd: string, args: object = {}): Promise<T> {
-  return shell().invoke<T>(cmd, args);
-}
-
-/** For commands whose reply is empty. */
-function run(cmd: string, args: object = {}): Promise<void> {
-  return call<unknown>(cmd, args).then(() => undefined);
-}
 
 const utf8 = new TextEncoder();
 
