@@ -3,10 +3,10 @@
 // restarting. Each window holds its own; only the main window checks by itself.
 
 import { reactive, readonly, toRefs } from "vue";
-import { errorText } from "../backend/errorMarkers";
 import { restartApp } from "../backend/appRuntime";
 import { downloadUpdate, findUpdate, installDownloadedUpdate, type DownloadEvent, type UpdateInfo } from "../backend/appUpdates";
 import { prepareForUpdate } from "../backend/commandClient";
+import { errorText } from "../backend/errorMarkers";
 import { currentWindowLabel } from "../backend/pageWindow";
 import { uiPrefs } from "../stores/uiPrefs";
 
