@@ -3,7 +3,7 @@ import { markPlatform, patchTextFieldCreation, startPage } from "./app/bootstrap
 import { trackPointer } from "./menus/menu_store";
 import { builtinCommands } from "./palette/builtinCommands";
 import { registerCommandSource } from "./palette/paletteCommand";
-import { installDragRegion } from "./shell";
+import { installDragRegion } from "./app/windowDragRegion";
 import { installBackupImportFlow } from "./backup/backupImportFlow";
 import "./theme/tokens.css";
 import "./theme/animations.css";

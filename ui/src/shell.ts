@@ -1,5 +1,6 @@
-// The page's only door to the native shell. Everything else in the page goes
-// through `shell()`, so tests can swap the whole surface with `setShell`.
+// The page's only door to the native shell. Only the typed wrappers under
+// backend/ and the data layer under data/ call `shell()`; tests swap the
+// whole surface with `setShell`.
 
 /** What the native shell injects into every page before it runs. */
 export interface TolmoBridge {
@@ -107,32 +108,6 @@ export interface Shell {
     install(): Promise<void>;
   };
   app: { version(): Promise<string> };
-}
-
-/** Marks an element whose mouse-down moves the window and whose double click maximizes it. */
-export const DRAG_REGION_ATTRIBUTE = "data-tolmo-drag-region";
-
-/**
- * Makes every element carrying DRAG_REGION_ATTRIBUTE move the window on a
- * primary press and toggle maximize on a double click. Returns the remover.
- */
-export function installDragRegion(doc: Document = document): Unlisten {
-  const inRegion = (e: MouseEvent) =>
-    e.button === 0 && e.target instanceof Element && e.target.closest(`[${DRAG_REGION_ATTRIBUTE}]`) !== null;
-  const onDown = (e: MouseEvent) => {
-    if (!inRegion(e) || e.detail > 1) return;
-    shell().currentWindow.startDragging().catch((err) => console.warn("start dragging failed:", err));
-  };
-  const onDouble = (e: MouseEvent) => {
-    if (!inRegion(e)) return;
-    shell().currentWindow.toggleMaximize().catch((err) => console.warn("toggle maximize failed:", err));
-  };
-  doc.addEventListener("mousedown", onDown);
-  doc.addEventListener("dblclick", onDouble);
-  return () => {
-    doc.removeEventListener("mousedown", onDown);
-    doc.removeEventListener("dblclick", onDouble);
-  };
 }
 
 function bridge(): TolmoBridge {

@@ -67,6 +67,8 @@ const table: [string, () => Promise<unknown> | void, string, Record<string, unkn
     "open_panel_window", { kind: "files", desc: { kind: "files", seedPath: "/" }, title: "Files" }],
   ["windowAtScreenPoint", () => client.windowAtScreenPoint(1, 2, "main"), "window_at_screen_point", { x: 1, y: 2, exclude: "main" }],
   ["windowDragTargets", () => client.windowDragTargets("main"), "window_drag_targets", { exclude: "main" }],
+  ["prepareForUpdate", () => client.prepareForUpdate("window-4"), "prepare_for_update", { currentLabel: "window-4" }],
+  ["frontendLog", () => client.frontendLog("warn", "disk low"), "frontend_log", { level: "warn", message: "disk low" }],
   ["sftpAcquire", () => client.sftpAcquire(sshConfig), "sftp_acquire", { config: sshConfig }],
   ["sftpRelease", () => client.sftpRelease(5), "sftp_release", { consumerId: 5 }],
   ["inspectSshKey", () => client.inspectSshKey("KEY"), "inspect_ssh_key", { privateKey: "KEY" }],

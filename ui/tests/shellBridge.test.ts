@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installDragRegion, setShell, shell, type TolmoBridge } from "../src/shell";
+import { installDragRegion } from "../src/app/windowDragRegion";
+import { setShell, shell, type TolmoBridge } from "../src/shell";
 import { flush } from "./support/fakeShell";
 
 interface Sent {

@@ -3,11 +3,13 @@
 
 import { createApp } from "vue";
 import { getConfig } from "../backend/commandClient";
+import { errorText } from "../backend/errorMarkers";
 import type { Config } from "../backend/wireTypes";
 import { openDb } from "../data/db";
 import { markLostSecrets, openSecrets } from "../data/secrets";
 import { startSyncEngine } from "../data/syncStart";
-import { shell } from "../shell";
+import { platformName } from "../backend/appRuntime";
+import { currentWindowLabel } from "../backend/pageWindow";
 import { keybindings } from "../keybindings/keybinding_store";
 import { applyUiPrefs } from "../stores/uiPrefs";
 import { trackWindowFocus } from "../stores/windowFocus";
@@ -61,7 +63,7 @@ export async function loadFontFace(url = FONT_URL): Promise<void> {
 export async function openSecretsAtStart(dbOpened: Promise<unknown>): Promise<void> {
   try {
     const quarantined = await openSecrets();
-    if (!quarantined || shell().currentWindow.label !== "main") return;
+    if (!quarantined || currentWindowLabel() !== "main") return;
     await dbOpened;
     await markLostSecrets();
   } catch (err) {
@@ -89,13 +91,13 @@ export async function startPage(): Promise<void> {
     await bootstrapPage();
   } catch (err) {
     console.error("init failed", err);
-    document.body.textContent = `init failed: ${err instanceof Error ? err.message : String(err)}`;
+    document.body.textContent = `init failed: ${errorText(err)}`;
   }
 }
 
 export async function markPlatform(): Promise<void> {
   try {
-    document.documentElement.classList.add(`platform-${await shell().os.type()}`);
+    document.documentElement.classList.add(`platform-${await platformName()}`);
   } catch (err) {
     console.error("[platform] osType failed:", err);
   }

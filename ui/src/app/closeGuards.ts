@@ -7,7 +7,8 @@ import { ref } from "vue";
 import * as backend from "../backend/commandClient";
 import { findLeaf, isPanelLeaf, leaves, type LayoutNode } from "../layout/tree";
 import { getWorkspace, workspaceOfPane } from "../layout/workspaceRegistry";
-import { shell, type Unlisten } from "../shell";
+import type { Unlisten } from "../backend/listenOwnWindow";
+import { destroyCurrentWindow, onWindowCloseRequested } from "../backend/pageWindow";
 import * as tabs from "../stores/tabStore";
 import { uiPrefs } from "../stores/uiPrefs";
 
@@ -139,7 +140,7 @@ export async function confirmClose(): Promise<void> {
   else if (prompt.kind === "pane" && prompt.id !== undefined) tabs.closePaneNow(prompt.id);
   else if (prompt.kind === "window") {
     await prepareWindowClose();
-    await shell().currentWindow.destroy();
+    await destroyCurrentWindow();
   }
 }
 
@@ -150,7 +151,7 @@ export function cancelClose(): void {
 
 /** Every close of this window passes here: a window with something running asks first. */
 export function installWindowCloseGuard(): Promise<Unlisten> {
-  return shell().currentWindow.onCloseRequested(async (request) => {
+  return onWindowCloseRequested(async (request) => {
     let message: string | null = null;
     try {
       message = await windowCloseMessage();

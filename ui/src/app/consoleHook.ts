@@ -1,7 +1,7 @@
 // Copies the page's console output to the backend's standard error. Fields
 // named like secrets are masked before anything leaves the page.
 
-import { shell } from "../shell";
+import { frontendLog } from "../backend/commandClient";
 
 const LEVELS = ["log", "info", "warn", "error", "debug"] as const;
 export type LogLevel = (typeof LEVELS)[number];
@@ -64,8 +64,9 @@ export function formatLogLine(args: unknown[]): string {
   return args.map((a) => formatLogValue(a, seen)).join(" ");
 }
 
+// Async, so that a failure to even send reaches the hook as a rejection.
 async function forward(level: LogLevel, message: string): Promise<void> {
-  await shell().invoke("frontend_log", { level, message });
+  await frontendLog(level, message);
 }
 
 export function installConsoleHook(target: Console = console): void {

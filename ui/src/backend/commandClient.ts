@@ -3,8 +3,10 @@
 // fields inside structured arguments snake_case. Failures pass through as the
 // backend's error text unless a wrapper says otherwise.
 
-import { shell, type Unlisten } from "../shell";
+import type { Unlisten } from "../shell";
+import { call, run } from "./invokeCommand";
 import { listenOwnWindow, listenOwnWindowText } from "./listenOwnWindow";
+import { currentWindowLabel } from "./pageWindow";
 import { frameFromText } from "./renderFrameText";
 import type {
   ActivateBlankEvent,
@@ -45,15 +47,7 @@ import type {
 } from "./wireTypes";
 
 export { BACKUP_ENCRYPTED_NEEDS_PASSPHRASE, SYNC_CONFLICT, isBackupNeedsPassphrase, isSyncConflict } from "./errorMarkers";
-
-function call<T>(cmd: string, args: object = {}): Promise<T> {
-  return shell().invoke<T>(cmd, args);
-}
-
-/** For commands whose reply is empty. */
-function run(cmd: string, args: object = {}): Promise<void> {
-  return call<unknown>(cmd, args).then(() => undefined);
-}
+export { closeCurrentWindow, currentWindowLabel } from "./pageWindow";
 
 const utf8 = new TextEncoder();
 
@@ -178,6 +172,13 @@ export const openPanelWindow = (kind: "files" | "git", desc: unknown = null, tit
 export const windowAtScreenPoint = (x: number, y: number, exclude: string) =>
   call<string | null>("window_at_screen_point", { x, y, exclude });
 export const windowDragTargets = (exclude: string) => call<DragTarget[]>("window_drag_targets", { exclude });
+/** Closes every window but `currentLabel`, this page's own, before an update installs. */
+export const prepareForUpdate = (currentLabel: string) => run("prepare_for_update", { currentLabel });
+
+// Diagnostics.
+
+/** One line of the page's console for the backend's standard error. */
+export const frontendLog = (level: string, message: string) => run("frontend_log", { level, message });
 
 // SSH and SFTP consumers.
 
@@ -235,16 +236,6 @@ export const syncWebdavPull = (params: WebdavParams, passphrase: string, cachedE
   call<WebdavPullResult>("sync_webdav_pull", { params, passphrase, cachedEtag });
 export const syncWebdavPush = (params: WebdavParams, passphrase: string, data: string, baseEtag: string | null) =>
   call<string | null>("sync_webdav_push", { params, passphrase, data, baseEtag });
-
-// The window this page runs in.
-
-export function currentWindowLabel(): string {
-  return shell().currentWindow.label;
-}
-
-export function closeCurrentWindow(): Promise<void> {
-  return shell().currentWindow.close();
-}
 
 // Events addressed to this window.
 

@@ -1,5 +1,7 @@
 import { shell, type Unlisten } from "../shell";
 
+export type { Unlisten };
+
 /**
  * Subscribes to a backend event addressed to this window. The bridge only
  * delivers what was emitted to this window's web view or to every window, so

@@ -322,6 +322,12 @@ export interface GitCommit {
   subject: string;
 }
 
+export interface VaultUnlock {
+  snapshot_path: string;
+  /** The vault had to start afresh: every stored secret is lost. */
+  was_quarantined: boolean;
+}
+
 export interface BackupImportResult {
   encrypted: boolean;
   has_secrets: boolean;

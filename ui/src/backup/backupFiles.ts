@@ -1,5 +1,5 @@
 // How backup files are named and offered in the file dialogs.
-import type { DialogFilter } from "../shell";
+import type { DialogFilter } from "../backend/nativeDialogs";
 
 export const BACKUP_FILTER: DialogFilter = { name: "Tolmo backup", extensions: ["tolmo"] };
 

@@ -7,7 +7,8 @@ import { importBackup, isBackupNeedsPassphrase } from "../backend/commandClient"
 import { errorText } from "../backend/errorMarkers";
 import type { BackupImportFlow, BackupImportFlowState, BackupImportHooks } from "../onboarding/onboardingImport";
 import { setBackupImportFlowFactory } from "../onboarding/onboardingImport";
-import { shell } from "../shell";
+import { restartApp } from "../backend/appRuntime";
+import { chooseToOpen } from "../backend/nativeDialogs";
 import { BACKUP_FILTER } from "./backupFiles";
 
 export function createBackupImportFlow(hooks: BackupImportHooks): BackupImportFlow {
@@ -31,7 +32,7 @@ export function createBackupImportFlow(hooks: BackupImportHooks): BackupImportFl
 
   async function restart(): Promise<void> {
     hooks.beforeRestart();
-    await shell().process.restart();
+    await restartApp();
   }
 
   async function run(passphrase: string | null): Promise<void> {
@@ -64,7 +65,7 @@ export function createBackupImportFlow(hooks: BackupImportHooks): BackupImportFl
     state,
     async chooseFile() {
       try {
-        const chosen = await shell().dialog.open({ multiple: false, directory: false, filters: [BACKUP_FILTER] });
+        const chosen = await chooseToOpen({ multiple: false, directory: false, filters: [BACKUP_FILTER] });
         if (typeof chosen !== "string") return;
         path = chosen;
         state.showConfirm = true;

@@ -8,11 +8,12 @@ import { ref } from "vue";
 import { closeOwnWindow } from "../app/closeGuards";
 import { terminalHost } from "../app/terminalHost";
 import * as backend from "../backend/commandClient";
+import { errorText } from "../backend/errorMarkers";
 import type { DragTarget, TabInfo, TabsAttachedEvent } from "../backend/wireTypes";
 import { findLeaf, panelDefaultTitle, type PanelKind, type SplitDir } from "../layout/tree";
 import { getWorkspace } from "../layout/workspaceRegistry";
-import { listenOwnWindow } from "../backend/listenOwnWindow";
-import { shell, type Unlisten } from "../shell";
+import { emitToWindow } from "../backend/emitToWindow";
+import { listenOwnWindow, type Unlisten } from "../backend/listenOwnWindow";
 import * as tabs from "../stores/tabStore";
 import { showToast } from "../stores/toasts";
 import { clearDropHighlight, hitTestPaneDrop, showDropHighlight } from "../terminal/surface";
@@ -117,7 +118,7 @@ function leaveHoveredWindow(): void {
   const left = drag.hovered;
   drag.hovered = null;
   forgetPendingHover();
-  if (left) shell().emitTo(left, "xdrag:leave", null).catch((err) => console.error("xdrag:leave failed:", err));
+  if (left) emitToWindow(left, "xdrag:leave", null).catch((err) => console.error("xdrag:leave failed:", err));
 }
 
 export function endCrossWindowDrag(): void {
@@ -133,7 +134,7 @@ function flushHover(): void {
   drag.pending = null;
   if (!pending || pending.label !== drag.hovered) return;
   drag.lastHoverAt = clock();
-  shell().emitTo(pending.label, "xdrag:hover", pending.payload).catch((err) => console.error("xdrag:hover failed:", err));
+  emitToWindow(pending.label, "xdrag:hover", pending.payload).catch((err) => console.error("xdrag:hover failed:", err));
 }
 
 function queueHover(label: string, payload: HoverPayload): void {
@@ -221,10 +222,6 @@ function sendMove(label: string, x: number | null, y: number | null, source: Mov
   const payload: MovePayload = { x, y, tree: source.tree, termIds: source.termIds };
   if (source.whole) payload.whole = source.whole;
   return backend.attachTabs({ tabIds: source.termIds, targetLabel: label, payload });
-}
-
-function errorText(err: unknown): string {
-  return err instanceof Error ? err.message : String(err);
 }
 
 async function deliver(source: MoveSource, sx: number, sy: number): Promise<void> {

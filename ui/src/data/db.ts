@@ -2,6 +2,7 @@
 // through the shell's SQL bridge, plus the small services every writer of
 // synced rows shares: timestamps, sync ids and the data-change listener.
 
+import { getDbUrl } from "../backend/dataCommands";
 import { shell, type SqlExecuteResult } from "../shell";
 
 export type SqlValue = string | number | null;
@@ -37,7 +38,7 @@ export function openDb(): Promise<SqlConnection> {
 }
 
 async function loadConnection(): Promise<SqlConnection> {
-  const url = await shell().invoke<string>("get_db_url");
+  const url = await getDbUrl();
   const path = await shell().sql.load(url);
   connection = new SqlConnection(path);
   return connection;

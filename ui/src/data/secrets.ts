@@ -4,7 +4,7 @@
 // of the records whose secrets were lost then.
 
 import { ref } from "vue";
-import { shell } from "../shell";
+import * as backend from "../backend/dataCommands";
 import type { HostRecord, KeyRecord } from "./addressBookRecords";
 import * as addressBook from "./addressBookStore";
 import type { LostSecretRows } from "./addressBookStore";
@@ -33,9 +33,9 @@ export function bytesToText(bytes: number[]): string {
 }
 
 // Every vault call tells the lock mark whether the vault answered.
-async function vaultCall<T>(cmd: string, args: object = {}): Promise<T> {
+async function vaultCall<T>(request: () => Promise<T>): Promise<T> {
   try {
-    const reply = await shell().invoke<T>(cmd, args);
+    const reply = await request();
     secretsLocked.value = false;
     return reply;
   } catch (err) {
@@ -45,27 +45,22 @@ async function vaultCall<T>(cmd: string, args: object = {}): Promise<T> {
 }
 
 export async function secretSet(name: string, text: string): Promise<void> {
-  await vaultCall<null>("secret_set", { key: name, value: textToBytes(text) });
+  await vaultCall(() => backend.secretSet(name, textToBytes(text)));
 }
 
 /** The stored text, or null when nothing is stored under `name`. */
 export async function secretGet(name: string): Promise<string | null> {
-  const bytes = await vaultCall<number[] | null>("secret_get", { key: name });
+  const bytes = await vaultCall(() => backend.secretGet(name));
   return bytes === null ? null : bytesToText(bytes);
 }
 
 export async function secretRemove(name: string): Promise<void> {
-  await vaultCall<null>("secret_remove", { key: name });
-}
-
-interface VaultUnlock {
-  snapshot_path: string;
-  was_quarantined: boolean;
+  await vaultCall(() => backend.secretRemove(name));
 }
 
 /** Whether the vault had to start afresh, losing every stored secret. */
 export async function openSecrets(): Promise<boolean> {
-  const unlock = await vaultCall<VaultUnlock>("get_vault_unlock");
+  const unlock = await vaultCall(backend.getVaultUnlock);
   return unlock.was_quarantined;
 }
 

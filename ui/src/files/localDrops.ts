@@ -2,10 +2,10 @@
 // folder they were dropped on, remote ones are downloaded there.
 
 import * as backend from "../backend/commandClient";
+import { errorText } from "../backend/errorMarkers";
 import { entryNameProblem, intoItselfProblem } from "./entryNames";
 import type { DropHandler, FileDragItem } from "./fileDrag";
 import type { LocalListing } from "./localListing";
-import { failureText } from "./localListing";
 import { isWithin, joinPath, parentDir } from "./localPaths";
 import { cleanTransferError, failTransfer, startTransfer } from "./transfers";
 
@@ -43,7 +43,7 @@ export function downloadHere(listing: LocalListing, paneId: () => number | null)
       const id = startTransfer({ key: "local", tabId: paneId(), consumers: [consumer], name, dir: "down" });
       backend
         .sftpDownload(consumer, item.path, joinPath(folder, name), id)
-        .then(listing.refresh, (err) => failTransfer(id, cleanTransferError(failureText(err))));
+        .then(listing.refresh, (err) => failTransfer(id, cleanTransferError(errorText(err))));
     }
   };
 }

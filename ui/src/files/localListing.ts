@@ -4,6 +4,7 @@
 
 import { reactive } from "vue";
 import * as backend from "../backend/commandClient";
+import { errorText } from "../backend/errorMarkers";
 import type { LocalEntry } from "../backend/wireTypes";
 import { folderHistory } from "./folderHistory";
 import { joinPath, parentDir } from "./localPaths";
@@ -19,8 +20,6 @@ export interface LocalListingState {
   forward: string[];
 }
 
-export const failureText = (err: unknown) => (err instanceof Error ? err.message : String(err));
-
 export function createLocalListing() {
   const state = reactive<LocalListingState>({
     cwd: "",
@@ -33,7 +32,7 @@ export function createLocalListing() {
   });
 
   const report = (err: unknown): void => {
-    state.error = failureText(err);
+    state.error = errorText(err);
   };
 
   async function listFolder(path: string): Promise<boolean> {

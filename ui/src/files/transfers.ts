@@ -6,7 +6,7 @@ import { ref } from "vue";
 import * as backend from "../backend/commandClient";
 import type { TransferProgressEvent } from "../backend/wireTypes";
 import { needsAttention, notify } from "../notifications/notificationStore";
-import type { Unlisten } from "../shell";
+import type { Unlisten } from "../backend/listenOwnWindow";
 import { consumerHostLabel } from "../stores/paneSftpConsumers";
 
 export type TransferDir = "up" | "down" | "del";

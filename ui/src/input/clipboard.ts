@@ -4,7 +4,7 @@
 // backend) goes as a clipboard item holding the promise, so the write starts
 // within the gesture and the web view waits for the text.
 
-import { shell } from "../shell";
+import { readClipboardImage, readClipboardText } from "../backend/systemClipboard";
 
 export interface ClipboardAccess {
   readText(): Promise<string>;
@@ -15,7 +15,7 @@ export interface ClipboardAccess {
 }
 
 export const systemClipboard: ClipboardAccess = {
-  readText: () => shell().clipboard.readText(),
-  readImage: () => shell().clipboard.readImage(),
+  readText: readClipboardText,
+  readImage: readClipboardImage,
   writeText: (text) => navigator.clipboard.write([new ClipboardItem({ "text/plain": text })]),
 };

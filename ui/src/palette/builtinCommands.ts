@@ -6,7 +6,7 @@ import { requestClosePane, requestCloseTab } from "../app/closeGuards";
 import * as backend from "../backend/commandClient";
 import { keybindings } from "../keybindings/keybinding_store";
 import { HOME_TAB_ID } from "../layout/ids";
-import { shell } from "../shell";
+import { chooseToOpen } from "../backend/nativeDialogs";
 import * as tabs from "../stores/tabStore";
 import { defineComponent, h } from "vue";
 import TabIcon from "../tabbar/TabIcon.vue";
@@ -38,7 +38,7 @@ type Folder = "same" | "home" | "pick";
 async function chooseFolder(folder: Folder): Promise<string | undefined | null> {
   if (folder === "same") return focusedTerminalCwd();
   if (folder === "home") return undefined;
-  const picked = await shell().dialog.open({ directory: true, title: "Starting folder" });
+  const picked = await chooseToOpen({ directory: true, title: "Starting folder" });
   return typeof picked === "string" ? picked : null;
 }
 

@@ -5,7 +5,7 @@
 // not counted, as the connection and its panels go on.
 
 import * as backend from "../backend/commandClient";
-import type { Unlisten } from "../shell";
+import type { Unlisten } from "../backend/listenOwnWindow";
 import { noteHostConnectFailedForGood } from "./failedConnects";
 import { noteHostConnectFailed } from "./hostConnectFailures";
 import { isRefusedChannel, onConnectError, onHostKeyFirstConnect, onHostKeyMismatch } from "./sshDialogState";

@@ -2,18 +2,17 @@
 // shell has answered the page assumes it is focused.
 
 import { ref } from "vue";
-import { shell } from "../shell";
+import { isWindowFocused, onWindowFocusChanged } from "../backend/pageWindow";
 
 export const windowFocused = ref(true);
 
 export async function trackWindowFocus(): Promise<void> {
-  const win = shell().currentWindow;
   try {
-    windowFocused.value = await win.isFocused();
+    windowFocused.value = await isWindowFocused();
   } catch (err) {
     console.error("[windowFocus] initial isFocused() failed:", err);
   }
-  await win.onFocusChanged((focused) => {
+  await onWindowFocusChanged((focused) => {
     windowFocused.value = focused;
   });
 }

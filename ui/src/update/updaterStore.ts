@@ -3,7 +3,11 @@
 // restarting. Each window holds its own; only the main window checks by itself.
 
 import { reactive, readonly, toRefs } from "vue";
-import { shell, type DownloadEvent, type UpdateInfo } from "../shell";
+import { restartApp } from "../backend/appRuntime";
+import { downloadUpdate, findUpdate, installDownloadedUpdate, type DownloadEvent, type UpdateInfo } from "../backend/appUpdates";
+import { prepareForUpdate } from "../backend/commandClient";
+import { errorText } from "../backend/errorMarkers";
+import { currentWindowLabel } from "../backend/pageWindow";
 import { uiPrefs } from "../stores/uiPrefs";
 
 /** "checkfailed": a check the user asked for could not be made. */
@@ -38,10 +42,6 @@ const state = reactive<UpdaterState>({
 
 const BUSY: ReadonlySet<UpdaterStatus> = new Set(["available", "downloading", "installing", "checking"]);
 
-function errorText(err: unknown): string {
-  return err instanceof Error ? err.message : String(err);
-}
-
 /**
  * One look at the release manifest. A check the user started always ends in
  * the dialog, a failure included; an automatic one fails silently. An update
@@ -53,7 +53,7 @@ export async function checkForUpdate(manual = false): Promise<void> {
   state.status = "checking";
   let found: UpdateInfo | null;
   try {
-    found = await shell().updater.check();
+    found = await findUpdate();
   } catch (err) {
     console.error("[updater] check failed:", err);
     if (manual) {
@@ -99,11 +99,11 @@ export async function installUpdate(): Promise<void> {
   state.status = "downloading";
   state.progress = null;
   try {
-    await shell().updater.download(progressTracker((fraction) => (state.progress = fraction)));
+    await downloadUpdate(progressTracker((fraction) => (state.progress = fraction)));
     state.status = "installing";
-    await shell().invoke("prepare_for_update", { currentLabel: shell().currentWindow.label });
-    await shell().updater.install();
-    await shell().process.restart();
+    await prepareForUpdate(currentWindowLabel());
+    await installDownloadedUpdate();
+    await restartApp();
     throw new Error(RESTART_RETURNED);
   } catch (err) {
     console.error("[updater] install failed:", err);

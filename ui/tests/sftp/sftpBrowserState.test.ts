@@ -1,9 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { folderPromptTexts } from "../../src/sftp/folderCopyPrompt";
 import { FakeShell, flush } from "../support/fakeShell";
 
 type Browser = typeof import("../../src/sftp/sftpBrowserState");
 
 let mod: Browser;
+let listing: typeof import("../../src/sftp/sftpListing");
 let fake: FakeShell;
 let transfers: typeof import("../../src/files/transfers");
 let listings: Record<string, unknown>;
@@ -32,6 +34,7 @@ beforeEach(async () => {
   });
   (await import("../../src/shell")).setShell(fake.asShell());
   mod = await import("../../src/sftp/sftpBrowserState");
+  listing = await import("../../src/sftp/sftpListing");
   transfers = await import("../../src/files/transfers");
 });
 
@@ -151,7 +154,7 @@ describe("opening", () => {
     const first = browser();
     await first.open();
     await first.navigateTo("/");
-    first.rememberUnder(mod.locationKey(CONSUMER));
+    first.rememberUnder(listing.locationKey(CONSUMER));
     const again = browser();
     await again.open();
     expect([again.state.cwd, again.state.back]).toEqual(["/", ["/home/ada"]]);
@@ -261,7 +264,7 @@ describe("drops", () => {
     expect(fake.callsOf("sftp_upload").map((c) => c.args)).toEqual([
       { tabId: CONSUMER, local: "/tmp/f.txt", remote: "/home/ada/docs/f.txt", transferId: 1 },
     ]);
-    expect(mod.folderPromptTexts(b.state.folderPrompt!)).toEqual({
+    expect(folderPromptTexts(b.state.folderPrompt!)).toEqual({
       title: "Upload folders?",
       message: "Upload 2 folders and all their contents to this connection?",
     });
@@ -278,7 +281,7 @@ describe("drops", () => {
     const b = browser();
     await b.open();
     await b.receiveDrop([remote(3, "/srv/site", true)], "/home/ada");
-    expect(mod.folderPromptTexts(b.state.folderPrompt!)).toEqual({
+    expect(folderPromptTexts(b.state.folderPrompt!)).toEqual({
       title: "Copy folder?",
       message: "Copy the folder “site” and all its contents to this connection?",
     });

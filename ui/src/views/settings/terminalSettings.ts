@@ -4,6 +4,7 @@
 
 import { reactive, ref, watch } from "vue";
 import { defaultTerminalConfig, getConfig, setTerminalPrefs } from "../../backend/commandClient";
+import { errorText } from "../../backend/errorMarkers";
 import type { TerminalPrefs } from "../../backend/wireTypes";
 import { setConfirmCloseRunning, setStartupView } from "../../stores/uiPrefs";
 
@@ -23,10 +24,6 @@ export interface StatusNote {
 
 function clamp(value: number, range: { min: number; max: number }): number {
   return Math.min(range.max, Math.max(range.min, value));
-}
-
-function errorText(err: unknown): string {
-  return err instanceof Error ? err.message : String(err);
 }
 
 export function formFromPrefs(prefs: TerminalPrefs): TerminalForm {
