@@ -73,6 +73,20 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(got, [True, [0, 1, 2, 254, 255]])
         self.assertEqual(d.invoke("no_such_command"), {"err": "Command no_such_command not found"})
 
+    def test_a_commands_reply_reaches_the_page_as_the_command_wrote_it(self):
+        # The configuration comes back in the order its record writes it, not re-sorted, with the
+        # texts the page stored unchanged; an error keeps its text.
+        d = self.driver
+        awkward = "é 漢字 🙂 \u2028 \u2029 </script><!-- \"q\" \\ \x01"
+        bindings = {"alpha": "Ctrl+Shift+C", "zeta": awkward, awkward: "Ctrl+Alt+Ä"}
+        self.assertEqual(d.invoke("set_keybindings", {"keybindings": bindings}), {"ok": None})
+        config = d.invoke("get_config")["ok"]
+        self.assertEqual(list(config), ["font_family", "font_size", "line_height", "shell", "login_shell",
+                                        "scrollback_lines", "theme", "ui", "keybindings"])
+        self.assertEqual(list(config["theme"]), ["background", "foreground", "cursor", "palette"])
+        self.assertEqual(list(config["keybindings"].items()), sorted(bindings.items(), key=lambda b: b[0].encode()))
+        self.assertEqual(d.invoke("no such " + awkward), {"err": f"Command no such {awkward} not found"})
+
     def test_plugin_calls_outside_the_allow_list_are_refused(self):
         for command in ("plugin:process|exit", "plugin:os|type", "plugin:clipboard-manager|clear",
                         "plugin:clipboard-manager|write_text",
