@@ -1,6 +1,7 @@
 """End-to-end tests of the desktop shell: the real binary on a private
 desktop, driven through WebKitWebDriver. Each test starts its own app."""
 
+import json
 import os
 import subprocess
 import unittest
@@ -80,7 +81,10 @@ class ShellTest(unittest.TestCase):
         awkward = "é 漢字 🙂 \u2028 \u2029 </script><!-- \"q\" \\ \x01"
         bindings = {"alpha": "Ctrl+Shift+C", "zeta": awkward, awkward: "Ctrl+Alt+Ä"}
         self.assertEqual(d.invoke("set_keybindings", {"keybindings": bindings}), {"ok": None})
-        config = d.invoke("get_config")["ok"]
+        # Returned as the page's own JSON text: the driver's reply would not keep the key order.
+        config = json.loads(d.execute_async(
+            "const done = arguments[0];"
+            "window.__TOLMO__.invoke('get_config', {}).then(c => done(JSON.stringify(c)), e => done(String(e)));"))
         self.assertEqual(list(config), ["font_family", "font_size", "line_height", "shell", "login_shell",
                                         "scrollback_lines", "theme", "ui", "keybindings"])
         self.assertEqual(list(config["theme"]), ["background", "foreground", "cursor", "palette"])
