@@ -3,10 +3,11 @@
 namespace shell {
 namespace {
 
-void answer(const Reply& reply, const commands::Reply& result) {
-  auto body = nlohmann::json::parse(result.json, nullptr, false);
-  if (result.ok) return reply.ok(std::move(body));
-  reply.fail(body.is_string() ? body.get<std::string>() : result.json);
+// The commands write their reply, value or error, as JSON text; it goes on
+// to the page unread, so the page's parse is its only one.
+void answer(const Reply& reply, commands::Reply result) {
+  if (result.ok) return reply.ok_json_text(std::move(result.json));
+  reply.fail_json_text(std::move(result.json));
 }
 
 class BackendDispatcher final : public CommandDispatcher {
@@ -14,8 +15,8 @@ class BackendDispatcher final : public CommandDispatcher {
   explicit BackendDispatcher(std::shared_ptr<commands::Dispatcher> dispatcher) : dispatcher_(std::move(dispatcher)) {}
 
   void dispatch(const CommandCall& call, Reply reply) override {
-    dispatcher_->invoke(commands::InvokeRequest{
-        call.name, call.args, call.window_label, [reply](commands::Reply result) { answer(reply, result); }});
+    dispatcher_->invoke(commands::InvokeRequest{call.name, call.args, call.window_label,
+                                                [reply](commands::Reply result) { answer(reply, std::move(result)); }});
   }
 
  private:

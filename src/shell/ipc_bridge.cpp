@@ -5,7 +5,7 @@
 
 #include "shell/app.h"
 #include "shell/asset_scheme.h"
-#include "shell/event_emitter.h"
+#include "shell/invoke_answer.h"
 #include "shell/shell_window.h"
 
 namespace shell {
@@ -18,36 +18,21 @@ struct PendingReply {
   std::string command;
 };
 
+// The answer's text is made where the answer is given, so a large reply is
+// not copied on the main thread.
 struct Answer {
   std::shared_ptr<PendingReply> pending;
-  InvokeOutcome outcome;
+  std::string text;
 };
-
-std::string envelope(const InvokeOutcome& outcome) {
-  if (const auto* written = std::get_if<JsonText>(&outcome.value); outcome.ok && written) {
-    return R"({"ok":true,"value":)" + written->text + "}";
-  }
-  nlohmann::json out;
-  out["ok"] = outcome.ok;
-  if (!outcome.ok) {
-    out["error"] = outcome.error;
-  } else if (const auto* bytes = std::get_if<Bytes>(&outcome.value)) {
-    gchar* text = g_base64_encode(bytes->data(), bytes->size());
-    out["bytes"] = text;
-    g_free(text);
-  } else {
-    out["value"] = std::get<nlohmann::json>(outcome.value);
-  }
-  return to_json_text(out);
-}
 
 gboolean deliver_answer(gpointer data) {
   auto* answer = static_cast<Answer*>(data);
   PendingReply& p = *answer->pending;
   // Handed over as text for the page to parse: a result of thousands of rows
   // built as objects here would be copied object by object into the page.
-  const std::string text = envelope(answer->outcome);
-  JSCValue* value = jsc_value_new_string(p.js, text.c_str());
+  // The text arrives as a string value, never as script source, so nothing
+  // in it can run.
+  JSCValue* value = jsc_value_new_string(p.js, answer->text.c_str());
   if (value) {
     webkit_script_message_reply_return_value(p.reply, value);
     g_object_unref(value);
@@ -68,7 +53,7 @@ Reply make_reply(const std::string& command, JSCValue* message, WebKitScriptMess
                    command});
   return Reply(command, [pending](InvokeOutcome outcome) {
     g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, deliver_answer,
-                               new Answer{pending, std::move(outcome)},
+                               new Answer{pending, invoke_answer_text(outcome)},
                                [](gpointer a) { delete static_cast<Answer*>(a); });
   });
 }

@@ -18,6 +18,8 @@ void Reply::ok_json_text(std::string text) const { state_->deliver({true, JsonTe
 
 void Reply::fail(std::string error) const { state_->deliver({false, nullptr, std::move(error)}); }
 
+void Reply::fail_json_text(std::string text) const { state_->deliver({false, JsonText{std::move(text)}, {}}); }
+
 void Reply::State::deliver(InvokeOutcome outcome) {
   if (answered.exchange(true)) {
     std::fprintf(stderr, "[shell] %s answered twice; the second answer is dropped\n", command.c_str());

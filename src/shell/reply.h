@@ -16,16 +16,17 @@ namespace shell {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A result already written as JSON text, handed on as it is.
+// A result or an error already written as JSON text, handed on as it is.
 struct JsonText {
   std::string text;
 };
 
 struct InvokeOutcome {
   bool ok = false;
-  // ok: the result (raw bytes reach the page as a Uint8Array)
+  // ok: the result (raw bytes reach the page as a Uint8Array). JsonText: the
+  // result, or with !ok the error, as written.
   std::variant<nlohmann::json, Bytes, JsonText> value;
-  std::string error;                          // !ok: the text the page's promise rejects with
+  std::string error;  // !ok without a written error: the text the page's promise rejects with
 };
 
 class Reply {
@@ -36,9 +37,11 @@ class Reply {
 
   void ok(nlohmann::json value) const;
   void ok_bytes(Bytes bytes) const;
-  // `text` must be valid JSON.
+  // `text` must be JSON from our own writer: the page parses it unchanged.
   void ok_json_text(std::string text) const;
   void fail(std::string error) const;
+  // `text` must be a JSON string from our own writer: its value is the error text.
+  void fail_json_text(std::string text) const;
 
  private:
   struct State {

@@ -1,6 +1,7 @@
 """End-to-end tests of the desktop shell: the real binary on a private
 desktop, driven through WebKitWebDriver. Each test starts its own app."""
 
+import json
 import os
 import subprocess
 import unittest
@@ -72,6 +73,23 @@ class ShellTest(unittest.TestCase):
             "window.__TOLMO__.invoke('e2e_bytes', {}).then(b => done([b instanceof Uint8Array, Array.from(b)]));")
         self.assertEqual(got, [True, [0, 1, 2, 254, 255]])
         self.assertEqual(d.invoke("no_such_command"), {"err": "Command no_such_command not found"})
+
+    def test_a_commands_reply_reaches_the_page_as_the_command_wrote_it(self):
+        # The configuration comes back in the order its record writes it, not re-sorted, with the
+        # texts the page stored unchanged; an error keeps its text.
+        d = self.driver
+        awkward = "é 漢字 🙂 \u2028 \u2029 </script><!-- \"q\" \\ \x01"
+        bindings = {"alpha": "Ctrl+Shift+C", "zeta": awkward, awkward: "Ctrl+Alt+Ä"}
+        self.assertEqual(d.invoke("set_keybindings", {"keybindings": bindings}), {"ok": None})
+        # Returned as the page's own JSON text: the driver's reply would not keep the key order.
+        config = json.loads(d.execute_async(
+            "const done = arguments[0];"
+            "window.__TOLMO__.invoke('get_config', {}).then(c => done(JSON.stringify(c)), e => done(String(e)));"))
+        self.assertEqual(list(config), ["font_family", "font_size", "line_height", "shell", "login_shell",
+                                        "scrollback_lines", "theme", "ui", "keybindings"])
+        self.assertEqual(list(config["theme"]), ["background", "foreground", "cursor", "palette"])
+        self.assertEqual(list(config["keybindings"].items()), sorted(bindings.items(), key=lambda b: b[0].encode()))
+        self.assertEqual(d.invoke("no such " + awkward), {"err": f"Command no such {awkward} not found"})
 
     def test_plugin_calls_outside_the_allow_list_are_refused(self):
         for command in ("plugin:process|exit", "plugin:os|type", "plugin:clipboard-manager|clear",
