@@ -7,22 +7,14 @@ import { namesModule, shellImporters, specifiersOf } from "./support/shellImport
 
 const SRC = join(__dirname, "../src");
 
-// The sync code still calls the shell itself until it moves onto the typed
-// client; remove each file here once it no longer imports the shell.
-const SYNC_FILES_NOT_YET_ON_THE_CLIENT = ["sync/syncEngine.ts", "sync/syncSettings.ts"];
-
 const mayImportShell = (file: string) => file === "shell.ts" || file.startsWith("backend/") || file.startsWith("data/");
 
 describe("the door to the shell", () => {
   const importers = shellImporters(SRC);
 
   it("is used only by backend/ and data/", () => {
-    const offenders = importers.filter((file) => !mayImportShell(file) && !SYNC_FILES_NOT_YET_ON_THE_CLIENT.includes(file));
+    const offenders = importers.filter((file) => !mayImportShell(file));
     expect(offenders).toEqual([]);
-  });
-
-  it("has no stale entry in the sync allow-list", () => {
-    expect(SYNC_FILES_NOT_YET_ON_THE_CLIENT.filter((file) => !importers.includes(file))).toEqual([]);
   });
 
   it("is found through the wrappers themselves", () => {

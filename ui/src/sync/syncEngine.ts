@@ -6,8 +6,8 @@
 import { reactive } from "vue";
 import { isSyncConflict, syncWebdavPull, syncWebdavPush } from "../backend/commandClient";
 import { errorText } from "../backend/errorMarkers";
+import { currentWindowLabel } from "../backend/pageWindow";
 import { nowIso, setDataChangedListener } from "../data/db";
-import { shell } from "../shell";
 import { applyMergedDocument } from "./applyMerged";
 import { canonicalJsonInSlices } from "./canonicalJson";
 import { buildLocalSnapshot } from "./localSnapshot";
@@ -50,7 +50,7 @@ export interface SyncWindow {
 }
 
 const browserWindow: SyncWindow = {
-  label: () => shell().currentWindow.label,
+  label: currentWindowLabel,
   hasFocus: () => document.hasFocus(),
   events: window,
 };
