@@ -1,8 +1,9 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeShell, flush } from "./support/fakeShell";
+import { importTabStore, type TabStore } from "./support/tabStore";
 
 type Controller = typeof import("../src/app/appController");
-type Store = typeof import("../src/stores/tabStore");
+type Store = TabStore;
 type Registry = typeof import("../src/layout/workspaceRegistry");
 type Tree = typeof import("../src/layout/tree");
 
@@ -23,7 +24,7 @@ beforeEach(async () => {
   (await import("../src/shell")).setShell(fake.asShell());
   fake.on("spawn_tab", () => ++nextBackendId);
   controller = await import("../src/app/appController");
-  store = await import("../src/stores/tabStore");
+  store = await importTabStore();
   registry = await import("../src/layout/workspaceRegistry");
   tree = await import("../src/layout/tree");
   (await import("../src/app/terminalHost")).setTerminalHost({

@@ -3,8 +3,9 @@ import type { RenderFrame } from "../src/backend/wireTypes";
 import type { PaneDrawOptions, PaneRect, TerminalRenderer, ViewportSelection } from "../src/terminal/renderer";
 import { FakeShell, flush } from "./support/fakeShell";
 import { makeFrame } from "./support/frames";
+import { importTabStore, type TabStore } from "./support/tabStore";
 
-type Store = typeof import("../src/stores/tabStore");
+type Store = TabStore;
 type Surface = typeof import("../src/terminal/surface");
 type Controller = typeof import("../src/app/appController");
 
@@ -73,7 +74,7 @@ beforeEach(async () => {
   fake = new FakeShell();
   (await import("../src/shell")).setShell(fake.asShell());
   fake.on("spawn_tab", () => ++nextId);
-  store = await import("../src/stores/tabStore");
+  store = await importTabStore();
   surface = await import("../src/terminal/surface");
   controller = await import("../src/app/appController");
 });

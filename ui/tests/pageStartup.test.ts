@@ -3,9 +3,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Config, RenderFrame, TabInfo } from "../src/backend/wireTypes";
 import { FakeShell } from "./support/fakeShell";
 import { TEST_CONFIG } from "./support/testConfig";
+import { importTabStore, type TabStore } from "./support/tabStore";
 
 type Boot = typeof import("../src/app/bootstrapPage");
-type Store = typeof import("../src/stores/tabStore");
+type Store = TabStore;
 type Controller = typeof import("../src/app/appController");
 
 let boot: Boot;
@@ -37,7 +38,7 @@ beforeEach(async () => {
   (await import("../src/shell")).setShell(fake.asShell());
   fake.reply("get_config", config).on("spawn_tab", () => ++nextBackendId).reply("bootstrap_window", { mode: "normal", tabs: [] });
   boot = await import("../src/app/bootstrapPage");
-  store = await import("../src/stores/tabStore");
+  store = await importTabStore();
   controller = await import("../src/app/appController");
   // happy-dom has no font loading; the page must come up without the font
   vi.stubGlobal("FontFace", class { constructor() { throw new Error("no fonts here"); } });

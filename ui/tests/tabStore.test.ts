@@ -1,8 +1,9 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { RenderFrame, TabInfo } from "../src/backend/wireTypes";
 import { FakeShell, flush } from "./support/fakeShell";
+import { importTabStore, type TabStore } from "./support/tabStore";
 
-type Store = typeof import("../src/stores/tabStore");
+type Store = TabStore;
 type Registry = typeof import("../src/layout/workspaceRegistry");
 type Tree = typeof import("../src/layout/tree");
 
@@ -35,7 +36,7 @@ beforeEach(async () => {
   fake = new FakeShell();
   (await import("../src/shell")).setShell(fake.asShell());
   fake.on("spawn_tab", () => ++nextBackendId).on("connect_ssh_host", () => ++nextBackendId);
-  store = await import("../src/stores/tabStore");
+  store = await importTabStore();
   registry = await import("../src/layout/workspaceRegistry");
   tree = await import("../src/layout/tree");
 });

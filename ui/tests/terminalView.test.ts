@@ -2,6 +2,7 @@ import { mount } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeShell, flush } from "./support/fakeShell";
 import { makeFrame } from "./support/frames";
+import { importTabStore } from "./support/tabStore";
 
 let fake: FakeShell;
 
@@ -18,7 +19,7 @@ afterEach(() => {
 
 describe("terminal scroll bar", () => {
   async function mountFor(frame: ReturnType<typeof makeFrame> | null) {
-    const store = await import("../src/stores/tabStore");
+    const store = await importTabStore();
     await store.openTerminalTab(80, 24, 8, 17);
     if (frame) store.storeFrame(frame);
     const Scrollbar = (await import("../src/components/Scrollbar.vue")).default;
@@ -53,7 +54,7 @@ describe("drop zones over the canvas", () => {
     vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(
       () => ({ font: "", textBaseline: "", measureText: () => ({ width: 8, actualBoundingBoxAscent: 10 }) }) as never,
     );
-    const store = await import("../src/stores/tabStore");
+    const store = await importTabStore();
     const surface = await import("../src/terminal/surface");
     const tab = await store.openTerminalTab(80, 24, 8, 17);
     const rect = { width: 400, height: 200, left: 10, top: 20, right: 410, bottom: 220 } as DOMRect;

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { recordClipboardWrites } from "./support/browserClipboard";
 import { FakeShell, flush } from "./support/fakeShell";
 import { makeFrame } from "./support/frames";
+import { importTabStore, type TabStore } from "./support/tabStore";
 
 // jsdom has no WebGL: the view draws with a renderer that draws nothing.
 vi.mock("../src/terminal/webgl_renderer", () => ({
@@ -16,7 +17,7 @@ vi.mock("../src/terminal/webgl_renderer", () => ({
   },
 }));
 
-type Store = typeof import("../src/stores/tabStore");
+type Store = TabStore;
 
 const HOST = { left: 10, top: 20, width: 640, height: 408 };
 // 8 px wide from the measured "M", 14 px font at line height 1.2 rounds to 17 px.
@@ -40,7 +41,7 @@ beforeEach(async () => {
   const rect = { ...HOST, x: HOST.left, y: HOST.top, right: HOST.left + HOST.width, bottom: HOST.top + HOST.height };
   vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockReturnValue({ ...rect, toJSON: () => rect } as DOMRect);
   vi.stubGlobal("ResizeObserver", class { observe() {} disconnect() {} });
-  store = await import("../src/stores/tabStore");
+  store = await importTabStore();
   await store.openTerminalTab(80, 24, CELL.width, CELL.height);
   // As in the main window, which builds its surface at once.
   (await import("../src/views/terminal/surfaceDemand")).wantSurface();

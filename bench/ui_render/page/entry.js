@@ -2,7 +2,7 @@
 // renderer, and frame intake with its acknowledgement through a stand-in shell.
 
 import { onRender } from "../../../ui/src/app/appController";
-import { openTerminalTab } from "../../../ui/src/stores/tabStore";
+import { openTerminalTab } from "../../../ui/src/stores/tabs/openTabs";
 import { Canvas2dRenderer } from "../../../ui/src/terminal/canvas_renderer";
 import { WebGl2Renderer } from "../../../ui/src/terminal/webgl_renderer";
 import { FakeShell } from "../../../ui/tests/support/fakeShell";

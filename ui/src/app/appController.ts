@@ -16,7 +16,16 @@ import type {
   WindowBootstrap,
 } from "../backend/wireTypes";
 import type { PanelDescriptor, PanelKind, SplitDir } from "../layout/tree";
-import * as tabs from "../stores/tabStore";
+import { storeFrame } from "../stores/tabs/frameIntake";
+import { adoptTabs, openPanelTab, openTerminalTab } from "../stores/tabs/openTabs";
+import { latestFrame } from "../stores/tabs/paneFrames";
+import { mergeTabInto } from "../stores/tabs/paneMoves";
+import { firstTerminalPane, focusedTerminalId, isHostInUse, isSshPane, sshPanesOfHost } from "../stores/tabs/paneQueries";
+import { handleTerminalExit } from "../stores/tabs/paneRemoval";
+import { openPanelInActiveTab } from "../stores/tabs/panelPanes";
+import { clearReconnecting, markReconnecting } from "../stores/tabs/reconnectMarks";
+import { activateTab } from "../stores/tabs/tabList";
+import { tabStoreView } from "../stores/tabs/tabStoreView";
 import { showToast } from "../stores/toasts";
 import { uiPrefs } from "../stores/uiPrefs";
 import { moveTabOut } from "../crossWindow/crossWindowDrag";
@@ -42,11 +51,11 @@ export function markAttached(): void {
 }
 
 function hasWorkspaceTab(): boolean {
-  return tabs.tabStoreView.terminals.value.length > 0;
+  return tabStoreView.terminals.value.length > 0;
 }
 
 export async function focusedTerminalCwd(): Promise<string | undefined> {
-  const pane = tabs.focusedTerminalId() ?? tabs.firstTerminalPane(tabs.tabStoreView.activeId.value);
+  const pane = focusedTerminalId() ?? firstTerminalPane(tabStoreView.activeId.value);
   if (pane === null) return undefined;
   const cwd = await backend.terminalCwd(pane).catch(() => null);
   return cwd ?? undefined;
@@ -57,7 +66,7 @@ function openSizedTerminalTab(cwd?: string): Promise<number> {
   const host = terminalHost();
   const { cols, rows } = host.hostGridSize();
   const cell = host.cellMetrics();
-  return tabs.openTerminalTab(
+  return openTerminalTab(
     cols,
     rows,
     Math.round(cell.cellWidthPx * cell.dpr),
@@ -81,7 +90,7 @@ export async function requestNewTab(withCwd: boolean): Promise<number> {
 export async function newTabIntoPane(x: number, y: number, withCwd: boolean): Promise<void> {
   const zone = hitTestPaneDrop(x, y, null);
   const tab = await openSizedTerminalTab(withCwd ? await focusedTerminalCwd() : undefined);
-  if (zone) tabs.mergeTabInto(tab, zone.slotId, zone.targetPaneTabId, zone.dir, zone.placeDraggedFirst);
+  if (zone) mergeTabInto(tab, zone.slotId, zone.targetPaneTabId, zone.dir, zone.placeDraggedFirst);
   terminalHost().focusTerminalInput();
 }
 
@@ -96,7 +105,7 @@ export async function ensureTerminal(): Promise<void> {
   appState.ensuring.value = true;
   try {
     await requestNewTab(false);
-    if (uiPrefs.startup_view === "home") tabs.activateTab(0);
+    if (uiPrefs.startup_view === "home") activateTab(0);
   } catch (err) {
     // A failed spawn adds no tab and the window stays on Home; only the log says why.
     console.error("new terminal failed:", err);
@@ -106,32 +115,32 @@ export async function ensureTerminal(): Promise<void> {
 }
 
 function activeIsWorkspace(): boolean {
-  return tabs.tabStoreView.active.value?.kind === "workspace";
+  return tabStoreView.active.value?.kind === "workspace";
 }
 
 /** Opens a terminal (in cwd when given) beside the focused pane, or the tab's first terminal, of the active workspace tab. */
 export async function splitActive(dir: SplitDir | "auto", cwd?: string): Promise<void> {
   if (!activeIsWorkspace()) return;
-  const target = tabs.tabStoreView.activeId.value;
-  const anchor = tabs.focusedTerminalId() ?? tabs.firstTerminalPane(target);
+  const target = tabStoreView.activeId.value;
+  const anchor = focusedTerminalId() ?? firstTerminalPane(target);
   const resolved: SplitDir = dir !== "auto" ? dir : anchor === null ? "h" : terminalHost().autoSplitDirection(anchor);
   const created = await openSizedTerminalTab(cwd);
-  if (anchor !== null) tabs.mergeTabInto(created, target, anchor, resolved, false);
+  if (anchor !== null) mergeTabInto(created, target, anchor, resolved, false);
   terminalHost().focusTerminalInput();
 }
 
 /** Opens a terminal in the pane's working directory beside it in the active workspace tab. */
 export async function splitBesidePane(pane: number, dir: SplitDir, placeFirst: boolean): Promise<void> {
   if (!activeIsWorkspace()) return;
-  const target = tabs.tabStoreView.activeId.value;
+  const target = tabStoreView.activeId.value;
   const cwd = (await backend.terminalCwd(pane).catch(() => null)) ?? undefined;
   const created = await openSizedTerminalTab(cwd);
-  tabs.mergeTabInto(created, target, pane, dir, placeFirst);
+  mergeTabInto(created, target, pane, dir, placeFirst);
   terminalHost().focusTerminalInput();
 }
 
 export function scrollFocusedPane(kind: Exclude<ScrollKindWire["kind"], "delta">): void {
-  const pane = tabs.focusedTerminalId();
+  const pane = focusedTerminalId();
   if (pane === null) return;
   backend.scrollTab(pane, { kind }).catch((err) => console.error("scroll failed:", err));
 }
@@ -139,20 +148,20 @@ export function scrollFocusedPane(kind: Exclude<ScrollKindWire["kind"], "delta">
 // Event reactions.
 
 export function onRender(frame: RenderFrame): void {
-  tabs.storeFrame(frame);
+  storeFrame(frame);
   terminalHost().setBodyBackground(frame.default_bg);
   backend.ackRender(frame.tab_id, frame.generation);
   // Its cells are read while the page waits for the animation frame, unless a newer frame
   // has replaced it by then: the draw finds them read.
   setTimeout(() => {
-    if (tabs.latestFrame(frame.tab_id) === frame) readCells(frame);
+    if (latestFrame(frame.tab_id) === frame) readCells(frame);
   }, 0);
 }
 
 export function onTerminalExit(event: TerminalExitEvent): void {
-  const wasSsh = tabs.isSshPane(event.tab_id);
+  const wasSsh = isSshPane(event.tab_id);
   dropPanelsOfFailedConnect(event.tab_id);
-  tabs.handleTerminalExit(event);
+  handleTerminalExit(event);
   // A connection error on display closes the window itself once the user has read it; a
   // changed-key warning is left for the user to read.
   const dialogShown = () => connectError.value !== null || hostKeyMismatch.value !== null;
@@ -164,16 +173,16 @@ export function onActivateBlank(event: ActivateBlankEvent): void {
   if (event.panel) {
     markAttached();
     const desc = (event.panel_desc as PanelDescriptor | null | undefined) ?? { kind: event.panel as PanelKind };
-    tabs.openPanelTab(desc, event.panel_title ?? undefined);
+    openPanelTab(desc, event.panel_title ?? undefined);
     return;
   }
   void ensureTerminal();
 }
 
 export function onSshReconnecting(event: SshReconnectingEvent): void {
-  const panes = tabs.sshPanesOfHost(event.host_id);
-  for (const pane of panes) tabs.markReconnecting(pane);
-  if (panes.length === 0 && tabs.isHostInUse(event.host_id)) {
+  const panes = sshPanesOfHost(event.host_id);
+  for (const pane of panes) markReconnecting(pane);
+  if (panes.length === 0 && isHostInUse(event.host_id)) {
     showToast({ kind: "error", host: event.host_label, title: "Connection lost", detail: "Reconnecting…" }, 8000);
   }
 }
@@ -181,7 +190,7 @@ export function onSshReconnecting(event: SshReconnectingEvent): void {
 export function onSshConnected(event: SshConnectedEvent): void {
   onHostConnected(event);
   noteHostConnected(event.host_id);
-  for (const pane of tabs.sshPanesOfHost(event.host_id)) tabs.clearReconnecting(pane);
+  for (const pane of sshPanesOfHost(event.host_id)) clearReconnecting(pane);
 }
 
 export function onPortForwardError(event: PortForwardErrorEvent): void {
@@ -194,9 +203,9 @@ export async function applyBootstrap(boot: WindowBootstrap): Promise<void> {
     await ensureTerminal();
     return;
   }
-  tabs.adoptTabs(boot.tabs);
-  terminalHost().relayout(tabs.tabStoreView.activeId.value);
-  if (uiPrefs.startup_view === "home") tabs.activateTab(0);
+  adoptTabs(boot.tabs);
+  terminalHost().relayout(tabStoreView.activeId.value);
+  if (uiPrefs.startup_view === "home") activateTab(0);
   else terminalHost().focusTerminalInput();
 }
 
@@ -217,15 +226,15 @@ const APP_ACTIONS: Record<string, AppAction> = {
   "window.new": { run: () => backend.openNewWindow() },
   "tab.close": {
     run: () => {
-      const active = tabs.tabStoreView.active.value;
+      const active = tabStoreView.active.value;
       if (active) return requestCloseTab(active);
     },
   },
   "layout.split.right": { when: activeIsWorkspace, run: () => splitActive("h") },
   "layout.split.down": { when: activeIsWorkspace, run: () => splitActive("v") },
   "layout.split.auto": { when: activeIsWorkspace, run: () => splitActive("auto") },
-  "panel.files": { when: activeIsWorkspace, run: () => tabs.openPanelInActiveTab("files") },
-  "panel.git": { when: activeIsWorkspace, run: () => tabs.openPanelInActiveTab("git") },
+  "panel.files": { when: activeIsWorkspace, run: () => openPanelInActiveTab("files") },
+  "panel.git": { when: activeIsWorkspace, run: () => openPanelInActiveTab("git") },
   "scroll.lineUp": scrollAction("line_up"),
   "scroll.lineDown": scrollAction("line_down"),
   "scroll.top": scrollAction("top"),

@@ -9,7 +9,10 @@ import { findLeaf, isPanelLeaf, leaves, type LayoutNode } from "../layout/tree";
 import { getWorkspace, workspaceOfPane } from "../layout/workspaceRegistry";
 import type { Unlisten } from "../backend/listenOwnWindow";
 import { destroyCurrentWindow, onWindowCloseRequested } from "../backend/pageWindow";
-import * as tabs from "../stores/tabStore";
+import { hostsInUse } from "../stores/tabs/paneQueries";
+import { closePaneNow, closeTab, dropPane } from "../stores/tabs/paneRemoval";
+import type { TabEntry } from "../stores/tabs/tabList";
+import { tabStoreView } from "../stores/tabs/tabStoreView";
 import { uiPrefs } from "../stores/uiPrefs";
 
 export type ClosePromptKind = "tab" | "pane" | "window";
@@ -84,17 +87,17 @@ export function closeOwnWindow(): void {
 }
 
 export function closeWindowIfNoTabs(): void {
-  if (tabs.tabStoreView.terminals.value.length === 0) closeOwnWindow();
+  if (tabStoreView.terminals.value.length === 0) closeOwnWindow();
 }
 
 export const prepareWindowClose = (): Promise<void> => backend.prepareWindowClose();
 
 function closeTabNow(id: number): void {
-  tabs.closeTab(id);
+  closeTab(id);
   closeWindowIfNoTabs();
 }
 
-export async function requestCloseTab(tab: tabs.TabEntry): Promise<void> {
+export async function requestCloseTab(tab: TabEntry): Promise<void> {
   if (tab.kind === "home") return;
   if (uiPrefs.confirm_close_running) {
     const labels = await runningProgramLabels(localTerminalPanesOfTab(tab.id));
@@ -112,7 +115,7 @@ export async function requestClosePane(paneId: number): Promise<void> {
   const leaf = ws ? findLeaf(ws.root, paneId) : null;
   if (tabId === undefined || !leaf) return;
   if (isPanelLeaf(leaf)) {
-    tabs.dropPane(tabId, paneId);
+    dropPane(tabId, paneId);
     closeWindowIfNoTabs();
     return;
   }
@@ -123,13 +126,13 @@ export async function requestClosePane(paneId: number): Promise<void> {
       return;
     }
   }
-  tabs.closePaneNow(paneId);
+  closePaneNow(paneId);
 }
 
 export async function windowCloseMessage(): Promise<string | null> {
   if (!uiPrefs.confirm_close_running) return null;
-  const panes = tabs.tabStoreView.terminals.value.flatMap((t) => localTerminalPanesOfTab(t.id));
-  return windowMessageFrom(await runningProgramLabels(panes), tabs.hostsInUse().size);
+  const panes = tabStoreView.terminals.value.flatMap((t) => localTerminalPanesOfTab(t.id));
+  return windowMessageFrom(await runningProgramLabels(panes), hostsInUse().size);
 }
 
 export async function confirmClose(): Promise<void> {
@@ -137,7 +140,7 @@ export async function confirmClose(): Promise<void> {
   closePrompt.value = null;
   if (!prompt) return;
   if (prompt.kind === "tab" && prompt.id !== undefined) closeTabNow(prompt.id);
-  else if (prompt.kind === "pane" && prompt.id !== undefined) tabs.closePaneNow(prompt.id);
+  else if (prompt.kind === "pane" && prompt.id !== undefined) closePaneNow(prompt.id);
   else if (prompt.kind === "window") {
     await prepareWindowClose();
     await destroyCurrentWindow();

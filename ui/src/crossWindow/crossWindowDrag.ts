@@ -14,7 +14,12 @@ import { findLeaf, panelDefaultTitle, type PanelKind, type SplitDir } from "../l
 import { getWorkspace } from "../layout/workspaceRegistry";
 import { emitToWindow } from "../backend/emitToWindow";
 import { listenOwnWindow, type Unlisten } from "../backend/listenOwnWindow";
-import * as tabs from "../stores/tabStore";
+import { adoptTabs, openLayoutTab, openPanelTab } from "../stores/tabs/openTabs";
+import { insertPanelInto, mergeTabInto } from "../stores/tabs/paneMoves";
+import { hostFieldsFromTabInfo } from "../stores/tabs/paneOrigins";
+import { detachTab, dropPane } from "../stores/tabs/paneRemoval";
+import { type HostFields, moveTabBefore } from "../stores/tabs/tabList";
+import { tabStoreView } from "../stores/tabs/tabStoreView";
 import { showToast } from "../stores/toasts";
 import { clearDropHighlight, hitTestPaneDrop, showDropHighlight } from "../terminal/surface";
 import {
@@ -187,7 +192,7 @@ export function isTearOffGesture(event: MouseEvent, startX: number, startY: numb
 
 function wholeTabSource(tabId: number): MoveSource | null {
   const ws = getWorkspace(tabId);
-  const entry = tabs.tabStoreView.tabs.value.find((t) => t.id === tabId && t.kind === "workspace");
+  const entry = tabStoreView.tabs.value.find((t) => t.id === tabId && t.kind === "workspace");
   if (!ws || !entry) return null;
   const tree = toMovedNode(ws.root, ws.focusedTabId);
   const whole: WholeTab = { title: entry.title };
@@ -195,7 +200,7 @@ function wholeTabSource(tabId: number): MoveSource | null {
   if (entry.hostLabel !== undefined) whole.hostLabel = entry.hostLabel;
   if (entry.hostId !== undefined) whole.hostId = entry.hostId;
   if (entry.disableSftp !== undefined) whole.disableSftp = entry.disableSftp;
-  return { tree, termIds: movedTermIds(tree), whole, cleanupSource: () => tabs.detachTab(tabId) };
+  return { tree, termIds: movedTermIds(tree), whole, cleanupSource: () => detachTab(tabId) };
 }
 
 function paneSource(tabId: number, paneId: number): MoveSource | null {
@@ -203,7 +208,7 @@ function paneSource(tabId: number, paneId: number): MoveSource | null {
   const leaf = ws ? findLeaf(ws.root, paneId) : null;
   if (!leaf) return null;
   const tree = toMovedNode(leaf, paneId);
-  return { tree, termIds: movedTermIds(tree), cleanupSource: () => tabs.dropPane(tabId, paneId) };
+  return { tree, termIds: movedTermIds(tree), cleanupSource: () => dropPane(tabId, paneId) };
 }
 
 function newPanelSource(kind: PanelKind): MoveSource {
@@ -251,7 +256,7 @@ async function moveOut(source: MoveSource, sx: number, sy: number): Promise<void
   try {
     await deliver(source, sx, sy);
     source.cleanupSource();
-    if (tabs.tabStoreView.terminals.value.length === 0) closeOwnWindow();
+    if (tabStoreView.terminals.value.length === 0) closeOwnWindow();
   } catch (err) {
     console.error("move-out failed:", err);
     showToast({ host: "Local", title: "Move failed", detail: errorText(err), kind: "error" });
@@ -285,9 +290,9 @@ export function dropTargetAt(x: number, y: number, draggedTab: number | null = n
 }
 
 export function applyDrop(tabId: number, target: DropTarget | null): void {
-  if (target?.kind === "bar") tabs.moveTabBefore(tabId, target.beforeId);
+  if (target?.kind === "bar") moveTabBefore(tabId, target.beforeId);
   else if (target?.kind === "pane") {
-    tabs.mergeTabInto(tabId, target.slotId, target.targetPaneTabId, target.dir, target.placeDraggedFirst);
+    mergeTabInto(tabId, target.slotId, target.targetPaneTabId, target.dir, target.placeDraggedFirst);
   }
 }
 
@@ -303,8 +308,8 @@ export function dropNewPanelHere(kind: PanelKind, x: number, y: number): boolean
   const target = dropTargetAt(x, y);
   clearDropHighlight();
   if (!target) return false;
-  if (target.kind === "bar") tabs.moveTabBefore(tabs.openPanelTab({ kind }), target.beforeId);
-  else tabs.insertPanelInto({ kind }, target.slotId, target.targetPaneTabId, target.dir, target.placeDraggedFirst);
+  if (target.kind === "bar") moveTabBefore(openPanelTab({ kind }), target.beforeId);
+  else insertPanelInto({ kind }, target.slotId, target.targetPaneTabId, target.dir, target.placeDraggedFirst);
   return true;
 }
 
@@ -317,17 +322,17 @@ export function onDragHover(hover: HoverPayload): void {
   else showDropHighlight(hover.x, hover.y, null);
 }
 
-function hostFieldsOf(payload: MovePayload, infos: Map<number, TabInfo>): tabs.HostFields {
+function hostFieldsOf(payload: MovePayload, infos: Map<number, TabInfo>): HostFields {
   if (payload.whole) {
     const { hostLabel, hostId, disableSftp } = payload.whole;
-    const fields: tabs.HostFields = {};
+    const fields: HostFields = {};
     if (hostLabel !== undefined) fields.hostLabel = hostLabel;
     if (hostId !== undefined) fields.hostId = hostId;
     if (disableSftp !== undefined) fields.disableSftp = disableSftp;
     return fields;
   }
   const only = payload.termIds.length === 1 ? infos.get(payload.termIds[0]) : undefined;
-  return only ? tabs.hostFieldsFromTabInfo(only) : {};
+  return only ? hostFieldsFromTabInfo(only) : {};
 }
 
 export function onTabsAttached(event: TabsAttachedEvent): void {
@@ -335,8 +340,8 @@ export function onTabsAttached(event: TabsAttachedEvent): void {
   const payload = event.payload;
   if (!isMovePayload(payload)) {
     // The tabs are this window's now whatever came with them: show each as a tab of its own.
-    tabs.adoptTabs(event.tabs);
-    terminalHost().relayout(tabs.tabStoreView.activeId.value);
+    adoptTabs(event.tabs);
+    terminalHost().relayout(tabStoreView.activeId.value);
     return;
   }
   const infos = new Map(event.tabs.map((t) => [t.id, t]));
@@ -345,9 +350,9 @@ export function onTabsAttached(event: TabsAttachedEvent): void {
   const root = fromMovedNode(payload.tree, tabInfoOrigin(infos), focus);
   const title = payload.whole?.title ?? (root.kind === "leaf" ? root.origin.title : "Terminal");
   const name = typeof payload.whole?.name === "string" && payload.whole.name !== "" ? payload.whole.name : undefined;
-  const tab = tabs.openLayoutTab(title, root, focus.id, hostFieldsOf(payload, infos), name);
+  const tab = openLayoutTab(title, root, focus.id, hostFieldsOf(payload, infos), name);
   applyDrop(tab, target);
-  terminalHost().relayout(tabs.tabStoreView.activeId.value);
+  terminalHost().relayout(tabStoreView.activeId.value);
 }
 
 /** Subscribes this window to hovers, leaves and attaches; afterAttach runs after every attach. */

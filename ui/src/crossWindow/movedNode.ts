@@ -5,7 +5,7 @@
 import type { TabInfo } from "../backend/wireTypes";
 import { newPanelPaneId } from "../layout/ids";
 import { isPanelLeaf, newLeaf, newSplit, type LayoutNode, type PanelDescriptor, type PaneOrigin, type SplitDir } from "../layout/tree";
-import { originFromTabInfo } from "../stores/tabStore";
+import { originFromTabInfo } from "../stores/tabs/paneOrigins";
 
 export type MovedNode =
   | { kind: "split"; dir: SplitDir; ratio: number; a: MovedNode; b: MovedNode }

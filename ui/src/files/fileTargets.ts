@@ -1,7 +1,7 @@
 // The terminal panes of a panel's workspace tab that a browser can type into,
 // and which of them it uses when the user does not choose.
 
-import { paneSummaries, type PaneSummary } from "../stores/tabStore";
+import { paneSummaries, type PaneSummary } from "../stores/tabs/paneQueries";
 
 export type FileTarget = PaneSummary;
 

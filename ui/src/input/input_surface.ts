@@ -1,7 +1,9 @@
-// What the input controller needs of the terminal surface and of link
-// detection; both are plugged in by the terminal display.
+// What the input controller needs of the terminal surface, of link
+// detection, of the window's tabs and of the backend; the surface and link
+// detection are plugged in by the terminal display.
 
-import type { RenderFrame } from "../backend/wireTypes";
+import type { SelectionRange } from "../backend/commandClient";
+import type { MouseEventWire, RenderFrame, ScrollKindWire } from "../backend/wireTypes";
 
 /** A terminal pane's rectangle in CSS pixels, relative to the canvas. */
 export interface PaneBox {
@@ -42,4 +44,20 @@ export interface LinkService {
   /** Keeps the link the terminal menu was opened on, for "Copy Link". */
   rememberContextLink(url: string | null): void;
   copyContextLink(): void;
+}
+
+export interface InputTabs {
+  homeActive(): boolean;
+  focusedTerminalId(): number | null;
+  focusPane(paneId: number): void;
+  latestFrame(paneId: number): RenderFrame | undefined;
+}
+
+export interface InputBackend {
+  writeMouse(tabId: number, ev: MouseEventWire): Promise<void>;
+  wheelScroll(tabId: number, rows: number, col: number, row: number): Promise<void>;
+  scrollTab(tabId: number, kind: ScrollKindWire): Promise<void>;
+  copySelectionText(tabId: number, range: SelectionRange): Promise<string>;
+  writePaste(tabId: number, text: string): Promise<void>;
+  writeInput(tabId: number, bytes: number[]): Promise<void>;
 }

@@ -14,7 +14,12 @@ import { textFieldMenu } from "../menus/text_field_menu";
 import { copyFromField, pasteIntoField, selectAllInField } from "../menus/text_field_ops";
 import { errorText } from "../backend/errorMarkers";
 import { anyModalOpen, onAllModalsClosed } from "../components/modalStack";
-import * as tabs from "../stores/tabStore";
+import { latestFrame } from "../stores/tabs/paneFrames";
+import { focusPane, movePaneToNewTab } from "../stores/tabs/paneMoves";
+import { focusedTerminalId } from "../stores/tabs/paneQueries";
+import { isReconnecting } from "../stores/tabs/reconnectMarks";
+import { activateTab } from "../stores/tabs/tabList";
+import { tabStoreView } from "../stores/tabs/tabStoreView";
 import { showToast } from "../stores/toasts";
 import { setPaneInputs } from "../terminal/pane_inputs";
 import { systemClipboard } from "./clipboard";
@@ -42,10 +47,10 @@ export function setLinkService(next: LinkService | null): void {
 
 const logFailure = (command: string) => (err: unknown) => console.error(`${command} failed:`, err);
 
-const activeTabId = () => tabs.tabStoreView.activeId.value;
+const activeTabId = () => tabStoreView.activeId.value;
 
 function activeWorkspacePaneCount(): number | null {
-  if (tabs.tabStoreView.active.value?.kind !== "workspace") return null;
+  if (tabStoreView.active.value?.kind !== "workspace") return null;
   const ws = getWorkspace(activeTabId());
   return ws ? leaves(ws.root).length : null;
 }
@@ -54,13 +59,13 @@ const menuContext: TerminalMenuContext = {
   linkUnderPointer: (e) => terminalInput.linkUnderPointer(e),
   rememberContextLink: (url) => links?.rememberContextLink(url),
   copyContextLink: () => links?.copyContextLink(),
-  focusedTerminalId: tabs.focusedTerminalId,
+  focusedTerminalId: focusedTerminalId,
   hasSelection: () => terminalInput.hasSelection(),
   copySelection: () => void terminalInput.copySelection(),
   pasteToTerminal: (pane) => terminalInput.pasteToTerminal(pane).catch(logFailure("paste")),
   activeWorkspacePaneCount,
   splitBesidePane: (pane, dir, first) => splitBesidePane(pane, dir, first).catch(logFailure("split")),
-  moveToNewTab: (pane) => tabs.movePaneToNewTab(activeTabId(), pane),
+  moveToNewTab: (pane) => movePaneToNewTab(activeTabId(), pane),
   closePane: (pane) => void requestClosePane(pane).catch(logFailure("close pane")),
 };
 
@@ -69,9 +74,9 @@ export const terminalInput = createTerminalInputController({
   links: () => links,
   tabs: {
     homeActive: () => activeTabId() === HOME_TAB_ID,
-    focusedTerminalId: tabs.focusedTerminalId,
-    focusPane: (pane) => tabs.focusPane(activeTabId(), pane),
-    latestFrame: tabs.latestFrame,
+    focusedTerminalId: focusedTerminalId,
+    focusPane: (pane) => focusPane(activeTabId(), pane),
+    latestFrame: latestFrame,
   },
   backend,
   clipboard: systemClipboard,
@@ -88,14 +93,14 @@ setPaneInputs({
     const sel = selectionOf(pane);
     return sel ? orderedSelection(sel) : null;
   },
-  withPreedit: (frame) => withPreedit(frame, preeditText(), tabs.focusedTerminalId()),
+  withPreedit: (frame) => withPreedit(frame, preeditText(), focusedTerminalId()),
 });
 
 /** The composition listeners of the capture area; the surface attaches them and calls the remover. */
 export function attachImeComposition(area: HTMLTextAreaElement): () => void {
   return attachComposition(area, {
     scheduleDraw: () => surface?.scheduleDraw(),
-    focusedTerminalId: tabs.focusedTerminalId,
+    focusedTerminalId: focusedTerminalId,
     clearSelection: () => terminalInput.clearSelection(),
     writeInput: (pane, bytes) => void backend.writeInput(pane, bytes).catch(logFailure("write_input")),
   });
@@ -127,18 +132,18 @@ function routingContext(runAppAction: (id: string) => boolean, keyOwners: KeyOwn
     bindings: keybindings,
     mac: isMacPlatform(),
     routingSuspended: () => anyModalOpen.value || [...routingGuards].some((guard) => guard()),
-    focusedTerminalId: tabs.focusedTerminalId,
+    focusedTerminalId: focusedTerminalId,
     keyOwners,
     paneOpen: (pane) => workspaceOfPane(pane) !== undefined,
-    latestFrame: tabs.latestFrame,
+    latestFrame: latestFrame,
     hasSelection: () => terminalInput.hasSelection(),
     copySelection: () => void terminalInput.copySelection(),
     pasteToTerminal: (pane) => terminalInput.pasteToTerminal(pane).catch(logFailure("paste")),
-    isReconnecting: tabs.isReconnecting,
+    isReconnecting: isReconnecting,
     closeTab: (pane) => void backend.closeTab(pane).catch(() => {}),
     switchToWorkspaceTab: (n) => {
-      const tab = tabs.tabStoreView.terminals.value[n - 1];
-      if (tab) tabs.activateTab(tab.id);
+      const tab = tabStoreView.terminals.value[n - 1];
+      if (tab) activateTab(tab.id);
     },
     runAction: (id) => runInputAction(id) || runAppAction(id),
     focusTerminalInput: () => terminalInput.focusTerminalInput(),

@@ -4,7 +4,9 @@
 
 import { computed, ref, watch } from "vue";
 import type { TerminalNotificationEvent } from "../backend/wireTypes";
-import * as tabs from "../stores/tabStore";
+import { tabOfPane } from "../stores/tabs/paneQueries";
+import type { TabEntry } from "../stores/tabs/tabList";
+import { tabStoreView } from "../stores/tabs/tabStoreView";
 import { showToast, type ToastKind } from "../stores/toasts";
 import { uiPrefs } from "../stores/uiPrefs";
 import { playBell, playChime } from "./sounds";
@@ -47,18 +49,18 @@ export function setNotificationClock(clock: () => number): void {
 }
 
 /** The tab whose id this is, or the workspace tab holding a pane with this id. */
-export function owningTab(id: number | null): tabs.TabEntry | null {
+export function owningTab(id: number | null): TabEntry | null {
   if (id === null) return null;
-  const list = tabs.tabStoreView.tabs.value;
+  const list = tabStoreView.tabs.value;
   const direct = list.find((t) => t.id === id);
   if (direct) return direct;
-  const holder = tabs.tabOfPane(id);
+  const holder = tabOfPane(id);
   return holder === null ? null : (list.find((t) => t.id === holder) ?? null);
 }
 
 export function needsAttention(id: number | null): boolean {
   const owner = owningTab(id);
-  return !windowFocused.value || owner === null || owner.id !== tabs.tabStoreView.activeId.value;
+  return !windowFocused.value || owner === null || owner.id !== tabStoreView.activeId.value;
 }
 
 export function shouldPlaySound(): boolean {
@@ -67,7 +69,7 @@ export function shouldPlaySound(): boolean {
 
 function markAttention(id: number | null): void {
   const owner = owningTab(id);
-  if (!owner || owner.id === tabs.tabStoreView.activeId.value) return;
+  if (!owner || owner.id === tabStoreView.activeId.value) return;
   attention.value = new Set([...attention.value, owner.id]);
 }
 
@@ -116,7 +118,7 @@ export function clearNotifications(): void {
 }
 
 watch(
-  () => tabs.tabStoreView.activeId.value,
+  () => tabStoreView.activeId.value,
   (active) => {
     markTabRead(active);
     if (attention.value.has(active)) attention.value = new Set([...attention.value].filter((id) => id !== active));
@@ -124,7 +126,7 @@ watch(
 );
 
 watch(
-  () => tabs.tabStoreView.tabs.value,
+  () => tabStoreView.tabs.value,
   (list) => {
     const ids = new Set(list.map((t) => t.id));
     const kept = [...attention.value].filter((id) => ids.has(id));
@@ -133,7 +135,7 @@ watch(
 );
 
 watch(windowFocused, (focused) => {
-  if (focused) markTabRead(tabs.tabStoreView.activeId.value);
+  if (focused) markTabRead(tabStoreView.activeId.value);
 });
 
 /** The relative age of an entry as the panel shows it. */

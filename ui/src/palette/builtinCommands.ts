@@ -7,7 +7,11 @@ import * as backend from "../backend/commandClient";
 import { keybindings } from "../keybindings/keybinding_store";
 import { HOME_TAB_ID } from "../layout/ids";
 import { chooseToOpen } from "../backend/nativeDialogs";
-import * as tabs from "../stores/tabStore";
+import { openPanelTab } from "../stores/tabs/openTabs";
+import { focusedTerminalId } from "../stores/tabs/paneQueries";
+import { openPanelInActiveTab } from "../stores/tabs/panelPanes";
+import { activateTab } from "../stores/tabs/tabList";
+import { tabStoreView } from "../stores/tabs/tabStoreView";
 import { defineComponent, h } from "vue";
 import TabIcon from "../tabbar/TabIcon.vue";
 import type { TabIconName } from "../tabbar/tabIconNames";
@@ -27,8 +31,8 @@ const ICONS = {
   close: icon("close"),
 };
 
-const notHome = () => tabs.tabStoreView.activeId.value !== HOME_TAB_ID;
-const isWorkspace = () => tabs.tabStoreView.active.value?.kind === "workspace";
+const notHome = () => tabStoreView.activeId.value !== HOME_TAB_ID;
+const isWorkspace = () => tabStoreView.active.value?.kind === "workspace";
 const shortcut = (id: string) => keybindings.shortcutLabelsById(id) ?? undefined;
 const logged = (what: string) => (err: unknown) => console.error(`${what} failed:`, err);
 
@@ -106,17 +110,17 @@ function placementCommands(): PaletteCommand[] {
 }
 
 function tabCommands(): PaletteCommand[] {
-  const active = tabs.tabStoreView.activeId.value;
-  return tabs.tabStoreView.tabs.value.map((tab) => ({
+  const active = tabStoreView.activeId.value;
+  return tabStoreView.tabs.value.map((tab) => ({
     id: `tab.switch.${tab.id}`,
     title: tab.kind === "home" ? "Home" : tab.title || `Tab ${tab.id}`,
     subtitle: tab.id === active ? "Current tab" : undefined,
-    perform: () => tabs.activateTab(tab.id),
+    perform: () => activateTab(tab.id),
   }));
 }
 
 function closeActiveTab(): Promise<void> | undefined {
-  const active = tabs.tabStoreView.active.value;
+  const active = tabStoreView.active.value;
   return active ? requestCloseTab(active) : undefined;
 }
 
@@ -158,7 +162,7 @@ export function builtinCommands(): PaletteCommand[] {
       keywords: "sftp folder directory explorer",
       shortcut: shortcut("panel.files"),
       when: notHome,
-      perform: () => tabs.openPanelInActiveTab("files"),
+      perform: () => openPanelInActiveTab("files"),
     },
     {
       id: "panel.git",
@@ -169,7 +173,7 @@ export function builtinCommands(): PaletteCommand[] {
       keywords: "status diff commit branch",
       shortcut: shortcut("panel.git"),
       when: isWorkspace,
-      perform: () => tabs.openPanelInActiveTab("git"),
+      perform: () => openPanelInActiveTab("git"),
     },
     {
       id: "panel.files.tab",
@@ -177,14 +181,14 @@ export function builtinCommands(): PaletteCommand[] {
       section: "Panels",
       icon: ICONS.files,
       keywords: "sftp folder directory",
-      perform: () => tabs.openPanelTab({ kind: "files" }),
+      perform: () => openPanelTab({ kind: "files" }),
     },
     {
       id: "panel.git.tab",
       title: "Open Git Panel in New Tab",
       section: "Panels",
       icon: ICONS.git,
-      perform: () => tabs.openPanelTab({ kind: "git" }),
+      perform: () => openPanelTab({ kind: "git" }),
     },
     {
       id: "panel.files.window",
@@ -257,7 +261,7 @@ export function builtinCommands(): PaletteCommand[] {
       section: "Navigate",
       icon: ICONS.home,
       keywords: "settings hosts keys start",
-      perform: () => tabs.activateTab(HOME_TAB_ID),
+      perform: () => activateTab(HOME_TAB_ID),
     },
     {
       id: "tab.close.pane",
@@ -265,8 +269,8 @@ export function builtinCommands(): PaletteCommand[] {
       section: "Tab",
       icon: ICONS.close,
       danger: true,
-      when: () => isWorkspace() && tabs.focusedTerminalId() !== null,
-      perform: () => requestClosePane(tabs.focusedTerminalId()!),
+      when: () => isWorkspace() && focusedTerminalId() !== null,
+      perform: () => requestClosePane(focusedTerminalId()!),
     },
     {
       id: "tab.close",

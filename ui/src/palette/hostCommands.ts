@@ -4,7 +4,7 @@ import type { HostRecord } from "../data/addressBookRecords";
 import { listHosts } from "../data/addressBookStore";
 import { HOME_TAB_ID } from "../layout/ids";
 import { connectHost, defaultConnectMode, type ConnectMode } from "../ssh/connectHost";
-import { activateTab } from "../stores/tabStore";
+import { activateTab } from "../stores/tabs/tabList";
 import type { PaletteCommand } from "./paletteCommand";
 
 const MODES: { mode: ConnectMode; title: string; subtitle: string }[] = [

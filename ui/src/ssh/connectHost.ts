@@ -10,7 +10,9 @@ import type { HostRecord } from "../data/addressBookRecords";
 import * as addressBook from "../data/addressBookStore";
 import { hostPasswordSecret, keyPassphraseSecret, keyPrivateSecret, secretGet, secretSet } from "../data/secrets";
 import { terminalHost } from "../app/terminalHost";
-import { focusedTerminalId, openSftpTab, openSshTab, tabStoreView } from "../stores/tabStore";
+import { openSftpTab, openSshTab } from "../stores/tabs/openTabs";
+import { focusedTerminalId } from "../stores/tabs/paneQueries";
+import { tabStoreView } from "../stores/tabs/tabStoreView";
 import { watchConnect } from "./failedConnects";
 import { requestSecret } from "./promptStore";
 

@@ -8,7 +8,7 @@
 import { getWorkspace, workspaceOfPane } from "../layout/workspaceRegistry";
 import { isPanelLeaf, leaves } from "../layout/tree";
 import { onPaneDisposed } from "../stores/paneDisposers";
-import { dropPane } from "../stores/tabStore";
+import { dropPane } from "../stores/tabs/paneRemoval";
 
 /** SSH pane id → host id, for panes whose connection has not come up yet. */
 const pending = new Map<number, number>();

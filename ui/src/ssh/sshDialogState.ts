@@ -12,7 +12,8 @@ import type {
   SshConnectedEvent,
 } from "../backend/wireTypes";
 import { layoutVersion } from "../layout/workspaceRegistry";
-import { isHostInUse, sshPanesOfHost, tabStoreView } from "../stores/tabStore";
+import { isHostInUse, sshPanesOfHost } from "../stores/tabs/paneQueries";
+import { tabStoreView } from "../stores/tabs/tabStoreView";
 
 /** Pending first-seen key questions, one per host, in arrival order. */
 const questions = shallowRef<HostKeyFirstConnectEvent[]>([]);

@@ -14,7 +14,7 @@ import {
   trackPointer,
 } from "../crossWindow/crossWindowDrag";
 import type { PanelKind } from "../layout/tree";
-import { openPanelTab } from "../stores/tabStore";
+import { openPanelTab } from "../stores/tabs/openTabs";
 import { isOverTerminalArea } from "../terminal/surface";
 
 export type PlusKind = "terminal" | PanelKind;

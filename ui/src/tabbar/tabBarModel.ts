@@ -6,7 +6,7 @@ import { shortcutText } from "../keybindings/key_cap_labels";
 import type { KeyPlatform } from "../keybindings/platform";
 import { isPanelLeaf, leaves } from "../layout/tree";
 import { getWorkspace } from "../layout/workspaceRegistry";
-import type { TabEntry } from "../stores/tabStore";
+import type { TabEntry } from "../stores/tabs/tabList";
 
 export const TAB = {
   barHeight: 34,

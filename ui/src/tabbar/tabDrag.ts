@@ -15,7 +15,7 @@ import {
   showDragFeedback,
   trackPointer,
 } from "../crossWindow/crossWindowDrag";
-import { moveTabBefore, type TabEntry } from "../stores/tabStore";
+import { moveTabBefore, type TabEntry } from "../stores/tabs/tabList";
 import { isOverTerminalArea } from "../terminal/surface";
 import { isPanelOnlyTab, reorderTarget, springStep, TAB, tabLabel, type SpringState } from "./tabBarModel";
 

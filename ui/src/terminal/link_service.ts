@@ -3,7 +3,7 @@
 // on this machine.
 
 import type { LinkService } from "../input/input_surface";
-import { isSshPane } from "../stores/tabStore";
+import { isSshPane } from "../stores/tabs/paneQueries";
 import * as links from "./links";
 
 export const terminalLinkService: LinkService = {

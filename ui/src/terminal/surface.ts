@@ -11,7 +11,8 @@ import { computeLayout, dividerDragRatio, type Box, type DividerBox, type PaneBo
 import { HOME_TAB_ID } from "../layout/ids";
 import { findLeaf, isPanelLeaf, setRatio, type PanelKind } from "../layout/tree";
 import { getWorkspace, setWorkspace, type Workspace } from "../layout/workspaceRegistry";
-import { latestFrame, tabStoreView } from "../stores/tabStore";
+import { latestFrame } from "../stores/tabs/paneFrames";
+import { tabStoreView } from "../stores/tabs/tabStoreView";
 import { Canvas2dRenderer } from "./canvas_renderer";
 import { measureCellMetrics, devicePixelRatioOf } from "./cell_metrics";
 import { hexRgb } from "./colors";

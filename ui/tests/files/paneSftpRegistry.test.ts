@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { HostInput } from "../../src/data/addressBookRecords";
 import { FakeShell, flush } from "../support/fakeShell";
 import { SqliteBridge, TEST_DB_URL } from "../support/sqliteBridge";
+import { importTabStore } from "../support/tabStore";
 
 type Registry = typeof import("../../src/files/paneSftpRegistry");
 let registry: Registry;
@@ -117,7 +118,7 @@ describe("the pane SFTP registry", () => {
   });
 
   it("counts a files panel's host among the hosts in use while it holds a consumer", async () => {
-    const tabs = await import("../../src/stores/tabStore");
+    const tabs = await importTabStore();
     const layout = await import("../../src/layout/workspaceRegistry");
     const tab = tabs.openSftpTab(hostB, "beta");
     const pane = layout.getWorkspace(tab)!.focusedTabId;

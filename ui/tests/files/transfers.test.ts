@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { TransferProgressEvent } from "../../src/backend/wireTypes";
 import { FakeShell } from "../support/fakeShell";
+import { importTabStore } from "../support/tabStore";
 
 type Transfers = typeof import("../../src/files/transfers");
 
@@ -78,7 +79,7 @@ describe("transfer events", () => {
     vi.useFakeTimers();
     try {
       const w = await openWindow("main");
-      const tabs = await import("../../src/stores/tabStore");
+      const tabs = await importTabStore();
       const layout = await import("../../src/layout/workspaceRegistry");
       const pane = layout.getWorkspace(tabs.openPanelTab({ kind: "files" }))!.focusedTabId;
       const ok = w.transfers.startTransfer({ key: "local", tabId: pane, consumers: [2], name: "ok", dir: "down" });

@@ -2,6 +2,7 @@ import { flushPromises, mount, type VueWrapper } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { TEST_CONFIG } from "../support/testConfig";
 import { clickButton, openHomeFixture, type HomeFixture } from "./homeFixture";
+import { importTabStore } from "../support/tabStore";
 
 let fx: HomeFixture;
 let wrapper: VueWrapper | null = null;
@@ -21,7 +22,7 @@ const reads = (table: string) => fx.bridge.statements.filter((q) => q.startsWith
 
 describe("the Home view", () => {
   it("reloads the list it shows when the Home tab becomes active again", async () => {
-    const tabs = await import("../../src/stores/tabStore");
+    const tabs = await importTabStore();
     const { HOME_TAB_ID } = await import("../../src/layout/ids");
     const HomeView = (await import("../../src/views/home/HomeView.vue")).default;
     wrapper = mount(HomeView, { attachTo: document.body });

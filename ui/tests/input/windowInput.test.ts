@@ -2,10 +2,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RenderFrame } from "../../src/backend/wireTypes";
 import { recordClipboardWrites } from "../support/browserClipboard";
 import { FakeShell, flush } from "../support/fakeShell";
+import { importTabStore, type TabStore } from "../support/tabStore";
 
 type WindowInput = typeof import("../../src/input/window_input");
 type Controller = typeof import("../../src/app/appController");
-type Store = typeof import("../../src/stores/tabStore");
+type Store = TabStore;
 
 let input: WindowInput;
 let controller: Controller;
@@ -23,7 +24,7 @@ beforeEach(async () => {
   (await import("../../src/shell")).setShell(fake.asShell());
   fake.on("spawn_tab", () => ++nextId);
   controller = await import("../../src/app/appController");
-  store = await import("../../src/stores/tabStore");
+  store = await importTabStore();
   input = await import("../../src/input/window_input");
   remove = input.installWindowInput(controller.runAppAction);
 });

@@ -1,8 +1,9 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeShell, flush } from "../support/fakeShell";
+import { importTabStore, type TabStore } from "../support/tabStore";
 
 type Guards = typeof import("../../src/app/closeGuards");
-type Store = typeof import("../../src/stores/tabStore");
+type Store = TabStore;
 type Tree = typeof import("../../src/layout/tree");
 type Registry = typeof import("../../src/layout/workspaceRegistry");
 
@@ -27,7 +28,7 @@ beforeEach(async () => {
   });
   (await import("../../src/shell")).setShell(fake.asShell());
   guards = await import("../../src/app/closeGuards");
-  store = await import("../../src/stores/tabStore");
+  store = await importTabStore();
   tree = await import("../../src/layout/tree");
   registry = await import("../../src/layout/workspaceRegistry");
 });

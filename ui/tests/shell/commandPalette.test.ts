@@ -3,9 +3,10 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { nextTick } from "vue";
 import { FakeShell, flush } from "../support/fakeShell";
 import { SqliteBridge, TEST_DB_URL } from "../support/sqliteBridge";
+import { importTabStore, type TabStore } from "../support/tabStore";
 
 let fake: FakeShell;
-let store: typeof import("../../src/stores/tabStore");
+let store: TabStore;
 let state: typeof import("../../src/palette/paletteState");
 let nextId: number;
 let focusCount: number;
@@ -26,7 +27,7 @@ beforeEach(async () => {
     setBodyBackground: () => {},
     focusTerminalInput: () => focusCount++,
   });
-  store = await import("../../src/stores/tabStore");
+  store = await importTabStore();
   state = await import("../../src/palette/paletteState");
   const { registerCommandSource } = await import("../../src/palette/paletteCommand");
   registerCommandSource((await import("../../src/palette/builtinCommands")).builtinCommands);

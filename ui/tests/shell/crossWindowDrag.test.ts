@@ -1,9 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeShell, flush } from "../support/fakeShell";
 import { makeFrame } from "../support/frames";
+import { importTabStore, type TabStore } from "../support/tabStore";
 
 type Drag = typeof import("../../src/crossWindow/crossWindowDrag");
-type Store = typeof import("../../src/stores/tabStore");
+type Store = TabStore;
 type Tree = typeof import("../../src/layout/tree");
 type Registry = typeof import("../../src/layout/workspaceRegistry");
 
@@ -30,7 +31,7 @@ beforeEach(async () => {
   fake.reply("window_drag_targets", TARGETS);
   (await import("../../src/shell")).setShell(fake.asShell());
   drag = await import("../../src/crossWindow/crossWindowDrag");
-  store = await import("../../src/stores/tabStore");
+  store = await importTabStore();
   tree = await import("../../src/layout/tree");
   registry = await import("../../src/layout/workspaceRegistry");
   toasts = await import("../../src/stores/toasts");
@@ -212,7 +213,7 @@ describe("receiving tabs", () => {
     vi.resetModules();
     (await import("../../src/shell")).setShell(fake.asShell());
     const receiver = await import("../../src/crossWindow/crossWindowDrag");
-    const receiverStore = await import("../../src/stores/tabStore");
+    const receiverStore = await importTabStore();
     await receiver.listenCrossWindowDrag(() => {});
     fake.emit("window:tabs_attached", {
       tabs: [{ id: 101, title: "", kind: "terminal", host_id: null, host_label: null, disable_sftp: null, disable_ssh: null }],

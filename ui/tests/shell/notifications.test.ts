@@ -1,8 +1,9 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeShell } from "../support/fakeShell";
+import { importTabStore, type TabStore } from "../support/tabStore";
 
 type Notes = typeof import("../../src/notifications/notificationStore");
-type Store = typeof import("../../src/stores/tabStore");
+type Store = TabStore;
 
 let notes: Notes;
 let store: Store;
@@ -24,7 +25,7 @@ beforeEach(async () => {
   fake.on("spawn_tab", () => ++nextId);
   (await import("../../src/shell")).setShell(fake.asShell());
   notes = await import("../../src/notifications/notificationStore");
-  store = await import("../../src/stores/tabStore");
+  store = await importTabStore();
   focus = await import("../../src/stores/windowFocus");
   toasts = await import("../../src/stores/toasts");
   prefs = await import("../../src/stores/uiPrefs");

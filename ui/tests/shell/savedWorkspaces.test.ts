@@ -1,11 +1,12 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeShell, flush } from "../support/fakeShell";
 import { SqliteBridge, TEST_DB_URL } from "../support/sqliteBridge";
+import { importTabStore, type TabStore } from "../support/tabStore";
 
 type Saved = typeof import("../../src/stores/savedWorkspaces");
 type Opener = typeof import("../../src/app/openSavedWorkspace");
 type Check = typeof import("../../src/app/savedLayoutCheck");
-type Store = typeof import("../../src/stores/tabStore");
+type Store = TabStore;
 type Tree = typeof import("../../src/layout/tree");
 type Registry = typeof import("../../src/layout/workspaceRegistry");
 
@@ -40,7 +41,7 @@ beforeEach(async () => {
   saved = await import("../../src/stores/savedWorkspaces");
   opener = await import("../../src/app/openSavedWorkspace");
   check = await import("../../src/app/savedLayoutCheck");
-  store = await import("../../src/stores/tabStore");
+  store = await importTabStore();
   tree = await import("../../src/layout/tree");
   registry = await import("../../src/layout/workspaceRegistry");
   toasts = await import("../../src/stores/toasts");

@@ -2,9 +2,10 @@ import { mount } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { nextTick } from "vue";
 import { FakeShell, flush } from "../support/fakeShell";
+import { importTabStore, type TabStore } from "../support/tabStore";
 
 let fake: FakeShell;
-let store: typeof import("../../src/stores/tabStore");
+let store: TabStore;
 let menu: typeof import("../../src/menus/menu_store");
 let notes: typeof import("../../src/notifications/notificationStore");
 let nextId: number;
@@ -32,7 +33,7 @@ beforeEach(async () => {
   fake = new FakeShell();
   fake.on("spawn_tab", () => ++nextId);
   (await import("../../src/shell")).setShell(fake.asShell());
-  store = await import("../../src/stores/tabStore");
+  store = await importTabStore();
   menu = await import("../../src/menus/menu_store");
   notes = await import("../../src/notifications/notificationStore");
 });

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { HostInput } from "../../src/data/addressBookRecords";
 import { FakeShell, flush } from "../support/fakeShell";
 import { SqliteBridge, TEST_DB_URL } from "../support/sqliteBridge";
+import { importTabStore } from "../support/tabStore";
 
 type Flow = typeof import("../../src/ssh/connectHost");
 type Prompts = typeof import("../../src/ssh/promptStore");
@@ -213,7 +214,7 @@ describe("connectHost", () => {
     const args = fake.callsOf("connect_ssh_host")[0].args.args as { config: { disable_sftp: boolean; disable_ssh: boolean } };
     expect(args.config.disable_sftp).toBe(sent);
     expect(args.config.disable_ssh).toBe(false);
-    const tabs = (await import("../../src/stores/tabStore")).tabStoreView;
+    const tabs = (await importTabStore()).tabStoreView;
     expect(tabs.active.value).toMatchObject({ title: "box", hostId: h.id, disableSftp: sent });
   });
 
@@ -221,7 +222,7 @@ describe("connectHost", () => {
     const h = await host();
     await flow.connectHost(h, "sftp");
     expect(fake.callsOf("connect_ssh_host")).toEqual([]);
-    const tabs = (await import("../../src/stores/tabStore")).tabStoreView;
+    const tabs = (await importTabStore()).tabStoreView;
     expect(tabs.active.value).toMatchObject({ title: "box", hostId: h.id });
   });
 
@@ -230,7 +231,7 @@ describe("connectHost", () => {
     answerPrompt(null);
     await expect(flow.connectHost(h)).rejects.toThrow("Connection cancelled.");
     expect(fake.callsOf("connect_ssh_host")).toEqual([]);
-    const tabs = (await import("../../src/stores/tabStore")).tabStoreView;
+    const tabs = (await importTabStore()).tabStoreView;
     expect(tabs.terminals.value).toEqual([]);
   });
 });
@@ -240,7 +241,7 @@ describe("a failed connect", () => {
   async function openBoth() {
     const h = await host();
     await flow.connectHost(h, "both");
-    const tabs = await import("../../src/stores/tabStore");
+    const tabs = await importTabStore();
     const app = await import("../../src/app/appController");
     const failed = await import("../../src/ssh/failedConnects");
     const pane = tabs.focusedTerminalId()!;

@@ -4,9 +4,10 @@ import { nextTick } from "vue";
 import type { HostInput } from "../../src/data/addressBookRecords";
 import { FakeShell, flush } from "../support/fakeShell";
 import { SqliteBridge, TEST_DB_URL } from "../support/sqliteBridge";
+import { importTabStore, type TabStore } from "../support/tabStore";
 
 type DialogState = typeof import("../../src/ssh/sshDialogState");
-type Store = typeof import("../../src/stores/tabStore");
+type Store = TabStore;
 type Book = typeof import("../../src/data/addressBookStore");
 
 let state: DialogState;
@@ -31,7 +32,7 @@ beforeEach(async () => {
   (await import("../../src/shell")).setShell(fake.asShell());
   await (await import("../../src/data/db")).openDb();
   state = await import("../../src/ssh/sshDialogState");
-  store = await import("../../src/stores/tabStore");
+  store = await importTabStore();
   book = await import("../../src/data/addressBookStore");
 });
 

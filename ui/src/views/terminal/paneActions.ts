@@ -2,7 +2,9 @@
 
 import * as backend from "../../backend/commandClient";
 import { terminalHost } from "../../app/terminalHost";
-import { mergeTabInto, openTerminalTab, tabOfPane } from "../../stores/tabStore";
+import { openTerminalTab } from "../../stores/tabs/openTabs";
+import { mergeTabInto } from "../../stores/tabs/paneMoves";
+import { tabOfPane } from "../../stores/tabs/paneQueries";
 
 /** A new terminal in the pane's working directory, to the right of the pane. */
 export async function splitActiveBeside(paneId: number): Promise<void> {

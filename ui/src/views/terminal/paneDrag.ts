@@ -19,7 +19,8 @@ import {
 import { isSyntheticId } from "../../layout/ids";
 import { leaves } from "../../layout/tree";
 import { getWorkspace } from "../../layout/workspaceRegistry";
-import { focusPane, moveTabBefore, movePaneToNewTab, movePaneWithin } from "../../stores/tabStore";
+import { focusPane, movePaneToNewTab, movePaneWithin } from "../../stores/tabs/paneMoves";
+import { moveTabBefore } from "../../stores/tabs/tabList";
 import { hitTestPaneDrop, isOverTerminalArea } from "../../terminal/surface";
 
 interface PaneDrag {
