@@ -1,6 +1,6 @@
 import { installConsoleHook } from "./app/consoleHook";
 import { markPlatform, patchTextFieldCreation, startPage } from "./app/bootstrapPage";
-import { trackPointer } from "./menus/menu_store";
+import { trackPointer } from "./menus/menuStore";
 import { builtinCommands } from "./palette/builtinCommands";
 import { registerCommandSource } from "./palette/paletteCommand";
 import { installDragRegion } from "./app/windowDragRegion";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { measureCellMetrics, type TextMeasurer } from "../src/terminal/cell_metrics";
+import { measureCellMetrics, type TextMeasurer } from "../src/terminal/cellMetrics";
 import { cssRgb, hexRgb, parseHexColor, unpackRgb } from "../src/terminal/colors";
 import { atlasStyle, fontStyleWords } from "../src/terminal/flags";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { FrameStages } from "../src/terminal/frame_stages";
+import { FrameStages } from "../src/terminal/frameStages";
 
 describe("FrameStages", () => {
   it("splits a frame's dispatch into queue, receive, parse (as the intake told it) and store, for render events only", () => {

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { GlyphAtlas, MAX_BAKED_UPLOADS, isColorCoverage, type AtlasCanvasFactory } from "../src/terminal/glyph_atlas";
+import { GlyphAtlas, MAX_BAKED_UPLOADS, isColorCoverage, type AtlasCanvasFactory } from "../src/terminal/glyphAtlas";
 
 const BASELINE = 28;
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { dropSide, gridFit, splitDirectionOf, toViewportSelection } from "../src/terminal/pane_geometry";
-import { selectionBands } from "../src/terminal/selection_bands";
+import { dropSide, gridFit, splitDirectionOf, toViewportSelection } from "../src/terminal/paneGeometry";
+import { selectionBands } from "../src/terminal/selectionBands";
 import { makeFrame } from "./support/frames";
 
 describe("grid that fits a pane", () => {

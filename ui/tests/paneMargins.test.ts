@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { marginRects } from "../src/terminal/webgl_renderer";
+import { marginRects } from "../src/terminal/webglRenderer";
 
 describe("marginRects", () => {
   it.each([

@@ -6,7 +6,7 @@ import { makeFrame } from "./support/frames";
 import { importTabStore, type TabStore } from "./support/tabStore";
 
 // jsdom has no WebGL: the view draws with a renderer that draws nothing.
-vi.mock("../src/terminal/webgl_renderer", () => ({
+vi.mock("../src/terminal/webglRenderer", () => ({
   WebGl2Renderer: class {
     resize() {}
     beginFrame() {}
@@ -109,7 +109,7 @@ describe("terminal view input", () => {
   });
 
   it("opens the terminal menu on a right click, with Copy Link over a link", async () => {
-    const { contextMenu } = await import("../src/menus/menu_store");
+    const { contextMenu } = await import("../src/menus/menuStore");
     const url = "https://example.org/x";
     store.storeFrame(makeFrame({ tab_id: PANE, cols: 80, rows: 24, text: [url] }));
     const e = fire(canvas(), "contextmenu", { button: 2, ...at(2, 0) });
@@ -123,7 +123,7 @@ describe("terminal view input", () => {
   });
 
   it("shows no terminal menu on the Home tab", async () => {
-    const { contextMenu } = await import("../src/menus/menu_store");
+    const { contextMenu } = await import("../src/menus/menuStore");
     store.storeFrame(makeFrame({ tab_id: PANE, cols: 80, rows: 24 }));
     store.activateTab(0);
     const e = fire(canvas(), "contextmenu", { button: 2, ...at(2, 0) });

@@ -3,8 +3,8 @@
 
 import { onRender } from "../../../ui/src/app/appController";
 import { openTerminalTab } from "../../../ui/src/stores/tabs/openTabs";
-import { Canvas2dRenderer } from "../../../ui/src/terminal/canvas_renderer";
-import { WebGl2Renderer } from "../../../ui/src/terminal/webgl_renderer";
+import { Canvas2dRenderer } from "../../../ui/src/terminal/canvasRenderer";
+import { WebGl2Renderer } from "../../../ui/src/terminal/webglRenderer";
 import { FakeShell } from "../../../ui/tests/support/fakeShell";
 
 const CONFIG = {

@@ -10,7 +10,7 @@ import { markLostSecrets, openSecrets } from "../data/secrets";
 import { startSyncEngine } from "../data/syncStart";
 import { platformName } from "../backend/appRuntime";
 import { currentWindowLabel } from "../backend/pageWindow";
-import { keybindings } from "../keybindings/keybinding_store";
+import { keybindings } from "../keybindings/keybindingStore";
 import { applyUiPrefs } from "../stores/uiPrefs";
 import { trackWindowFocus } from "../stores/windowFocus";
 import { loadTheme } from "../theme/themeStore";

@@ -3,7 +3,7 @@
 // rubber band, and the view toggles of the "More actions" menu.
 
 import { computed, h, ref, watch } from "vue";
-import type { MenuItem } from "../menus/menu_store";
+import type { MenuItem } from "../menus/menuStore";
 import { setShowChangedDate, setShowCreatedDate, setShowHiddenFiles, setShowSize, uiPrefs } from "../stores/uiPrefs";
 import FileIcon from "./FileIcon.vue";
 import type { FileColumn } from "./fileColumnWidths";

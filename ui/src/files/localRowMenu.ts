@@ -3,7 +3,7 @@
 
 import * as backend from "../backend/commandClient";
 import type { LocalEntry } from "../backend/wireTypes";
-import type { MenuEntry, MenuItem } from "../menus/menu_store";
+import type { MenuEntry, MenuItem } from "../menus/menuStore";
 import type { FileTarget } from "./fileTargets";
 import type { LocalListing } from "./localListing";
 import { highlightedTargetPane } from "./targetHighlight";

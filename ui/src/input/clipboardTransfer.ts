@@ -2,10 +2,10 @@
 // clipboard, or the window's paste event, into a terminal.
 
 import type { ClipboardAccess } from "./clipboard";
-import type { InputBackend, InputTabs } from "./input_surface";
+import type { InputBackend, InputTabs } from "./inputSurface";
 import { orderedSelection, samePoint, selectionOf } from "./selection";
 import { logFailure } from "./sendFailure";
-import { isTextField } from "./text_field";
+import { isTextField } from "./textField";
 
 /** Ctrl+V: lets a program that reads images from the clipboard take one. */
 const PASTE_IMAGE_BYTE = 0x16;

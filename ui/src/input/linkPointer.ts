@@ -2,7 +2,7 @@
 // the link modifier (Meta on a Mac, Ctrl elsewhere) opening the link. Every
 // press first focuses the capture area and the pane under the pointer.
 
-import type { InputSurface, InputTabs, LinkService } from "./input_surface";
+import type { InputSurface, InputTabs, LinkService } from "./inputSurface";
 import type { CellHit, PointerGeometry } from "./pointerGeometry";
 
 interface HoverCell {

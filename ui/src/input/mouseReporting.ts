@@ -2,7 +2,7 @@
 // tracking on. Shift keeps the pointer for the terminal's own selection.
 
 import type { MouseEventWire } from "../backend/wireTypes";
-import type { InputBackend } from "./input_surface";
+import type { InputBackend } from "./inputSurface";
 import type { CellHit, PointerGeometry } from "./pointerGeometry";
 import { logFailure } from "./sendFailure";
 

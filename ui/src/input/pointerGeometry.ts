@@ -2,7 +2,7 @@
 // it, or the point of the focused pane's grid a selection would reach.
 
 import type { RenderFrame } from "../backend/wireTypes";
-import type { InputSurface, InputTabs, PaneBox } from "./input_surface";
+import type { InputSurface, InputTabs, PaneBox } from "./inputSurface";
 import type { SelectionPoint } from "./selection";
 
 export interface CellHit {

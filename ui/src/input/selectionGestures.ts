@@ -2,8 +2,8 @@
 // characters, a double click a word, a triple click a line; a drag past the
 // pane's top or bottom edge scrolls the view while it lasts.
 
-import { autoScrollStep } from "./auto_scroll";
-import type { InputBackend, InputTabs } from "./input_surface";
+import { autoScrollStep } from "./autoScroll";
+import type { InputBackend, InputTabs } from "./inputSurface";
 import type { PointerGeometry } from "./pointerGeometry";
 import {
   expandLine,

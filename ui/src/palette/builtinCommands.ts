@@ -4,7 +4,7 @@
 import { focusedTerminalCwd, newTerminalTabIn, splitActive } from "../app/appController";
 import { requestClosePane, requestCloseTab } from "../app/closeGuards";
 import * as backend from "../backend/commandClient";
-import { keybindings } from "../keybindings/keybinding_store";
+import { keybindings } from "../keybindings/keybindingStore";
 import { HOME_TAB_ID } from "../layout/ids";
 import { chooseToOpen } from "../backend/nativeDialogs";
 import { openPanelTab } from "../stores/tabs/openTabs";

@@ -2,7 +2,7 @@
 // how many tabs fit, where popups go, and the spring that stretches a tab
 // dragged past the strip's end.
 
-import { shortcutText } from "../keybindings/key_cap_labels";
+import { shortcutText } from "../keybindings/keyCapLabels";
 import type { KeyPlatform } from "../keybindings/platform";
 import { isPanelLeaf, leaves } from "../layout/tree";
 import { getWorkspace } from "../layout/workspaceRegistry";

@@ -91,7 +91,7 @@ describe("the local browser", () => {
   it("refuses a typed new folder name with a slash", async () => {
     const w = await mountBrowser();
     await w.get('button[title="More actions"]').trigger("click");
-    const menu = (await import("../../src/menus/menu_store")).contextMenu.value!;
+    const menu = (await import("../../src/menus/menuStore")).contextMenu.value!;
     expect(menu.items.map((i) => i?.text ?? null)).toEqual([
       "New folder", null, "Show hidden files", "Hide size", "Show changed date", "Show created date",
     ]);

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, onTestFinished, vi } from "vitest";
-import { attachComposition, preeditText } from "../../src/input/ime_composition";
-import { checkImeDuplicate, recordImeCommit } from "../../src/input/ime_duplicate_filter";
-import { withPreedit } from "../../src/input/preedit_overlay";
+import { attachComposition, preeditText } from "../../src/input/imeComposition";
+import { checkImeDuplicate, recordImeCommit } from "../../src/input/imeDuplicateFilter";
+import { withPreedit } from "../../src/input/preeditOverlay";
 import type { RenderFrame } from "../../src/backend/wireTypes";
 
 describe("IME duplicate filter", () => {

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { MouseEventWire, RenderFrame } from "../../src/backend/wireTypes";
-import { autoScrollStep } from "../../src/input/auto_scroll";
+import { autoScrollStep } from "../../src/input/autoScroll";
 import type { ClipboardAccess } from "../../src/input/clipboard";
-import { createTerminalInputController } from "../../src/input/input_controller";
-import type { InputSurface, LinkService } from "../../src/input/input_surface";
+import { createTerminalInputController } from "../../src/input/inputController";
+import type { InputSurface, LinkService } from "../../src/input/inputSurface";
 import { expandLine, expandWord, orderedSelection, removeSelection, selectionOf, setSelection } from "../../src/input/selection";
 import { WheelAccumulator } from "../../src/input/wheel";
 

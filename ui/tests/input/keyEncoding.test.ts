@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { toKeyEventWire } from "../../src/input/key_event_wire";
-import { isModifierOnly, keyText } from "../../src/input/key_text";
-import { isTextField } from "../../src/input/text_field";
+import { toKeyEventWire } from "../../src/input/keyEventWire";
+import { isModifierOnly, keyText } from "../../src/input/keyText";
+import { isTextField } from "../../src/input/textField";
 
 interface KeyInit {
   key: string;

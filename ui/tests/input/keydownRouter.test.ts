@@ -1,9 +1,9 @@
 import { beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import type { KeyEventWire, RenderFrame } from "../../src/backend/wireTypes";
-import { recordImeCommit } from "../../src/input/ime_duplicate_filter";
-import { createKeyOwnerHistory, type KeyOwnerHistory } from "../../src/input/key_owner_history";
-import { keyOwnerNow, routeKeydown, routeKeyup, type KeyRoutingContext } from "../../src/input/keydown_router";
-import { createKeybindingStore } from "../../src/keybindings/keybinding_store";
+import { recordImeCommit } from "../../src/input/imeDuplicateFilter";
+import { createKeyOwnerHistory, type KeyOwnerHistory } from "../../src/input/keyOwnerHistory";
+import { keyOwnerNow, routeKeydown, routeKeyup, type KeyRoutingContext } from "../../src/input/keydownRouter";
+import { createKeybindingStore } from "../../src/keybindings/keybindingStore";
 import type { KeyPlatform } from "../../src/keybindings/platform";
 
 interface Log {

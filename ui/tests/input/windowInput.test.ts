@@ -4,7 +4,7 @@ import { recordClipboardWrites } from "../support/browserClipboard";
 import { FakeShell, flush } from "../support/fakeShell";
 import { importTabStore, type TabStore } from "../support/tabStore";
 
-type WindowInput = typeof import("../../src/input/window_input");
+type WindowInput = typeof import("../../src/input/windowInput");
 type Controller = typeof import("../../src/app/appController");
 type Store = TabStore;
 
@@ -25,7 +25,7 @@ beforeEach(async () => {
   fake.on("spawn_tab", () => ++nextId);
   controller = await import("../../src/app/appController");
   store = await importTabStore();
-  input = await import("../../src/input/window_input");
+  input = await import("../../src/input/windowInput");
   remove = input.installWindowInput(controller.runAppAction);
 });
 
@@ -102,7 +102,7 @@ describe("window input", () => {
     await flush(10);
     expect(fake.callsOf("copy_selection_text")[0].args).toEqual({ tabId: 101, startCol: 0, startRow: 0, endCol: 3, endRow: 1 });
     expect(clipboardWrites).toEqual(["aaaa"]);
-    const { paneInputs } = await import("../../src/terminal/pane_inputs");
+    const { paneInputs } = await import("../../src/terminal/paneInputs");
     expect(paneInputs().selectionOf(101)).toEqual({ start: { col: 0, screenRow: 0 }, end: { col: 3, screenRow: 1 } });
   });
 
@@ -116,7 +116,7 @@ describe("window input", () => {
   });
 
   it("opens the text-field menu and copies from a focused field on the Edit menu", async () => {
-    const { contextMenu } = await import("../../src/menus/menu_store");
+    const { contextMenu } = await import("../../src/menus/menuStore");
     const field = document.createElement("input");
     document.body.appendChild(field);
     field.value = "hello";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { chordLabels } from "../../src/keybindings/key_cap_labels";
+import { chordLabels } from "../../src/keybindings/keyCapLabels";
 import {
   chordFromEvent,
   chordFromText,
@@ -8,7 +8,7 @@ import {
   isBindableChord,
   normalizedKey,
   type KeyChord,
-} from "../../src/keybindings/key_chord";
+} from "../../src/keybindings/keyChord";
 import { detectKeyPlatform, type KeyPlatform } from "../../src/keybindings/platform";
 
 interface Press {

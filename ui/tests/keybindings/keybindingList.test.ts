@@ -2,7 +2,7 @@ import { mount } from "@vue/test-utils";
 import { describe, expect, it } from "vitest";
 import { nextTick } from "vue";
 import KeybindingList from "../../src/keybindings/KeybindingList.vue";
-import { createKeybindingStore } from "../../src/keybindings/keybinding_store";
+import { createKeybindingStore } from "../../src/keybindings/keybindingStore";
 
 describe("keybinding list", () => {
   it("shows caps per section, records a chord with its messages and offers a reset", async () => {

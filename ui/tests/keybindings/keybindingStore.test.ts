@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { BARE_KEY_MESSAGE, createChordRecorder } from "../../src/keybindings/chord_recorder";
-import { chordFromEvent, chordFromText, chordMatches, chordToText, isBindableChord } from "../../src/keybindings/key_chord";
-import { createKeybindingStore } from "../../src/keybindings/keybinding_store";
+import { BARE_KEY_MESSAGE, createChordRecorder } from "../../src/keybindings/chordRecorder";
+import { chordFromEvent, chordFromText, chordMatches, chordToText, isBindableChord } from "../../src/keybindings/keyChord";
+import { createKeybindingStore } from "../../src/keybindings/keybindingStore";
 import type { KeyPlatform } from "../../src/keybindings/platform";
 
 const PLATFORMS: KeyPlatform[] = ["other", "windows", "mac"];

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { defineComponent, h, nextTick } from "vue";
 import ActionMenu from "../../src/menus/ActionMenu.vue";
 import FloatingMenu from "../../src/menus/FloatingMenu.vue";
-import { clampMenu, fitSubmenuHeight, placeSubmenu } from "../../src/menus/menu_placement";
+import { clampMenu, fitSubmenuHeight, placeSubmenu } from "../../src/menus/menuPlacement";
 import {
   closeContextMenu,
   contextMenu,
@@ -11,10 +11,10 @@ import {
   openMenuAtPointer,
   trackPointer,
   type MenuItem,
-} from "../../src/menus/menu_store";
-import { terminalMenuEntries, type TerminalMenuContext } from "../../src/menus/terminal_context_menu";
-import { textFieldMenu } from "../../src/menus/text_field_menu";
-import { copyFromField, cutFromField, pasteIntoField, selectAllInField } from "../../src/menus/text_field_ops";
+} from "../../src/menus/menuStore";
+import { terminalMenuEntries, type TerminalMenuContext } from "../../src/menus/terminalContextMenu";
+import { textFieldMenu } from "../../src/menus/textFieldMenu";
+import { copyFromField, cutFromField, pasteIntoField, selectAllInField } from "../../src/menus/textFieldOps";
 import type { ClipboardAccess } from "../../src/input/clipboard";
 
 afterEach(() => closeContextMenu());

@@ -3,7 +3,7 @@
 // the checks hold whatever the font's rasterisation.
 
 import { bundlePixelPage } from "./bundle.mjs";
-import * as canned from "./canned_frames.mjs";
+import * as canned from "./cannedFrames.mjs";
 import { launchChromium } from "./launch.mjs";
 
 const TOLERANCE = 4;

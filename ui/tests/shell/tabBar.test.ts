@@ -6,7 +6,7 @@ import { importTabStore, type TabStore } from "../support/tabStore";
 
 let fake: FakeShell;
 let store: TabStore;
-let menu: typeof import("../../src/menus/menu_store");
+let menu: typeof import("../../src/menus/menuStore");
 let notes: typeof import("../../src/notifications/notificationStore");
 let nextId: number;
 let observed: (() => void)[];
@@ -34,7 +34,7 @@ beforeEach(async () => {
   fake.on("spawn_tab", () => ++nextId);
   (await import("../../src/shell")).setShell(fake.asShell());
   store = await importTabStore();
-  menu = await import("../../src/menus/menu_store");
+  menu = await import("../../src/menus/menuStore");
   notes = await import("../../src/notifications/notificationStore");
 });
 
@@ -130,7 +130,7 @@ describe("the tab bar", () => {
   });
 
   it("names in the + tooltip the keys that open a tab, as bound now", async () => {
-    const { keybindings } = await import("../../src/keybindings/keybinding_store");
+    const { keybindings } = await import("../../src/keybindings/keybindingStore");
     const wrapper = await mountBar();
     const title = () => wrapper.find(".plus-button").attributes("title");
     expect(title()).toMatch(/^New tab \(Ctrl\+Shift\+T\) — drag onto the terminal/);

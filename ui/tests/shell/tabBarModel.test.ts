@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { singleEditChange } from "../../src/tabbar/singleEditChange";
-import { createKeybindingStore } from "../../src/keybindings/keybinding_store";
+import { createKeybindingStore } from "../../src/keybindings/keybindingStore";
 import type { KeyPlatform } from "../../src/keybindings/platform";
 import { placePopup, plusButtonTooltip, springStep, visibleTabCount } from "../../src/tabbar/tabBarModel";
 

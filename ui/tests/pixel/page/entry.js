@@ -1,8 +1,8 @@
 // The page side of the pixel tests: draws a frame with either renderer on the
 // page's canvas and keeps the pixels for sampling.
 
-import { Canvas2dRenderer } from "../../../src/terminal/canvas_renderer";
-import { WebGl2Renderer } from "../../../src/terminal/webgl_renderer";
+import { Canvas2dRenderer } from "../../../src/terminal/canvasRenderer";
+import { WebGl2Renderer } from "../../../src/terminal/webglRenderer";
 
 let renderer = null;
 let canvas = null;

@@ -2,7 +2,7 @@
 // and the native Edit menu.
 
 import { systemClipboard, type ClipboardAccess } from "../input/clipboard";
-import type { TextField } from "../input/text_field";
+import type { TextField } from "../input/textField";
 
 export function fieldHasSelection(field: TextField): boolean {
   return (field.selectionEnd ?? 0) > (field.selectionStart ?? 0);

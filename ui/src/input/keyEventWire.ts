@@ -1,8 +1,8 @@
 // The record the backend encodes into terminal bytes for one key event.
 
 import type { KeyEventWire } from "../backend/wireTypes";
-import { keyText, unshiftedCodepoint, type KeyEventFields } from "./key_text";
-import { isMacPlatform } from "./mac_platform";
+import { keyText, unshiftedCodepoint, type KeyEventFields } from "./keyText";
+import { isMacPlatform } from "./macPlatform";
 
 /** Nothing while an input method composes or a dead key waits: those keys belong to the composition. */
 export function toKeyEventWire(

@@ -2,7 +2,7 @@
 // copy and paste, split the pane, move it out, close it.
 
 import type { SplitDir } from "../layout/tree";
-import { openContextMenu, type MenuEntry } from "./menu_store";
+import { openContextMenu, type MenuEntry } from "./menuStore";
 
 export interface TerminalMenuContext {
   /** The link under the pointer (only over the canvas itself), or null. */

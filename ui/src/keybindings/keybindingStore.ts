@@ -3,7 +3,7 @@
 
 import { reactive } from "vue";
 import { setKeybindings } from "../backend/commandClient";
-import { chordLabels } from "./key_cap_labels";
+import { chordLabels } from "./keyCapLabels";
 import {
   EMPTY_CHORD,
   canonicalChord,
@@ -11,8 +11,8 @@ import {
   chordToText,
   sameChord,
   type KeyChord,
-} from "./key_chord";
-import { buildKeybindingTable, type KeybindingEntry } from "./keybinding_table";
+} from "./keyChord";
+import { buildKeybindingTable, type KeybindingEntry } from "./keybindingTable";
 import { keyPlatform, type KeyPlatform } from "./platform";
 
 export type KeybindingOverrides = Record<string, string>;

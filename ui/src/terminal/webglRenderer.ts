@@ -4,10 +4,10 @@
 // atlas are unchanged redraws only the rows whose cells (or cursor) changed.
 
 import type { RenderCell, RenderFrame, Theme } from "../backend/wireTypes";
-import { measureCellMetrics, devicePixelRatioOf, type CellMetrics } from "./cell_metrics";
+import { measureCellMetrics, devicePixelRatioOf, type CellMetrics } from "./cellMetrics";
 import { parseHexColor, type Rgba } from "./colors";
 import { atlasStyle, CURSOR_BAR, CURSOR_BLOCK, CURSOR_UNDERLINE, F_COLOR_GLYPH, F_SPACER_TAIL, F_WIDE } from "./flags";
-import { GlyphAtlas, type GlyphSlot } from "./glyph_atlas";
+import { GlyphAtlas, type GlyphSlot } from "./glyphAtlas";
 import {
   BLOCK_CURSOR_ALPHA,
   devicePadding,
@@ -20,7 +20,7 @@ import {
   type TerminalRenderer,
   type ViewportSelection,
 } from "./renderer";
-import { selectionBands } from "./selection_bands";
+import { selectionBands } from "./selectionBands";
 import { CELL_FRAGMENT, CELL_VERTEX, OVERLAY_FRAGMENT, OVERLAY_VERTEX } from "./shaders";
 
 const FLOATS_PER_CELL = 15;

@@ -2,9 +2,9 @@
 // becomes its binding. While recording, no other listener sees a keydown.
 
 import { ref, type Ref } from "vue";
-import { isModifierOnly } from "../input/key_text";
-import { chordFromEvent, isBindableChord, type ChordEvent } from "./key_chord";
-import type { KeybindingStore } from "./keybinding_store";
+import { isModifierOnly } from "../input/keyText";
+import { chordFromEvent, isBindableChord, type ChordEvent } from "./keyChord";
+import type { KeybindingStore } from "./keybindingStore";
 
 export const BARE_KEY_MESSAGE = "Add a modifier (⌘, ⌥…) — a bare key would clash with the terminal.";
 

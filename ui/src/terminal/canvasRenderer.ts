@@ -1,7 +1,7 @@
 // The fallback renderer: rectangles and text drawing through Canvas 2D, no glyph cache.
 
 import type { RenderFrame, Theme } from "../backend/wireTypes";
-import { measureCellMetrics, devicePixelRatioOf, type CellMetrics } from "./cell_metrics";
+import { measureCellMetrics, devicePixelRatioOf, type CellMetrics } from "./cellMetrics";
 import { cssRgb } from "./colors";
 import {
   atlasStyle,
@@ -27,7 +27,7 @@ import {
   type TerminalRenderer,
   type ViewportSelection,
 } from "./renderer";
-import { selectionBands } from "./selection_bands";
+import { selectionBands } from "./selectionBands";
 
 const SELECTION_FILL = `rgba(${SELECTION_RGB.join(", ")}, ${SELECTION_ALPHA})`;
 

@@ -1,7 +1,7 @@
 // What a DOM key event means as text: the character it produced, and the
 // code point of its key without Shift, following the user's layout.
 
-import { isMacPlatform } from "./mac_platform";
+import { isMacPlatform } from "./macPlatform";
 
 /** The fields of a keyboard event the encoding reads. */
 export type KeyEventFields = Pick<

@@ -1,8 +1,8 @@
 // The page's own context menu on editable text fields.
 
-import type { TextField } from "../input/text_field";
-import { openContextMenu } from "./menu_store";
-import { copyFromField, cutFromField, fieldHasSelection, pasteIntoField, selectAllInField } from "./text_field_ops";
+import type { TextField } from "../input/textField";
+import { openContextMenu } from "./menuStore";
+import { copyFromField, cutFromField, fieldHasSelection, pasteIntoField, selectAllInField } from "./textFieldOps";
 
 export function textFieldMenu(event: MouseEvent, field: TextField): void {
   event.preventDefault();

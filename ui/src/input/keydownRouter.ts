@@ -4,13 +4,13 @@
 // terminal that had it then, or nowhere.
 
 import type { KeyEventWire, RenderFrame } from "../backend/wireTypes";
-import { chordMatches, normalizedKey, primaryModifier } from "../keybindings/key_chord";
-import type { KeybindingStore } from "../keybindings/keybinding_store";
-import { checkImeDuplicate } from "./ime_duplicate_filter";
-import { toKeyEventWire } from "./key_event_wire";
-import { sameOwner, type KeyOwner, type KeyOwnerHistory } from "./key_owner_history";
-import { isModifierOnly } from "./key_text";
-import { isTextField } from "./text_field";
+import { chordMatches, normalizedKey, primaryModifier } from "../keybindings/keyChord";
+import type { KeybindingStore } from "../keybindings/keybindingStore";
+import { checkImeDuplicate } from "./imeDuplicateFilter";
+import { toKeyEventWire } from "./keyEventWire";
+import { sameOwner, type KeyOwner, type KeyOwnerHistory } from "./keyOwnerHistory";
+import { isModifierOnly } from "./keyText";
+import { isTextField } from "./textField";
 
 /** Kitty keyboard flag asking for key releases. */
 const REPORT_EVENT_TYPES = 2;

@@ -2,7 +2,7 @@
 // opens only when clicked in a local pane: a remote host cannot name a file
 // on this machine.
 
-import type { LinkService } from "../input/input_surface";
+import type { LinkService } from "../input/inputSurface";
 import { isSshPane } from "../stores/tabs/paneQueries";
 import * as links from "./links";
 

@@ -2,7 +2,7 @@
 // default chord. Off the Mac, Mod already holds Shift, so Split Down takes Alt
 // there to stay apart from Split Right.
 
-import type { KeyChord } from "./key_chord";
+import type { KeyChord } from "./keyChord";
 import { keyPlatform, type KeyPlatform } from "./platform";
 
 export const KEYBINDING_SECTIONS = ["General", "Tabs & Windows", "Layout", "Panels", "Scrolling", "Editing"] as const;

@@ -6,7 +6,7 @@
 
 import type { ClipboardAccess } from "./clipboard";
 import { createClipboardTransfer } from "./clipboardTransfer";
-import type { InputBackend, InputSurface, InputTabs, LinkService } from "./input_surface";
+import type { InputBackend, InputSurface, InputTabs, LinkService } from "./inputSurface";
 import { createLinkPointer } from "./linkPointer";
 import { createMouseReporting } from "./mouseReporting";
 import { createPointerGeometry } from "./pointerGeometry";

@@ -2,7 +2,7 @@
 // composition is shown at the cursor, the committed text goes to the focused
 // pane as input bytes.
 
-import { recordImeCommit } from "./ime_duplicate_filter";
+import { recordImeCommit } from "./imeDuplicateFilter";
 
 let preedit = "";
 

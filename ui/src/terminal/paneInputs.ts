@@ -3,7 +3,7 @@
 // registers both; until then panes draw with neither.
 
 import type { RenderFrame } from "../backend/wireTypes";
-import type { AbsoluteSelection } from "./pane_geometry";
+import type { AbsoluteSelection } from "./paneGeometry";
 
 export interface PaneInputs {
   selectionOf(paneId: number): AbsoluteSelection | null;

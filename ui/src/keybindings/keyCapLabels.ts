@@ -1,6 +1,6 @@
 // The key caps a chord is shown with.
 
-import type { KeyChord } from "./key_chord";
+import type { KeyChord } from "./keyChord";
 import { keyPlatform, type KeyPlatform } from "./platform";
 
 const KEY_LABELS: Record<string, string> = {
