@@ -1,7 +1,11 @@
-#include "shell/backend_dispatcher.h"
+#include "app/backend_dispatcher.h"
 
-namespace shell {
+namespace app {
 namespace {
+
+using shell::CommandCall;
+using shell::CommandDispatcher;
+using shell::Reply;
 
 void answer(const Reply& reply, const commands::Reply& result) {
   auto body = nlohmann::json::parse(result.json, nullptr, false);
@@ -28,4 +32,4 @@ std::unique_ptr<CommandDispatcher> make_backend_dispatcher(std::shared_ptr<comma
   return std::make_unique<BackendDispatcher>(std::move(dispatcher));
 }
 
-}  // namespace shell
+}  // namespace app

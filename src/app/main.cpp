@@ -1,4 +1,4 @@
-// Tolmo: the whole program runs inside lib::run.
-#include "shell/run.h"
+// Tolmo: the whole program runs inside app::run.
+#include "app/run.h"
 
-int main(int, char** argv) { return lib::run(argv); }
+int main(int, char** argv) { return app::run(argv); }
