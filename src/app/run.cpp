@@ -96,7 +96,7 @@ int run(char** argv) {
   lib::startup_mark("main");
   SharedState state = prepare_shared_state(shell::show_start_failure);
   std::string error;
-  auto context = generate_context_on_startup_thread(shell::embedded_assets(), error);
+  auto context = shell::generate_context_on_startup_thread(shell::embedded_assets(), error);
   if (!context) lib::fatal("build the application context", error);
   lib::startup_mark("application context built");
   shell::App app(std::move(*context));
