@@ -12,7 +12,7 @@ it can reach the page (a zero-delay timer chain: the longest gap between two
 of its turns, so the longest task), also counted from the first card on;
 then the marks the page sets as it starts.
 
-Needs the program built (`--tolmo`, default build/release/tolmo).
+Needs the program built (`--tolmo`, default build/release/src/app/tolmo).
 """
 
 import argparse
@@ -119,7 +119,7 @@ def one_size(tolmo, hosts, artifacts):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--tolmo", default=os.path.join(ROOT, "build", "release", "tolmo"))
+    parser.add_argument("--tolmo", default=os.path.join(ROOT, "build", "release", "src", "app", "tolmo"))
     parser.add_argument("--hosts", default="100,1000,5000,20000")
     parser.add_argument("--artifacts", default="/tmp/tolmo-address-book-window")
     args = parser.parse_args()

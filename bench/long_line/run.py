@@ -5,7 +5,7 @@ harness): the resident memory of the Tolmo process and of its web process
 before the output, at its end and after a quiet spell, beside the tab's
 scrollback limit (10,000 lines, about 20 MB).
 
-    python3 bench/long_line/run.py [--binary build/release/src/shell/tolmo] [--mb 2000]
+    python3 bench/long_line/run.py [--binary build/release/src/app/tolmo] [--mb 2000]
 """
 import argparse
 import os
@@ -20,7 +20,7 @@ from tolmo_e2e import Desktop, WebDriver, app_processes, finish_onboarding, resi
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", default=os.path.join(ROOT, "build", "release", "src", "shell", "tolmo"))
+    parser.add_argument("--binary", default=os.path.join(ROOT, "build", "release", "src", "app", "tolmo"))
     parser.add_argument("--mb", type=int, default=2000)
     parser.add_argument("--quiet-seconds", type=float, default=10)
     args = parser.parse_args()

@@ -12,7 +12,7 @@ already the merged one). Printed per size: the cycle's time from the press to
 zero-delay timer chain: the longest gap between two of its turns), and the
 rows that landed.
 
-Needs the program built (`--tolmo`, default build/release/tolmo).
+Needs the program built (`--tolmo`, default build/release/src/app/tolmo).
 """
 
 import argparse
@@ -87,7 +87,7 @@ def one_size(tolmo, hosts, groups, artifacts):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--tolmo", default=os.path.join(ROOT, "build", "release", "tolmo"))
+    parser.add_argument("--tolmo", default=os.path.join(ROOT, "build", "release", "src", "app", "tolmo"))
     parser.add_argument("--sizes", default="5000:8500,50000:1000")
     parser.add_argument("--artifacts", default="/tmp/tolmo-sync-window")
     args = parser.parse_args()

@@ -468,7 +468,7 @@ def pct(values, q):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--tolmo", default=os.path.join(ROOT, "build", "release", "src", "shell", "tolmo"))
+    parser.add_argument("--tolmo", default=os.path.join(ROOT, "build", "release", "src", "app", "tolmo"))
     parser.add_argument("--probe", default=os.path.join(ROOT, "build", "release", "bench", "window_latency",
                                                         "bench_window_probe"))
     parser.add_argument("--rounds", type=int, default=3)

@@ -11,13 +11,13 @@
 
 namespace ssh {
 class SftpConsumerMap;
+class SftpConsumerPool;
+class SshShellPool;
 }
 
 namespace commands {
 
 struct WindowServices;
-class SshShellPool;
-class SftpConsumerPool;
 
 // The one configuration object the commands and the tabs share. The change
 // commands hold its lock across the rewrite of config.toml, so saves never
@@ -32,13 +32,13 @@ struct AppState {
   // What a new tab is given of the application: the way to the pages, the
   // engine, the exiting flag.
   std::shared_ptr<const tab::TabServices> tabs;
-  std::shared_ptr<SshShellPool> pool;
+  std::shared_ptr<ssh::SshShellPool> pool;
   std::shared_ptr<SharedConfig> config;
   std::shared_ptr<const lib::DbUrl> url;
   std::shared_ptr<ssh::HostKeyPrompts> prompts;
   std::shared_ptr<WindowServices> windows;
   std::shared_ptr<secret_store::SecretStore> secrets;
-  std::shared_ptr<SftpConsumerPool> sftp_pool;
+  std::shared_ptr<ssh::SftpConsumerPool> sftp_pool;
   std::shared_ptr<ssh::SftpConsumerMap> consumers;
 };
 

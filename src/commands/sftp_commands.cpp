@@ -1,9 +1,9 @@
 #include "commands/async_params.h"
 #include "commands/command_handlers.h"
-#include "commands/sftp_consumer_pool.h"
 #include "ssh/settings_secrets.h"
 #include "ssh/sftp/relay_task.h"
 #include "ssh/sftp/sftp_consumer_map.h"
+#include "ssh/sftp_consumer_pool.h"
 
 namespace commands {
 namespace {
@@ -26,7 +26,7 @@ ssh::SftpReply<T> answer_with(ReplySender reply) {
 Reply handle_sftp_acquire(const CommandCall& call) {
   return with_params(
       call,
-      [](const std::string& window, const std::shared_ptr<SftpConsumerPool>& pool, const Consumers& consumers,
+      [](const std::string& window, const std::shared_ptr<ssh::SftpConsumerPool>& pool, const Consumers& consumers,
          wire::SshConnectConfig&& config) {
         // The pool keeps its own copy; the decoded secrets go with the call.
         const ssh::WipedAtScopeEnd wiped(config);
@@ -38,7 +38,7 @@ Reply handle_sftp_acquire(const CommandCall& call) {
 Reply handle_sftp_release(const CommandCall& call) {
   return with_params(
       call,
-      [](const std::shared_ptr<SftpConsumerPool>& pool, const Consumers& consumers, std::uint64_t consumer_id) {
+      [](const std::shared_ptr<ssh::SftpConsumerPool>& pool, const Consumers& consumers, std::uint64_t consumer_id) {
         pool->release_sftp(*consumers, consumer_id);
         return make_reply(lib::Result<void>());
       },

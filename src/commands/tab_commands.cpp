@@ -2,9 +2,9 @@
 
 #include "commands/command_handlers.h"
 #include "commands/command_params.h"
-#include "commands/ssh_shell_pool.h"
 #include "commands/window_commands.h"
 #include "ssh/settings_secrets.h"
+#include "ssh/ssh_shell_pool.h"
 #include "wire/decode/key_event_wire.h"
 #include "wire/decode/mouse_event_wire.h"
 #include "wire/decode/scroll_kind_wire.h"
@@ -50,7 +50,7 @@ lib::Result<std::uint64_t> spawn_tab(const Tabs& tabs, const std::string& window
 }
 
 lib::Result<std::uint64_t> connect_ssh_host(const Tabs& tabs, const std::string& window, const Registry& registry,
-                                            const std::shared_ptr<SshShellPool>& pool, const Config& config,
+                                            const std::shared_ptr<ssh::SshShellPool>& pool, const Config& config,
                                             const wire::SshConnectArgs& args) {
   // Without an engine the tab could not start; no connection is made for it.
   if (auto engine = tab::check_engine(*tabs); !engine) return engine.error();
@@ -91,7 +91,7 @@ Reply handle_connect_ssh_host(const CommandCall& call) {
   return with_params(
       call,
       [](const Tabs& tabs, const std::string& window, const Registry& registry,
-         const std::shared_ptr<SshShellPool>& pool, const Config& config, wire::SshConnectArgs&& args) {
+         const std::shared_ptr<ssh::SshShellPool>& pool, const Config& config, wire::SshConnectArgs&& args) {
         // The pool keeps its own copy; the decoded secrets go with the call.
         const ssh::WipedAtScopeEnd wiped(args.config);
         return make_reply(connect_ssh_host(tabs, window, registry, pool, config, args));

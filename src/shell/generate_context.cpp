@@ -4,7 +4,7 @@
 
 #include "shell/build_settings.h"
 
-namespace lib {
+namespace shell {
 namespace {
 
 constexpr std::size_t kStartupStack = 8u << 20;
@@ -83,4 +83,4 @@ std::optional<shell::AppContext> generate_context_on_startup_thread(shell::Embed
   return std::move(job.context);
 }
 
-}  // namespace lib
+}  // namespace shell

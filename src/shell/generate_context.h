@@ -4,7 +4,7 @@
 
 #include "shell/app_context.h"
 
-namespace lib {
+namespace shell {
 
 // The application context from the embedded page; nothing when a constant
 // of the build (version, window pattern) does not parse, with the reason.
@@ -14,4 +14,4 @@ std::optional<shell::AppContext> generate_context(shell::EmbeddedAssets assets, 
 std::optional<shell::AppContext> generate_context_on_startup_thread(shell::EmbeddedAssets assets,
                                                                     std::string& error);
 
-}  // namespace lib
+}  // namespace shell

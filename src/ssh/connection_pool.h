@@ -6,9 +6,9 @@
 #include <memory>
 #include <mutex>
 
-#include "commands/sftp_consumer_pool.h"
-#include "commands/ssh_shell_pool.h"
 #include "ssh/pooled_connection.h"
+#include "ssh/sftp_consumer_pool.h"
+#include "ssh/ssh_shell_pool.h"
 
 namespace ssh {
 
@@ -16,8 +16,8 @@ namespace ssh {
 // tabs (and, later, its file panels and forwards). It counts each
 // connection's users and disconnects it when the last one is released.
 // Nothing here waits: connecting happens in the connection's actor.
-class ConnectionPool final : public commands::SshShellPool,
-                             public commands::SftpConsumerPool,
+class ConnectionPool final : public SshShellPool,
+                             public SftpConsumerPool,
                              public std::enable_shared_from_this<ConnectionPool> {
  public:
   explicit ConnectionPool(ConnectionServices services) : services_(std::move(services)) {}

@@ -3,8 +3,8 @@
 #include <asio/system_executor.hpp>
 #include <thread>
 
-#include "commands/ssh_shell_pool.h"
 #include "commands/tests/dispatch_harness.h"
+#include "ssh/ssh_shell_pool.h"
 
 namespace {
 
@@ -231,7 +231,7 @@ TEST(TabCommandsTest, BindingFailuresAreTheReply) {
 
 // Stands in for the connection pool: every shell it opens records what the
 // tab sends it and can write into the tab.
-class FakeShellPool final : public commands::SshShellPool {
+class FakeShellPool final : public ssh::SshShellPool {
  public:
   struct Shell {
     wire::SshConnectConfig config;

@@ -5,7 +5,7 @@
 #include <asio/system_executor.hpp>
 
 #include "commands/tests/dispatch_harness.h"
-#include "lib/prespawn.h"
+#include "window_pool/prespawn.h"
 #include "window_pool/tests/fake_window_system.h"
 #include "window_pool/window_events.h"
 #include "window_pool/window_pool.h"
@@ -41,7 +41,7 @@ struct Windows {
     services->context = window_pool::WindowContext{
         state.registry, std::make_shared<window_pool::WindowCounter>(), &system, std::make_shared<std::atomic<bool>>(false),
         &focus,
-        [state](const std::string& label) { lib::prespawn(state.registry, *state.tabs, state.config, label); },
+        [state](const std::string& label) { window_pool::prespawn(state.registry, *state.tabs, state.config, label); },
         [this] { ++replenishes; }};
     services->queries = &queries;
     services->emit_to = [this](const std::string& label, const std::string& event, const json& payload) {

@@ -35,7 +35,7 @@ const EmbeddedAssets kNoAssets{};
 
 AppContext context() {
   std::string error;
-  auto ctx = lib::generate_context(kNoAssets, error);
+  auto ctx = shell::generate_context(kNoAssets, error);
   EXPECT_TRUE(ctx) << error;
   return std::move(*ctx);
 }
@@ -72,7 +72,7 @@ TEST(GenerateContext, PolicyTextAndScriptHashes) {
 
 TEST(GenerateContext, OnStartupThread) {
   std::string error;
-  auto ctx = lib::generate_context_on_startup_thread(kNoAssets, error);
+  auto ctx = shell::generate_context_on_startup_thread(kNoAssets, error);
   ASSERT_TRUE(ctx) << error;
   EXPECT_TRUE(ctx->allow_list.allows("plugin:sql|load", "window-12"));
   EXPECT_FALSE(ctx->allow_list.allows("plugin:process|exit", "main"));

@@ -2,9 +2,9 @@
 // The whole life of the process: shared state, the shell with its plugins,
 // the backend's dispatcher, the window logic, then the event loop.
 
-namespace lib {
+namespace app {
 
 // The exit status once the event loop has ended.
 int run(char** argv);
 
-}  // namespace lib
+}  // namespace app

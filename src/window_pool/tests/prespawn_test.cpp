@@ -1,4 +1,4 @@
-#include "lib/prespawn.h"
+#include "window_pool/prespawn.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ TEST(PrespawnTest, StartsAHundredByThirtyTabInTheWindow) {
   TabHarness h;
   h.config->config.shell = "/bin/sh";
   h.registry->register_window("window-4", tab::WindowRole::InUse);
-  lib::prespawn(h.registry, h.services(), h.config, "window-4");
+  window_pool::prespawn(h.registry, h.services(), h.config, "window-4");
   const auto tabs = h.registry->window_tabs("window-4");
   ASSERT_EQ(tabs.size(), 1u);
   const std::uint64_t id = tabs[0].id;
@@ -33,7 +33,7 @@ TEST(PrespawnTest, AFailureIsLoggedAndLeavesTheWindowWithoutATab) {
   tab::TabServices services = h.services();
   services.engine_factory = nullptr;
   ::testing::internal::CaptureStderr();
-  lib::prespawn(h.registry, services, h.config, "main");
+  window_pool::prespawn(h.registry, services, h.config, "main");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "prespawn: failed to spawn tab for main: no terminal engine is available to this build\n");
   EXPECT_TRUE(h.registry->window_tabs("main").empty());

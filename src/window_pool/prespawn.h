@@ -7,7 +7,7 @@
 #include "tab/tab_registry.h"
 #include "tab/tab_services.h"
 
-namespace lib {
+namespace window_pool {
 
 // The first local tab of a new window (100 by 30 cells, in the home
 // directory), started before the window's page asks for one; the page finds
@@ -16,4 +16,4 @@ namespace lib {
 void prespawn(const std::shared_ptr<tab::TabRegistry>& registry, const tab::TabServices& services,
               const std::shared_ptr<config::SharedConfig>& config, const std::string& label);
 
-}  // namespace lib
+}  // namespace window_pool

@@ -15,7 +15,7 @@
 #include "tab/tab_registry.h"
 #include "window_pool/window_counter.h"
 
-namespace lib {
+namespace app {
 
 // The shared state objects start-up creates, each once, for the whole life
 // of the process.
@@ -23,8 +23,8 @@ struct SharedState {
   std::shared_ptr<tab::TabRegistry> registry;
   std::shared_ptr<config::SharedConfig> config;
   std::shared_ptr<window_pool::WindowCounter> counter;
-  std::shared_ptr<AsyncRuntime> runtime;
-  std::shared_ptr<const DbUrl> db_url;
+  std::shared_ptr<lib::AsyncRuntime> runtime;
+  std::shared_ptr<const lib::DbUrl> db_url;
   std::shared_ptr<ssh::HostKeyPrompts> prompts;
   // Created closed; the first secret command opens it.
   std::shared_ptr<secret_store::SecretStore> secrets;
@@ -42,8 +42,4 @@ struct SharedState {
 // cannot start: {reason}" and handed to `show_refusal`, which tells the user.
 SharedState prepare_shared_state(const std::function<void(const std::string&)>& show_refusal = {});
 
-// Writes "{what}: {detail}" and a stack backtrace to standard error and ends
-// the process with a failure status.
-[[noreturn]] void fatal(const char* what, const std::string& detail);
-
-}  // namespace lib
+}  // namespace app

@@ -1,21 +1,21 @@
-#include "shell/run.h"
+#include "app/run.h"
 
 #include <cstdio>
 
+#include "app/backend_dispatcher.h"
+#include "app/shared_state.h"
 #include "commands/dispatcher.h"
 #include "commands/window_commands.h"
 #include "lib/app_config_dir.h"
 #include "lib/data_dir.h"
 #include "lib/exiting.h"
-#include "lib/prespawn.h"
+#include "lib/fatal.h"
 #include "lib/stale_temporaries.h"
-#include "lib/startup.h"
 #include "lib/startup_timeline.h"
 #include "osc_notify/osc_scanner.h"
 #include "shell/after_page_drawn.h"
 #include "shell/app.h"
 #include "shell/automation_dispatcher.h"
-#include "shell/backend_dispatcher.h"
 #include "shell/generate_context.h"
 #include "shell/plugins/plugins.h"
 #include "shell/restart.h"
@@ -26,11 +26,12 @@
 #include "ssh/sftp/sftp_consumer_map.h"
 #include "tab/binding_tab_engine.h"
 #include "window_pool/menu_events.h"
+#include "window_pool/prespawn.h"
 #include "window_pool/window_events.h"
 #include "window_pool/window_operations.h"
 #include "window_pool/window_pool.h"
 
-namespace lib {
+namespace app {
 namespace {
 
 // What every tab is given of the application.
@@ -38,7 +39,7 @@ std::shared_ptr<const tab::TabServices> tab_services(const std::shared_ptr<shell
   auto services = std::make_shared<tab::TabServices>();
   services->emitter = emitter;
   services->engine_factory = tab::binding_tab_engine_factory();
-  services->exiting = EXITING;
+  services->exiting = lib::EXITING;
   services->host_name = osc_notify::local_host_name();
   return services;
 }
@@ -92,12 +93,12 @@ std::optional<window_pool::WindowEvent> window_event_of(shell::WindowEventKind k
 }  // namespace
 
 int run(char** argv) {
-  startup_mark("main");
+  lib::startup_mark("main");
   SharedState state = prepare_shared_state(shell::show_start_failure);
   std::string error;
-  auto context = generate_context_on_startup_thread(shell::embedded_assets(), error);
-  if (!context) fatal("build the application context", error);
-  startup_mark("application context built");
+  auto context = shell::generate_context_on_startup_thread(shell::embedded_assets(), error);
+  if (!context) lib::fatal("build the application context", error);
+  lib::startup_mark("application context built");
   shell::App app(std::move(*context));
   install_plugins(app, std::move(state.migrations));
 
@@ -106,17 +107,18 @@ int run(char** argv) {
   const auto tabs = tab_services(tab_emitter);
   auto services = std::make_shared<commands::WindowServices>();
   auto prespawn = [registry = state.registry, tabs, config = state.config](const std::string& label) {
-    lib::prespawn(registry, *tabs, config, label);
+    window_pool::prespawn(registry, *tabs, config, label);
   };
-  services->context = window_pool::WindowContext{state.registry, state.counter, &windows, EXITING, &FOCUS_ORDER,
-                                                 prespawn, [&services] { post_to_main<window_pool::spawn_reserve>(&services->context); }};
+  services->context =
+      window_pool::WindowContext{state.registry, state.counter, &windows, lib::EXITING, &lib::FOCUS_ORDER, prespawn,
+                                 [&services] { post_to_main<window_pool::spawn_reserve>(&services->context); }};
   // Built once the first window has drawn, at low priority: its web process and page never compete
   // with the page the user waits for.
   services->context.first_reserve = std::make_shared<window_pool::FirstReserve>([&windows, &services] {
     // Released from whichever thread saw the frame acknowledged; the wait starts on the main loop.
     shell::run_when_idle([&windows, &services] {
       windows.after_page_drawn("main", kFirstDrawWaitMs, [&services] {
-        startup_mark("first reserve building");
+        lib::startup_mark("first reserve building");
         window_pool::spawn_reserve(services->context);
       });
     });
@@ -150,7 +152,7 @@ int run(char** argv) {
   app_state.windows = services;
   app_state.secrets = state.secrets;
   auto dispatcher = std::make_shared<commands::Dispatcher>(app_state, state.runtime->executor());
-  auto backend = shell::make_backend_dispatcher(dispatcher);
+  auto backend = make_backend_dispatcher(dispatcher);
   app.router().set_dispatcher(app.automation() ? shell::make_automation_dispatcher(std::move(backend))
                                                : std::move(backend));
 
@@ -161,21 +163,21 @@ int run(char** argv) {
   });
   // From the exit request on, nothing new is prepared: no reserve window,
   // no replacement window, no frames.
-  app.set_exit_requested_handler([] { EXITING->store(true); });
+  app.set_exit_requested_handler([] { lib::EXITING->store(true); });
   app.set_menu({window_pool::MENU_ITEMS.begin(), window_pool::MENU_ITEMS.end()},
                [&](const std::string& id) { window_pool::on_menu_event(window_context, id); });
   app.set_update_abandoned_handler([&] { post_to_main<window_pool::abandon_update>(&window_context); });
   app.set_setup_hook([&] {
-    remove_unused_app_config_dir(app_config_dir());
+    lib::remove_unused_app_config_dir(lib::app_config_dir());
     // Only now is this the one running instance, so a temporary of a
     // process that is gone cannot be one another start is still writing.
-    if (auto dir = data_dir()) sweep_stale_temporaries(dir.value());
+    if (auto dir = lib::data_dir()) lib::sweep_stale_temporaries(dir.value());
     window_pool::setup(window_context);
-    startup_mark("setup done");
+    lib::startup_mark("setup done");
   });
 
   const int status = app.run(argv[0]);
-  EXITING->store(true);
+  lib::EXITING->store(true);
   tab_emitter->detach();
   if (app.restart_requested()) {
     shell::restart_process(argv);
@@ -185,4 +187,4 @@ int run(char** argv) {
   return status;
 }
 
-}  // namespace lib
+}  // namespace app

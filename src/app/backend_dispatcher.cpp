@@ -1,7 +1,11 @@
-#include "shell/backend_dispatcher.h"
+#include "app/backend_dispatcher.h"
 
-namespace shell {
+namespace app {
 namespace {
+
+using shell::CommandCall;
+using shell::CommandDispatcher;
+using shell::Reply;
 
 // The commands write their reply, value or error, as JSON text; it goes on
 // to the page unread, so the page's parse is its only one.
@@ -29,4 +33,4 @@ std::unique_ptr<CommandDispatcher> make_backend_dispatcher(std::shared_ptr<comma
   return std::make_unique<BackendDispatcher>(std::move(dispatcher));
 }
 
-}  // namespace shell
+}  // namespace app

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "wire/decode/ssh_connect_config.h"
 #include "tab/channel.h"
 #include "tab/shell_input.h"
 #include "tab/terminal_output.h"
+#include "wire/decode/ssh_connect_config.h"
 
-namespace commands {
+namespace ssh {
 
 // What connect_ssh_host needs of the SSH connection pool: the shell of a
 // saved host on its (found or new) connection. The shell task starts in the
@@ -22,4 +22,4 @@ class SshShellPool {
                                                   std::uint16_t rows) = 0;
 };
 
-}  // namespace commands
+}  // namespace ssh

@@ -1,10 +1,10 @@
-#include "lib/prespawn.h"
+#include "window_pool/prespawn.h"
 
 #include "lib/diagnostic_log.h"
 #include "tab/local_spawn.h"
 #include "window_pool/window_operations.h"
 
-namespace lib {
+namespace window_pool {
 
 void prespawn(const std::shared_ptr<tab::TabRegistry>& registry, const tab::TabServices& services,
               const std::shared_ptr<config::SharedConfig>& config, const std::string& label) {
@@ -16,14 +16,14 @@ void prespawn(const std::shared_ptr<tab::TabRegistry>& registry, const tab::TabS
     font_size = config->config.font_size;
     request.scrollback_lines = config->config.scrollback_lines;
   }
-  const std::uint32_t cell = window_pool::prespawn_cell_size(font_size);
+  const std::uint32_t cell = prespawn_cell_size(font_size);
   request.window_label = label;
   request.cols = 100;
   request.rows = 30;
   request.cell_width_px = cell;
   request.cell_height_px = cell;
   auto spawned = tab::spawn_local_tab(registry, services, request, config);
-  if (!spawned) log_line("prespawn: failed to spawn tab for " + label + ": " + to_string(spawned.error()));
+  if (!spawned) lib::log_line("prespawn: failed to spawn tab for " + label + ": " + to_string(spawned.error()));
 }
 
-}  // namespace lib
+}  // namespace window_pool

@@ -6,8 +6,8 @@
 #include "commands/dispatcher.h"
 #include "shell/command_dispatcher.h"
 
-namespace shell {
+namespace app {
 
-std::unique_ptr<CommandDispatcher> make_backend_dispatcher(std::shared_ptr<commands::Dispatcher> dispatcher);
+std::unique_ptr<shell::CommandDispatcher> make_backend_dispatcher(std::shared_ptr<commands::Dispatcher> dispatcher);
 
-}  // namespace shell
+}  // namespace app
