@@ -245,6 +245,11 @@ describe("a list of many hosts", () => {
     });
     observer.observe(document.body, { childList: true, subtree: true });
     const w = await mountList();
+    // The pages arrive over more turns of the event loop than a settle waits
+    // for: wait until the list names every host.
+    await vi.waitFor(() => expect(w.find(".host-card").attributes("aria-setsize")).toBe(String(count)), {
+      timeout: 30_000,
+    });
     await settle();
     observer.disconnect();
     expect(drawnIds.size).toBeGreaterThan(0);
