@@ -510,14 +510,17 @@ class SshPageTest(unittest.TestCase):
         self.switch_to_label("window-1")
         self.assertIsNone(self.dialog("host-key-first"), "a window without the tabs shows a host-key question")
         self.switch_to_label("main")
-        for label, server in (("one", first), ("two", second)):
-            shown = wait_until(f"{label}'s question", lambda: (
-                lambda d: d if d and d["facts"].get("Host", "").endswith(f":{server.port}") else None)(
-                self.dialog("host-key-first")))
+        # The two connects race to the server, so either may ask first; each
+        # asks once, and only after the other's question is answered.
+        unasked = {f"{USER}@127.0.0.1:{server.port}": server for server in (first, second)}
+        while unasked:
+            shown = wait_until(f"a question of {sorted(unasked)}", lambda: (
+                lambda d: d if d and d["facts"].get("Host") in unasked else None)(self.dialog("host-key-first")))
+            server = unasked.pop(shown["facts"]["Host"])
             self.assertEqual(shown["facts"], {"Host": f"{USER}@127.0.0.1:{server.port}", "Algorithm": "ssh-ed25519",
                                               "Fingerprint": server.host_fingerprint()})
             self.press("Trust this key & connect")
-            wait_until(f"{label}'s question to go", lambda: (self.dialog("host-key-first") or {}).get(
+            wait_until(f"the question of port {server.port} to go", lambda: (self.dialog("host-key-first") or {}).get(
                 "facts", {}).get("Fingerprint") != server.host_fingerprint())
         self.assertIsNone(self.dialog("host-key-first"))
         for label, server, tab in (("one", first, one), ("two", second, two)):
