@@ -10,7 +10,9 @@ holds; a page that draws every card is counted by its cards), and the longest
 stall of the page's thread seen by a probe that the driver installs as soon as
 it can reach the page (a zero-delay timer chain: the longest gap between two
 of its turns, so the longest task), also counted from the first card on;
-then the marks the page sets as it starts.
+then the page's start: the document's and each fetched file's times and the
+marks the page sets as it starts (script run, bootstrap, app mounted, window
+role known, first hosts asked for and arrived, first cards drawn).
 
 Needs the program built (`--tolmo`, default build/release/src/app/tolmo).
 """
@@ -59,7 +61,11 @@ function turn() {
     done({probe_at: started, first_card: firstCard, all_listed: allListed, longest_task: longest,
           longest_after_first_card: longestAfter,
           longest_at: longestAt, cards: document.querySelectorAll('.host-card').length,
-          marks: performance.getEntriesByType('mark').map(m => [m.name, m.startTime])});
+          marks: performance.getEntriesByType('mark').map(m => [m.name, m.startTime]),
+          navigation: (({responseEnd, domInteractive, domContentLoadedEventEnd, loadEventEnd}) =>
+            ({responseEnd, domInteractive, domContentLoadedEventEnd, loadEventEnd}))(
+            performance.getEntriesByType('navigation')[0] || {}),
+          resources: performance.getEntriesByType('resource').map(r => [r.name, r.startTime, r.responseEnd])});
     return;
   }
   setTimeout(turn, 0);
@@ -117,6 +123,15 @@ def one_size(tolmo, hosts, artifacts):
         desktop.stop()
 
 
+def timeline(r):
+    """The page's start in time order: the document, each file it fetched (name: asked–arrived),
+    the page's own marks."""
+    steps = [(at, f"document {name}") for name, at in r["navigation"].items() if at]
+    steps += [(start, f"{os.path.basename(name)} {start:.0f}–{end:.0f}") for name, start, end in r["resources"]]
+    steps += [(at, name.removeprefix("tolmo:")) for name, at in r["marks"]]
+    return ", ".join(text if "–" in text else f"{text} {at:.0f}" for at, text in sorted(steps))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tolmo", default=os.path.join(ROOT, "build", "release", "src", "app", "tolmo"))
@@ -133,8 +148,7 @@ def main():
               f"(at {r['longest_at']:.0f} ms; probe from {r['probe_at']:.0f} ms; "
               f"{r['longest_after_first_card']:.0f} ms after the first card), {r['cards']} cards drawn; "
               f"{time.monotonic() - started:.0f} s in all", flush=True)
-        marks = ", ".join(f"{name.removeprefix('tolmo:')} {at:.0f}" for name, at in r["marks"])
-        print(f"{'':>6}        the page's marks (ms): {marks or 'none'}", flush=True)
+        print(f"{'':>6}        the page's start (ms): {timeline(r)}", flush=True)
 
 
 if __name__ == "__main__":

@@ -122,6 +122,32 @@ describe("page start-up", () => {
     expect(fake.callsOf("spawn_tab")).toEqual([]);
   });
 
+  it.each([
+    ["terminal", true],
+    ["home", false],
+  ] as const)("the main window started on %s builds its terminal surface at start: %s", async (view, atStart) => {
+    const getContext = vi.spyOn(HTMLCanvasElement.prototype, "getContext");
+    fake.reply("get_config", { ...config, ui: { ...config.ui, startup_view: view } });
+    fake.reply("bootstrap_window", { mode: "normal", tabs: [info(1)] });
+    await boot.startPage();
+    await flushPromises();
+    expect(getContext.mock.calls.length > 0).toBe(atStart);
+    store.activateTab(store.tabStoreView.terminals.value[0].id);
+    await flushPromises();
+    expect(getContext).toHaveBeenCalled();
+  });
+
+  it("started on Home, the main window asks for its hosts before it asks its role", async () => {
+    fake.reply("get_config", { ...config, ui: { ...config.ui, startup_view: "home" } });
+    fake.reply("bootstrap_window", { mode: "normal", tabs: [info(1)] });
+    await boot.startPage();
+    await flushPromises();
+    const order = fake.calls.map((c) => c.cmd);
+    expect(order).toContain("plugin:sql|select");
+    expect(order.indexOf("plugin:sql|select")).toBeLessThan(order.indexOf("bootstrap_window"));
+    expect(document.querySelector(".host-list-screen")).not.toBeNull();
+  });
+
   it("stays blank as a reserve window until activated, then opens a panel without an extra terminal", async () => {
     fake.reply("bootstrap_window", { mode: "reserve", tabs: [] });
     await boot.startPage();

@@ -56,6 +56,19 @@ describe("the Home view", () => {
     expect(wrapper.get(".host-list-screen").isVisible()).toBe(true);
   });
 
+  it("builds the key list behind the host list, and the settings page only once it is opened", async () => {
+    const HomeView = (await import("../../src/views/home/HomeView.vue")).default;
+    wrapper = mount(HomeView, { attachTo: document.body });
+    expect(wrapper.find(".key-list").exists()).toBe(false);
+    await vi.waitFor(() => expect(wrapper!.find(".key-list").exists()).toBe(true));
+    await flushPromises();
+    expect(wrapper.find(".settings").exists()).toBe(false);
+    expect(wrapper.find(".custom-theme").exists()).toBe(false);
+    wrapper.get("[aria-label='Open settings']").trigger("click");
+    await wrapper.vm.$nextTick();
+    expect(wrapper.get(".settings").isVisible()).toBe(true);
+  });
+
   it("opens the settings page at once, also before it was built behind the host list", async () => {
     const HomeView = (await import("../../src/views/home/HomeView.vue")).default;
     wrapper = mount(HomeView, { attachTo: document.body });
