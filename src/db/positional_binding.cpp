@@ -2,8 +2,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "db/sqlite_error.h"
 
@@ -29,31 +30,38 @@ lib::Result<BindValue> bind_value_of(const nlohmann::json& value, const std::str
   }
 }
 
+// k for a parameter named "$k" (k written without leading zeros), else none.
+std::optional<std::size_t> value_number(std::string_view name) {
+  constexpr std::size_t kMostDigits = 9;
+  if (name.size() < 2 || name.size() > 1 + kMostDigits || name[0] != '$' || name[1] == '0') return std::nullopt;
+  std::size_t number = 0;
+  for (char digit : name.substr(1)) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    number = number * 10 + static_cast<std::size_t>(digit - '0');
+  }
+  return number;
+}
+
 }  // namespace
 
 lib::Result<void> bind_positional(SqliteStatement& statement, const nlohmann::json& values) {
   if (!values.is_array()) {
     return database_error("statement values must be a JSON array");
   }
-  std::vector<bool> bound(static_cast<std::size_t>(statement.parameter_count()) + 1, false);
-  for (std::size_t k = 1; k <= values.size(); ++k) {
-    std::string name = "$" + std::to_string(k);
-    int index = statement.parameter_index(name);
-    if (index == 0) {
-      continue;
+  // Each parameter's number is read from its own name: looking every "$k" up
+  // by name walks the statement's names once per value.
+  for (int index = 1; index <= statement.parameter_count(); ++index) {
+    const std::string name = statement.parameter_name(index);
+    const std::optional<std::size_t> number = value_number(name);
+    if (!number || *number > values.size()) {
+      return database_error("statement parameter " + name + " has no value");
     }
-    auto value = bind_value_of(values[k - 1], name);
+    auto value = bind_value_of(values[*number - 1], name);
     if (!value) {
       return value.error();
     }
     if (auto done = statement.bind_at(index, value.value()); !done) {
       return done;
-    }
-    bound[static_cast<std::size_t>(index)] = true;
-  }
-  for (int index = 1; index <= statement.parameter_count(); ++index) {
-    if (!bound[static_cast<std::size_t>(index)]) {
-      return database_error("statement parameter " + statement.parameter_name(index) + " has no value");
     }
   }
   return {};

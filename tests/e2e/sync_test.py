@@ -5,6 +5,7 @@ Testing an rclone folder first, whose server ignores upload conditions,
 names what that server lacks."""
 
 import grp
+import json
 import os
 import pwd
 import shutil
@@ -197,20 +198,19 @@ class SyncTest(unittest.TestCase):
             "return b ? [b.dataset.state, b.getAttribute('aria-label')] : null;")
         self.assertEqual(icon, ["synced", "Sync status — click to sync now"])
 
-    def test_a_cycle_lands_every_host_of_a_large_document(self):
-        hosts, groups = LARGE_HOSTS, LARGE_GROUPS
-        doc = address_book_document.build(hosts, groups)
-        sealed = age_passphrase.encrypt(address_book_document.canonical_text(doc).encode(), "large book")
+    def run_large_cycle(self, placed, passphrase):
+        """Places `placed` as another device's upload and runs the first cycle; the age file placed."""
+        sealed = age_passphrase.encrypt(address_book_document.canonical_text(placed).encode(), passphrase)
         place_document(self.dav, sealed)
         driver = self.launch()
-        fill_sync_form(driver, self.dav.url("sync/"), "large book")
+        fill_sync_form(driver, self.dav.url("sync/"), passphrase)
         driver.click('[data-action="sync-save"]')
         wait_until("the saved and synced note", lambda: self.text_of(driver, ".settings-sync .status-note")
                    == "Saved and synced.", timeout=120)
+        return driver, sealed
 
-        # The document was already what the merge gives: nothing was uploaded over it.
-        with open(self.dav.file("sync/tolmo-sync.age"), "rb") as f:
-            self.assertEqual(f.read(), sealed)
+    def assert_landed(self, driver, doc):
+        """Every group, host, forward and password of `doc` is in the database and the vault."""
         with sqlite3.connect(os.path.join(self.desktop.env["TOLMO_DATA_DIR"], "tolmo.db")) as conn:
             group_rows = conn.execute(
                 "SELECT g.sync_id, g.label, p.sync_id FROM ssh_groups g LEFT JOIN ssh_groups p ON p.id = g.parent_id"
@@ -240,6 +240,29 @@ class SyncTest(unittest.TestCase):
                 f"host:{row_of[sid]}:password")
             self.assertEqual(bytes(stored).decode(), password)
 
+    def test_a_cycle_lands_every_host_of_a_large_document(self):
+        doc = address_book_document.build(LARGE_HOSTS, LARGE_GROUPS)
+        driver, sealed = self.run_large_cycle(doc, "large book")
+        # The document was already what the merge gives: nothing was uploaded over it.
+        with open(self.dav.file("sync/tolmo-sync.age"), "rb") as f:
+            self.assertEqual(f.read(), sealed)
+        self.assert_landed(driver, doc)
+
+    def test_a_large_cycle_that_changes_the_document_uploads_its_canonical_text(self):
+        doc = address_book_document.build(LARGE_HOSTS, LARGE_GROUPS)
+        # The first group made its own child's child: the cycle cuts it loose again, so the
+        # merged document is `doc` itself and differs from what was placed.
+        placed = json.loads(json.dumps(doc))
+        first, child = list(doc["groups"])[:2]
+        self.assertEqual(doc["groups"][child]["parent"], first)
+        placed["groups"][first]["parent"] = child
+        driver, sealed = self.run_large_cycle(placed, "large book")
+        with open(self.dav.file("sync/tolmo-sync.age"), "rb") as f:
+            uploaded = f.read()
+        self.assertNotEqual(uploaded, sealed)
+        self.assertEqual(age_passphrase.decrypt(uploaded, "large book").decode(),
+                         address_book_document.canonical_text(doc))
+        self.assert_landed(driver, doc)
 
 if __name__ == "__main__":
     unittest.main()

@@ -202,6 +202,25 @@ TEST(SqlSession, ParametersAreMatchedByNumberNotByPosition) {
             R"([{"label":"ws","created_at":"2025-01-01T00:00:00.000Z","updated_at":"2025-01-01T00:00:00.000Z"}])");
 }
 
+TEST(SqlSession, ManyParametersInAnyOrderEachTakeTheirOwnValue) {
+  TempDir dir;
+  auto session = open_or_fail(dir);
+  ASSERT_TRUE(session);
+  constexpr int kCount = 3000;
+  // Rows name their values last first, and every row names $1 again.
+  std::string query = "SELECT column1 AS k, column2 AS v, column3 AS first FROM (VALUES ";
+  json values = json::array();
+  json expected = json::array();
+  for (int k = kCount; k >= 1; --k) {
+    query += "(" + std::to_string(k) + ", $" + std::to_string(k) + ", $1)" + (k > 1 ? ", " : ")");
+    expected.push_back({{"k", k}, {"v", "value " + std::to_string(k)}, {"first", "value 1"}});
+  }
+  for (int k = 1; k <= kCount; ++k) values.push_back("value " + std::to_string(k));
+  auto rows = session->select(query, values);
+  ASSERT_TRUE(rows.ok()) << error_text(rows);
+  EXPECT_EQ(json::parse(rows.value()), expected);
+}
+
 TEST(SqlSession, RefusesStatementsItCannotBindSafely) {
   struct Case {
     std::string query;
@@ -212,6 +231,10 @@ TEST(SqlSession, RefusesStatementsItCannotBindSafely) {
       {"SELECT $1, $2", json::array({1}), "database error: statement parameter $2 has no value"},
       {"SELECT ?", json::array({1}), "database error: statement parameter ? has no value"},
       {"SELECT :name", json::array({1}), "database error: statement parameter :name has no value"},
+      {"SELECT ?1", json::array({1}), "database error: statement parameter ?1 has no value"},
+      {"SELECT $0", json::array({1}), "database error: statement parameter $0 has no value"},
+      {"SELECT $01", json::array({1}), "database error: statement parameter $01 has no value"},
+      {"SELECT $1x", json::array({1}), "database error: statement parameter $1x has no value"},
       {"SELECT $1", json::object(), "database error: statement values must be a JSON array"},
       {"SELECT $1", json::array({json::array({1})}),
        "database error: the value for $1 is a JSON array, which cannot be bound"},

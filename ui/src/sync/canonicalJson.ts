@@ -18,6 +18,10 @@ export function canonicalJson(value: unknown): string {
   return JSON.stringify(value) ?? "null";
 }
 
+// Entries joined into one piece of text at a time: joining tens of thousands
+// at once is one long task.
+const ENTRIES_PER_PIECE = 500;
+
 /**
  * The same text as `canonicalJson(doc)` for a document whose members are
  * id maps, written entry by entry in slices of work (`workSlices`), so a
@@ -29,17 +33,56 @@ export async function canonicalJsonInSlices(doc: object): Promise<string> {
   const record = doc as Record<string, unknown>;
   for (const name of Object.keys(record).sort()) {
     const value = record[name];
-    if (typeof value !== "object" || value === null || Array.isArray(value)) {
+    if (!isIdMap(value)) {
       members.push(`${JSON.stringify(name)}:${canonicalJson(value)}`);
       continue;
     }
-    const map = value as Record<string, unknown>;
-    const entries: string[] = [];
-    for (const id of Object.keys(map).sort()) {
-      entries.push(`${JSON.stringify(id)}:${canonicalJson(map[id])}`);
+    const pieces: string[] = [];
+    let entries: string[] = [];
+    for (const id of Object.keys(value).sort()) {
+      entries.push(`${JSON.stringify(id)}:${canonicalJson(value[id])}`);
+      if (entries.length === ENTRIES_PER_PIECE) {
+        pieces.push(entries.join(","));
+        entries = [];
+      }
       await breathe();
     }
-    members.push(`${JSON.stringify(name)}:{${entries.join(",")}}`);
+    if (entries.length > 0) pieces.push(entries.join(","));
+    members.push(`${JSON.stringify(name)}:{${pieces.join(",")}}`);
   }
   return `{${members.join(",")}}`;
+}
+
+/**
+ * Whether `canonicalJson(a) === canonicalJson(b)` for two documents whose
+ * members are id maps, compared entry by entry in slices of work, without
+ * writing either document's text.
+ */
+export async function sameCanonicalJsonInSlices(a: object, b: object): Promise<boolean> {
+  const breathe = workSlices();
+  const left = a as Record<string, unknown>;
+  const right = b as Record<string, unknown>;
+  const names = Object.keys(left);
+  if (names.length !== Object.keys(right).length) return false;
+  for (const name of names) {
+    if (!Object.prototype.hasOwnProperty.call(right, name)) return false;
+    const l = left[name];
+    const r = right[name];
+    if (!isIdMap(l) || !isIdMap(r)) {
+      if (canonicalJson(l) !== canonicalJson(r)) return false;
+      continue;
+    }
+    const ids = Object.keys(l);
+    if (ids.length !== Object.keys(r).length) return false;
+    for (const id of ids) {
+      if (!Object.prototype.hasOwnProperty.call(r, id)) return false;
+      if (l[id] !== r[id] && canonicalJson(l[id]) !== canonicalJson(r[id])) return false;
+      await breathe();
+    }
+  }
+  return true;
+}
+
+function isIdMap(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
 }

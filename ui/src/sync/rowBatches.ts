@@ -5,9 +5,9 @@
 import type { SqlValue } from "../data/db";
 
 // Within the smallest limit any SQLite build puts on the values one
-// statement binds. Binding a value by its name looks through the statement's
-// names, so a statement's binding grows with the square of its values: more
-// values per statement would save trips but spend more in binding.
+// statement binds. SQLite reading a statement looks each "$k" up among the
+// names it has read so far, so preparing a statement grows with the square of
+// its values: more values per statement would save trips but spend more there.
 export const MOST_VALUES_PER_STATEMENT = 999;
 
 /** `rows` cut into runs of which each binds at most MOST_VALUES_PER_STATEMENT values. */

@@ -9,7 +9,7 @@ import { errorText } from "../backend/errorMarkers";
 import { currentWindowLabel } from "../backend/pageWindow";
 import { nowIso, setDataChangedListener } from "../data/db";
 import { applyMergedDocument } from "./applyMerged";
-import { canonicalJsonInSlices } from "./canonicalJson";
+import { canonicalJsonInSlices, sameCanonicalJsonInSlices } from "./canonicalJson";
 import { buildLocalSnapshot } from "./localSnapshot";
 import { breakGroupCycles, mergeDocuments } from "./merge";
 import { parseRemoteDocument } from "./remoteDocument";
@@ -159,10 +159,10 @@ export class SyncEngine {
       const merged = await mergeDocuments(snapshot.doc, remote);
       breakGroupCycles(merged);
       if (await applyMergedDocument(merged, snapshot)) this.status.appliedGeneration += 1;
-      const data = await canonicalJsonInSlices(merged);
-      // The pulled text itself is canonical when a Tolmo wrote it: equal to it, nothing needs uploading.
-      const unchanged = Boolean(pulled.data) && (data === pulled.data || data === (await canonicalJsonInSlices(remote)));
+      // Nothing needs uploading when the merge gave back the pulled document.
+      const unchanged = Boolean(pulled.data) && (await sameCanonicalJsonInSlices(merged, remote));
       if (!unchanged) {
+        const data = await canonicalJsonInSlices(merged);
         try {
           const baseEtag = pulled.etag ?? null;
           const etag = await syncWebdavPush(params, passphrase, data, baseEtag);

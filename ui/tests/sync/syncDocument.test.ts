@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { canonicalJson, canonicalJsonInSlices } from "../../src/sync/canonicalJson";
+import { canonicalJson, canonicalJsonInSlices, sameCanonicalJsonInSlices } from "../../src/sync/canonicalJson";
 import {
   LONE_SURROGATE,
   MOST_ENTRIES,
@@ -47,6 +47,46 @@ describe("canonicalJsonInSlices", () => {
     expect(await canonicalJsonInSlices(doc)).toBe(canonicalJson(doc));
     expect(await canonicalJsonInSlices(emptySyncDocument())).toBe(canonicalJson(emptySyncDocument()));
   });
+});
+
+describe("sameCanonicalJsonInSlices", () => {
+  function bigDocument() {
+    const doc = emptySyncDocument();
+    for (let i = 0; i < 5_000; i++) doc.hosts[`h${i}`] = hostEntry({ label: `web ${i}` });
+    doc.groups.g = groupEntry();
+    doc.tombstones["host:gone"] = "2026-01-01T00:00:00.000Z";
+    return doc;
+  }
+  const copyOf = (doc: ReturnType<typeof bigDocument>) => JSON.parse(canonicalJson(doc)) as typeof doc;
+
+  it.each([
+    ["a copy", true, () => {}],
+    ["members met in another order", true, (doc) => {
+      const host = doc.hosts.h0;
+      delete doc.hosts.h0;
+      doc.hosts.h0 = Object.fromEntries(Object.entries(host).reverse()) as typeof host;
+    }],
+    ["one field of the last host", false, (doc) => (doc.hosts.h4999 = { ...doc.hosts.h4999, port: 2222 })],
+    ["a forward of one host", false, (doc) => (doc.hosts.h7 = { ...doc.hosts.h7, forwards: [{ kind: "dynamic", bind_host: "127.0.0.1", bind_port: 1080, target_host: null, target_port: null, enabled: true }] })],
+    ["a host more", false, (doc) => (doc.hosts.extra = hostEntry())],
+    ["a host fewer", false, (doc) => delete doc.hosts.h3],
+    ["a host under another id", false, (doc) => {
+      doc.hosts.other = doc.hosts.h3;
+      delete doc.hosts.h3;
+    }],
+    ["a tombstone's time", false, (doc) => (doc.tombstones["host:gone"] = "2026-02-01T00:00:00.000Z")],
+    ["no tombstones", false, (doc) => (doc.tombstones = emptySyncDocument().tombstones)],
+  ] as [string, boolean, (doc: ReturnType<typeof bigDocument>) => void][])(
+    "%s: the same text is %s",
+    async (_what, same, change) => {
+      const doc = bigDocument();
+      const other = copyOf(doc);
+      change(other);
+      expect(await sameCanonicalJsonInSlices(doc, other)).toBe(same);
+      expect(await sameCanonicalJsonInSlices(other, doc)).toBe(same);
+      expect(canonicalJson(doc) === canonicalJson(other)).toBe(same);
+    },
+  );
 });
 
 describe("parseRemoteDocument", () => {
