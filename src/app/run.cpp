@@ -13,6 +13,7 @@
 #include "lib/stale_temporaries.h"
 #include "lib/startup_timeline.h"
 #include "osc_notify/osc_scanner.h"
+#include "shell/accessibility_bus.h"
 #include "shell/after_page_drawn.h"
 #include "shell/app.h"
 #include "shell/automation_dispatcher.h"
@@ -94,6 +95,7 @@ std::optional<window_pool::WindowEvent> window_event_of(shell::WindowEventKind k
 
 int run(char** argv) {
   lib::startup_mark("main");
+  shell::ask_accessibility_bus_early();
   SharedState state = prepare_shared_state(shell::show_start_failure);
   std::string error;
   auto context = shell::generate_context_on_startup_thread(shell::embedded_assets(), error);

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
+#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,10 +12,6 @@
 #include <csignal>
 
 #include "tab/pty/pty_error.h"
-
-#ifndef CLOSE_RANGE_CLOEXEC
-#define CLOSE_RANGE_CLOEXEC (1U << 2)
-#endif
 
 namespace tab::pty {
 
@@ -42,29 +38,48 @@ void signal_child(pid_t pid, int signal) {
   ::kill(pid, signal);
 }
 
-// Runs in the forked child: only async-signal-safe calls until exec.
-[[noreturn]] void exec_child(const UniqueFd& slave, const char* program, char* const* argv, char* const* envp,
-                             const char* cwd, int report_fd) {
-  auto fail = [&](int err) {
-    [[maybe_unused]] const auto n = ::write(report_fd, &err, sizeof err);
-    ::_exit(127);
-  };
-  sigset_t all;
-  sigemptyset(&all);
-  ::sigprocmask(SIG_SETMASK, &all, nullptr);
-  for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
-  if (::setsid() < 0) fail(errno);
-  if (::ioctl(slave.get(), TIOCSCTTY, 0) != 0) fail(errno);
-  for (int fd = 0; fd < 3; ++fd) {
-    if (::dup2(slave.get(), fd) < 0) fail(errno);
+// What the child does before it runs the program: a session of its own
+// whose controlling terminal is the slave (opened by name: a session leader
+// takes the first terminal it opens), that terminal as its standard
+// streams, nothing else of the backend's descriptors, default signal
+// handling and mask.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    ::posix_spawn_file_actions_init(&actions_);
+    ::posix_spawnattr_init(&attr_);
   }
-  // Nothing of the backend's leaks into the shell.
-  ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
-  if (cwd && ::chdir(cwd) != 0) fail(errno);
-  ::execve(program, argv, envp);
-  fail(errno);
-  ::_exit(127);
-}
+  ~SpawnSetup() {
+    ::posix_spawnattr_destroy(&attr_);
+    ::posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  // 0 or the error number of the step that could not be arranged.
+  int arrange(const char* terminal, const char* cwd) {
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    if (int rc = ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF))
+      return rc;
+    if (int rc = ::posix_spawnattr_setsigmask(&attr_, &none)) return rc;
+    if (int rc = ::posix_spawnattr_setsigdefault(&attr_, &all)) return rc;
+    if (int rc = ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, terminal, O_RDWR, 0)) return rc;
+    if (int rc = ::posix_spawn_file_actions_adddup2(&actions_, STDIN_FILENO, STDOUT_FILENO)) return rc;
+    if (int rc = ::posix_spawn_file_actions_adddup2(&actions_, STDIN_FILENO, STDERR_FILENO)) return rc;
+    if (int rc = ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1)) return rc;
+    if (cwd) return ::posix_spawn_file_actions_addchdir_np(&actions_, cwd);
+    return 0;
+  }
+
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attr() const { return &attr_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attr_;
+};
 
 }  // namespace
 
@@ -99,24 +114,24 @@ lib::Result<ChildProcess> spawn_command(const Command& command, const UniqueFd& 
   for (auto& entry : env_text) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return pty_error("spawn " + command.program, errno);
-  UniqueFd report_read(report[0]);
-  UniqueFd report_write(report[1]);
-  const pid_t pid = ::fork();
-  if (pid < 0) return pty_error("spawn " + command.program, errno);
-  if (pid == 0) {
-    exec_child(slave, command.program.c_str(), argv.data(), envp.data(),
-               command.cwd ? command.cwd->c_str() : nullptr, report_write.get());
+  char terminal[64];
+  if (const int err = ::ttyname_r(slave.get(), terminal, sizeof terminal); err != 0) {
+    return pty_error("spawn " + command.program, err);
   }
-  report_write.reset();
-  ChildProcess child(pid);
-  int child_errno = 0;
-  ssize_t n;
-  while ((n = ::read(report_read.get(), &child_errno, sizeof child_errno)) < 0 && errno == EINTR) {
+  SpawnSetup setup;
+  if (const int err = setup.arrange(terminal, command.cwd ? command.cwd->c_str() : nullptr); err != 0) {
+    return pty_error("spawn " + command.program, err);
   }
-  if (n > 0) return pty_error("spawn " + command.program, child_errno);  // the child is reaped on return
-  return child;
+  // Not a fork: the child borrows this process's memory until it runs the
+  // program, so no page table is copied and no page of ours turns
+  // copy-on-write, which a process the size of a web view pays dearly for.
+  pid_t pid = -1;
+  if (const int err = ::posix_spawn(&pid, command.program.c_str(), setup.actions(), setup.attr(), argv.data(),
+                                    envp.data());
+      err != 0) {
+    return pty_error("spawn " + command.program, err);
+  }
+  return ChildProcess(pid);
 }
 
 }  // namespace tab::pty
