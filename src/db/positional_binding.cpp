@@ -37,7 +37,10 @@ lib::Result<void> bind_positional(SqliteStatement& statement, const nlohmann::js
   }
   std::vector<bool> bound(static_cast<std::size_t>(statement.parameter_count()) + 1, false);
   for (std::size_t k = 1; k <= values.size(); ++k) {
-    std::string name = "$" + std::to_string(k);
+    // Appended: GCC 12 at -O3 takes `"$" + std::to_string(k)` for an
+    // overlapping copy (-Wrestrict).
+    std::string name(1, '$');
+    name += std::to_string(k);
     int index = statement.parameter_index(name);
     if (index == 0) {
       continue;
