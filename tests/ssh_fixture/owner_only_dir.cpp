@@ -45,7 +45,8 @@ fs::path make_owner_only_temp_dir(const std::string& stem) {
   std::string tried;
   for (const fs::path& base : candidate_bases()) {
     if (whole_path_writable_by_owner_only(base)) return make_temp_dir((base / stem).c_str());
-    tried += " " + base.string();
+    tried += ' ';
+    tried += base.string();
   }
   throw std::runtime_error("no folder writable by its owners only along its whole path among:" + tried);
 }
