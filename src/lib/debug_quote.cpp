@@ -5,8 +5,7 @@
 namespace lib {
 namespace {
 
-std::string escaped(std::string_view text, bool quotes) {
-  std::string out;
+void append_escaped(std::string& out, std::string_view text, bool quotes) {
   for (unsigned char c : text) {
     switch (c) {
       case '"':
@@ -27,13 +26,26 @@ std::string escaped(std::string_view text, bool quotes) {
         }
     }
   }
-  return out;
 }
 
 }  // namespace
 
-std::string debug_quote(std::string_view text) { return "\"" + escaped(text, true) + "\""; }
+// Appended piece by piece: GCC 12 at -O3 takes `"\"" + std::string` for an
+// overlapping copy and warns (-Wrestrict).
+std::string debug_quote(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  append_escaped(out, text, true);
+  out += '"';
+  return out;
+}
 
-std::string escape_controls(std::string_view text) { return escaped(text, false); }
+std::string escape_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_escaped(out, text, false);
+  return out;
+}
 
 }  // namespace lib

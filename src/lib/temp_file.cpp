@@ -53,8 +53,14 @@ std::optional<TempFileName> parse_temp_file_name(std::string_view name) {
 }
 
 Result<TempFile> TempFile::create_beside(const std::filesystem::path& target, mode_t mode) {
-  const std::string prefix =
-      (target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + ".")).string();
+  // Appended: GCC 12 at -O3 takes `"." + std::string` for an overlapping
+  // copy (-Wrestrict).
+  std::string name(1, '.');
+  name += target.filename().string();
+  name += '.';
+  name += std::to_string(::getpid());
+  name += '.';
+  const std::string prefix = (target.parent_path() / name).string();
   // Another process or a crashed run may hold a name; try a few more.
   for (int attempt = 0; attempt < 64; ++attempt) {
     std::string path = prefix + std::to_string(next_temp_number++) + ".tmp";

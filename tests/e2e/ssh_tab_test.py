@@ -93,17 +93,40 @@ class Sshd:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def writable_by_owners_only(path):
+    """Whether no folder from path up to / is writable by group or others."""
+    path = os.path.realpath(path)
+    while True:
+        if not os.path.isdir(path) or os.stat(path).st_mode & 0o022:
+            return False
+        if path == "/":
+            return True
+        path = os.path.dirname(path)
+
+
+def owner_only_temp_dir(prefix):
+    """A new folder (mode 0700) under the first of $XDG_RUNTIME_DIR, $HOME and, for root, /run
+    whose whole path only its owners can write to."""
+    bases = [os.environ.get(name, "") for name in ("XDG_RUNTIME_DIR", "HOME")]
+    bases += ["/run"] if os.geteuid() == 0 else []
+    for base in bases:
+        if os.path.isabs(base) and writable_by_owners_only(base):
+            return tempfile.mkdtemp(prefix=prefix, dir=base)
+    raise E2EError(f"no folder writable by its owners only along its whole path among {bases}")
+
+
 class Tinysshd:
     """tinysshd started by tcpserver on a free port of 127.0.0.1, OpenSSH's sftp-server as its
     subsystem: one session channel per connection. It logs in system users only and refuses a
-    home below a world-writable folder, so its user lives in copies of passwd and shadow seen only
-    inside a private mount namespace, with its home below the test's artifacts folder."""
+    home below a folder others may write to (such as /tmp), so its user lives in copies of passwd
+    and shadow seen only inside a private mount namespace, with its home in an owner-only folder
+    wherever the tree is."""
 
     USER = "tolmo-tinyssh"
 
     def __init__(self):
         os.makedirs(ARTIFACTS, exist_ok=True)
-        self.dir = tempfile.mkdtemp(prefix="tinysshd-", dir=ARTIFACTS)
+        self.dir = owner_only_temp_dir("tolmo-tinysshd-")
         self.port = free_port()
         self.log_path = self.file("log")
         home = self.file("home")

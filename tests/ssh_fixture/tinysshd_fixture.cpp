@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "tests/ssh_fixture/extra_user.h"
+#include "tests/ssh_fixture/owner_only_dir.h"
 #include "tests/ssh_fixture/sshd_fixture.h"
 
 namespace ssh_fixture {
@@ -18,7 +19,7 @@ void require_program(const char* path, const char* package) {
 
 }  // namespace
 
-Tinysshd::Tinysshd() : dir_(make_temp_dir(TOLMO_SSH_FIXTURE_PRIVATE_DIR "/tinysshd")), port_(free_port()) {
+Tinysshd::Tinysshd() : dir_(make_owner_only_temp_dir("tolmo-tinysshd")), port_(free_port()) {
   require_program("/usr/sbin/tinysshd", "tinysshd");
   require_program("/usr/bin/tcpserver", "ucspi-tcp");
   require_program("/usr/lib/openssh/sftp-server", "openssh-sftp-server");

@@ -5,8 +5,9 @@
 // subsystem. It speaks only ed25519, curve25519 and chacha20-poly1305,
 // allows one session channel per connection, never answers global requests
 // (tcpip-forward, keepalives) and refuses every other channel. It logs in
-// system users only and refuses a home below a world-writable folder, so its
-// user (see extra_user.h) lives in a folder beside the build, not under /tmp.
+// system users only and refuses a home below a folder others may write to,
+// so its user (see extra_user.h) lives in an owner-only folder (see
+// owner_only_dir.h), wherever the build is.
 
 #include <sys/types.h>
 

@@ -395,9 +395,14 @@ TEST(SqlSession, BlobsWeighAsTheirTextInTheResult) {
   TempDir dir;
   auto session = open_or_fail(dir, k_unhurried);
   ASSERT_TRUE(session);
+  // Appended: GCC 12 at -O3 misreads `"…" + std::to_string(rows)` here (-Warray-bounds).
   const auto rows_of = [](int rows, const char* blob) {
-    return "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + std::to_string(rows) +
-           ") SELECT " + blob + " AS b FROM n";
+    std::string sql = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ";
+    sql += std::to_string(rows);
+    sql += ") SELECT ";
+    sql += blob;
+    sql += " AS b FROM n";
+    return sql;
   };
   auto digits = session->select("SELECT x'00090a6364ff' AS b", json::array());
   ASSERT_TRUE(digits) << error_text(digits);

@@ -61,7 +61,11 @@ TEST_F(EmbedTool, WritesTheTableDocumentFirstWithTypesAndInlineScriptHashes) {
   EXPECT_NE(at("\"/assets/font.ttf\", \"font/ttf\""), std::string::npos);
   EXPECT_NE(at("\"/assets/data.bin\", \"application/octet-stream\""), std::string::npos);
   EXPECT_NE(at(", 1000},"), std::string::npos) << "served size of the font";
-  EXPECT_NE(at("\"" + sha256_source(inline_js) + "\", nullptr};"), std::string::npos) << "one inline script hashed";
+  // Appended: GCC 12 at -O3 misreads `"\"" + std::string` (-Wstringop-overflow).
+  std::string hashed(1, '"');
+  hashed += sha256_source(inline_js);
+  hashed += "\", nullptr};";
+  EXPECT_NE(at(hashed), std::string::npos) << "one inline script hashed";
 }
 
 TEST_F(EmbedTool, LeavesAnUnchangedOutputUntouchedAndRefusesFoldersWithoutADocument) {

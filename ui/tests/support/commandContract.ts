@@ -1,27 +1,25 @@
-// What the backend's own writers produce (written by the native test
-// `command_contract` into the file TOLMO_COMMAND_CONTRACT names): the names
-// of its commands, and real replies and events. The fake shell holds every
-// command it is asked for and every reply and event it gives to them, so a
-// stand-in that drifts from the backend fails the test that uses it.
-// Outside ctest (no TOLMO_COMMAND_CONTRACT) nothing is checked.
+// What the backend's own writers produce (see commandContractFile.ts): the
+// names of its commands, and real replies and events. The fake shell holds
+// every command it is asked for and every reply and event it gives to them,
+// so a stand-in that drifts from the backend fails the test that uses it.
+// Until a contract is held to (outside ctest, or in a page bundled for a
+// benchmark) nothing is checked. No Node module here: the fake shell that
+// imports this also runs inside a browser.
 
-import { readFileSync } from "node:fs";
-
-interface Contract {
+export interface Contract {
   commands: string[];
   replies: Record<string, unknown>;
   events: Record<string, unknown>;
 }
 
-function load(): Contract | null {
-  const path = process.env.TOLMO_COMMAND_CONTRACT;
-  if (!path) return null;
-  return JSON.parse(readFileSync(path, "utf8")) as Contract;
-}
-
-const contract = load();
-const commands = new Set(contract?.commands ?? []);
+let contract: Contract | null = null;
+let commands = new Set<string>();
 const violations: string[] = [];
+
+export function holdToContract(next: Contract | null): void {
+  contract = next;
+  commands = new Set(next?.commands ?? []);
+}
 
 function kind(value: unknown): string {
   return Array.isArray(value) ? "array" : value === null ? "null" : typeof value;

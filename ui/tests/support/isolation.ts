@@ -7,7 +7,10 @@
 //   case says otherwise: their own default of one second is what a busy
 //   machine can spend on one step, and a passing case never waits it out.
 import { afterEach, expect, vi } from "vitest";
-import { takeViolations } from "./commandContract";
+import { holdToContract, takeViolations } from "./commandContract";
+import { readCommandContract } from "./commandContractFile";
+
+holdToContract(readCommandContract());
 
 const PROGRESS_WAIT_MS = 60_000;
 
