@@ -33,6 +33,10 @@ def timed(argv, prompts):
     else:
         pid = os.fork()
         if pid == 0:
+            # Its own session, as pty.fork gives the CLI: with autogroup
+            # scheduling a session is a group that gets its own share of
+            # the CPU, so under load the two would otherwise not be alike.
+            os.setsid()
             os.execvp(argv[0], argv)
     _, status, usage = os.wait4(pid, 0)
     return (time.perf_counter() - start, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024,
