@@ -33,6 +33,10 @@ def timed(argv, prompts):
     else:
         pid = os.fork()
         if pid == 0:
+            # Its own session, as pty.fork gives the CLI: with autogroup
+            # scheduling a session is a group that gets its own share of
+            # the CPU, so under load the two would otherwise not be alike.
+            os.setsid()
             os.execvp(argv[0], argv)
     _, status, usage = os.wait4(pid, 0)
     return (time.perf_counter() - start, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024,
@@ -63,9 +67,14 @@ def main():
     work = tempfile.mkdtemp(prefix="tolmo-age-bench-")
     try:
         plain = os.path.join(work, "plain")
+        # One write, as our tool writes the file it seals, so both of its
+        # inputs sit in the page cache in pages as large as the kernel makes
+        # them: mapped in 4 KiB pages, a file's first reads here cost a
+        # fault in the hypervisor per page (a third of a second for 256 MiB),
+        # which the CLI, reading through read(), never pays, and which a
+        # backup's archive, built in memory, has paid before it is sealed.
         with open(plain, "wb") as f:
-            for _ in range(args.mib):
-                f.write(os.urandom(1 << 20))
+            f.write(os.urandom(args.mib << 20))
         tools = [
             ("ours", lambda o: [args.tool, "encrypt", plain, o, PASS],
              lambda i, o: [args.tool, "decrypt", i, o, PASS], False),

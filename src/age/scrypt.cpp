@@ -124,14 +124,12 @@ void ro_mix(std::uint8_t* block, std::uint32_t r, std::uint64_t n, std::uint32_t
   const std::size_t words = 32 * std::size_t{r};
   std::uint32_t* x = scratch;
   std::uint32_t* y = scratch + words;
-  load_diagonals(block, x, words);
+  // V[i + 1] = BlockMix(V[i]) is mixed straight into its place, so the
+  // 128 * r * N bytes are written once, not mixed and then copied.
+  load_diagonals(block, v, words);
+  for (std::uint64_t i = 0; i + 1 < n; ++i) block_mix(v + i * words, v + (i + 1) * words, r);
+  block_mix(v + (n - 1) * words, x, r);
   // N is even, so each pass takes two steps and ends back in x.
-  for (std::uint64_t i = 0; i < n; i += 2) {
-    std::memcpy(v + i * words, x, words * 4);
-    block_mix(x, y, r);
-    std::memcpy(v + (i + 1) * words, y, words * 4);
-    block_mix(y, x, r);
-  }
   for (std::uint64_t i = 0; i < n; i += 2) {
     xor_into(x, v + (integerify(x, r) & (n - 1)) * words, words);
     block_mix(x, y, r);

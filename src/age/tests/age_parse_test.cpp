@@ -2,7 +2,10 @@
 // and damaged payload is refused with its own text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "age/age_file.h"
+#include "age/decryptor.h"
 #include "age/scrypt_stanza.h"
 #include "age/tests/age_test_support.h"
 
@@ -183,6 +186,25 @@ TEST(AgeParse, DamagedPayloadsAreRefusedOnReading) {
   };
   for (const auto& c : cases) EXPECT_EQ(decrypt(c.file), "crypto error: " + c.error) << c.name;
   EXPECT_EQ(decrypt(three.whole()), "ok");
+}
+
+TEST(AgeParse, AChunkThatFailsItsTagLeavesNoTextInItsRoom) {
+  // Chunks are deciphered before their tag is checked, so a forged chunk's
+  // text must be wiped from the room it was opened into.
+  const Sealed three = seal(2 * 65536 + 100);
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}}) {
+    std::string file = three.whole();
+    file[three.header.size() + 16 + chunk * (65536 + 16) + 7] ^= 0x01;
+    Bytes opened;
+    age::Decryptor decryptor(kPass, age::testing::room_at_end(opened));
+    auto written = decryptor.write(bytes_of(file));
+    if (written) written = decryptor.finish();
+    ASSERT_FALSE(written) << chunk;
+    ASSERT_GT(opened.size(), chunk * 65536) << chunk;
+    EXPECT_TRUE(std::equal(opened.begin(), opened.begin() + chunk * 65536, pattern(chunk * 65536).begin())) << chunk;
+    EXPECT_TRUE(std::all_of(opened.begin() + chunk * 65536, opened.end(), [](std::uint8_t b) { return b == 0; }))
+        << chunk;
+  }
 }
 
 }  // namespace
