@@ -86,10 +86,7 @@ lib::Result<void> Encryptor::seal(std::span<const std::uint8_t> plaintext, bool 
     finished_ = true;
     return failure(step, lib::to_string(room.error()));
   }
-  if (!chunks_.seal(plaintext, last, room.value().data())) {
-    finished_ = true;
-    return failure(step, "the cipher failed (out of memory?)");
-  }
+  chunks_.seal(plaintext, last, room.value().data());
   return {};
 }
 

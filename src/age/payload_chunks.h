@@ -1,10 +1,6 @@
 #pragma once
 
-#include <openssl/evp.h>
-
-#include <array>
 #include <cstdint>
-#include <memory>
 #include <span>
 
 #include "age/age_format.h"
@@ -13,9 +9,7 @@
 // The payload's STREAM construction: 64 KiB chunks sealed with
 // ChaCha20-Poly1305 under a key derived from the file key and the payload
 // nonce; each chunk's nonce is its 11-byte big-endian counter and a flag
-// byte that marks the last chunk. The cipher is OpenSSL's, whose vector
-// code seals three times as fast as libsodium's here: the payload is the
-// part of a large backup's encryption that grows with its size.
+// byte that marks the last chunk.
 namespace age {
 
 class PayloadChunks {
@@ -23,28 +17,20 @@ class PayloadChunks {
   PayloadChunks(std::span<const std::uint8_t> file_key, std::span<const std::uint8_t, kPayloadNonceSize> nonce);
 
   // Seals the next chunk of `plaintext` (at most kChunkSize bytes) into
-  // `out`, which holds plaintext.size() + kTagSize bytes. False when the
-  // cipher fails (out of memory); the counter then stays.
-  bool seal(std::span<const std::uint8_t> plaintext, bool last, std::uint8_t* out);
+  // `out`, which holds plaintext.size() + kTagSize bytes.
+  void seal(std::span<const std::uint8_t> plaintext, bool last, std::uint8_t* out);
 
   // Opens the next chunk into `out` (sealed.size() - kTagSize bytes). False
-  // when it does not authenticate as that chunk; `out` is then wiped and the
-  // counter stays.
+  // when it does not authenticate as that chunk; the counter then stays.
   bool open(std::span<const std::uint8_t> sealed, bool last, std::uint8_t* out);
 
   // Chunks sealed or opened so far.
   std::uint64_t count() const { return counter_; }
 
  private:
-  struct FreeContext {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
-  };
-
   std::array<std::uint8_t, 12> nonce(bool last) const;
 
   Key32 key_;
-  // Cleared by OpenSSL when freed; null when it could not be had.
-  std::unique_ptr<EVP_CIPHER_CTX, FreeContext> context_;
   std::uint64_t counter_ = 0;
 };
 
