@@ -189,8 +189,8 @@ TEST(AgeParse, DamagedPayloadsAreRefusedOnReading) {
 }
 
 TEST(AgeParse, AChunkThatFailsItsTagLeavesNoTextInItsRoom) {
-  // Chunks are deciphered before their tag is checked, so a forged chunk's
-  // text must be wiped from the room it was opened into.
+  // A forged chunk is opened in the caller's room: none of its text may be
+  // left there, only the chunks before it that passed their tags.
   const Sealed three = seal(2 * 65536 + 100);
   for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}}) {
     std::string file = three.whole();
