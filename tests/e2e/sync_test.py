@@ -12,6 +12,7 @@ import shutil
 import socket
 import sqlite3
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -22,6 +23,7 @@ from tolmo_e2e import Desktop, E2EError, WebDriver, open_settings, free_port, wa
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "webdav_fixture", "httpd.conf.in")
+AGE_CLI = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "age_peer", "age_cli.py")
 AGE_HEADER = b"age-encryption.org/v1\n"
 # Large enough that one statement or one message per row shows; the bench goes to 50,000.
 LARGE_HOSTS, LARGE_GROUPS = 10_000, 1_000
@@ -111,6 +113,17 @@ def place_document(dav, sealed):
         f.write(sealed)
     if os.geteuid() == 0:
         shutil.chown(path, "www-data", "www-data")
+
+
+def open_with_age_cli(sealed, passphrase):
+    """The plain bytes of an age file, opened by the age CLI itself."""
+    with tempfile.TemporaryDirectory(prefix="tolmo-e2e-age-") as folder:
+        source, target = os.path.join(folder, "sealed.age"), os.path.join(folder, "plain")
+        with open(source, "wb") as f:
+            f.write(sealed)
+        subprocess.run([sys.executable, AGE_CLI, "decrypt", source, target, passphrase], check=True, timeout=300)
+        with open(target, "rb") as f:
+            return f.read()
 
 
 def fill_sync_form(driver, url, passphrase):
@@ -260,7 +273,7 @@ class SyncTest(unittest.TestCase):
         with open(self.dav.file("sync/tolmo-sync.age"), "rb") as f:
             uploaded = f.read()
         self.assertNotEqual(uploaded, sealed)
-        self.assertEqual(age_passphrase.decrypt(uploaded, "large book").decode(),
+        self.assertEqual(open_with_age_cli(uploaded, "large book").decode(),
                          address_book_document.canonical_text(doc))
         self.assert_landed(driver, doc)
 
