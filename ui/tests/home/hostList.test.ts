@@ -232,7 +232,7 @@ describe("a list of many hosts", () => {
         rows.reverse().join(", "),
     );
     const drawnIds = new Set<string>();
-    const observer = new MutationObserver((records) => {
+    const noteDrawn = (records: MutationRecord[]) => {
       for (const record of records) {
         for (const node of record.addedNodes) {
           if (!(node instanceof Element)) continue;
@@ -242,7 +242,8 @@ describe("a list of many hosts", () => {
           }
         }
       }
-    });
+    };
+    const observer = new MutationObserver(noteDrawn);
     observer.observe(document.body, { childList: true, subtree: true });
     const w = await mountList();
     // The pages arrive over more turns of the event loop than a settle waits
@@ -251,6 +252,9 @@ describe("a list of many hosts", () => {
       timeout: 30_000,
     });
     await settle();
+    // Records still waiting for delivery are lost on disconnect (the test DOM
+    // delivers them on a timer it restarts with every change): take them first.
+    noteDrawn(observer.takeRecords());
     observer.disconnect();
     expect(drawnIds.size).toBeGreaterThan(0);
     expect(drawnIds.has(String(hiddenId))).toBe(false);
