@@ -81,10 +81,11 @@ void stop(pid_t& pid) {
 }
 
 // Waits for a peer to come up; polling a name on the bus is the only sign
-// it gives.
+// it gives. The bound is for a peer that never comes, not for a slow one: on
+// a machine loaded far past its cores a bus and its keyring take seconds.
 template <class Ready>
 void wait_until(Ready ready, const char* what) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!ready()) {
     if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error(std::string("timed out: ") + what);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

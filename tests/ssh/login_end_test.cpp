@@ -87,7 +87,11 @@ TEST(LoginEndTest, AServerThatGoesQuietDuringTheLoginEndsItWithinTheBound) {
     };
     PooledConnection conn(host_config(relay.port(), sshd.user(), c.auth), peer.services());
     auto pending = ensure_connected(conn);
-    ASSERT_TRUE(peer.wait_event("ssh:host_key_first_connect"));
+    if (!peer.wait_event("ssh:host_key_first_connect")) {
+      const bool ended = pending.wait_for(0s) == std::future_status::ready;
+      FAIL() << "no host-key question; the connect " << (ended ? "ended: " + pending.get().error : "goes on")
+             << "\nsshd log:\n" << sshd.log();
+    }
     // The bound counts on the connection's clock; a real two minutes bound
     // the wait for a login that never ends.
     const auto give_up = std::chrono::steady_clock::now() + 120s;

@@ -306,22 +306,43 @@ void Sshd::write_config() const {
   write_file(dir_ / "sshd_config", c.str());
 }
 
+// Another test's server can take the port between free_port() and sshd's
+// bind; sshd then exits, and a probe of the port would reach that server
+// instead. So sshd counts as up only once its own log says it listens.
 void Sshd::start() {
   if (pid_ > 0) return;
+  // A first start may move to another port; a restart keeps its port, which
+  // its clients reconnect to.
+  const int attempts = started_once_ ? 1 : 5;
+  for (int attempt = 1;; ++attempt) {
+    if (launch()) break;
+    if (attempt == attempts || log().find("Address already in use") == std::string::npos) {
+      throw std::runtime_error("sshd ended at start: " + log());
+    }
+    port_ = free_port();
+    write_config();
+  }
+  started_once_ = true;
+}
+
+bool Sshd::launch() {
   std::vector<std::string> env;
   if (options_.password || options_.keyboard_interactive) {
     env = {"LD_PRELOAD=libpam_wrapper.so", "PAM_WRAPPER=1", "PAM_WRAPPER_SERVICE_DIR=" + (dir_ / "pam.d").string()};
   }
+  const std::string listening = "Server listening on ";
+  const std::size_t listened_before = log_count(listening);
   pid_ = spawn_logged({sshd_path(), "-D", "-e", "-f", (dir_ / "sshd_config").string()}, env, dir_ / "log");
-  for (int i = 0; i < 500; ++i) {
-    if (accepts_connections(options_.listen_address, port_)) return;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (log_count(listening) > listened_before) return true;
     if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
       pid_ = -1;
-      throw std::runtime_error("sshd ended at start: " + log());
+      return false;
     }
     std::this_thread::sleep_for(10ms);
   }
-  throw std::runtime_error("sshd did not listen on port " + std::to_string(port_));
+  throw std::runtime_error("sshd did not listen on port " + std::to_string(port_) + " within 60 s: " + log());
 }
 
 void Sshd::stop() {

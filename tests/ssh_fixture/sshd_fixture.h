@@ -93,12 +93,15 @@ class Sshd {
 
  private:
   void write_config() const;
+  // Spawns sshd; true once it listens, false when it ended first.
+  bool launch();
 
   SshdOptions options_;
   std::filesystem::path dir_;
   std::string user_;
   std::uint16_t port_ = 0;
   pid_t pid_ = -1;
+  bool started_once_ = false;
 };
 
 // An ssh-agent on a socket in its own folder.
