@@ -117,7 +117,7 @@ TEST(PoolTest, ConcurrentCallersShareOneConnectAttempt) {
   }
   EXPECT_EQ(generations, std::set<std::uint64_t>{1});
   EXPECT_EQ(sshd.log_count("Accepted publickey"), 1u);
-  EXPECT_EQ(sshd.log_count("Connection from"), 2u) << "the fixture's own probe and one attempt";
+  EXPECT_EQ(sshd.log_count("Connection from"), 1u) << "one attempt";
 }
 
 TEST(PoolTest, ALostSessionComesBackWithAFreshShell) {
