@@ -44,4 +44,10 @@ std::string invoke_answer_text(const InvokeOutcome& outcome) {
   return out.take();
 }
 
+PageAnswer page_answer(InvokeOutcome outcome) {
+  std::optional<TextMember> beside;
+  if (auto* written = std::get_if<JsonText>(&outcome.value); written && outcome.ok) beside = std::move(written->beside);
+  return {invoke_answer_text(outcome), std::move(beside)};
+}
+
 }  // namespace shell
