@@ -24,11 +24,14 @@ struct PendingReply {
 // not copied on the main thread.
 struct Answer {
   std::shared_ptr<PendingReply> pending;
-  PageAnswer page;
+  std::string text;
 };
 
-// The text's UTF-8 as a string, NULs included; null when none could be made.
-JSCValue* string_value(JSCContext* js, const std::string& text) {
+// Handed over as one string for the page to parse: a result of thousands of
+// rows built as objects here would be copied object by object into the page.
+// A string is a value, never script source, so nothing in it can run. Made
+// from the text's bytes, NULs included; null when none could be made.
+JSCValue* page_value(JSCContext* js, const std::string& text) {
   GBytes* bytes = g_bytes_new_static(text.data(), text.size());
   JSCValue* value = jsc_value_new_string_from_bytes(js, bytes);
   g_bytes_unref(bytes);
@@ -36,30 +39,10 @@ JSCValue* string_value(JSCContext* js, const std::string& text) {
   return value;
 }
 
-// Handed over as text for the page to parse: a result of thousands of rows
-// built as objects here would be copied object by object into the page. A
-// long text beside it comes as [text, member, long text], three strings, so
-// the page receives it as a string without parsing it. Strings are values,
-// never script source, so nothing in them can run.
-JSCValue* page_value(JSCContext* js, const PageAnswer& page) {
-  JSCValue* text = string_value(js, page.json);
-  if (!text || !page.beside) return text;
-  JSCValue* long_text = string_value(js, page.beside->text);
-  if (!long_text) {
-    g_object_unref(text);
-    return nullptr;
-  }
-  JSCValue* value = jsc_value_new_array(js, JSC_TYPE_VALUE, text, G_TYPE_STRING, page.beside->member.c_str(),
-                                        JSC_TYPE_VALUE, long_text, G_TYPE_NONE);
-  g_object_unref(long_text);
-  g_object_unref(text);
-  return value;
-}
-
 gboolean deliver_answer(gpointer data) {
   auto* answer = static_cast<Answer*>(data);
   PendingReply& p = *answer->pending;
-  JSCValue* value = page_value(p.js, answer->page);
+  JSCValue* value = page_value(p.js, answer->text);
   if (value) {
     webkit_script_message_reply_return_value(p.reply, value);
     g_object_unref(value);

@@ -10,8 +10,9 @@ namespace {
 // invoke() posts {cmd, args: JSON text} to the reply handler, with a long
 // text argument as {member, text} beside it; the shell
 // answers with the JSON text of {ok, value | bytes (base64) | error}, or,
-// for a result with a long text, with [that JSON text, member, long text]:
-// the long text becomes that member of the result, and is never parsed. Listening is also announced
+// for a result with a long text, with the member's name, that JSON text and
+// the long text in one string: the long text becomes that member of the
+// result, and is never parsed. Listening is also announced
 // to the shell so it knows whether the page may cancel a close. Events come
 // as JSON text: a listener gets the parsed value, or the text itself when it
 // asked for it (asText), and the text is parsed only when some listener
@@ -30,22 +31,34 @@ constexpr const char* kScript = R"JS(
     return out;
   }
 
-  function withMember(cmd, value, member, text) {
-    const fits = value !== null && typeof value === "object" && typeof member === "string" &&
-      typeof text === "string" && Object.prototype.hasOwnProperty.call(value, member) && value[member] === null;
+  // A long text comes after the answer's JSON in the same string,
+  // "\x01member\nJSON\nlong text", and becomes that member of the result.
+  function split(got) {
+    if (typeof got !== "string" || got.charCodeAt(0) !== 1) return { text: got, beside: null };
+    const afterMember = got.indexOf("\n");
+    const afterJson = afterMember < 0 ? -1 : got.indexOf("\n", afterMember + 1);
+    if (afterJson < 0) return { text: null, beside: null };
+    return {
+      text: got.slice(afterMember + 1, afterJson),
+      beside: { member: got.slice(1, afterMember), text: got.slice(afterJson + 1) },
+    };
+  }
+
+  function withMember(cmd, value, beside) {
+    const fits = value !== null && typeof value === "object" &&
+      Object.prototype.hasOwnProperty.call(value, beside.member) && value[beside.member] === null;
     if (!fits) throw new Error(cmd + " got an answer from the shell that does not fit together");
-    value[member] = text;
+    value[beside.member] = beside.text;
     return value;
   }
 
   function answer(cmd, got) {
-    const beside = Array.isArray(got) && got.length === 3 ? got : null;
-    const text = beside === null ? got : beside[0];
+    const { text, beside } = split(got);
     const reply = typeof text === "string" ? JSON.parse(text) : null;
     if (reply === null || typeof reply !== "object") throw new Error(cmd + " got no answer from the shell");
     if (!reply.ok) throw reply.error;
     if (reply.bytes !== undefined) return decodeBytes(reply.bytes);
-    return beside === null ? reply.value : withMember(cmd, reply.value, beside[1], beside[2]);
+    return beside === null ? reply.value : withMember(cmd, reply.value, beside);
   }
 
   // A text argument this long travels beside the arguments' JSON, which holds

@@ -70,20 +70,19 @@ TEST(InvokeAnswer, HeldValuesBytesAndPlainErrorsAreWrittenHere) {
   }
 }
 
-// A long text goes beside the JSON as it is, bytes for bytes (NULs, quotes
+// A long text goes after the JSON as it is, bytes for bytes (NULs, quotes
 // and text that is not ASCII included): nothing escapes it on the way, and the
-// JSON the page parses holds null in its place.
-TEST(InvokeAnswer, ALongTextTravelsBesideTheJsonUnescaped) {
-  const std::string long_text = std::string("{\"hosts\":\"é 漢字 🙂\\\" \u2028\0end", 30) + std::string(1 << 20, 'x');
-  InvokeOutcome outcome{true, JsonText{R"({"not_modified":false,"data":null,"etag":"\"7\""})", TextMember{"data", long_text}}, {}};
-  const PageAnswer page = page_answer(outcome);
-  EXPECT_EQ(page.json, R"({"ok":true,"value":{"not_modified":false,"data":null,"etag":"\"7\""}})");
-  ASSERT_TRUE(page.beside.has_value());
-  EXPECT_EQ(page.beside->member, "data");
-  EXPECT_EQ(page.beside->text, long_text);
-  for (const InvokeOutcome& without : {InvokeOutcome{true, JsonText{"null"}, {}}, InvokeOutcome{false, nullptr, "refused"},
-                                       InvokeOutcome{true, nlohmann::json{{"data", nullptr}}, {}}}) {
-    EXPECT_FALSE(page_answer(without).beside.has_value());
+// JSON the page parses holds null in its place. Every other answer is the
+// JSON text alone, which never starts with the marker.
+TEST(InvokeAnswer, ALongTextFollowsTheJsonUnescaped) {
+  const std::string long_text = std::string("{\"hosts\":\"é 漢字 🙂\\\" \u2028\0\nend", 31) + std::string(1 << 20, 'x');
+  const std::string json = R"({"not_modified":false,"data":null,"etag":"\"7\""})";
+  InvokeOutcome outcome{true, JsonText{json, TextMember{"data", long_text}}, {}};
+  EXPECT_EQ(page_answer(outcome), "\x01" "data\n" R"({"ok":true,"value":)" + json + "}\n" + long_text);
+  for (const InvokeOutcome& alone : {InvokeOutcome{true, JsonText{"null"}, {}}, InvokeOutcome{false, nullptr, "refused"},
+                                     InvokeOutcome{true, nlohmann::json{{"data", nullptr}}, {}},
+                                     InvokeOutcome{true, Bytes{1}, {}}}) {
+    EXPECT_EQ(page_answer(alone), invoke_answer_text(alone));
   }
 }
 
