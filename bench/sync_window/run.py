@@ -10,7 +10,8 @@ pull, merge, write every host and group, and no upload (the document is
 already the merged one). Printed per size: the cycle's time from the press to
 "Saved and synced.", the longest task of the page's thread meanwhile (a
 zero-delay timer chain: the longest gap between two of its turns), and the
-rows that landed.
+rows that landed, then the page's marks in the cycle and every task over
+100 ms with where it began.
 
 Needs the program built (`--tolmo`, default build/release/src/app/tolmo).
 """
@@ -33,10 +34,13 @@ PASSPHRASE = "one passphrase for every device"
 # The work factor the app writes with, so the pull decrypts as it would in use.
 WORK_FACTOR = 18
 
+# A gap of the timer chain longer than this is listed with the cycle's marks.
+LONG_MS = 100
+
 # Installed before the press; `window.__cycle` holds the answer once the note says how the save went.
 PROBE = """
 const started = performance.now();
-const probe = {pressed: null, ended: null, note: null, longest: 0, longestAt: 0};
+const probe = {pressed: null, ended: null, note: null, longest: 0, longestAt: 0, long: [], marks: []};
 window.__cycle = probe;
 const note = () => document.querySelector('.settings-sync .status-note');
 document.addEventListener('click', (e) => {
@@ -46,9 +50,16 @@ let last = started;
 function turn() {
   const now = performance.now();
   if (probe.pressed !== null && now - last > probe.longest) { probe.longest = now - last; probe.longestAt = now - probe.pressed; }
+  if (probe.pressed !== null && now - last > LONG_MS) probe.long.push([last - probe.pressed, now - last]);
   last = now;
   const text = note() ? note().textContent.trim() : '';
-  if (probe.pressed !== null && text.startsWith('Saved')) { probe.ended = now; probe.note = text; return; }
+  if (probe.pressed !== null && text.startsWith('Saved')) {
+    probe.ended = now;
+    probe.note = text;
+    probe.marks = performance.getEntriesByType('mark').filter((m) => m.startTime >= probe.pressed)
+      .map((m) => [m.name, m.startTime - probe.pressed]);
+    return;
+  }
   if (now - started > 600000) { probe.note = 'no answer in 600 s'; probe.ended = now; return; }
   setTimeout(turn, 0);
 }
@@ -70,7 +81,7 @@ def one_size(tolmo, hosts, groups, artifacts):
         try:
             open_settings(driver)
             fill_sync_form(driver, dav.url("sync/"), PASSPHRASE)
-            driver.execute(PROBE)
+            driver.execute(PROBE.replace("LONG_MS", str(LONG_MS)))
             driver.click('[data-action="sync-save"]')
             probe = wait_until("the cycle to end", lambda: driver.execute(
                 "return window.__cycle.ended === null ? null : window.__cycle;"), timeout=660, interval=1)
@@ -101,6 +112,11 @@ def main():
               f"longest task {probe['longest']:.0f} ms (at {probe['longestAt'] / 1000:.1f} s), "
               f"\"{probe['note']}\"; landed {landed['ssh_hosts']} hosts, {landed['ssh_groups']} groups, "
               f"{landed['ssh_port_forwards']} forwards; {time.monotonic() - started:.0f} s in all", flush=True)
+        print("  marks (s after the press): " + ", ".join(f"{name.removeprefix('tolmo:')} {at / 1000:.2f}"
+                                                     for name, at in probe["marks"]))
+        print(f"  tasks over {LONG_MS} ms (start s, ms): " + (", ".join(f"{at / 1000:.2f} {took:.0f}"
+                                                                      for at, took in probe["long"]) or "none"),
+              flush=True)
 
 
 if __name__ == "__main__":

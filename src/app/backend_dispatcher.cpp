@@ -10,7 +10,11 @@ using shell::Reply;
 // The commands write their reply, value or error, as JSON text; it goes on
 // to the page unread, so the page's parse is its only one.
 void answer(const Reply& reply, commands::Reply result) {
-  if (result.ok) return reply.ok_json_text(std::move(result.json));
+  if (result.ok) {
+    std::optional<shell::TextMember> beside;
+    if (result.beside) beside = shell::TextMember{std::move(result.beside->member), std::move(result.beside->text)};
+    return reply.ok_json_text(std::move(result.json), std::move(beside));
+  }
   reply.fail_json_text(std::move(result.json));
 }
 

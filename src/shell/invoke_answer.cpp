@@ -44,4 +44,20 @@ std::string invoke_answer_text(const InvokeOutcome& outcome) {
   return out.take();
 }
 
+std::string page_answer(InvokeOutcome outcome) {
+  const auto* written = std::get_if<JsonText>(&outcome.value);
+  if (!written || !outcome.ok || !written->beside) return invoke_answer_text(outcome);
+  const TextMember& beside = *written->beside;
+  const std::string json = invoke_answer_text(outcome);
+  std::string out;
+  out.reserve(beside.member.size() + json.size() + beside.text.size() + 3);  // one allocation for any size
+  out += '\x01';
+  out += beside.member;
+  out += '\n';
+  out += json;
+  out += '\n';
+  out += beside.text;
+  return out;
+}
+
 }  // namespace shell

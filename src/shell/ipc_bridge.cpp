@@ -1,8 +1,10 @@
 #include "shell/ipc_bridge.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "lib/unicode_text.h"
 #include "shell/app.h"
 #include "shell/asset_scheme.h"
 #include "shell/invoke_answer.h"
@@ -25,14 +27,22 @@ struct Answer {
   std::string text;
 };
 
+// Handed over as one string for the page to parse: a result of thousands of
+// rows built as objects here would be copied object by object into the page.
+// A string is a value, never script source, so nothing in it can run. Made
+// from the text's bytes, NULs included; null when none could be made.
+JSCValue* page_value(JSCContext* js, const std::string& text) {
+  GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(js, bytes);
+  g_bytes_unref(bytes);
+  if (value && !jsc_value_is_string(value)) g_clear_object(&value);
+  return value;
+}
+
 gboolean deliver_answer(gpointer data) {
   auto* answer = static_cast<Answer*>(data);
   PendingReply& p = *answer->pending;
-  // Handed over as text for the page to parse: a result of thousands of rows
-  // built as objects here would be copied object by object into the page.
-  // The text arrives as a string value, never as script source, so nothing
-  // in it can run.
-  JSCValue* value = jsc_value_new_string(p.js, answer->text.c_str());
+  JSCValue* value = page_value(p.js, answer->text);
   if (value) {
     webkit_script_message_reply_return_value(p.reply, value);
     g_object_unref(value);
@@ -53,7 +63,7 @@ Reply make_reply(const std::string& command, JSCValue* message, WebKitScriptMess
                    command});
   return Reply(command, [pending](InvokeOutcome outcome) {
     g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, deliver_answer,
-                               new Answer{pending, invoke_answer_text(outcome)},
+                               new Answer{pending, page_answer(std::move(outcome))},
                                [](gpointer a) { delete static_cast<Answer*>(a); });
   });
 }
@@ -68,6 +78,36 @@ std::string string_property(JSCValue* object, const char* name) {
   }
   g_object_unref(value);
   return out;
+}
+
+// The UTF-8 of a string property, NULs included; none when it is absent or no string.
+std::optional<std::string> text_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::optional<std::string> out;
+  if (jsc_value_is_string(value)) {
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    out.emplace(data ? data : "", data ? size : 0);
+    g_bytes_unref(bytes);
+  }
+  g_object_unref(value);
+  return out;
+}
+
+// A long text argument comes beside the arguments' JSON, which holds null
+// under its name, so that the page need not write it as JSON nor this side
+// parse it. False when the two do not fit together or the text is no UTF-8.
+bool take_text_beside(JSCValue* message, nlohmann::json& args) {
+  const std::optional<std::string> member = text_property(message, "member");
+  if (!member) return true;
+  std::optional<std::string> text = text_property(message, "text");
+  const auto at = args.is_object() ? args.find(*member) : args.end();
+  if (!text || at == args.end() || !at->is_null() || !lib::is_valid_utf8(*text)) {
+    return false;
+  }
+  *at = std::move(*text);
+  return true;
 }
 
 void reject_now(JSCValue* message, WebKitScriptMessageReply* reply, const std::string& error) {
@@ -94,6 +134,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   call.args = args.empty() ? nlohmann::json::object() : nlohmann::json::parse(args, nullptr, false);
   if (call.name.empty() || call.args.is_discarded()) {
     reject_now(message, reply, "invoke needs a command name and JSON arguments");
+    return TRUE;
+  }
+  if (!take_text_beside(message, call.args)) {
+    reject_now(message, reply, "invoke's long text argument is not Unicode text in the place its arguments leave for it");
     return TRUE;
   }
   window->app().router().route(call, make_reply(call.name, message, reply));

@@ -7,8 +7,12 @@
 namespace shell {
 namespace {
 
-// invoke() posts {cmd, args: JSON text} to the reply handler; the shell
-// answers with the JSON text of {ok, value | bytes (base64) | error}. Listening is also announced
+// invoke() posts {cmd, args: JSON text} to the reply handler, with a long
+// text argument as {member, text} beside it; the shell
+// answers with the JSON text of {ok, value | bytes (base64) | error}, or,
+// for a result with a long text, with the member's name, that JSON text and
+// the long text in one string: the long text becomes that member of the
+// result, and is never parsed. Listening is also announced
 // to the shell so it knows whether the page may cancel a close. Events come
 // as JSON text: a listener gets the parsed value, or the text itself when it
 // asked for it (asText), and the text is parsed only when some listener
@@ -27,17 +31,58 @@ constexpr const char* kScript = R"JS(
     return out;
   }
 
-  function answer(cmd, text) {
+  // A long text comes after the answer's JSON in the same string,
+  // "\x01member\nJSON\nlong text", and becomes that member of the result.
+  function split(got) {
+    if (typeof got !== "string" || got.charCodeAt(0) !== 1) return { text: got, beside: null };
+    const afterMember = got.indexOf("\n");
+    const afterJson = afterMember < 0 ? -1 : got.indexOf("\n", afterMember + 1);
+    if (afterJson < 0) return { text: null, beside: null };
+    return {
+      text: got.slice(afterMember + 1, afterJson),
+      beside: { member: got.slice(1, afterMember), text: got.slice(afterJson + 1) },
+    };
+  }
+
+  function withMember(cmd, value, beside) {
+    const fits = value !== null && typeof value === "object" &&
+      Object.prototype.hasOwnProperty.call(value, beside.member) && value[beside.member] === null;
+    if (!fits) throw new Error(cmd + " got an answer from the shell that does not fit together");
+    value[beside.member] = beside.text;
+    return value;
+  }
+
+  function answer(cmd, got) {
+    const { text, beside } = split(got);
     const reply = typeof text === "string" ? JSON.parse(text) : null;
     if (reply === null || typeof reply !== "object") throw new Error(cmd + " got no answer from the shell");
     if (!reply.ok) throw reply.error;
-    return reply.bytes !== undefined ? decodeBytes(reply.bytes) : reply.value;
+    if (reply.bytes !== undefined) return decodeBytes(reply.bytes);
+    return beside === null ? reply.value : withMember(cmd, reply.value, beside);
+  }
+
+  // A text argument this long travels beside the arguments' JSON, which holds
+  // null in its place: written as JSON it would hold the page's thread.
+  const LONG_TEXT = 1 << 20;
+
+  function longMember(args) {
+    if (args === null || typeof args !== "object" || Array.isArray(args)) return null;
+    for (const key of Object.keys(args)) if (typeof args[key] === "string" && args[key].length >= LONG_TEXT) return key;
+    return null;
   }
 
   function invoke(cmd, args) {
     const name = String(cmd);
-    const text = JSON.stringify(args === undefined ? {} : args);
-    return channel.postMessage({ cmd: name, args: text }).then((reply) => answer(name, reply));
+    const all = args === undefined ? {} : args;
+    const member = longMember(all);
+    // Made UTF-8 on the way, a lone surrogate would silently become U+FFFD.
+    if (member !== null && !all[member].isWellFormed()) {
+      return Promise.reject(name + ": the text of " + member + " is not Unicode text (it holds a lone surrogate)");
+    }
+    const message = member === null
+      ? { cmd: name, args: JSON.stringify(all) }
+      : { cmd: name, args: JSON.stringify({ ...all, [member]: null }), member, text: all[member] };
+    return channel.postMessage(message).then((reply) => answer(name, reply));
   }
 
   function listen(event, handler, asText) {

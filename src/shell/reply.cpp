@@ -14,7 +14,9 @@ void Reply::ok(nlohmann::json value) const { state_->deliver({true, std::move(va
 
 void Reply::ok_bytes(Bytes bytes) const { state_->deliver({true, std::move(bytes), {}}); }
 
-void Reply::ok_json_text(std::string text) const { state_->deliver({true, JsonText{std::move(text)}, {}}); }
+void Reply::ok_json_text(std::string text, std::optional<TextMember> beside) const {
+  state_->deliver({true, JsonText{std::move(text), std::move(beside)}, {}});
+}
 
 void Reply::fail(std::string error) const { state_->deliver({false, nullptr, std::move(error)}); }
 

@@ -74,6 +74,29 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(got, [True, [0, 1, 2, 254, 255]])
         self.assertEqual(d.invoke("no_such_command"), {"err": "Command no_such_command not found"})
 
+    def test_a_long_text_beside_a_reply_or_an_argument_arrives_whole(self):
+        # 24 MB of text that JSON would escape (quotes, backslashes, a NUL, line separators) and
+        # that is not ASCII: the page gets the record with its members in order, the text whole.
+        unit = "\"q\" \\ \x00 \u2028 é 漢字 🙂 </script>"
+        times = 24_000_000 // len(unit.encode())
+        got = self.driver.execute_async(
+            "const [unit, times, done] = arguments;"
+            "window.__TOLMO__.invoke('e2e_long_text', {unit, times}).then(r => done(["
+            " Object.keys(r), r.before, r.after, typeof r.text, r.text.length === unit.length * times,"
+            " r.text === unit.repeat(times)]),"
+            " e => done(String(e)));", unit, times)
+        self.assertEqual(got, [["before", "text", "after"], 1, 2, "string", True, True])
+        # The other way, a long text argument goes beside the arguments' JSON and reaches the
+        # command in its place; one that is not Unicode text is refused, naming the argument, where
+        # it would otherwise be made UTF-8 with U+FFFD in place of its lone surrogate.
+        sent = self.driver.execute_async(
+            "const [unit, done] = arguments; const text = unit.repeat(100000);"
+            "const call = (t) => window.__TOLMO__.invoke('e2e_echo', {n: 1, text: t, m: 2});"
+            "call(text).then(r => call(text + '\\ud800').then(() => 'taken', e => ["
+            " r.args.n, r.args.m, r.args.text === text, String(e)])).then(done, e => done(String(e)));", unit)
+        self.assertEqual(sent, [1, 2, True, "e2e_echo: the text of text is not Unicode text (it holds a lone "
+                                            "surrogate)"])
+
     def test_a_commands_reply_reaches_the_page_as_the_command_wrote_it(self):
         # The configuration comes back in the order its record writes it, not re-sorted, with the
         # texts the page stored unchanged; an error keeps its text.

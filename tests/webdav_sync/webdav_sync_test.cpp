@@ -337,6 +337,18 @@ TEST_F(ApacheSync, CommandsBindTheirArgumentsAndAnswerJson) {
       "sync_webdav_push",
       nlohmann::json{{"params", params}, {"passphrase", kPass}, {"data", "doc"}, {"baseEtag", nullptr}}.dump());
   ASSERT_TRUE(pushed.ok) << pushed.value;
+  // The document comes beside the reply's JSON, unescaped, with null in its place there.
+  const std::string document = "{\"hosts\":{\"é\":\"🙂 \\\" \u2028\"}}";
+  const nlohmann::json update = {{"params", params}, {"passphrase", kPass}, {"data", document}, {"baseEtag", pushed.value}};
+  ASSERT_TRUE(harness.call("sync_webdav_push", update.dump()).ok);
+  const commands::Reply raw = commands::testing::DispatchHarness::reply_of(harness.send(
+      "sync_webdav_pull", commands::InvokeBody(nlohmann::json{{"params", params}, {"passphrase", kPass}})));
+  ASSERT_TRUE(raw.ok) << raw.json;
+  const nlohmann::json head = nlohmann::json::parse(raw.json);
+  EXPECT_EQ(head.at("data"), nullptr);
+  ASSERT_TRUE(raw.beside.has_value());
+  EXPECT_EQ(raw.beside->member, "data");
+  EXPECT_EQ(raw.beside->text, document);
   auto conflict = harness.call(
       "sync_webdav_push", nlohmann::json{{"params", params}, {"passphrase", kPass}, {"data", "doc"}}.dump());
   EXPECT_EQ(conflict.error(), "SYNC_CONFLICT");

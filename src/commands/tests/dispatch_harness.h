@@ -63,7 +63,9 @@ class DispatchHarness {
 
   static Answer wait(std::future<Reply> reply) {
     Reply r = reply_of(std::move(reply));
-    return {r.ok, nlohmann::json::parse(r.json)};
+    nlohmann::json value = nlohmann::json::parse(r.json);
+    if (r.beside) value[r.beside->member] = r.beside->text;
+    return {r.ok, std::move(value)};
   }
 
   // The reply as the page gets it. A command that never answers fails its

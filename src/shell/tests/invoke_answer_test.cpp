@@ -70,5 +70,21 @@ TEST(InvokeAnswer, HeldValuesBytesAndPlainErrorsAreWrittenHere) {
   }
 }
 
+// A long text goes after the JSON as it is, bytes for bytes (NULs, quotes
+// and text that is not ASCII included): nothing escapes it on the way, and the
+// JSON the page parses holds null in its place. Every other answer is the
+// JSON text alone, which never starts with the marker.
+TEST(InvokeAnswer, ALongTextFollowsTheJsonUnescaped) {
+  const std::string long_text = std::string("{\"hosts\":\"é 漢字 🙂\\\" \u2028\0\nend", 31) + std::string(1 << 20, 'x');
+  const std::string json = R"({"not_modified":false,"data":null,"etag":"\"7\""})";
+  InvokeOutcome outcome{true, JsonText{json, TextMember{"data", long_text}}, {}};
+  EXPECT_EQ(page_answer(outcome), "\x01" "data\n" R"({"ok":true,"value":)" + json + "}\n" + long_text);
+  for (const InvokeOutcome& alone : {InvokeOutcome{true, JsonText{"null"}, {}}, InvokeOutcome{false, nullptr, "refused"},
+                                     InvokeOutcome{true, nlohmann::json{{"data", nullptr}}, {}},
+                                     InvokeOutcome{true, Bytes{1}, {}}}) {
+    EXPECT_EQ(page_answer(alone), invoke_answer_text(alone));
+  }
+}
+
 }  // namespace
 }  // namespace shell

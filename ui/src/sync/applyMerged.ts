@@ -21,7 +21,14 @@ import { canonicalJson } from "./canonicalJson";
 import type { LocalSnapshot } from "./localSnapshot";
 import type { SyncedTable } from "../data/tombstones";
 import { batchesOf, flatRows, valueList, valueRows } from "./rowBatches";
-import { hasId, type IdMap, type SyncDocument, type SyncHostEntry, type SyncKeyEntry } from "./syncDocument";
+import {
+  hasId,
+  type IdMap,
+  type SyncDocument,
+  type SyncGroupEntry,
+  type SyncHostEntry,
+  type SyncKeyEntry,
+} from "./syncDocument";
 import { workSlices } from "./workSlices";
 
 async function removeQuietly(name: string): Promise<void> {
@@ -97,9 +104,24 @@ class Apply {
     valuesPerRow: number,
     statement: (count: number) => string,
   ): Promise<T[]> {
+    return this.writeMadeRowsReturning<T, SqlValue[]>(rows, (row) => row, valuesPerRow, statement);
+  }
+
+  /**
+   * As writeRowsReturning, with each batch's rows made from `items` as the
+   * batch is sent: made all at once, tens of thousands of rows hold the page.
+   */
+  async writeMadeRowsReturning<T, E>(
+    items: readonly E[],
+    toRow: (item: E) => SqlValue[],
+    valuesPerRow: number,
+    statement: (count: number) => string,
+  ): Promise<T[]> {
     const out: T[] = [];
-    for (const batch of batchesOf(rows, valuesPerRow)) {
-      for (const row of await this.writeReturning<T>(statement(batch.length), flatRows(batch))) out.push(row);
+    for (const batch of batchesOf(items, valuesPerRow)) {
+      const values: SqlValue[] = [];
+      for (const item of batch) for (const value of toRow(item)) values.push(value);
+      for (const row of await this.writeReturning<T>(statement(batch.length), values)) out.push(row);
     }
     return out;
   }
@@ -214,23 +236,25 @@ class Apply {
   /** First pass: every group exists with its own fields; the sync ids written. Parents follow once all exist. */
   async applyGroups(): Promise<string[]> {
     const { added, changed } = await this.differing(this.snap.doc.groups, this.merged.groups);
-    const inserted = await this.writeRowsReturning<WrittenRow>(
-      added.map(([syncId, e]) => [e.label, null, 0, flag(e.hidden), syncId, e.created_at, e.updated_at]),
+    const inserted = await this.writeMadeRowsReturning<WrittenRow, [string, SyncGroupEntry]>(
+      added,
+      ([syncId, e]) => [e.label, null, 0, flag(e.hidden), syncId, e.created_at, e.updated_at],
       7,
       (count) =>
         "INSERT OR IGNORE INTO ssh_groups (label, parent_id, open, hidden, sync_id, created_at, updated_at) " +
         `VALUES ${valueRows(count, 7)} RETURNING id, sync_id`,
     );
     for (const row of inserted) this.snap.groupIdBySync.set(row.sync_id, row.id);
-    const updated = await this.writeRowsReturning<WrittenRow>(
-      changed.map(([syncId, e, local]) => [
+    const updated = await this.writeMadeRowsReturning<WrittenRow, [string, SyncGroupEntry, SyncGroupEntry]>(
+      changed,
+      ([syncId, e, local]) => [
         this.snap.groupIdBySync.get(syncId)!,
         e.label,
         flag(e.hidden),
         e.created_at,
         e.updated_at,
         local.updated_at,
-      ]),
+      ],
       6,
       (count) =>
         `UPDATE ssh_groups SET ${setFromValues("label, hidden, created_at, updated_at", 2)} ` +
@@ -279,22 +303,24 @@ class Apply {
 
   async applyHosts(): Promise<void> {
     const { added, changed } = await this.differing(this.snap.doc.hosts, this.merged.hosts);
-    const inserted = await this.writeRowsReturning<WrittenRow>(
-      added.map(([syncId, e]) => [...this.hostFields(e), syncId, e.created_at, e.updated_at]),
+    const inserted = await this.writeMadeRowsReturning<WrittenRow, [string, SyncHostEntry]>(
+      added,
+      ([syncId, e]) => [...this.hostFields(e), syncId, e.created_at, e.updated_at],
       HOST_FIELD_COUNT + 3,
       (count) =>
         `INSERT OR IGNORE INTO ssh_hosts (${HOST_COLUMNS}, sync_id, created_at, updated_at) ` +
         `VALUES ${valueRows(count, HOST_FIELD_COUNT + 3)} RETURNING id, sync_id`,
     );
     for (const row of inserted) this.snap.hostIdBySync.set(row.sync_id, row.id);
-    const updated = await this.writeRowsReturning<WrittenRow>(
-      changed.map(([syncId, e, local]) => [
+    const updated = await this.writeMadeRowsReturning<WrittenRow, [string, SyncHostEntry, SyncHostEntry]>(
+      changed,
+      ([syncId, e, local]) => [
         this.snap.hostIdBySync.get(syncId)!,
         ...this.hostFields(e),
         e.created_at,
         e.updated_at,
         local.updated_at,
-      ]),
+      ],
       HOST_FIELD_COUNT + 4,
       (count) =>
         `UPDATE ssh_hosts SET ${setFromValues(`${HOST_COLUMNS}, created_at, updated_at`, 2)} ` +

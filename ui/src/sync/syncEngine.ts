@@ -55,6 +55,11 @@ const browserWindow: SyncWindow = {
   events: window,
 };
 
+/** The cycle's steps, as marks a profile of the page can place. */
+function mark(step: string): void {
+  performance.mark(`tolmo:sync-${step}`);
+}
+
 export class SyncEngine {
   readonly status: SyncStatus = reactive({
     syncEnabled: false,
@@ -153,14 +158,20 @@ export class SyncEngine {
       const noted = this.changeCounter;
       const cachedEtag = noted > this.syncedCounter || forceFull ? null : (await readSyncMeta("last_etag")) || null;
       const pulled = await syncWebdavPull(params, passphrase, cachedEtag);
+      mark("pulled");
       if (pulled.not_modified) return;
       const remote = pulled.data ? await parseRemoteDocument(pulled.data) : emptySyncDocument();
+      mark("read");
       const snapshot = await buildLocalSnapshot();
+      mark("snapshot-built");
       const merged = await mergeDocuments(snapshot.doc, remote);
       breakGroupCycles(merged);
+      mark("merged");
       if (await applyMergedDocument(merged, snapshot)) this.status.appliedGeneration += 1;
+      mark("applied");
       // Nothing needs uploading when the merge gave back the pulled document.
       const unchanged = Boolean(pulled.data) && (await sameCanonicalJsonInSlices(merged, remote));
+      mark("compared");
       if (!unchanged) {
         const data = await canonicalJsonInSlices(merged);
         try {
