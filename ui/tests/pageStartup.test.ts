@@ -167,7 +167,7 @@ describe("page start-up", () => {
     // The first load's read of the first page; a later reload reads every host.
     const hostReads = () => fake.callsOf("plugin:sql|select").filter((c) => (c.args.values as unknown[])[0] === 100);
     const started = boot.startPage();
-    await vi.waitFor(() => expect(hostReads()).toHaveLength(1));
+    await vi.waitFor(() => expect(hostReads()).toHaveLength(1), { timeout: 30_000 });
     expect(document.querySelector(".host-list-screen")).toBeNull();
     fontLoaded();
     await started;

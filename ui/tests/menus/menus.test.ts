@@ -299,7 +299,7 @@ describe("ActionMenu", () => {
     };
     expect(await entering()).toContain("pop-enter-active");
     await wrapper.get("button.am-trigger").trigger("click");
-    await new Promise((done) => setTimeout(done, 300));
+    await vi.waitFor(() => expect(wrapper.find("[role=menu]").exists()).toBe(false), { timeout: 30_000 });
     expect(await entering()).toContain("pop-enter-active");
     wrapper.unmount();
   });
