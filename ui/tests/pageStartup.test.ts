@@ -1,5 +1,5 @@
 import { flushPromises } from "@vue/test-utils";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import type { Config, RenderFrame, TabInfo } from "../src/backend/wireTypes";
 import { FakeShell } from "./support/fakeShell";
 import { TEST_CONFIG } from "./support/testConfig";
@@ -20,6 +20,12 @@ const config: Config = TEST_CONFIG;
 function info(id: number, kind: "terminal" | "ssh" = "terminal"): TabInfo {
   return { id, title: "", kind, host_id: kind === "ssh" ? 3 : null, host_label: null, disable_sftp: true, disable_ssh: null };
 }
+
+const HOST_ROW = {
+  id: 1, label: "box", hostname: "box.test", port: 22, username: "ops", auth_method: "password", has_password: 1,
+  key_id: null, key_label: null, host_fp_sha256: null, host_key_alg: null, group_id: null, broken: 0,
+  disable_sftp: 0, disable_ssh: 0, created_at: "", updated_at: "",
+};
 
 function frame(tabId: number, generation: number): RenderFrame {
   return {
@@ -146,6 +152,57 @@ describe("page start-up", () => {
     expect(order).toContain("plugin:sql|select");
     expect(order.indexOf("plugin:sql|select")).toBeLessThan(order.indexOf("bootstrap_window"));
     expect(document.querySelector(".host-list-screen")).not.toBeNull();
+  });
+
+  it("started on Home, the main window asks for its first hosts while the font still loads, once", async () => {
+    let fontLoaded: () => void = () => {};
+    vi.stubGlobal("FontFace", class {
+      load = () => new Promise<this>((resolve) => (fontLoaded = () => resolve(this)));
+    });
+    const fonts = { add: vi.fn() };
+    Object.defineProperty(document, "fonts", { value: fonts, configurable: true });
+    onTestFinished(() => void Reflect.deleteProperty(document, "fonts"));
+    fake.reply("get_config", { ...config, ui: { ...config.ui, startup_view: "home" } });
+    fake.on("plugin:sql|select", ({ query }) => (String(query).includes("FROM ssh_hosts") ? [HOST_ROW] : []));
+    // The first load's read of the first page; a later reload reads every host.
+    const hostReads = () => fake.callsOf("plugin:sql|select").filter((c) => (c.args.values as unknown[])[0] === 100);
+    const started = boot.startPage();
+    await vi.waitFor(() => expect(hostReads()).toHaveLength(1), { timeout: 30_000 });
+    expect(document.querySelector(".host-list-screen")).toBeNull();
+    fontLoaded();
+    await started;
+    await flushPromises();
+    expect(fonts.add).toHaveBeenCalled();
+    expect(document.querySelector(".host-card")?.textContent).toContain("box.test");
+    expect(hostReads()).toHaveLength(1);
+  });
+
+  it("asks for the first hosts only after the lost secrets are marked", async () => {
+    fake.reply("get_config", { ...config, ui: { ...config.ui, startup_view: "home" } });
+    fake.reply("get_vault_unlock", { snapshot_path: "/vault", was_quarantined: true }).reply("secret_get", null);
+    fake.on("plugin:sql|select", ({ query }) => (String(query).includes("FROM ssh_hosts") ? [HOST_ROW] : []));
+    await boot.startPage();
+    await flushPromises();
+    const sql = fake.calls.filter((c) => c.cmd.startsWith("plugin:sql|"));
+    const marked = sql.findIndex((c) => String(c.args.query).includes("SET broken = 1"));
+    const firstHosts = sql.findIndex((c) => String(c.args.query).includes("FROM ssh_hosts") && (c.args.values as unknown[])[0] === 100);
+    expect(marked).toBeGreaterThanOrEqual(0);
+    expect(firstHosts).toBeGreaterThan(marked);
+  });
+
+  it.each([
+    ["main", "terminal"],
+    ["window-2", "home"],
+  ] as const)("the window %s started on %s reads no hosts before it has asked its role", async (label, view) => {
+    fake = new FakeShell(label);
+    (await import("../src/shell")).setShell(fake.asShell());
+    fake.reply("get_config", { ...config, ui: { ...config.ui, startup_view: view } });
+    fake.reply("bootstrap_window", { mode: "normal", tabs: [] }).on("spawn_tab", () => ++nextBackendId);
+    await boot.startPage();
+    await flushPromises();
+    const order = fake.calls.map((c) => (c.cmd === "plugin:sql|select" && String(c.args.query).includes("FROM ssh_hosts") ? "hosts" : c.cmd));
+    expect(order).toContain("bootstrap_window");
+    if (order.includes("hosts")) expect(order.indexOf("hosts")).toBeGreaterThan(order.indexOf("bootstrap_window"));
   });
 
   it("stays blank as a reserve window until activated, then opens a panel without an extra terminal", async () => {

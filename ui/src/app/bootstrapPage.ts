@@ -6,6 +6,7 @@ import { getConfig } from "../backend/commandClient";
 import { errorText } from "../backend/errorMarkers";
 import type { Config } from "../backend/wireTypes";
 import { openDb } from "../data/db";
+import { startFirstHostRead } from "../data/firstHostRead";
 import { markLostSecrets, openSecrets } from "../data/secrets";
 import { startSyncEngine } from "../data/syncStart";
 import { platformName } from "../backend/appRuntime";
@@ -16,6 +17,7 @@ import { trackWindowFocus } from "../stores/windowFocus";
 import { loadTheme } from "../theme/themeStore";
 import App from "../views/App.vue";
 import { FONT_FAMILY, FONT_URL } from "./embeddedFont";
+import { opensOnHome } from "./startView";
 
 export { FONT_FAMILY, FONT_URL };
 
@@ -71,10 +73,27 @@ export async function openSecretsAtStart(dbOpened: Promise<unknown>): Promise<vo
   }
 }
 
+/**
+ * A window that opens on Home asks for its first hosts once the database is
+ * open and the lost secrets are marked, without waiting for the font: the
+ * rows are on their way while the views are built.
+ */
+async function readHomeEarly(configLoaded: Promise<Config>, dataReady: Promise<unknown>): Promise<void> {
+  const [config] = await Promise.all([configLoaded, dataReady]);
+  if (opensOnHome(currentWindowLabel(), config.ui)) startFirstHostRead();
+}
+
 export async function bootstrapPage(): Promise<void> {
   const configLoaded = getConfig();
   const dbOpened = openDb();
-  const [config] = await Promise.all([configLoaded, dbOpened, openSecretsAtStart(dbOpened), loadFontFace()]);
+  const secretsOpened = openSecretsAtStart(dbOpened);
+  const [config] = await Promise.all([
+    configLoaded,
+    dbOpened,
+    secretsOpened,
+    loadFontFace(),
+    readHomeEarly(configLoaded, Promise.all([dbOpened, secretsOpened])),
+  ]);
   performance.mark("tolmo:bootstrap-done");
   loadTheme(config.theme);
   applyUiPrefs(config.ui);

@@ -68,26 +68,32 @@ export const HOST_PAGE_ROWS = 2_000;
 const HOST_ORDER = "ORDER BY h.label COLLATE NOCASE, h.id LIMIT $1";
 const AFTER_HOST = "WHERE h.label COLLATE NOCASE > $2 OR (h.label COLLATE NOCASE = $2 AND h.id > $3)";
 
+/** One page of hosts in label order: the first, or the one right after `last`. */
+export async function readHostPage(last: HostRecord | undefined, limit: number): Promise<HostRecord[]> {
+  const db = getDb();
+  const rows = last
+    ? await db.select(`${HOST_SELECT} ${AFTER_HOST} ${HOST_ORDER}`, [limit, last.label, last.id])
+    : await db.select(`${HOST_SELECT} ${HOST_ORDER}`, [limit]);
+  return rows.map((row) => withFlags<HostRecord>(row, HOST_FLAGS));
+}
+
 /**
  * Every host in label order, read a page at a time; `onPage` is handed the
  * rows read so far after each page (the first `firstPage` rows long), so a
- * list can show its first screen before the rest arrives. A host renamed
- * between two pages is listed once.
+ * list can show its first screen before the rest arrives. `firstRows` is that
+ * first page when it was asked for already. A host renamed between two pages
+ * is listed once.
  */
 export async function listHosts(
   onPage?: (soFar: readonly HostRecord[]) => void,
   firstPage = HOST_PAGE_ROWS,
+  firstRows?: Promise<HostRecord[]>,
 ): Promise<HostRecord[]> {
-  const db = getDb();
   const all: HostRecord[] = [];
   const seen = new Set<number>();
   for (let limit = firstPage; ; limit = HOST_PAGE_ROWS) {
-    const last = all.at(-1);
-    const rows = last
-      ? await db.select(`${HOST_SELECT} ${AFTER_HOST} ${HOST_ORDER}`, [limit, last.label, last.id])
-      : await db.select(`${HOST_SELECT} ${HOST_ORDER}`, [limit]);
-    for (const row of rows) {
-      const host = withFlags<HostRecord>(row, HOST_FLAGS);
+    const rows = all.length === 0 && firstRows ? await firstRows : await readHostPage(all.at(-1), limit);
+    for (const host of rows) {
       if (seen.has(host.id)) continue;
       seen.add(host.id);
       all.push(host);

@@ -288,6 +288,21 @@ describe("ActionMenu", () => {
     expect(wrapper.find("[role=menu]").exists()).toBe(false);
     wrapper.unmount();
   });
+
+  it("builds its panel's transition only once opened, and animates the first opening as every later one", async () => {
+    const Host = defineComponent(() => () => h(ActionMenu, null, { default: () => h("span", "x") }));
+    const wrapper = mount(Host, { attachTo: document.body, global: { stubs: { transition: false } } });
+    expect(wrapper.findComponent({ name: "BaseTransition" }).exists()).toBe(false);
+    const entering = async () => {
+      await wrapper.get("button.am-trigger").trigger("click");
+      return wrapper.get("[role=menu]").classes();
+    };
+    expect(await entering()).toContain("pop-enter-active");
+    await wrapper.get("button.am-trigger").trigger("click");
+    await vi.waitFor(() => expect(wrapper.find("[role=menu]").exists()).toBe(false), { timeout: 30_000 });
+    expect(await entering()).toContain("pop-enter-active");
+    wrapper.unmount();
+  });
 });
 
 describe("the Escape that closes a menu", () => {

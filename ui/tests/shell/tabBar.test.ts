@@ -24,10 +24,13 @@ beforeEach(async () => {
   observed = [];
   barWidth = 2000;
   vi.stubGlobal("ResizeObserver", class {
-    constructor(private cb: () => void) {
-      observed.push(() => this.cb());
+    private target: Element | null = null;
+    constructor(private cb: (entries: unknown[]) => void) {
+      observed.push(() => this.cb([{ target: this.target, borderBoxSize: [{ inlineSize: barWidth, blockSize: 34 }] }]));
     }
-    observe() {}
+    observe(target: Element) {
+      this.target = target;
+    }
     disconnect() {}
   });
   fake = new FakeShell();
@@ -54,6 +57,19 @@ const labels = (wrapper: Awaited<ReturnType<typeof mountBar>>) =>
   wrapper.findAll(".workspace-tab:not(.tab-leave-active) .tab-label").map((e) => e.text());
 
 describe("the tab bar", () => {
+  it("takes its width from the size observer, without laying the page out while it mounts", async () => {
+    for (let i = 0; i < 12; i++) await store.openTerminalTab(80, 24, 8, 16);
+    const layoutReads = vi.spyOn(HTMLElement.prototype, "getBoundingClientRect");
+    const TabBar = (await import("../../src/tabbar/TabBar.vue")).default;
+    const wrapper = mount(TabBar, { attachTo: document.body, global: { stubs: { TransitionGroup: false } } });
+    mounted.push(wrapper);
+    expect(layoutReads).not.toHaveBeenCalled();
+    barWidth = 400;
+    observed.forEach((fire) => fire());
+    await nextTick();
+    expect(labels(wrapper)).toHaveLength(2);
+  });
+
   it("moves the oldest tabs into the overflow menu when the bar is too narrow", async () => {
     for (let i = 0; i < 12; i++) await store.openTerminalTab(80, 24, 8, 16);
     store.tabStoreView.terminals.value.forEach((t, i) => (t.title = `t${i + 1}`));
