@@ -62,8 +62,10 @@ lib::Result<void> Encryptor::write(std::span<const std::uint8_t> plaintext) {
       pending_.clear();
     }
     if (pending_.empty() && plaintext.size() > kChunkSize) {
-      if (auto sealed = seal(plaintext.first(kChunkSize), false, "age write"); !sealed) return sealed;
-      plaintext = plaintext.subspan(kChunkSize);
+      // Every full chunk with a byte after it, sealed from the caller's bytes.
+      const std::size_t run = (plaintext.size() - 1) / kChunkSize * kChunkSize;
+      if (auto sealed = seal_full_chunks(plaintext.first(run)); !sealed) return sealed;
+      plaintext = plaintext.subspan(run);
       continue;
     }
     const std::size_t take = std::min(kChunkSize - pending_.size(), plaintext.size());
@@ -78,6 +80,16 @@ lib::Result<void> Encryptor::finish() {
   finished_ = true;
   // The last chunk is empty only when the whole plaintext is.
   return seal(pending_, true, "age finish");
+}
+
+lib::Result<void> Encryptor::seal_full_chunks(std::span<const std::uint8_t> plaintext) {
+  auto room = output_(PayloadChunks::sealed_size(plaintext.size() / kChunkSize));
+  if (!room) {
+    finished_ = true;
+    return failure("age write", lib::to_string(room.error()));
+  }
+  chunks_.seal_full_chunks(plaintext, room.value().data());
+  return {};
 }
 
 lib::Result<void> Encryptor::seal(std::span<const std::uint8_t> plaintext, bool last, std::string_view step) {

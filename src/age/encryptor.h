@@ -20,9 +20,10 @@ struct EncryptOptions {
 // Writes an age file for one passphrase into its output as plaintext
 // arrives, holding at most one chunk: the header and payload nonce on open,
 // each full chunk once the next byte shows it is not the last, the last
-// chunk on finish. Chunks are sealed straight into the output's room; a full
-// chunk of one write is sealed from the caller's bytes. Errors are AppError::Crypto "age init: ...", "age write: ..."
-// and "age finish: ...".
+// chunk on finish. Chunks are sealed straight into the output's room; the
+// full chunks of one write are sealed from the caller's bytes, into one room
+// asked for at once, a long run of them on two threads. Errors are
+// AppError::Crypto "age init: ...", "age write: ..." and "age finish: ...".
 class Encryptor {
  public:
   static lib::Result<Encryptor> open(std::string_view passphrase, OutputRoom output,
@@ -35,6 +36,7 @@ class Encryptor {
   Encryptor(OutputRoom output, PayloadChunks chunks);
 
   lib::Result<void> seal(std::span<const std::uint8_t> plaintext, bool last, std::string_view step);
+  lib::Result<void> seal_full_chunks(std::span<const std::uint8_t> plaintext);
 
   OutputRoom output_;
   PayloadChunks chunks_;

@@ -3,12 +3,16 @@
 #include <sodium.h>
 #include <sys/mman.h>
 
+#include <system_error>
 #include <utility>
 
 namespace age {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::uintptr_t kSmallPage = 4096;
+// Below this a fill is over before a thread has started.
+constexpr std::size_t kWorthAThread = std::size_t{16} << 20;
 
 std::size_t round_up(std::size_t size) { return (size + kHugePage - 1) & ~(kHugePage - 1); }
 
@@ -65,6 +69,35 @@ HugePageArea::~HugePageArea() {
     sodium_memzero(data_, size_);
   } else {
     ::munmap(data_, size_);
+  }
+}
+
+FaultInBehind::FaultInBehind(std::uint8_t* data, std::size_t size) {
+  if (size < kWorthAThread) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + kSmallPage - 1) & ~(kSmallPage - 1);
+  const std::uintptr_t end = (start + size) & ~(kSmallPage - 1);
+  try {
+    thread_ = std::thread([this, first, end] { run(first, end); });
+  } catch (const std::system_error&) {
+    // No thread: the caller's first touches fault the pages in.
+  }
+}
+
+FaultInBehind::~FaultInBehind() {
+  stop_.store(true, std::memory_order_relaxed);
+  if (thread_.joinable()) thread_.join();
+}
+
+void FaultInBehind::run(std::uintptr_t first, std::uintptr_t end) {
+  std::uintptr_t step_end = end;
+  while (step_end > first && !stop_.load(std::memory_order_relaxed)) {
+    // Steps end on huge-page boundaries, so each covers whole huge pages.
+    const std::uintptr_t below = (step_end - 1) & ~std::uintptr_t{kHugePage - 1};
+    const std::uintptr_t step_start = below > first ? below : first;
+    // Pages already present (the caller's) cost only the walk over them.
+    if (::madvise(reinterpret_cast<void*>(step_start), step_end - step_start, MADV_POPULATE_WRITE) != 0) return;
+    step_end = step_start;
   }
 }
 

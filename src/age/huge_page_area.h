@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <thread>
 
 namespace age {
 
@@ -56,5 +58,28 @@ class LentMemory {
 // hundred page faults instead of tens of thousands. Only advice: nothing
 // changes where the kernel says no or the memory is smaller than that.
 void advise_huge_pages(std::uint8_t* data, std::size_t size);
+
+// Faults in the pages of memory the caller's thread is about to fill from
+// its start, on a second thread that walks from the end toward the start.
+// The kernel clears each fresh page on the thread that faults it in, and a
+// 256 MiB scrypt work area is a third of a derivation's time in that
+// clearing: the two threads now share it, meeting somewhere inside, and the
+// caller faults in only the pages it reaches first. Nothing is written to
+// the memory, so the caller's bytes are never touched. Only a speed-up: on a
+// kernel that cannot populate memory, or when no thread can be started, the
+// caller faults everything in itself as before. Joined when destroyed.
+class FaultInBehind {
+ public:
+  FaultInBehind(std::uint8_t* data, std::size_t size);
+  ~FaultInBehind();
+  FaultInBehind(const FaultInBehind&) = delete;
+  FaultInBehind& operator=(const FaultInBehind&) = delete;
+
+ private:
+  void run(std::uintptr_t first, std::uintptr_t end);
+
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 }  // namespace age

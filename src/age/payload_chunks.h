@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -20,6 +21,13 @@ class PayloadChunks {
   // `out`, which holds plaintext.size() + kTagSize bytes.
   void seal(std::span<const std::uint8_t> plaintext, bool last, std::uint8_t* out);
 
+  // Seals the next chunks, none of them the last, from `plaintext`, a whole
+  // number of full chunks, into `out`, which holds sealed_size() of them.
+  // Chunks are independent, so a long run is split with a second thread
+  // that seals its later half; the bytes are those of seal() one by one.
+  void seal_full_chunks(std::span<const std::uint8_t> plaintext, std::uint8_t* out);
+  static constexpr std::size_t sealed_size(std::size_t full_chunks) { return full_chunks * (kChunkSize + kTagSize); }
+
   // Opens the next chunk into `out` (sealed.size() - kTagSize bytes). False
   // when it does not authenticate as that chunk; the counter then stays.
   bool open(std::span<const std::uint8_t> sealed, bool last, std::uint8_t* out);
@@ -28,7 +36,9 @@ class PayloadChunks {
   std::uint64_t count() const { return counter_; }
 
  private:
-  std::array<std::uint8_t, 12> nonce(bool last) const;
+  static std::array<std::uint8_t, 12> nonce(std::uint64_t counter, bool last);
+  // Seals chunks first, first + 1, ... of a run of full chunks.
+  void seal_run(std::uint64_t first, std::span<const std::uint8_t> plaintext, std::uint8_t* out) const;
 
   Key32 key_;
   std::uint64_t counter_ = 0;

@@ -163,9 +163,14 @@ bool scrypt(std::span<const std::uint8_t> passphrase, std::span<const std::uint8
   std::vector<std::uint32_t> scratch(2 * block / 4);
   std::vector<std::uint8_t> blocks(block * cost.p);
   pbkdf2_sha256(passphrase, salt, blocks);
-  for (std::uint32_t i = 0; i < cost.p; ++i) {
-    ro_mix(blocks.data() + i * block, cost.r, std::uint64_t{1} << cost.log2_n,
-           reinterpret_cast<std::uint32_t*>(area->data()), scratch.data());
+  {
+    // ROMix fills the area from its start; its fresh pages are faulted in
+    // from the end meanwhile.
+    const FaultInBehind fault_in(area->data(), area_size);
+    for (std::uint32_t i = 0; i < cost.p; ++i) {
+      ro_mix(blocks.data() + i * block, cost.r, std::uint64_t{1} << cost.log2_n,
+             reinterpret_cast<std::uint32_t*>(area->data()), scratch.data());
+    }
   }
   pbkdf2_sha256(passphrase, blocks, out);
   sodium_memzero(blocks.data(), blocks.size());

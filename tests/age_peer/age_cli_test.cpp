@@ -77,9 +77,12 @@ class AgeCliPeer : public ::testing::Test {
 };
 
 const std::size_t kSizes[] = {0, 1, 65535, 65536, 65537, 1 << 20};
+// Ours only: runs of full chunks long enough to be sealed on two threads,
+// split evenly and not, with the last chunk full and not.
+const std::size_t kOurSizes[] = {0, 1, 65535, 65536, 65537, 4 * 65536 + 1, 5 * 65536, 9 * 65536 + 1, 1 << 20};
 
 TEST_F(AgeCliPeer, AgeCliOpensOurFiles) {
-  for (const std::size_t size : kSizes) {
+  for (const std::size_t size : kOurSizes) {
     SCOPED_TRACE(size);
     const Bytes plain = pattern(size);
     // One file at the default work factor; the payload is the same at 1.

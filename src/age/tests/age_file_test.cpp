@@ -6,6 +6,7 @@
 
 #include "age/age_format.h"
 #include "age/decryptor.h"
+#include "age/payload_chunks.h"
 #include "age/tests/age_test_support.h"
 
 namespace {
@@ -21,7 +22,7 @@ using age::testing::text_of;
 constexpr std::string_view kPass = "correct horse battery staple";
 
 TEST(AgeFile, RoundTripsAcrossChunkBoundaries) {
-  for (const std::size_t size : {0u, 1u, 65535u, 65536u, 65537u, 131072u, 1u << 20}) {
+  for (const std::size_t size : {0u, 1u, 65535u, 65536u, 65537u, 131072u, 4u * 65536u, 4u * 65536u + 1u, 1u << 20}) {
     SCOPED_TRACE(size);
     const Bytes plain = pattern(size);
     auto sealed = age::age_encrypt(plain, kPass, kFast);
@@ -127,6 +128,31 @@ TEST(AgeStream, EncryptorFedInPiecesWritesAFileThatOpens) {
   }
 }
 
+// A run of full chunks, sealed on two threads when it is long, gives the
+// bytes of sealing its chunks one by one, and the chunks after it go on
+// from the right counter.
+TEST(PayloadChunks, ARunOfChunksSealsAsItsChunksOneByOne) {
+  const std::array<std::uint8_t, 32> file_key{7};
+  const std::array<std::uint8_t, age::kPayloadNonceSize> nonce{9};
+  for (const std::size_t chunks : {1u, 3u, 4u, 5u, 9u, 16u}) {
+    SCOPED_TRACE(chunks);
+    const Bytes plain = pattern(chunks * age::kChunkSize + 3);
+    age::PayloadChunks one_by_one(file_key, nonce);
+    Bytes expected(age::PayloadChunks::sealed_size(chunks) + 3 + age::kTagSize);
+    for (std::size_t i = 0; i < chunks; ++i) {
+      one_by_one.seal(std::span(plain).subspan(i * age::kChunkSize, age::kChunkSize), false,
+                      expected.data() + age::PayloadChunks::sealed_size(i));
+    }
+    one_by_one.seal(std::span(plain).last(3), true, expected.data() + age::PayloadChunks::sealed_size(chunks));
+    age::PayloadChunks as_run(file_key, nonce);
+    Bytes sealed(expected.size());
+    as_run.seal_full_chunks(std::span(plain).first(chunks * age::kChunkSize), sealed.data());
+    as_run.seal(std::span(plain).last(3), true, sealed.data() + age::PayloadChunks::sealed_size(chunks));
+    EXPECT_EQ(as_run.count(), chunks + 1);
+    EXPECT_TRUE(sealed == expected);
+  }
+}
+
 TEST(AgeStream, OutputFailuresNameTheStep) {
   int calls_until_failure = 0;
   Bytes out;
@@ -140,6 +166,13 @@ TEST(AgeStream, OutputFailuresNameTheStep) {
   auto encryptor = age::Encryptor::open(kPass, failing, kFast);
   ASSERT_TRUE(encryptor);
   EXPECT_EQ(outcome(encryptor.value().write(pattern(65537))), "crypto error: age write: disk full");
+  // A run of chunks long enough for two threads fails as a whole, and the
+  // stream stays stopped.
+  calls_until_failure = 1;
+  auto long_run = age::Encryptor::open(kPass, failing, kFast);
+  ASSERT_TRUE(long_run);
+  EXPECT_EQ(outcome(long_run.value().write(pattern(10 * 65536 + 1))), "crypto error: age write: disk full");
+  EXPECT_EQ(outcome(long_run.value().finish()), "crypto error: age finish: the file is already finished");
   auto sealed = age::age_encrypt(pattern(10), kPass, kFast);
   ASSERT_TRUE(sealed);
   calls_until_failure = 0;

@@ -123,6 +123,24 @@ TEST(HugePageArea, LentMemoryServesOneAreaThatFitsAndIsWipedAfterIt) {
   EXPECT_TRUE(std::all_of(memory.begin() + 4096, memory.end(), [](std::uint8_t b) { return b == 0xAA; }));
 }
 
+// Faulting pages in behind a fill never changes a byte: not those written
+// before it started, not those the caller writes meanwhile, and pages that
+// no one wrote read as zero.
+TEST(FaultInBehind, LeavesEveryByteAsTheCallerWroteIt) {
+  constexpr std::size_t kSize = std::size_t{40} << 20;
+  auto area = age::HugePageArea::map(kSize);
+  ASSERT_TRUE(area);
+  std::uint8_t* const data = area->data();
+  std::fill(data + kSize - 4096, data + kSize, std::uint8_t{0x3C});
+  {
+    const age::FaultInBehind fault_in(data, kSize);
+    for (std::size_t at = 0; at < kSize / 4; ++at) data[at] = static_cast<std::uint8_t>(at * 131);
+  }
+  for (std::size_t at = 0; at < kSize / 4; ++at) ASSERT_EQ(data[at], static_cast<std::uint8_t>(at * 131)) << at;
+  EXPECT_TRUE(std::all_of(data + kSize / 4, data + kSize - 4096, [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::all_of(data + kSize - 4096, data + kSize, [](std::uint8_t b) { return b == 0x3C; }));
+}
+
 // A derivation in lent memory gives the same key as one in its own area.
 TEST(Scrypt, LentMemoryGivesTheSameKey) {
   const auto salt = bytes_of("salt");
