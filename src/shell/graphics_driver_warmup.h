@@ -1,11 +1,11 @@
 #pragma once
-// The first EGL display a process initializes loads the GL driver: with
-// software GL, Mesa's llvmpipe and LLVM, 0.3–0.8 s on two busy cores, most
-// of it the loader mapping and relocating the libraries. WebKit's UI process
-// does that on the main thread while it builds the first view. Started on a
-// thread of its own when the process starts, the load runs beside the data
-// folder, the application context and GTK's start, and WebKit's own display
-// then finds the driver loaded (its initialization took under 10 ms so).
+// The first GL display a process initializes loads the GL driver: with
+// software GL, Mesa's llvmpipe and LLVM, 0.3–0.8 s on two busy cores. On the
+// main thread, GTK's display does that through GLX when GTK starts, and
+// WebKit's first view through EGL. Started on a thread of its own when the
+// process starts, the load runs beside the data folder, the application
+// context and GTK's start, and the later displays find the driver loaded (a
+// second display of a process initializes in under 10 ms).
 #include <thread>
 
 namespace shell {
