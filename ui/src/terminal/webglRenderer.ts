@@ -185,6 +185,9 @@ export class WebGl2Renderer implements TerminalRenderer {
   private cursorColor: Rgba;
   private bgColor: Rgba;
   private pending: PaneDraw[] = [];
+  /** Set once the heap keeper of keepFrameMemory has been asked for; the timer until it is made. */
+  private frameMemoryAsked = false;
+  private frameMemoryTimer: ReturnType<typeof setTimeout> | null = null;
   /** Panes as last drawn, by position on the canvas; empty when the canvas must be drawn whole. */
   private drawn = new Map<string, DrawnPane>();
 
@@ -211,7 +214,6 @@ export class WebGl2Renderer implements TerminalRenderer {
     this.instanceVBO = gl.createBuffer()!;
     this.cellVAO = this.buildCellVao();
     this.cursorVAO = this.buildCursorVao();
-    keepFrameMemory(gl);
     this.atlasTex = this.buildAtlasTexture();
     this.uniforms = locate(gl, this.program, CELL_UNIFORMS);
     this.cursorUniforms = locate(gl, this.cursorProgram, OVERLAY_UNIFORMS);
@@ -306,6 +308,21 @@ export class WebGl2Renderer implements TerminalRenderer {
     for (const d of draws) this.drawPane(d);
     gl.disable(gl.SCISSOR_TEST);
     gl.viewport(0, 0, this.canvas.width, this.canvas.height);
+    if (draws.length > 0) this.keepFrameMemorySoon();
+  }
+
+  /**
+   * The heap keeper's 16 MiB texture took a quarter of a second on two busy cores: made in its own
+   * task once a frame has drawn a pane, it no longer holds the window's first picture back, and it is
+   * in place before the full redraws it is for.
+   */
+  private keepFrameMemorySoon(): void {
+    if (this.frameMemoryAsked) return;
+    this.frameMemoryAsked = true;
+    this.frameMemoryTimer = setTimeout(() => {
+      this.frameMemoryTimer = null;
+      keepFrameMemory(this.gl);
+    }, 0);
   }
 
   updateTheme(theme: Theme): void {
@@ -315,6 +332,8 @@ export class WebGl2Renderer implements TerminalRenderer {
   }
 
   dispose(): void {
+    if (this.frameMemoryTimer !== null) clearTimeout(this.frameMemoryTimer);
+    this.frameMemoryTimer = null;
     const gl = this.gl;
     gl.deleteProgram(this.program);
     gl.deleteProgram(this.cursorProgram);
