@@ -18,7 +18,6 @@
 #include "shell/app.h"
 #include "shell/automation_dispatcher.h"
 #include "shell/generate_context.h"
-#include "shell/graphics_driver_warmup.h"
 #include "shell/plugins/plugins.h"
 #include "shell/restart.h"
 #include "shell/shell_window_system.h"
@@ -96,8 +95,6 @@ std::optional<window_pool::WindowEvent> window_event_of(shell::WindowEventKind k
 
 int run(char** argv) {
   lib::startup_mark("main");
-  // Joined when run returns, so that the process never ends inside the driver's load.
-  const std::jthread graphics_driver = shell::warm_up_graphics_driver();
   shell::ask_accessibility_bus_early();
   SharedState state = prepare_shared_state(shell::show_start_failure);
   std::string error;

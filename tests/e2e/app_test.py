@@ -457,18 +457,6 @@ class StartupLogTest(unittest.TestCase):
         self.assertIsNotNone(drawn_at, "a reserve was prepared before the main window drew anything")
         self.assertLess(drawn_at, built_at)
 
-    def test_the_graphics_driver_starts_loading_before_gtk_and_is_loaded_beside_the_start(self):
-        # The first GL display of a process loads the driver (with software GL, LLVM): on the main
-        # thread inside GTK's and WebKit's start unless a thread of the process's own has begun it first.
-        self.desktop.env["TOLMO_STARTUP_TIMELINE"] = "1"
-        loaded = LogWatch(os.path.join(ARTIFACTS, "webdriver.log"), "[startup] graphics driver loaded ")
-        log = self.start_and_read_log()
-        loaded.wait()
-        steps = [m.group(1) for m in re.finditer(r"^\[startup\] (.+) [0-9.]+ \(wall [0-9.]+\)$", log, re.M)]
-        self.assertIn("graphics driver loading", steps)
-        self.assertIn("GTK started", steps)
-        self.assertLess(steps.index("graphics driver loading"), steps.index("GTK started"), steps)
-
     def test_no_database_logs_nothing_about_reconciliation(self):
         self.assertNotIn("[db-compat]", self.start_and_read_log())
 
