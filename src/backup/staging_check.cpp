@@ -10,7 +10,7 @@ namespace backup {
 namespace {
 
 // A listed name is the backup author's text.
-constexpr std::size_t kShownNameBytes = 100;
+constexpr std::size_t kShownEntryNameBytes = 100;
 
 }  // namespace
 
@@ -19,7 +19,7 @@ lib::Result<void> check_staging(const Manifest& manifest, const std::set<std::st
   for (const std::string& name : manifest.files) {
     if (staged.contains(name)) continue;
     return lib::AppError::Other{"backup is incomplete: its manifest lists " +
-                                lib::debug_quote(std::string_view(name).substr(0, kShownNameBytes)) +
+                                lib::debug_quote(std::string_view(name).substr(0, kShownEntryNameBytes)) +
                                 " but the archive does not hold it"};
   }
   if (!staged.contains(std::string(DATABASE_NAME))) {

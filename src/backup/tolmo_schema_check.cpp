@@ -17,7 +17,7 @@ namespace backup {
 namespace {
 
 // Names and definitions in a backup are its author's text.
-constexpr std::size_t kShownNameBytes = 100;
+constexpr std::size_t kShownObjectNameBytes = 100;
 
 lib::AppError not_tolmo(const std::string& why) { return lib::AppError::Other{"is not a Tolmo database: " + why}; }
 
@@ -32,7 +32,7 @@ struct SchemaObject {
 };
 
 std::string shown(const SchemaObject& object) {
-  return object.type + " " + lib::debug_quote(std::string_view(object.name).substr(0, kShownNameBytes));
+  return object.type + " " + lib::debug_quote(std::string_view(object.name).substr(0, kShownObjectNameBytes));
 }
 
 lib::Result<db::SqliteStatement> prepare(sqlite3* db, const std::string& sql) {
