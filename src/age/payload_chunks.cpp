@@ -27,18 +27,21 @@ std::array<std::uint8_t, 12> PayloadChunks::nonce(std::uint64_t counter, bool la
   return out;
 }
 
-void PayloadChunks::seal(std::span<const std::uint8_t> plaintext, bool last, std::uint8_t* out) {
-  const auto chunk_nonce = nonce(counter_, last);
+void PayloadChunks::seal_chunk(std::uint64_t counter, bool last, std::span<const std::uint8_t> plaintext,
+                               std::uint8_t* out) const {
+  const auto chunk_nonce = nonce(counter, last);
   crypto_aead_chacha20poly1305_ietf_encrypt(out, nullptr, plaintext.data(), plaintext.size(), nullptr, 0, nullptr,
                                             chunk_nonce.data(), key_.data());
+}
+
+void PayloadChunks::seal(std::span<const std::uint8_t> plaintext, bool last, std::uint8_t* out) {
+  seal_chunk(counter_, last, plaintext, out);
   ++counter_;
 }
 
 void PayloadChunks::seal_run(std::uint64_t first, std::span<const std::uint8_t> plaintext, std::uint8_t* out) const {
   for (std::size_t at = 0; at < plaintext.size(); at += kChunkSize, ++first, out += kChunkSize + kTagSize) {
-    const auto chunk_nonce = nonce(first, false);
-    crypto_aead_chacha20poly1305_ietf_encrypt(out, nullptr, plaintext.data() + at, kChunkSize, nullptr, 0, nullptr,
-                                              chunk_nonce.data(), key_.data());
+    seal_chunk(first, false, plaintext.subspan(at, kChunkSize), out);
   }
 }
 

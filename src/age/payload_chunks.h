@@ -37,6 +37,8 @@ class PayloadChunks {
 
  private:
   static std::array<std::uint8_t, 12> nonce(std::uint64_t counter, bool last);
+  // Seals one chunk, the counter-th, into `out`.
+  void seal_chunk(std::uint64_t counter, bool last, std::span<const std::uint8_t> plaintext, std::uint8_t* out) const;
   // Seals chunks first, first + 1, ... of a run of full chunks.
   void seal_run(std::uint64_t first, std::span<const std::uint8_t> plaintext, std::uint8_t* out) const;
 

@@ -269,7 +269,14 @@ Sshd::Sshd(SshdOptions options)
   if (::geteuid() == 0) fs::create_directories("/run/sshd");
   write_config();
   run(shell_quote(sshd_path()) + " -t -f " + shell_quote((dir_ / "sshd_config").string()));
-  start();
+  try {
+    start();
+  } catch (...) {
+    // No destructor runs for a fixture that never started: its folder goes here.
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+    throw;
+  }
 }
 
 Sshd::~Sshd() {
@@ -342,7 +349,9 @@ bool Sshd::launch() {
     }
     std::this_thread::sleep_for(10ms);
   }
-  throw std::runtime_error("sshd did not listen on port " + std::to_string(port_) + " within 60 s: " + log());
+  const std::string seen = log();
+  stop_process(pid_);
+  throw std::runtime_error("sshd did not listen on port " + std::to_string(port_) + " within 60 s: " + seen);
 }
 
 void Sshd::stop() {
