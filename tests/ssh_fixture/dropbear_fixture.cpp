@@ -10,7 +10,7 @@
 namespace ssh_fixture {
 namespace fs = std::filesystem;
 
-Dropbear::Dropbear() : dir_(make_temp_dir("tolmo-dropbear")), port_(free_port()) {
+Dropbear::Dropbear() : dir_(make_temp_dir("tolmo-dropbear")) {
   const fs::path home = dir_ / "home";
   fs::create_directories(home / ".ssh");
   fs::permissions(home / ".ssh", fs::perms::owner_all);
@@ -21,15 +21,15 @@ Dropbear::Dropbear() : dir_(make_temp_dir("tolmo-dropbear")), port_(free_port())
   if (::access("/usr/lib/sftp-server", X_OK) != 0) {
     throw std::runtime_error("dropbear's SFTP needs /usr/lib/sftp-server (package openssh-sftp-server)");
   }
-  const std::vector<std::string> argv = with_extra_user(
-      dir_, ExtraUser{USER, home, hash.substr(0, hash.find('\n'))},
-      "dropbear -F -E -p 127.0.0.1:" + std::to_string(port_) + " -r " + shell_quote((dir_ / "host_ed25519").string()) +
-          " -P " + shell_quote((dir_ / "dropbear.pid").string()));
-  pid_ = spawn_logged(argv, {}, dir_ / "log");
-  if (!wait_loopback_listening(port_)) {
-    stop_process(pid_);
-    throw std::runtime_error("dropbear did not listen: " + log());
-  }
+  const ExtraUser user{USER, home, hash.substr(0, hash.find('\n'))};
+  pid_ = spawn_listening(
+      [&](std::uint16_t port) {
+        return with_extra_user(dir_, user,
+                               "dropbear -F -E -p 127.0.0.1:" + std::to_string(port) + " -r " +
+                                   shell_quote((dir_ / "host_ed25519").string()) + " -P " +
+                                   shell_quote((dir_ / "dropbear.pid").string()));
+      },
+      port_, dir_ / "log", "dropbear");
 }
 
 Dropbear::~Dropbear() {

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "src/lib/tests/stop_child.h"
+#include "tests/port_owner/port_owner.h"
 
 extern char** environ;
 
@@ -152,6 +153,22 @@ void stop_process(pid_t& pid) {
   if (pid <= 0) return;
   lib::testing::stop_child(pid, 2s);
   pid = -1;
+}
+
+pid_t spawn_listening(const std::function<std::vector<std::string>(std::uint16_t)>& argv_for, std::uint16_t& port,
+                      const fs::path& log_path, const std::string& name) {
+  for (int attempt = 1;; ++attempt) {
+    port = free_port();
+    pid_t pid = spawn_logged(argv_for(port), {}, log_path);
+    const port_owner::Start start = port_owner::wait_child_listening(pid, port, 60s);
+    if (start == port_owner::Start::listening) return pid;
+    if (start == port_owner::Start::timed_out) {
+      stop_process(pid);
+      throw std::runtime_error(name + " did not listen on port " + std::to_string(port) + " within 60 s: " +
+                               read_file(log_path));
+    }
+    if (attempt == 5) throw std::runtime_error(name + " ended at start: " + read_file(log_path));
+  }
 }
 
 std::string shell_quote(const std::string& text) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -153,5 +154,11 @@ void write_file(const std::filesystem::path& p, const std::string& text,
 pid_t spawn_logged(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
                    const std::filesystem::path& log_path);
 void stop_process(pid_t& pid);
+// Starts the server `argv_for(port)` makes on a free port, which goes into
+// `port`, and returns once that server itself listens there. A start that
+// ends early (another program took the port first) moves to a new port, up
+// to 5 times; `name` and the log name a start that fails.
+pid_t spawn_listening(const std::function<std::vector<std::string>(std::uint16_t)>& argv_for, std::uint16_t& port,
+                      const std::filesystem::path& log_path, const std::string& name);
 
 }  // namespace ssh_fixture

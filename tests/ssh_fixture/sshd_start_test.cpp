@@ -1,11 +1,13 @@
-// The sshd fixture counts a server as started only when that sshd itself
+// The fixtures count a server as started only when that server itself
 // listens: a port that another program holds is not taken for it.
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "tests/ssh_fixture/sshd_fixture.h"
 
@@ -38,6 +40,39 @@ TEST(SshdStart, ARestartOnAPortAnotherProgramHoldsFailsInsteadOfReachingThatProg
     EXPECT_NE(std::string(e.what()).find("Address already in use"), std::string::npos) << e.what();
   }
   ::close(holder);
+}
+
+// The first start finds its port held by this test (as if another test's
+// server had taken it): that start ends, and the next port is the server's.
+TEST(SshdStart, AServerWhosePortIsTakenStartsOnAnotherInsteadOfCountingTheHolder) {
+  const std::filesystem::path dir = make_temp_dir("tolmo-spawn-listening");
+  std::vector<int> held;
+  const auto listener = [&](std::uint16_t port) {
+    if (held.empty()) held.push_back(hold_port(port));
+    return std::vector<std::string>{
+        "/usr/bin/python3", "-c",
+        "import socket, time\n"
+        "s = socket.socket()\n"
+        "s.bind(('127.0.0.1', " + std::to_string(port) + "))\n"
+        "s.listen()\n"
+        "time.sleep(60)\n"};
+  };
+  std::uint16_t port = 0;
+  pid_t pid = spawn_listening(listener, port, dir / "log", "the listener");
+  ASSERT_EQ(held.size(), 1u);
+  if (held[0] < 0) {
+    stop_process(pid);
+    std::filesystem::remove_all(dir);
+    GTEST_SKIP() << "another program took the first port before this test could";
+  }
+  sockaddr_in first{};
+  socklen_t size = sizeof first;
+  ::getsockname(held[0], reinterpret_cast<sockaddr*>(&first), &size);
+  EXPECT_NE(port, ntohs(first.sin_port));
+  EXPECT_NE(read_file(dir / "log").find("Address already in use"), std::string::npos) << read_file(dir / "log");
+  stop_process(pid);
+  ::close(held[0]);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

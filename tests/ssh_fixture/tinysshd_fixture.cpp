@@ -19,7 +19,7 @@ void require_program(const char* path, const char* package) {
 
 }  // namespace
 
-Tinysshd::Tinysshd() : dir_(make_owner_only_temp_dir("tolmo-tinysshd")), port_(free_port()) {
+Tinysshd::Tinysshd() : dir_(make_owner_only_temp_dir("tolmo-tinysshd")) {
   require_program("/usr/sbin/tinysshd", "tinysshd");
   require_program("/usr/bin/tcpserver", "ucspi-tcp");
   require_program("/usr/lib/openssh/sftp-server", "openssh-sftp-server");
@@ -31,15 +31,14 @@ Tinysshd::Tinysshd() : dir_(make_owner_only_temp_dir("tolmo-tinysshd")), port_(f
              read_file(Sshd::client_key_path("ed25519").string() + ".pub"));
   const fs::path keys = dir_ / "keys";
   run("tinysshd-makekey -q " + shell_quote(keys.string()));
-  const std::vector<std::string> argv =
-      with_extra_user(dir_, ExtraUser{USER, home},
-                      "/usr/bin/tcpserver -HRDl0 127.0.0.1 " + std::to_string(port_) +
-                          " /usr/sbin/tinysshd -v -x sftp=/usr/lib/openssh/sftp-server " + shell_quote(keys.string()));
-  pid_ = spawn_logged(argv, {}, dir_ / "log");
-  if (!wait_loopback_listening(port_)) {
-    stop_process(pid_);
-    throw std::runtime_error("tinysshd's tcpserver did not listen: " + log());
-  }
+  pid_ = spawn_listening(
+      [&](std::uint16_t port) {
+        return with_extra_user(dir_, ExtraUser{USER, home},
+                               "/usr/bin/tcpserver -HRDl0 127.0.0.1 " + std::to_string(port) +
+                                   " /usr/sbin/tinysshd -v -x sftp=/usr/lib/openssh/sftp-server " +
+                                   shell_quote(keys.string()));
+      },
+      port_, dir_ / "log", "tinysshd's tcpserver");
 }
 
 Tinysshd::~Tinysshd() {

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <fstream>
 #include <optional>
@@ -27,6 +28,7 @@
 #include <thread>
 
 #include "lib/tests/stop_child.h"
+#include "tests/port_owner/port_owner.h"
 #include "lib/tests/test_env.h"
 #include "process/captured_run.h"
 #include "process/child_spawn.h"
@@ -129,7 +131,7 @@ class ApacheDav : public DavPeer {
     const std::string apache = std::filesystem::exists("/usr/sbin/apache2") ? "/usr/sbin/apache2" : "apache2";
     std::vector<std::string> args{"-f", (dir_.path() / "httpd.conf").string(), "-k", "start"};
     args.insert(args.end(), defines.begin(), defines.end());
-    run(apache, args);
+    start(apache, args);
     wait_for_port(port_, "apache2");
   }
   ~ApacheDav() override {
@@ -199,6 +201,22 @@ class ApacheDav : public DavPeer {
                     "-copy_extensions", "copy", "-out", run_dir + "/server.crt"});
   }
 
+  // Apache binds its port before it detaches, and refuses to start when
+  // another test's server took the port first: then a new port is tried.
+  void start(const std::string& apache, const std::vector<std::string>& args) {
+    for (int attempt = 1;; ++attempt) {
+      try {
+        return run(apache, args);
+      } catch (const std::runtime_error& e) {
+        if (attempt == 5 || std::string(e.what()).find("Address already in use") == std::string::npos) throw;
+      }
+      port_ = free_port();
+      for (auto& [name, value] : env_) {
+        if (name == "DAV_PORT") value = std::to_string(port_);
+      }
+    }
+  }
+
   void run(const std::string& program, const std::vector<std::string>& args) {
     auto result = process::run_captured(program, args, env_);
     if (!result.ok() || result.value().exit_code != 0) {
@@ -225,18 +243,43 @@ class ChildDav : public DavPeer {
   std::filesystem::path file(const std::string& path) const override { return dir_.path() / "root" / path; }
 
  protected:
-  ChildDav() : port_(free_port()) { std::filesystem::create_directories(dir_.path() / "root/sync"); }
-  void start(const std::string& program, const std::vector<std::string>& args, const std::string& peer) {
+  ChildDav() { std::filesystem::create_directories(dir_.path() / "root/sync"); }
+  // Runs `program` with the arguments `args_for(port)` makes for a free
+  // port, until that server itself listens there: another test's server can
+  // take the port first, and a probe would then reach that server.
+  void start(const std::string& program, const std::function<std::vector<std::string>(int)>& args_for,
+             const std::string& peer) {
+    for (int attempt = 1;; ++attempt) {
+      port_ = free_port();
+      spawn(program, args_for(port_), peer);
+      const port_owner::Start start =
+          port_owner::wait_child_listening(pid_, static_cast<std::uint16_t>(port_), std::chrono::seconds(60));
+      if (start == port_owner::Start::listening) return;
+      if (start == port_owner::Start::timed_out) {
+        stop_pid(pid_, true);
+        pid_ = -1;
+        throw std::runtime_error(peer + " did not listen on port " + std::to_string(port_) + " within 60 s: " + log());
+      }
+      pid_ = -1;
+      if (attempt == 5) throw std::runtime_error(peer + " ended at start: " + log());
+    }
+  }
+  lib::testing::TempDir dir_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+
+ private:
+  void spawn(const std::string& program, const std::vector<std::string>& args, const std::string& peer) {
     const int log = ::open((dir_.path() / "child.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     auto pid = process::spawn_child(program, args, {}, process::ChildStdio{true, log, log});
     ::close(log);
     if (!pid.ok()) throw std::runtime_error(peer + ": " + lib::to_string(pid.error()));
     pid_ = pid.value();
-    wait_for_port(port_, peer);
   }
-  lib::testing::TempDir dir_;
-  int port_;
-  pid_t pid_ = -1;
+  std::string log() const {
+    std::ifstream in(dir_.path() / "child.log");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
 };
 
 // rclone serve webdav: honours no upload condition; tags from the
@@ -244,10 +287,14 @@ class ChildDav : public DavPeer {
 class RcloneDav : public ChildDav {
  public:
   RcloneDav() {
-    start("rclone",
-          {"serve", "webdav", (dir_.path() / "root").string(), "--addr", "127.0.0.1:" + std::to_string(port_),
-           "--user", "alice", "--pass", "s3cret", "--config", "/dev/null"},
-          "rclone serve webdav");
+    start(
+        "rclone",
+        [this](int port) {
+          return std::vector<std::string>{"serve", "webdav", (dir_.path() / "root").string(), "--addr",
+                                          "127.0.0.1:" + std::to_string(port), "--user", "alice", "--pass", "s3cret",
+                                          "--config", "/dev/null"};
+        },
+        "rclone serve webdav");
   }
 };
 
@@ -257,24 +304,30 @@ class NginxDav : public ChildDav {
   explicit NginxDav(bool etags) {
     namespace fs = std::filesystem;
     fs::create_directories(dir_.path() / "run");
+    auto made = process::run_captured("htpasswd", {"-bc", (dir_.path() / "run/htpasswd").string(), "alice", "s3cret"}, {});
+    if (!made.ok() || made.value().exit_code != 0) throw std::runtime_error("htpasswd failed");
+    const std::string nginx = fs::exists("/usr/sbin/nginx") ? "/usr/sbin/nginx" : "nginx";
+    start(
+        nginx,
+        [this, etags](int port) {
+          write_conf(port, etags);
+          return std::vector<std::string>{"-c", (dir_.path() / "nginx.conf").string(), "-p", dir_.path().string(),
+                                          "-e", (dir_.path() / "run/error.log").string()};
+        },
+        "nginx");
+  }
+
+ private:
+  void write_conf(int port, bool etags) {
     std::ifstream in(kFixtureDir / "nginx.conf.in");
     std::string conf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // As root nginx drops its workers to nobody, who could not write the tree.
     replace_all(conf, "${USER_LINE}", ::geteuid() == 0 ? "user root;" : "");
     replace_all(conf, "${DAV_ROOT}", dir_.path().string());
-    replace_all(conf, "${DAV_PORT}", std::to_string(port_));
+    replace_all(conf, "${DAV_PORT}", std::to_string(port));
     replace_all(conf, "${ETAG}", etags ? "on" : "off");
     std::ofstream(dir_.path() / "nginx.conf") << conf;
-    auto made = process::run_captured("htpasswd", {"-bc", (dir_.path() / "run/htpasswd").string(), "alice", "s3cret"}, {});
-    if (!made.ok() || made.value().exit_code != 0) throw std::runtime_error("htpasswd failed");
-    const std::string nginx = fs::exists("/usr/sbin/nginx") ? "/usr/sbin/nginx" : "nginx";
-    start(nginx,
-          {"-c", (dir_.path() / "nginx.conf").string(), "-p", dir_.path().string(), "-e",
-           (dir_.path() / "run/error.log").string()},
-          "nginx");
   }
-
- private:
   static void replace_all(std::string& text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
       text.replace(at, from.size(), to);
