@@ -372,6 +372,12 @@ class FilesPanelTest(unittest.TestCase):
             "its Stage button", ".git-row button[title='Stage']", None, GIT))
         wait_until("the very file staged", lambda: self.git(
             repo, "-c", "core.quotePath=true", "diff", "--cached", "--name-only") == shown)
+        # The panel moves its rows when it shows the stage; a row found before
+        # that would be clicked where another now stands.
+        wait_until("the panel listing it staged", lambda: self.driver.execute(
+            "return [...document.querySelectorAll('.git-row')].some(r => "
+            "r.querySelector(\"button[title='Unstage']\") && r.querySelector('.git-path').textContent === arguments[0]);",
+            shown))
 
         huge = self.driver.wait_centre("the huge file", ".git-row .git-path", "huge.txt", GIT)
         self.desktop.click_at(self.xid, huge)
@@ -379,8 +385,7 @@ class FilesPanelTest(unittest.TestCase):
                     "git diff in a terminal shows all of it")
         wait_until("the huge diff cut, saying so", lambda: self.driver.execute(
             "const d = [...document.querySelectorAll('.git-diff-text div')];"
-            "return d.length > 2 ? [d.length < 25000, d[d.length - 2].textContent] : null;") == [True, cut_line],
-            timeout=60)
+            "return d.length > 2 ? [d.length < 25000, d[d.length - 2].textContent] : null;") == [True, cut_line])
 
     def test_a_git_error_is_shown_in_its_lines(self):
         repo = self.make_repo()
