@@ -2,16 +2,17 @@
 // cell-sized slots of one canvas that is uploaded as a texture. The canvas is
 // 2048 pixels wide and starts 256 rows tall: a prompt's few dozen glyphs fit,
 // and the first frame does not wait for 16 MiB of canvas and texture to be
-// allocated and cleared (a quarter of a second each on software GL). It
-// doubles up to a page of 2048 rows, then grows by pages, so a screen full of
-// distinct glyphs never pushes out glyphs it still shows. Only when the
-// largest size is full are the glyphs cleared, and then only if some were not
-// used by the frame being drawn: that frame is then laid out again.
+// allocated and cleared (up to a fifth of a second each on two busy cores
+// with software GL). It doubles up to a page of 2048 rows, then grows by
+// pages, so a screen full of distinct glyphs never pushes out glyphs it still
+// shows. Only when the largest size is full are the glyphs cleared, and then
+// only if some were not used by the frame being drawn: that frame is then laid
+// out again.
 
 import { fontStyleWords } from "./flags";
 
 export const ATLAS_SIZE = 2048;
-export const FIRST_ATLAS_HEIGHT = 256;
+const FIRST_ATLAS_HEIGHT = 256;
 const GUTTER = 1;
 const DEFAULT_MAX_HEIGHT = 4 * ATLAS_SIZE;
 
