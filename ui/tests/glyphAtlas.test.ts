@@ -103,6 +103,26 @@ describe("glyph atlas slots", () => {
 describe("a full atlas", () => {
   const distinct = (n: number, from = 0x4e00) => Array.from({ length: n }, (_, i) => from + i);
 
+  // Slots of 16 x 34 with a gutter: 120 a strip of 35 rows, 7 strips in the first 256 rows.
+  it.each([
+    [1, 256],
+    [840, 256],
+    [841, 512],
+    [1680, 512],
+    [1681, 1024],
+    [3481, 2048],
+    [6960, 2048],
+    [6961, 4096],
+  ])("starts small and after %i glyphs is %i rows tall", (glyphs, height) => {
+    const made: TextCanvas[] = [];
+    const a = new GlyphAtlas(16, 34, BASELINE, 28, "Mono", 2, { maxHeight: 8192, createCanvas: textCanvasFactory(made) });
+    expect([made[0].width, made[0].height]).toEqual([2048, 256]);
+    a.beginFrame();
+    for (const cp of distinct(glyphs)) a.get(cp, 0);
+    expect(a.height).toBe(height);
+    expect([made[made.length - 1].width, made[made.length - 1].height]).toEqual([2048, height]);
+  });
+
   it("grows by a page and keeps every glyph of a frame correct", () => {
     const { a, current } = atlas({ maxHeight: 8192 });
     a.beginFrame();

@@ -85,3 +85,43 @@ describe("drop zones over the canvas", () => {
     surface.detachSurface();
   });
 });
+
+describe("the first terminal picture", () => {
+  it("lets the work waiting for it start only in a task after the next animation frame", async () => {
+    vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(
+      () => ({ font: "", textBaseline: "", measureText: () => ({ width: 8, actualBoundingBoxAscent: 10 }) }) as never,
+    );
+    const frames: FrameRequestCallback[] = [];
+    vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) => frames.push(cb));
+    const store = await importTabStore();
+    const surface = await import("../src/terminal/surface");
+    const { rememberFrame } = await import("../src/stores/tabs/paneFrames");
+    const tab = await store.openTerminalTab(80, 24, 8, 17);
+    const host = document.createElement("div");
+    const canvas = document.createElement("canvas");
+    host.getBoundingClientRect = canvas.getBoundingClientRect = () =>
+      ({ width: 400, height: 200, left: 0, top: 0, right: 400, bottom: 200 }) as DOMRect;
+    const drawn: number[] = [];
+    const renderer = {
+      resize() {}, beginFrame() {}, renderInto: (f: { tab_id: number }) => drawn.push(f.tab_id), endFrame() {},
+      updateTheme() {}, dispose() {},
+    };
+    const theme = { background: "#000", foreground: "#fff", cursor: "#fff", palette: [] };
+    surface.attachSurface(
+      { canvas, host, ime: document.createElement("textarea"), config: { font_family: "m", font_size: 14, line_height: 1.2, theme } },
+      { webgl2: () => renderer, canvas2d: () => renderer },
+    );
+    surface.relayout(tab);
+    rememberFrame(makeFrame({ tab_id: 101, text: ["$"] }));
+    surface.drawNow();
+    expect(drawn).toEqual([101]);
+    await flush();
+    // Drawn, but not yet on screen: that takes this animation frame's rendering update.
+    expect(surface.terminalShown.value).toBe(false);
+    while (frames.length > 0) frames.shift()!(0);
+    expect(surface.terminalShown.value).toBe(false);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(surface.terminalShown.value).toBe(true);
+    surface.detachSurface();
+  });
+});

@@ -1,13 +1,18 @@
 // The WebGL2 renderer's glyph cache: every glyph drawn once, in white, into
 // cell-sized slots of one canvas that is uploaded as a texture. The canvas is
-// 2048 pixels wide and grows by pages of 2048 rows, so a screen full of
-// distinct glyphs never pushes out glyphs it still shows. Only when the
-// largest size is full are the glyphs cleared, and then only if some were not
-// used by the frame being drawn: that frame is then laid out again.
+// 2048 pixels wide and starts 256 rows tall: a prompt's few dozen glyphs fit,
+// and the first frame does not wait for 16 MiB of canvas and texture to be
+// allocated and cleared (up to a fifth of a second each on two busy cores
+// with software GL). It doubles up to a page of 2048 rows, then grows by
+// pages, so a screen full of distinct glyphs never pushes out glyphs it still
+// shows. Only when the largest size is full are the glyphs cleared, and then
+// only if some were not used by the frame being drawn: that frame is then laid
+// out again.
 
 import { fontStyleWords } from "./flags";
 
 export const ATLAS_SIZE = 2048;
+const FIRST_ATLAS_HEIGHT = 256;
 const GUTTER = 1;
 const DEFAULT_MAX_HEIGHT = 4 * ATLAS_SIZE;
 
@@ -88,7 +93,7 @@ export const MAX_BAKED_UPLOADS = 256;
 
 export class GlyphAtlas {
   readonly width = ATLAS_SIZE;
-  height = ATLAS_SIZE;
+  height = FIRST_ATLAS_HEIGHT;
   /**
    * True when the canvas must be uploaded whole (it grew, was cleared, or a glyph could not be
    * read back). A new canvas is blank, as is the texture the renderer allocates for it.
@@ -121,11 +126,11 @@ export class GlyphAtlas {
     this.fontKey = `${fontPx}px ${fontFamily}`;
     this.maxHeight = Math.max(ATLAS_SIZE, Math.floor((options.maxHeight ?? DEFAULT_MAX_HEIGHT) / ATLAS_SIZE) * ATLAS_SIZE);
     this.createCanvas = options.createCanvas ?? defaultCanvas;
-    const surface = this.createCanvas(ATLAS_SIZE, ATLAS_SIZE);
+    const surface = this.createCanvas(this.width, this.height);
     if (!surface) throw new Error("could not create atlas 2d context");
     this.surface = surface;
     this.resetContext();
-    surface.ctx.clearRect(0, 0, ATLAS_SIZE, ATLAS_SIZE);
+    surface.ctx.clearRect(0, 0, this.width, this.height);
   }
 
   get source(): AtlasCanvas {
@@ -224,18 +229,19 @@ export class GlyphAtlas {
       this.rowH = 0;
     }
     if (this.nextY + h <= this.height) return;
-    if (this.height + ATLAS_SIZE <= this.maxHeight && this.grow()) return;
+    const taller = this.height < ATLAS_SIZE ? Math.min(2 * this.height, ATLAS_SIZE) : this.height + ATLAS_SIZE;
+    if (taller <= this.maxHeight && this.grow(taller)) return;
     this.startOver();
   }
 
-  /** One more page below the current ones; the glyphs baked so far are copied over. */
-  private grow(): boolean {
-    const bigger = this.createCanvas(this.width, this.height + ATLAS_SIZE);
+  /** A taller canvas (twice as tall, or one more page); the glyphs baked so far are copied over. */
+  private grow(height: number): boolean {
+    const bigger = this.createCanvas(this.width, height);
     if (!bigger) return false;
-    bigger.ctx.clearRect(0, 0, this.width, this.height + ATLAS_SIZE);
+    bigger.ctx.clearRect(0, 0, this.width, height);
     bigger.ctx.drawImage(this.surface.canvas, 0, 0);
     this.surface = bigger;
-    this.height += ATLAS_SIZE;
+    this.height = height;
     this.resetContext();
     for (const slot of this.slots.values()) this.place(slot);
     for (const slot of this.clusters.values()) this.place(slot);

@@ -81,8 +81,9 @@ const state = {
   drawScheduled: false,
 };
 
-/** Set once a terminal pane's frame has been drawn: what start-up could put off may follow. */
+/** Set once a terminal pane's first frame is on screen: what start-up could put off may follow. */
 export const terminalShown = ref(false);
+let terminalDrawn = false;
 /** Moves on every new pane layout; the view refreshes its overlays on it. */
 export const geometryTick = ref(0);
 /** The half of a pane a drag would drop into, in canvas coordinates. */
@@ -261,10 +262,21 @@ export function drawNow(): void {
   frameStages?.drawEnded((callback) => requestAnimationFrame(callback));
 }
 
+/**
+ * The drawn frame reaches the screen in the rendering update that runs this animation frame's
+ * callbacks, after their microtasks: what waits for the first picture (the Home views) starts in a
+ * task after the next animation frame, so it does not hold that picture back.
+ */
+function noteTerminalDrawn(): void {
+  if (terminalDrawn) return;
+  terminalDrawn = true;
+  requestAnimationFrame(() => setTimeout(() => (terminalShown.value = true), 0));
+}
+
 function drawPane(renderer: TerminalRenderer, pane: PaneBox, focused: boolean): void {
   const stored = latestFrame(pane.tabId);
   if (!stored) return;
-  terminalShown.value = true;
+  noteTerminalDrawn();
   if (refreshLinkHover(stored) && state.refs) state.refs.canvas.style.cursor = linkCursor();
   const absolute = paneInputs().selectionOf(pane.tabId);
   const selection = absolute ? toViewportSelection(absolute, stored) : null;
