@@ -12,7 +12,8 @@ namespace {
 // answers with the JSON text of {ok, value | bytes (base64) | error}, or,
 // for a result with a long text, with the member's name, that JSON text and
 // the long text in one string: the long text becomes that member of the
-// result, and is never parsed. Listening is also announced
+// result, and is never parsed. A long text of several pieces comes a piece a
+// reply, each asked for with {more: id}. Listening is also announced
 // to the shell so it knows whether the page may cancel a close. Events come
 // as JSON text: a listener gets the parsed value, or the text itself when it
 // asked for it (asText), and the text is parsed only when some listener
@@ -47,18 +48,41 @@ constexpr const char* kScript = R"JS(
   function withMember(cmd, value, beside) {
     const fits = value !== null && typeof value === "object" &&
       Object.prototype.hasOwnProperty.call(value, beside.member) && value[beside.member] === null;
-    if (!fits) throw new Error(cmd + " got an answer from the shell that does not fit together");
+    if (!fits) throw doesNotFit(cmd);
     value[beside.member] = beside.text;
     return value;
   }
 
-  function answer(cmd, got) {
+  function doesNotFit(cmd) {
+    return new Error(cmd + " got an answer from the shell that does not fit together");
+  }
+
+  // A long text of more than one piece comes with its first piece only; the
+  // reply says how many more to ask for, one reply each, so that no single
+  // hand-over holds the page's thread for long.
+  async function wholeText(cmd, first, more) {
+    if (more === undefined) return first;
+    if (more === null || !Number.isSafeInteger(more.id) || !Number.isSafeInteger(more.pieces)) throw doesNotFit(cmd);
+    const pieces = [first];
+    for (let i = 0; i < more.pieces; i++) {
+      const piece = await channel.postMessage({ more: more.id }).catch((err) => {
+        throw new Error(cmd + ": " + (err instanceof Error ? err.message : String(err)));
+      });
+      if (typeof piece !== "string") throw doesNotFit(cmd);
+      pieces.push(piece);
+    }
+    return pieces.join("");
+  }
+
+  async function answer(cmd, got) {
     const { text, beside } = split(got);
     const reply = typeof text === "string" ? JSON.parse(text) : null;
     if (reply === null || typeof reply !== "object") throw new Error(cmd + " got no answer from the shell");
     if (!reply.ok) throw reply.error;
     if (reply.bytes !== undefined) return decodeBytes(reply.bytes);
-    return beside === null ? reply.value : withMember(cmd, reply.value, beside);
+    if (beside === null) return reply.value;
+    beside.text = await wholeText(cmd, beside.text, reply.more);
+    return withMember(cmd, reply.value, beside);
   }
 
   // A text argument this long travels beside the arguments' JSON, which holds
