@@ -110,6 +110,14 @@ class ShellTest(unittest.TestCase):
                     " Object.keys(r), r.before, r.after, r.text === unit.repeat(times)]), e => done(String(e)));",
                     unit, times)
                 self.assertEqual(got, [["before", "text", "after"], 1, 2, True])
+        # Asked for in pieces, the text stays the array of them (6 MB: three), in order.
+        unit, times = "a\U0001f642", 1_200_000
+        pieces = self.driver.execute_async(
+            "const [unit, times, done] = arguments;"
+            "window.__TOLMO__.invoke('e2e_long_text', {unit, times}, {textInPieces: true}).then(r => done("
+            " Array.isArray(r.text) ? [r.text.length, r.text.join('') === unit.repeat(times)] : typeof r.text),"
+            " e => done(String(e)));", unit, times)
+        self.assertEqual(pieces, [3, True])
         # A piece asked for under an id that holds none is refused, by name, not answered empty.
         refused = self.driver.execute_async(
             "const done = arguments[0];"
