@@ -12,8 +12,11 @@ namespace {
 // answers with the JSON text of {ok, value | bytes (base64) | error}, or,
 // for a result with a long text, with the member's name, that JSON text and
 // the long text in one string: the long text becomes that member of the
-// result, and is never parsed. Listening is also announced
-// to the shell so it knows whether the page may cancel a close. Events come
+// result, and is never parsed. A long text of several pieces comes a piece a
+// reply, each asked for with {more: id}; joined into one string unless the
+// caller asked for it in pieces (invoke's third argument, {textInPieces}).
+// Listening is also announced to the shell so it knows whether the page may
+// cancel a close. Events come
 // as JSON text: a listener gets the parsed value, or the text itself when it
 // asked for it (asText), and the text is parsed only when some listener
 // wants the value.
@@ -47,18 +50,44 @@ constexpr const char* kScript = R"JS(
   function withMember(cmd, value, beside) {
     const fits = value !== null && typeof value === "object" &&
       Object.prototype.hasOwnProperty.call(value, beside.member) && value[beside.member] === null;
-    if (!fits) throw new Error(cmd + " got an answer from the shell that does not fit together");
+    if (!fits) throw doesNotFit(cmd);
     value[beside.member] = beside.text;
     return value;
   }
 
-  function answer(cmd, got) {
+  function doesNotFit(cmd) {
+    return new Error(cmd + " got an answer from the shell that does not fit together");
+  }
+
+  // A long text of more than one piece comes with its first piece only; the
+  // reply says how many more to ask for, one reply each, so that no single
+  // hand-over holds the page's thread for long. All its pieces, in order.
+  async function piecesOf(cmd, first, more) {
+    if (more === undefined) return [first];
+    if (more === null || !Number.isSafeInteger(more.id) || !Number.isSafeInteger(more.pieces)) throw doesNotFit(cmd);
+    const pieces = [first];
+    for (let i = 0; i < more.pieces; i++) {
+      const piece = await channel.postMessage({ more: more.id }).catch((err) => {
+        throw new Error(cmd + ": " + (err instanceof Error ? err.message : String(err)));
+      });
+      if (typeof piece !== "string") throw doesNotFit(cmd);
+      pieces.push(piece);
+    }
+    return pieces;
+  }
+
+  // With inPieces a text of several pieces stays an array of them: joined,
+  // tens of megabytes would be made one string in one long task.
+  async function answer(cmd, got, inPieces) {
     const { text, beside } = split(got);
     const reply = typeof text === "string" ? JSON.parse(text) : null;
     if (reply === null || typeof reply !== "object") throw new Error(cmd + " got no answer from the shell");
     if (!reply.ok) throw reply.error;
     if (reply.bytes !== undefined) return decodeBytes(reply.bytes);
-    return beside === null ? reply.value : withMember(cmd, reply.value, beside);
+    if (beside === null) return reply.value;
+    const pieces = await piecesOf(cmd, beside.text, reply.more);
+    beside.text = pieces.length === 1 ? pieces[0] : inPieces ? pieces : pieces.join("");
+    return withMember(cmd, reply.value, beside);
   }
 
   // A text argument this long travels beside the arguments' JSON, which holds
@@ -71,8 +100,9 @@ constexpr const char* kScript = R"JS(
     return null;
   }
 
-  function invoke(cmd, args) {
+  function invoke(cmd, args, how) {
     const name = String(cmd);
+    const inPieces = how !== undefined && how !== null && how.textInPieces === true;
     const all = args === undefined ? {} : args;
     const member = longMember(all);
     // Made UTF-8 on the way, a lone surrogate would silently become U+FFFD.
@@ -82,7 +112,7 @@ constexpr const char* kScript = R"JS(
     const message = member === null
       ? { cmd: name, args: JSON.stringify(all) }
       : { cmd: name, args: JSON.stringify({ ...all, [member]: null }), member, text: all[member] };
-    return channel.postMessage(message).then((reply) => answer(name, reply));
+    return channel.postMessage(message).then((reply) => answer(name, reply, inPieces));
   }
 
   function listen(event, handler, asText) {

@@ -97,6 +97,34 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(sent, [1, 2, True, "e2e_echo: the text of text is not Unicode text (it holds a lone "
                                             "surrogate)"])
 
+    def test_a_long_answer_in_pieces_arrives_whole_wherever_its_pieces_end(self):
+        # A long text reaches the page in pieces of 2 MiB, each ended before a UTF-8 sequence
+        # rather than inside it. 2 MiB is 2 past a multiple of 5, so with these 5-byte units every
+        # piece would end inside the sequence of two, three or four bytes.
+        for unit in ("a\u00e9xy", "a\u6f22b", "a\U0001f642"):
+            with self.subTest(unit=unit):
+                times = 6_000_000 // len(unit.encode())
+                got = self.driver.execute_async(
+                    "const [unit, times, done] = arguments;"
+                    "window.__TOLMO__.invoke('e2e_long_text', {unit, times}).then(r => done(["
+                    " Object.keys(r), r.before, r.after, r.text === unit.repeat(times)]), e => done(String(e)));",
+                    unit, times)
+                self.assertEqual(got, [["before", "text", "after"], 1, 2, True])
+        # Asked for in pieces, the text stays the array of them (6 MB: three), in order.
+        unit, times = "a\U0001f642", 1_200_000
+        pieces = self.driver.execute_async(
+            "const [unit, times, done] = arguments;"
+            "window.__TOLMO__.invoke('e2e_long_text', {unit, times}, {textInPieces: true}).then(r => done("
+            " Array.isArray(r.text) ? [r.text.length, r.text.join('') === unit.repeat(times)] : typeof r.text),"
+            " e => done(String(e)));", unit, times)
+        self.assertEqual(pieces, [3, True])
+        # A piece asked for under an id that holds none is refused, by name, not answered empty.
+        refused = self.driver.execute_async(
+            "const done = arguments[0];"
+            "window.webkit.messageHandlers.tolmo.postMessage({more: 987654321})"
+            ".then(p => done(['answered', typeof p]), e => done(e instanceof Error ? e.message : String(e)));")
+        self.assertEqual(refused, "the rest of this long answer is no longer held")
+
     def test_a_commands_reply_reaches_the_page_as_the_command_wrote_it(self):
         # The configuration comes back in the order its record writes it, not re-sorted, with the
         # texts the page stored unchanged; an error keeps its text.

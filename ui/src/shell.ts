@@ -2,10 +2,20 @@
 // backend/ and the data layer under data/ call `shell()`; tests swap the
 // whole surface with `setShell`.
 
+/**
+ * How an invoke's answer is handed over. With textInPieces, a long text of
+ * the result (the pulled sync document) that came in several pieces stays an
+ * array of them, for a reader that takes it piece by piece; joined, tens of
+ * megabytes would become one string in one long task.
+ */
+export interface InvokeHow {
+  textInPieces?: boolean;
+}
+
 /** What the native shell injects into every page before it runs. */
 export interface TolmoBridge {
   label: string;
-  invoke(cmd: string, args: object): Promise<unknown>;
+  invoke(cmd: string, args: object, how?: InvokeHow): Promise<unknown>;
   /** With asText, the handler gets the payload's JSON text instead of its value. */
   listen(event: string, handler: (payload: unknown) => void, asText?: boolean): number;
   unlisten(id: number): void;
@@ -76,7 +86,7 @@ export interface CurrentWindow {
 }
 
 export interface Shell {
-  invoke<T = unknown>(cmd: string, args?: object): Promise<T>;
+  invoke<T = unknown>(cmd: string, args?: object, how?: InvokeHow): Promise<T>;
   /** Events reach a page only when they were emitted to its window or to all windows. */
   listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<Unlisten>;
   /** As listen, with the payload's JSON text, for a listener that reads it itself. */
@@ -117,8 +127,8 @@ function bridge(): TolmoBridge {
 }
 
 // Async so that a missing bridge reaches callers as a rejection, like any other failure.
-async function bridgeInvoke<T>(cmd: string, args: object): Promise<T> {
-  return (await bridge().invoke(cmd, args)) as T;
+async function bridgeInvoke<T>(cmd: string, args: object, how?: InvokeHow): Promise<T> {
+  return (await bridge().invoke(cmd, args, how)) as T;
 }
 
 function plugin<T>(name: string, op: string, args: object = {}): Promise<T> {
@@ -166,7 +176,7 @@ function bridgeWindow(): CurrentWindow {
 
 function bridgeShell(): Shell {
   return {
-    invoke: <T>(cmd: string, args: object = {}) => bridgeInvoke<T>(cmd, args),
+    invoke: <T>(cmd: string, args: object = {}, how?: InvokeHow) => bridgeInvoke<T>(cmd, args, how),
     listen: bridgeListen,
     listenText: bridgeListenText,
     emitTo: (target, event, payload) => plugin("event", "emit_to", { target, event, payload }),

@@ -4,6 +4,7 @@
 
 #include "commands/binding/reply.h"
 #include "lib/json_writer.h"
+#include "shell/text_pieces.h"
 
 namespace shell {
 namespace {
@@ -78,12 +79,31 @@ TEST(InvokeAnswer, ALongTextFollowsTheJsonUnescaped) {
   const std::string long_text = std::string("{\"hosts\":\"é 漢字 🙂\\\" \u2028\0\nend", 31) + std::string(1 << 20, 'x');
   const std::string json = R"({"not_modified":false,"data":null,"etag":"\"7\""})";
   InvokeOutcome outcome{true, JsonText{json, TextMember{"data", long_text}}, {}};
-  EXPECT_EQ(page_answer(outcome), "\x01" "data\n" R"({"ok":true,"value":)" + json + "}\n" + long_text);
+  const PageAnswer whole = page_answer(outcome, 7);
+  EXPECT_EQ(whole.text, "\x01" "data\n" R"({"ok":true,"value":)" + json + "}\n" + long_text);
+  EXPECT_FALSE(whole.rest);
   for (const InvokeOutcome& alone : {InvokeOutcome{true, JsonText{"null"}, {}}, InvokeOutcome{false, nullptr, "refused"},
                                      InvokeOutcome{true, nlohmann::json{{"data", nullptr}}, {}},
                                      InvokeOutcome{true, Bytes{1}, {}}}) {
-    EXPECT_EQ(page_answer(alone), invoke_answer_text(alone));
+    const PageAnswer answer = page_answer(alone, 7);
+    EXPECT_EQ(answer.text, invoke_answer_text(alone));
+    EXPECT_FALSE(answer.rest);
   }
+}
+
+// A text of more than one piece: its first piece follows the JSON, which
+// says how many more are held under the answer's id; the rest is kept whole
+// from where the first piece ends.
+TEST(InvokeAnswer, ALongTextOfSeveralPiecesSendsItsFirstAndHoldsTheRest) {
+  const std::string long_text = std::string(kPieceBytes - 1, 'x') + "é" + std::string(kPieceBytes + 5, 'y');
+  const std::string json = R"({"not_modified":false,"data":null,"etag":null})";
+  const PageAnswer answer = page_answer({true, JsonText{json, TextMember{"data", long_text}}, {}}, 42);
+  const std::string head = "\x01" "data\n" R"({"ok":true,"value":)" + json + R"(,"more":{"id":42,"pieces":2}})" "\n";
+  // The first piece stops before the two bytes of "é" rather than cut them.
+  EXPECT_EQ(answer.text, head + std::string(kPieceBytes - 1, 'x'));
+  ASSERT_TRUE(answer.rest);
+  EXPECT_EQ(answer.rest->text, long_text);
+  EXPECT_EQ(answer.rest->from, kPieceBytes - 1);
 }
 
 }  // namespace

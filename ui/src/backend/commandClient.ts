@@ -232,8 +232,10 @@ export const exportBackup = (path: string, passphrase: string | null = null) =>
 export const importBackup = (path: string, passphrase: string | null = null) =>
   call<BackupImportResult>("import_backup", { path, passphrase });
 export const syncWebdavTest = (params: WebdavParams) => run("sync_webdav_test", { params });
+/** The pull's answer, a long document left in the pieces it was handed over in (in order). */
+export type PulledDocument = Omit<WebdavPullResult, "data"> & { data: string | readonly string[] | null };
 export const syncWebdavPull = (params: WebdavParams, passphrase: string, cachedEtag: string | null) =>
-  call<WebdavPullResult>("sync_webdav_pull", { params, passphrase, cachedEtag });
+  call<PulledDocument>("sync_webdav_pull", { params, passphrase, cachedEtag }, { textInPieces: true });
 export const syncWebdavPush = (params: WebdavParams, passphrase: string, data: string, baseEtag: string | null) =>
   call<string | null>("sync_webdav_push", { params, passphrase, data, baseEtag });
 

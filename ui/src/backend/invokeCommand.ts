@@ -1,9 +1,9 @@
 // How a typed wrapper sends a backend command by name.
 
-import { shell } from "../shell";
+import { shell, type InvokeHow } from "../shell";
 
-export function call<T>(cmd: string, args: object = {}): Promise<T> {
-  return shell().invoke<T>(cmd, args);
+export function call<T>(cmd: string, args: object = {}, how?: InvokeHow): Promise<T> {
+  return shell().invoke<T>(cmd, args, how);
 }
 
 /** For commands whose reply is empty. */

@@ -1,7 +1,9 @@
 // Reading a large JSON object a member at a time. JSON.parse of a document
 // of tens of megabytes is one long task; here the text is cut at member
 // boundaries and each piece is parsed on its own, in slices of work, so the
-// page keeps answering. A text JSON.parse refuses is refused here too.
+// page keeps answering. The text may come as the pieces it was handed over
+// in, and is read through them without joining them. A text JSON.parse
+// refuses is refused here too.
 
 /** The text is not JSON. */
 export class JsonSyntaxError extends Error {}
@@ -31,15 +33,51 @@ function parsePiece(piece: string): unknown {
   }
 }
 
+// Text already read is let go once this much of it lies behind the position.
+const FORGET_AFTER = 1 << 20;
+
+/**
+ * Reads the text through a window over its pieces: a piece joins the window
+ * only when a value runs past the window's end, and text already read is let
+ * go between members, so a text of tens of megabytes is never made one
+ * string. Positions are in the window.
+ */
 class Scanner {
   pos = 0;
+  text: string;
+  private nextPiece = 1;
   private readonly structure = /["{}[\]]/g;
   private readonly primitiveEnd = /[,}\]\s]/g;
 
-  constructor(readonly text: string) {}
+  constructor(private readonly pieces: readonly string[]) {
+    this.text = pieces[0] ?? "";
+  }
+
+  /** Adds the next piece to the window; false when the text has no more. */
+  private grow(): boolean {
+    if (this.nextPiece >= this.pieces.length) return false;
+    this.text += this.pieces[this.nextPiece++];
+    return true;
+  }
+
+  /** Lets go of the text before the position; only between values. */
+  forgetRead(): void {
+    if (this.pos < FORGET_AFTER) return;
+    this.text = this.text.slice(this.pos);
+    this.pos = 0;
+  }
+
+  /** Past the end of the whole text (space skipped). */
+  atEnd(): boolean {
+    this.skipSpace();
+    return this.pos === this.text.length;
+  }
 
   skipSpace(): void {
-    while (this.pos < this.text.length && SPACE.has(this.text[this.pos])) this.pos++;
+    for (;;) {
+      while (this.pos < this.text.length && SPACE.has(this.text[this.pos])) this.pos++;
+      if (this.pos < this.text.length || !this.grow()) return;
+    }
   }
 
   /** Skips space and the expected character, or fails. */
@@ -79,7 +117,11 @@ class Scanner {
   private stringEnd(at: number): number {
     for (let from = at + 1; ; ) {
       const quote = this.text.indexOf(QUOTE, from);
-      if (quote < 0) syntaxError();
+      if (quote < 0) {
+        from = this.text.length;
+        if (!this.grow()) syntaxError();
+        continue;
+      }
       let backslashes = 0;
       while (this.text[quote - 1 - backslashes] === "\\") backslashes++;
       if (backslashes % 2 === 0) return quote + 1;
@@ -90,23 +132,33 @@ class Scanner {
   /** Past the bracket closing the object or array opening at `at`; JSON.parse checks that the pairs match. */
   private nestedEnd(at: number): number {
     let depth = 0;
-    this.structure.lastIndex = at;
-    for (let m = this.structure.exec(this.text); m !== null; m = this.structure.exec(this.text)) {
-      const char = m[0];
-      if (char === QUOTE) {
-        this.structure.lastIndex = this.stringEnd(m.index);
+    for (let from = at; ; ) {
+      this.structure.lastIndex = from;
+      const m = this.structure.exec(this.text);
+      if (m === null) {
+        from = this.text.length;
+        if (!this.grow()) return syntaxError();
         continue;
       }
-      depth += char === "{" || char === "[" ? 1 : -1;
+      if (m[0] === QUOTE) {
+        from = this.stringEnd(m.index);
+        continue;
+      }
+      depth += m[0] === "{" || m[0] === "[" ? 1 : -1;
       if (depth === 0) return m.index + 1;
+      from = m.index + 1;
     }
-    return syntaxError();
   }
 
+  /** Where the number or literal at `at` ends: before its delimiter, or at the end of the text. */
   private primitiveEndFrom(at: number): number {
-    this.primitiveEnd.lastIndex = at;
-    const m = this.primitiveEnd.exec(this.text);
-    return m === null ? this.text.length : m.index;
+    for (let from = at; ; ) {
+      this.primitiveEnd.lastIndex = from;
+      const m = this.primitiveEnd.exec(this.text);
+      if (m !== null) return m.index;
+      from = this.text.length;
+      if (!this.grow()) return this.text.length;
+    }
   }
 }
 
@@ -121,6 +173,7 @@ async function eachMember(scan: Scanner, member: (name: string) => Promise<void>
     return;
   }
   for (;;) {
+    scan.forgetRead();
     scan.skipSpace();
     if (scan.text[scan.pos] !== QUOTE) syntaxError();
     const name = parsePiece(scan.valueText()) as string;
@@ -131,7 +184,8 @@ async function eachMember(scan: Scanner, member: (name: string) => Promise<void>
 }
 
 /**
- * The members of the object `text` holds, each parsed; those named in
+ * The members of the object `text` holds (one string, or its pieces in
+ * order, cut anywhere), each parsed; those named in
  * `large` that are objects are read a member at a time, awaiting `breathe`
  * after each, with at most `mostMembers` members (`TooManyMembers` names
  * the first with more). Null when the text holds no object: JSON.parse of it
@@ -139,12 +193,12 @@ async function eachMember(scan: Scanner, member: (name: string) => Promise<void>
  * one, as in JSON.parse.
  */
 export async function parseObjectInSlices(
-  text: string,
+  text: string | readonly string[],
   large: ReadonlySet<string>,
   mostMembers: number,
   breathe: () => Promise<void>,
 ): Promise<Map<string, TopMember> | null> {
-  const scan = new Scanner(text);
+  const scan = new Scanner(typeof text === "string" ? [text] : text);
   if (scan.peek() !== "{") return null;
   const top = new Map<string, TopMember>();
   await eachMember(scan, async (name) => {
@@ -160,7 +214,6 @@ export async function parseObjectInSlices(
     });
     top.set(name, { members });
   });
-  scan.skipSpace();
-  if (scan.pos !== text.length) syntaxError();
+  if (!scan.atEnd()) syntaxError();
   return top;
 }

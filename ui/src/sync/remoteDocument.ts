@@ -2,7 +2,8 @@
 // before the cycle writes anything: a wrong type anywhere fails the cycle
 // with the path of the first bad value, and nothing is applied. The text is
 // parsed and checked entry by entry in slices of work, so a document of tens
-// of thousands of entries never holds the page.
+// of thousands of entries never holds the page; a long one is read through
+// the pieces it came in.
 
 import {
   emptySyncDocument,
@@ -169,11 +170,14 @@ async function members<T>(
   return out;
 }
 
+/** A document's text: one string, or the pieces it came in, in order. */
+export type DocumentText = string | readonly string[];
+
 /** The whole text as one value, for a text that holds no object. */
-function parseWhole(textOfDocument: string): SyncDocument {
+function parseWhole(textOfDocument: DocumentText): SyncDocument {
   let parsed: unknown;
   try {
-    parsed = JSON.parse(textOfDocument);
+    parsed = JSON.parse(typeof textOfDocument === "string" ? textOfDocument : textOfDocument.join(""));
   } catch {
     throw new Error(NOT_JSON);
   }
@@ -181,7 +185,7 @@ function parseWhole(textOfDocument: string): SyncDocument {
   throw new Error(invalidAt("(document)"));
 }
 
-async function readMembers(textOfDocument: string, breathe: () => Promise<void>): Promise<Map<string, TopMember> | null> {
+async function readMembers(textOfDocument: DocumentText, breathe: () => Promise<void>): Promise<Map<string, TopMember> | null> {
   try {
     return await parseObjectInSlices(textOfDocument, new Set(MAPS), MOST_ENTRIES, breathe);
   } catch (err) {
@@ -191,7 +195,7 @@ async function readMembers(textOfDocument: string, breathe: () => Promise<void>)
   }
 }
 
-export async function parseRemoteDocument(textOfDocument: string): Promise<SyncDocument> {
+export async function parseRemoteDocument(textOfDocument: DocumentText): Promise<SyncDocument> {
   const breathe = workSlices();
   const top = await readMembers(textOfDocument, breathe);
   if (top === null) return parseWhole(textOfDocument);

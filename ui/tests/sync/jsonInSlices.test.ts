@@ -44,15 +44,35 @@ describe("parseObjectInSlices", () => {
     `{"a"`,
     `{"a":`,
   ])("%s", async (text) => {
+    // Whole, and as the pieces a long text comes in, cut anywhere: between two characters, and at each.
+    const readings: (string | string[])[] = [text, [...text]];
+    for (let cut = 0; cut <= text.length; cut++) readings.push([text.slice(0, cut), text.slice(cut)]);
     let expected: unknown;
     try {
       expected = JSON.parse(text);
     } catch {
-      await expect(parseObjectInSlices(text, LARGE, 100, now)).rejects.toBeInstanceOf(JsonSyntaxError);
+      for (const reading of readings) {
+        await expect(parseObjectInSlices(reading, LARGE, 100, now)).rejects.toBeInstanceOf(JsonSyntaxError);
+      }
       return;
     }
-    const top = await parseObjectInSlices(text, LARGE, 100, now);
-    expect(asParsed(top!)).toEqual(expected);
+    for (const reading of readings) {
+      const top = await parseObjectInSlices(reading, LARGE, 100, now);
+      expect(asParsed(top!)).toEqual(expected);
+    }
+  });
+
+  it("reads a text of megabytes through its pieces as JSON.parse reads it joined", async () => {
+    const hosts: Record<string, unknown> = {};
+    for (let i = 0; i < 20_000; i++) {
+      hosts[`id-${i}`] = { label: `host "${i}" \\ é 漢 🙂`, port: i, forwards: [{ bind: "[}" }], on: i % 2 === 0 };
+    }
+    const text = JSON.stringify({ format: 1, hosts, tail: "x".repeat(1_000_000) });
+    expect(text.length).toBeGreaterThan(2 << 20);
+    const pieces: string[] = [];
+    for (let at = 0; at < text.length; at += 100_003) pieces.push(text.slice(at, at + 100_003));
+    const top = await parseObjectInSlices(pieces, LARGE, 100_000, now);
+    expect(asParsed(top!)).toEqual(JSON.parse(text));
   });
 
   it.each([`null`, `[{"a":1}]`, `"text"`, `7`, `[`, ``])("leaves %j, which holds no object, to JSON.parse", async (text) => {
