@@ -37,7 +37,7 @@ template <int N>
 }
 
 struct SalsaState {
-  Lanes row[4];
+  Lanes row0, row1, row2, row3;
 };
 
 [[gnu::always_inline]] inline Lanes load(const std::uint32_t* words) {
@@ -49,10 +49,14 @@ struct SalsaState {
 [[gnu::always_inline]] inline void store(std::uint32_t* words, Lanes lanes) { std::memcpy(words, &lanes, sizeof lanes); }
 
 // state = Salsa20/8(state ^ in), the step of BlockMix; also written to out.
+// The state stays in four registers throughout: written as arrays and
+// short loops, it went through the stack between steps, which cost a
+// sixth of the derivation's time.
 [[gnu::always_inline]] inline void salsa_xor(SalsaState& state, const std::uint32_t* in, std::uint32_t* out) {
-  Lanes w[4];
-  for (int i = 0; i < 4; ++i) w[i] = state.row[i] ^ load(in + 4 * i);
-  Lanes x0 = w[0], x1 = w[1], x2 = w[2], x3 = w[3];
+  const Lanes w0 = state.row0 ^ load(in), w1 = state.row1 ^ load(in + 4), w2 = state.row2 ^ load(in + 8),
+              w3 = state.row3 ^ load(in + 12);
+  Lanes x0 = w0, x1 = w1, x2 = w2, x3 = w3;
+#pragma GCC unroll 4
   for (int round = 0; round < 8; round += 2) {
     x1 ^= rotate_left<7>(x0 + x3);
     x2 ^= rotate_left<9>(x1 + x0);
@@ -69,19 +73,21 @@ struct SalsaState {
     x2 = __builtin_shufflevector(x2, x2, 2, 3, 0, 1);
     x3 = __builtin_shufflevector(x3, x3, 3, 0, 1, 2);
   }
-  const Lanes x[4] = {x0, x1, x2, x3};
-  for (int i = 0; i < 4; ++i) {
-    state.row[i] = x[i] + w[i];
-    store(out + 4 * i, state.row[i]);
-  }
+  state.row0 = x0 + w0;
+  state.row1 = x1 + w1;
+  state.row2 = x2 + w2;
+  state.row3 = x3 + w3;
+  store(out, state.row0);
+  store(out + 4, state.row1);
+  store(out + 8, state.row2);
+  store(out + 12, state.row3);
 }
 
 // BlockMix of the 2r Salsa blocks of `in` into `out`: even results first,
 // then odd ones.
 TOLMO_BLOCK_MIX_CLONES void block_mix(const std::uint32_t* in, std::uint32_t* out, std::uint32_t r) {
-  SalsaState state;
   const std::uint32_t* last = in + (2 * r - 1) * kWordsPerSalsaBlock;
-  for (int i = 0; i < 4; ++i) state.row[i] = load(last + 4 * i);
+  SalsaState state{load(last), load(last + 4), load(last + 8), load(last + 12)};
   for (std::size_t i = 0; i < r; ++i) {
     salsa_xor(state, in + 2 * i * kWordsPerSalsaBlock, out + i * kWordsPerSalsaBlock);
     salsa_xor(state, in + (2 * i + 1) * kWordsPerSalsaBlock, out + (r + i) * kWordsPerSalsaBlock);
