@@ -9,6 +9,13 @@ import type { GroupRecord, HostRecord } from "./addressBookRecords";
 /** The first load shows its first cards before the rest of the hosts arrive. */
 export const FIRST_PAGE_ROWS = 100;
 
+/**
+ * The rest of the first load comes in pages this small while the user can
+ * already use the list: each page's reply is read, parsed and merged in one
+ * task of the page, which must stay short.
+ */
+export const LATER_PAGE_ROWS = 500;
+
 export interface FirstHostRead {
   groups: Promise<GroupRecord[]>;
   firstHosts: Promise<HostRecord[]>;
@@ -20,13 +27,14 @@ function read(): FirstHostRead {
   return { groups: listGroups(), firstHosts: readHostPage(undefined, FIRST_PAGE_ROWS) };
 }
 
-/** Asks for the first read now; a read asked for earlier and not yet taken is replaced. */
-export function startFirstHostRead(): void {
+/** Asks for the first read now and hands it back; a read asked for earlier and not yet taken is replaced. */
+export function startFirstHostRead(): FirstHostRead {
   const started = read();
   // A failure is the taker's to report; until then it is held, not thrown as unhandled.
   started.groups.catch(() => undefined);
   started.firstHosts.catch(() => undefined);
   early = started;
+  return started;
 }
 
 /** The read started at start-up, once; a fresh one when none is waiting. */
