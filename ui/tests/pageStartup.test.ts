@@ -177,10 +177,11 @@ describe("page start-up", () => {
     expect(hostReads()).toHaveLength(1);
   });
 
+  // Answered, the first cards are in the mount's own render.
   it.each([
-    ["answered", (release: (rows: unknown[]) => void) => release([HOST_ROW]), "box.test"],
-    ["failing", (_: unknown, refuse: (error: string) => void) => refuse("disk I/O error"), "Failed to load hosts: disk I/O error"],
-  ] as const)("started on Home, the main window mounts once its first hosts read is %s, and shows its outcome", async (_, settle, shown) => {
+    ["answered", (release: (rows: unknown[]) => void) => release([HOST_ROW]), ".host-card", "box.test"],
+    ["failing", (_: unknown, refuse: (error: string) => void) => refuse("disk I/O error"), ".host-list-screen", "Failed to load hosts: disk I/O error"],
+  ] as const)("started on Home, the main window mounts once its first hosts read is %s, and shows its outcome", async (_, settle, where, shown) => {
     fake.reply("get_config", { ...config, ui: { ...config.ui, startup_view: "home" } });
     let release: (rows: unknown[]) => void = () => {};
     let refuse: (error: string) => void = () => {};
@@ -195,8 +196,9 @@ describe("page start-up", () => {
     expect(document.querySelector(".host-list-screen")).toBeNull();
     settle(release, refuse);
     await started;
+    if (where === ".host-card") expect(document.querySelector(where)?.textContent).toContain(shown);
     await flushPromises();
-    expect(document.querySelector(".host-list-screen")?.textContent).toContain(shown);
+    expect(document.querySelector(where)?.textContent).toContain(shown);
   });
 
   it("asks for the first hosts only after the lost secrets are marked", async () => {

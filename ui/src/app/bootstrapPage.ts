@@ -76,15 +76,15 @@ export async function openSecretsAtStart(dbOpened: Promise<unknown>): Promise<vo
 /**
  * A window that opens on Home asks for its first hosts once the database is
  * open and the lost secrets are marked, without waiting for the font, and
- * mounts once they are in: the mount then draws the first cards in its own
- * task, before the page's first layout, instead of in a task of their own
- * after it. A read that fails does not hold the start; the host list reports it.
+ * mounts once they are in: the host list is then built with its first cards,
+ * which the page's first layout and paint include, instead of drawing them
+ * in a task of their own after it. A read that fails does not hold the
+ * start; the host list reports it.
  */
 async function readHomeEarly(configLoaded: Promise<Config>, dataReady: Promise<unknown>): Promise<void> {
   const [config] = await Promise.all([configLoaded, dataReady]);
   if (!opensOnHome(currentWindowLabel(), config.ui)) return;
-  const read = startFirstHostRead();
-  await Promise.allSettled([read.groups, read.firstHosts]);
+  await startFirstHostRead().settled;
 }
 
 export async function bootstrapPage(): Promise<void> {
