@@ -79,20 +79,19 @@ export async function readHostPage(last: HostRecord | undefined, limit: number):
 
 /**
  * Every host in label order, read a page at a time; `onPage` is handed the
- * rows read so far after each page (the first `firstPage` rows long, the
- * others `pageRows`), so a list can show its first screen before the rest
- * arrives. `firstRows` is that first page when it was asked for already. A
- * host renamed between two pages is listed once.
+ * rows read so far after each page (the first `firstPage` rows long), so a
+ * list can show its first screen before the rest arrives. `firstRows` is that
+ * first page when it was asked for already. A host renamed between two pages
+ * is listed once.
  */
 export async function listHosts(
   onPage?: (soFar: readonly HostRecord[]) => void,
   firstPage = HOST_PAGE_ROWS,
   firstRows?: Promise<HostRecord[]>,
-  pageRows = HOST_PAGE_ROWS,
 ): Promise<HostRecord[]> {
   const all: HostRecord[] = [];
   const seen = new Set<number>();
-  for (let limit = firstPage; ; limit = pageRows) {
+  for (let limit = firstPage; ; limit = HOST_PAGE_ROWS) {
     const rows = all.length === 0 && firstRows ? await firstRows : await readHostPage(all.at(-1), limit);
     for (const host of rows) {
       if (seen.has(host.id)) continue;

@@ -93,12 +93,6 @@ describe("hosts", () => {
     expect(hosts.map((h) => h.id)).toEqual(expected);
     expect(pages).toEqual([100, 100 + store.HOST_PAGE_ROWS, count]);
     expect(await store.listHosts()).toEqual(hosts);
-    const smallPages: number[] = [];
-    const inSmallPages = await store.listHosts((soFar) => smallPages.push(soFar.length), 100, undefined, 700);
-    expect(inSmallPages).toEqual(hosts);
-    const expectedSmall = [100];
-    while (expectedSmall.at(-1)! + 700 < count) expectedSmall.push(expectedSmall.at(-1)! + 700);
-    expect(smallPages).toEqual([...expectedSmall, count]);
   });
 
   it("a host renamed between two pages is listed once", async () => {
