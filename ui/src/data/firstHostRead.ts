@@ -10,13 +10,6 @@ import type { GroupRecord, HostRecord } from "./addressBookRecords";
 /** The first load shows its first cards before the rest of the hosts arrive. */
 export const FIRST_PAGE_ROWS = 100;
 
-/**
- * The rest of the first load comes in pages this small while the user can
- * already use the list: each page's reply is read, parsed and merged in one
- * task of the page, which must stay short.
- */
-export const LATER_PAGE_ROWS = 500;
-
 export interface FirstHostRead {
   groups: Promise<GroupRecord[]>;
   firstHosts: Promise<HostRecord[]>;
