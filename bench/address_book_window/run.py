@@ -5,7 +5,8 @@ For each size (`--hosts`, default 100,1000,5000,20000) a fresh profile is
 started once so its database exists, then filled with that many hosts in
 groups of 50 (sqlite3), and the program is started again on its Home view.
 Printed per size: from the page's start (its time origin) to the first host
-card on screen and to every host listed (the cards say how many the list
+card on screen (the page's own mark of the first cards drawn when they were
+there before the probe could be installed) and to every host listed (the cards say how many the list
 holds; a page that draws every card is counted by its cards), and the longest
 stall of the page's thread seen by a probe that the driver installs as soon as
 it can reach the page (a zero-delay timer chain: the longest gap between two
@@ -132,6 +133,18 @@ def timeline(r):
     return ", ".join(text if "–" in text else f"{text} {at:.0f}" for at, text in sorted(steps))
 
 
+def first_card_text(r):
+    """The probe's first card; when the cards were already drawn as the probe arrived, the page's own
+    mark of the first cards put in the document (their paint follows at the next frame)."""
+    if r["first_card"] is None:
+        return "none"
+    marks = dict(r["marks"])
+    drawn = marks.get("tolmo:first-cards-drawn")
+    if r["first_card"] == r["probe_at"] and drawn is not None:
+        return f"{drawn:.0f} ms (the page's mark: drawn before the probe came)"
+    return f"{r['first_card']:.0f} ms"
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tolmo", default=os.path.join(ROOT, "build", "release", "src", "app", "tolmo"))
@@ -142,7 +155,7 @@ def main():
     for hosts in (int(n) for n in args.hosts.split(",")):
         started = time.monotonic()
         r = one_size(args.tolmo, hosts, args.artifacts)
-        first = "none" if r["first_card"] is None else f"{r['first_card']:.0f} ms"
+        first = first_card_text(r)
         listed = "never" if r["all_listed"] is None else f"{r['all_listed']:.0f} ms"
         print(f"{hosts:>6} hosts: first card {first}, all listed {listed}, longest task {r['longest_task']:.0f} ms "
               f"(at {r['longest_at']:.0f} ms; probe from {r['probe_at']:.0f} ms; "

@@ -177,6 +177,30 @@ describe("page start-up", () => {
     expect(hostReads()).toHaveLength(1);
   });
 
+  // Answered, the first cards are in the mount's own render.
+  it.each([
+    ["answered", (release: (rows: unknown[]) => void) => release([HOST_ROW]), ".host-card", "box.test"],
+    ["failing", (_: unknown, refuse: (error: string) => void) => refuse("disk I/O error"), ".host-list-screen", "Failed to load hosts: disk I/O error"],
+  ] as const)("started on Home, the main window mounts once its first hosts read is %s, and shows its outcome", async (_, settle, where, shown) => {
+    fake.reply("get_config", { ...config, ui: { ...config.ui, startup_view: "home" } });
+    let release: (rows: unknown[]) => void = () => {};
+    let refuse: (error: string) => void = () => {};
+    const firstHosts = new Promise<unknown[]>((resolve, reject) => {
+      release = resolve;
+      refuse = reject;
+    });
+    fake.on("plugin:sql|select", ({ query }) => (String(query).includes("FROM ssh_hosts") ? firstHosts : []));
+    const started = boot.startPage();
+    await vi.waitFor(() => expect(fake.callsOf("plugin:sql|select").length).toBeGreaterThanOrEqual(2), { timeout: 30_000 });
+    await flushPromises();
+    expect(document.querySelector(".host-list-screen")).toBeNull();
+    settle(release, refuse);
+    await started;
+    if (where === ".host-card") expect(document.querySelector(where)?.textContent).toContain(shown);
+    await flushPromises();
+    expect(document.querySelector(where)?.textContent).toContain(shown);
+  });
+
   it("asks for the first hosts only after the lost secrets are marked", async () => {
     fake.reply("get_config", { ...config, ui: { ...config.ui, startup_view: "home" } });
     fake.reply("get_vault_unlock", { snapshot_path: "/vault", was_quarantined: true }).reply("secret_get", null);

@@ -75,12 +75,16 @@ export async function openSecretsAtStart(dbOpened: Promise<unknown>): Promise<vo
 
 /**
  * A window that opens on Home asks for its first hosts once the database is
- * open and the lost secrets are marked, without waiting for the font: the
- * rows are on their way while the views are built.
+ * open and the lost secrets are marked, without waiting for the font, and
+ * mounts once they are in: the host list is then built with its first cards,
+ * which the page's first layout and paint include, instead of drawing them
+ * in a task of their own after it. A read that fails does not hold the
+ * start; the host list reports it.
  */
 async function readHomeEarly(configLoaded: Promise<Config>, dataReady: Promise<unknown>): Promise<void> {
   const [config] = await Promise.all([configLoaded, dataReady]);
-  if (opensOnHome(currentWindowLabel(), config.ui)) startFirstHostRead();
+  if (!opensOnHome(currentWindowLabel(), config.ui)) return;
+  await startFirstHostRead().settled;
 }
 
 export async function bootstrapPage(): Promise<void> {

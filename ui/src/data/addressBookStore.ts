@@ -80,12 +80,13 @@ export async function readHostPage(last: HostRecord | undefined, limit: number):
 /**
  * Every host in label order, read a page at a time; `onPage` is handed the
  * rows read so far after each page (the first `firstPage` rows long), so a
- * list can show its first screen before the rest arrives. `firstRows` is that
- * first page when it was asked for already. A host renamed between two pages
- * is listed once.
+ * list can show its first screen before the rest arrives, and the next page
+ * is asked for once what it returns has settled. `firstRows` is that first
+ * page when it was asked for already. A host renamed between two pages is
+ * listed once.
  */
 export async function listHosts(
-  onPage?: (soFar: readonly HostRecord[]) => void,
+  onPage?: (soFar: readonly HostRecord[]) => void | Promise<void>,
   firstPage = HOST_PAGE_ROWS,
   firstRows?: Promise<HostRecord[]>,
 ): Promise<HostRecord[]> {
@@ -98,8 +99,9 @@ export async function listHosts(
       seen.add(host.id);
       all.push(host);
     }
-    onPage?.(all);
+    const shown = onPage?.(all);
     if (rows.length < limit) return all;
+    await shown;
   }
 }
 

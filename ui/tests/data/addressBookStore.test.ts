@@ -89,7 +89,7 @@ describe("hosts", () => {
       .rows("SELECT id FROM ssh_hosts ORDER BY label COLLATE NOCASE, id")
       .map((r) => r.id as number);
     const pages: number[] = [];
-    const hosts = await store.listHosts((soFar) => pages.push(soFar.length), 100);
+    const hosts = await store.listHosts((soFar) => void pages.push(soFar.length), 100);
     expect(hosts.map((h) => h.id)).toEqual(expected);
     expect(pages).toEqual([100, 100 + store.HOST_PAGE_ROWS, count]);
     expect(await store.listHosts()).toEqual(hosts);
@@ -105,6 +105,25 @@ describe("hosts", () => {
       bridge.db.exec("UPDATE ssh_hosts SET label = 'z' WHERE label = 'a'");
     }, 2);
     expect(hosts.map((h) => h.label)).toEqual(["a", "b", "c", "d"]);
+  });
+
+  it("asks for the next page only once what the list did with the last one has settled", async () => {
+    for (const label of ["a", "b", "c", "d", "e"]) await store.saveHost(hostInput({ label }));
+    const selects = vi.spyOn(bridge as unknown as { select: (query: string) => unknown }, "select");
+    const hostSelects = () => selects.mock.calls.filter(([query]) => query.includes("FROM ssh_hosts")).length;
+    let release: () => void = () => {};
+    const pages: number[] = [];
+    const listed = store.listHosts((soFar) => {
+      pages.push(soFar.length);
+      if (pages.length === 1) return new Promise<void>((resolve) => (release = resolve));
+    }, 2);
+    await vi.waitFor(() => expect(pages).toEqual([2]));
+    const asked = hostSelects();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(hostSelects()).toBe(asked);
+    release();
+    expect((await listed).map((h) => h.label)).toEqual(["a", "b", "c", "d", "e"]);
+    expect(pages).toEqual([2, 5]);
   });
 
   it.each([

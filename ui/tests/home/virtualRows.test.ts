@@ -7,6 +7,7 @@ const at = (scrollTop: number, over: Partial<RowGeometry> = {}): RowGeometry => 
   viewport: 500,
   listTop: 100,
   pitch: PITCH,
+  page: 0,
   ...over,
 });
 
@@ -14,7 +15,9 @@ describe("the window of drawn rows", () => {
   it.each([
     ["no rows", 0, at(0), { start: 0, end: 0 }],
     ["no row measured yet: a screenful of the shortest rows", 20_000, at(0, { pitch: 0 }), { start: 0, end: 11 }],
-    ["no layout: the first rows", 20_000, at(0, { viewport: 0 }), { start: 0, end: 30 }],
+    ["no layout, the page's height unknown: the first rows", 20_000, at(0, { viewport: 0 }), { start: 0, end: 30 }],
+    ["no layout: the page's height of the shortest rows", 20_000, at(0, { viewport: 0, page: 600 }), { start: 0, end: 13 }],
+    ["no layout, a page taller than the list", 5, at(0, { viewport: 0, page: 600 }), { start: 0, end: 5 }],
     ["fewer rows than the margin", 3, at(0), { start: 0, end: 3 }],
     // The header (100 px) is on screen: rows 0..8 are in view, 8 more below.
     ["at the top", 20_000, at(0), { start: 0, end: 19 }],

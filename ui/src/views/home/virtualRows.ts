@@ -7,7 +7,7 @@ import { computed, nextTick, onBeforeUnmount, ref, watch, type Ref } from "vue";
 
 /** Rows drawn beyond each edge of the viewport, so a wheel step shows drawn rows. */
 const OVERSCAN_ROWS = 8;
-/** Rows drawn before the container has been measured (no layout yet, or a hidden tab). */
+/** Rows drawn before the container has been measured (no layout yet, or a hidden tab) when the page's height is unknown too. */
 const UNMEASURED_ROWS = 30;
 /** No row is shorter than this: before a row was measured, the viewport's height over it is a screenful. */
 const SHORTEST_ROW_PX = 48;
@@ -26,12 +26,19 @@ export interface RowGeometry {
   listTop: number;
   /** Distance from one row's top to the next one's (its height and the gap); 0 until measured. */
   pitch: number;
+  /** Height of the whole page, which no list exceeds; known before the page's first layout, 0 when unknown. */
+  page: number;
 }
 
 /** The rows `[start, end)` that cover the viewport, plus a margin on each side. */
 export function rowWindow(count: number, g: RowGeometry, overscan = OVERSCAN_ROWS): RowWindow {
   if (count <= 0) return { start: 0, end: 0 };
-  if (g.viewport <= 0) return { start: 0, end: Math.min(count, UNMEASURED_ROWS) };
+  // Before the first layout the page's height bounds what can be on screen: a first render of
+  // a list built before then draws no more rows than that.
+  if (g.viewport <= 0) {
+    const fit = g.page > 0 ? Math.ceil(g.page / SHORTEST_ROW_PX) : UNMEASURED_ROWS;
+    return { start: 0, end: Math.min(count, fit) };
+  }
   // The first rows drawn are measured, and the window follows from them.
   if (g.pitch <= 0) return { start: 0, end: Math.min(count, Math.ceil(g.viewport / SHORTEST_ROW_PX)) };
   const fit = Math.ceil(g.viewport / g.pitch) + 1;
@@ -66,7 +73,9 @@ export function virtualRows<T>(
   scroller: Ref<HTMLElement | null>,
   list: Ref<HTMLElement | null>,
 ): VirtualRows<T> {
-  const geometry = ref<RowGeometry>({ scrollTop: 0, viewport: 0, listTop: 0, pitch: 0 });
+  // The window's inner height needs no layout, unlike every measure of the list.
+  const pageHeight = () => (typeof window === "undefined" ? 0 : window.innerHeight);
+  const geometry = ref<RowGeometry>({ scrollTop: 0, viewport: 0, listTop: 0, pitch: 0, page: pageHeight() });
   let observed: HTMLElement | null = null;
   let observer: ResizeObserver | null = null;
 
@@ -90,7 +99,7 @@ export function virtualRows<T>(
     const first = el.firstElementChild as HTMLElement | null;
     const last = el.lastElementChild as HTMLElement | null;
     const drawn = el.childElementCount;
-    const next: Partial<RowGeometry> = { viewport: box.clientHeight, scrollTop: box.scrollTop };
+    const next: Partial<RowGeometry> = { viewport: box.clientHeight, scrollTop: box.scrollTop, page: pageHeight() };
     const boxTop = box.getBoundingClientRect().top;
     // The padding stands for the rows above the window: row 0 starts at the list's own top.
     next.listTop = el.getBoundingClientRect().top - boxTop + box.scrollTop;
