@@ -82,6 +82,8 @@ inline bool holds_any(pid_t pid, const std::set<std::string>& inodes) {
 inline bool listens(pid_t root, std::uint16_t port) {
   const std::set<std::string> inodes = listening_inodes(port);
   if (inodes.empty() || root <= 0) return false;
+  // Servers that exec in place hold the socket themselves; only others need the walk over every process.
+  if (holds_any(root, inodes)) return true;
   DIR* proc = ::opendir("/proc");
   if (proc == nullptr) return false;
   bool found = false;
