@@ -11,9 +11,7 @@ using shell::Reply;
 // to the page unread, so the page's parse is its only one.
 void answer(const Reply& reply, commands::Reply result) {
   if (result.ok) {
-    std::optional<shell::TextMember> beside;
-    if (result.beside) beside = shell::TextMember{std::move(result.beside->member), std::move(result.beside->text)};
-    return reply.ok_json_text(std::move(result.json), std::move(beside));
+    return reply.ok_json_text(std::move(result.json), std::move(result.beside));
   }
   reply.fail_json_text(std::move(result.json));
 }

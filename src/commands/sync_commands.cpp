@@ -21,7 +21,7 @@ Reply pull_reply(lib::Result<wire::WebdavPullResult> result) {
   wire::WebdavPullResult pulled = std::move(result).value();
   std::optional<std::string> data = std::exchange(pulled.data, std::nullopt);
   Reply reply = make_reply(lib::Result<wire::WebdavPullResult>(std::move(pulled)));
-  if (data) reply.beside = TextBeside{"data", std::move(*data)};
+  if (data) reply.beside = lib::TextBeside{"data", std::move(*data)};
   return reply;
 }
 

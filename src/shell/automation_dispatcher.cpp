@@ -19,7 +19,7 @@ void long_text(const CommandCall& call, const Reply& reply) {
   std::string text;
   text.reserve(unit.size() * times);
   for (std::size_t i = 0; i < times; ++i) text += unit;
-  reply.ok_json_text(R"({"before":1,"text":null,"after":2})", TextMember{"text", std::move(text)});
+  reply.ok_json_text(R"({"before":1,"text":null,"after":2})", lib::TextBeside{"text", std::move(text)});
 }
 
 class AutomationDispatcher final : public CommandDispatcher {

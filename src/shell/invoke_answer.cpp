@@ -53,7 +53,7 @@ std::string invoke_answer_text(const InvokeOutcome& outcome) {
 PageAnswer page_answer(InvokeOutcome outcome, std::uint64_t rest_id) {
   auto* written = std::get_if<JsonText>(&outcome.value);
   if (!written || !outcome.ok || !written->beside) return {invoke_answer_text(outcome), std::nullopt};
-  TextMember& beside = *written->beside;
+  lib::TextBeside& beside = *written->beside;
   const std::size_t first_end = piece_end(beside.text, 0);
   const std::size_t more = piece_count(beside.text, first_end);
   const std::string json = around_written(true, written->text, more == 0 ? "" : more_member(rest_id, more));

@@ -14,7 +14,7 @@ void Reply::ok(nlohmann::json value) const { state_->deliver({true, std::move(va
 
 void Reply::ok_bytes(Bytes bytes) const { state_->deliver({true, std::move(bytes), {}}); }
 
-void Reply::ok_json_text(std::string text, std::optional<TextMember> beside) const {
+void Reply::ok_json_text(std::string text, std::optional<lib::TextBeside> beside) const {
   state_->deliver({true, JsonText{std::move(text), std::move(beside)}, {}});
 }
 

@@ -13,22 +13,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/text_beside.h"
+
 namespace shell {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A long text carried beside a result's JSON text, as a string the page's
-// bridge sets as the member `member` of the result's object, where the JSON
-// holds null: a text of megabytes is then never escaped nor parsed as JSON.
-struct TextMember {
-  std::string member;
-  std::string text;
-};
-
 // A result or an error already written as JSON text, handed on as it is.
 struct JsonText {
   std::string text;
-  std::optional<TextMember> beside = std::nullopt;
+  std::optional<lib::TextBeside> beside = std::nullopt;
 };
 
 struct InvokeOutcome {
@@ -49,7 +43,7 @@ class Reply {
   void ok_bytes(Bytes bytes) const;
   // `text` must be JSON from our own writer: the page parses it unchanged.
   // With `beside`, `text` is an object whose member of that name is null.
-  void ok_json_text(std::string text, std::optional<TextMember> beside = std::nullopt) const;
+  void ok_json_text(std::string text, std::optional<lib::TextBeside> beside = std::nullopt) const;
   void fail(std::string error) const;
   // `text` must be a JSON string from our own writer: its value is the error text.
   void fail_json_text(std::string text) const;

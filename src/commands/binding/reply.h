@@ -8,24 +8,17 @@
 
 #include "lib/json_writer.h"
 #include "lib/result.h"
+#include "lib/text_beside.h"
 
 // Turning a command body's result into the reply the page receives.
 namespace commands {
-
-// A long text of a record's reply, carried beside the reply's JSON: it is
-// neither escaped here nor parsed in the page, whose bridge sets the member
-// `member` of the reply's object (written there as null) to `text`.
-struct TextBeside {
-  std::string member;
-  std::string text;
-};
 
 // `json` is the reply body: the success value, or the error text as a JSON
 // string, with which the page's pending call is rejected.
 struct Reply {
   bool ok = false;
   std::string json;
-  std::optional<TextBeside> beside = std::nullopt;
+  std::optional<lib::TextBeside> beside = std::nullopt;
 };
 
 template <class T>

@@ -78,7 +78,7 @@ TEST(InvokeAnswer, HeldValuesBytesAndPlainErrorsAreWrittenHere) {
 TEST(InvokeAnswer, ALongTextFollowsTheJsonUnescaped) {
   const std::string long_text = std::string("{\"hosts\":\"é 漢字 🙂\\\" \u2028\0\nend", 31) + std::string(1 << 20, 'x');
   const std::string json = R"({"not_modified":false,"data":null,"etag":"\"7\""})";
-  InvokeOutcome outcome{true, JsonText{json, TextMember{"data", long_text}}, {}};
+  InvokeOutcome outcome{true, JsonText{json, lib::TextBeside{"data", long_text}}, {}};
   const PageAnswer whole = page_answer(outcome, 7);
   EXPECT_EQ(whole.text, "\x01" "data\n" R"({"ok":true,"value":)" + json + "}\n" + long_text);
   EXPECT_FALSE(whole.rest);
@@ -97,7 +97,7 @@ TEST(InvokeAnswer, ALongTextFollowsTheJsonUnescaped) {
 TEST(InvokeAnswer, ALongTextOfSeveralPiecesSendsItsFirstAndHoldsTheRest) {
   const std::string long_text = std::string(kPieceBytes - 1, 'x') + "é" + std::string(kPieceBytes + 5, 'y');
   const std::string json = R"({"not_modified":false,"data":null,"etag":null})";
-  const PageAnswer answer = page_answer({true, JsonText{json, TextMember{"data", long_text}}, {}}, 42);
+  const PageAnswer answer = page_answer({true, JsonText{json, lib::TextBeside{"data", long_text}}, {}}, 42);
   const std::string head = "\x01" "data\n" R"({"ok":true,"value":)" + json + R"(,"more":{"id":42,"pieces":2}})" "\n";
   // The first piece stops before the two bytes of "é" rather than cut them.
   EXPECT_EQ(answer.text, head + std::string(kPieceBytes - 1, 'x'));
