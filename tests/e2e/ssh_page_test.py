@@ -17,7 +17,8 @@ import app_test
 import page_shell_test
 from files_panel_test import PANEL
 from ssh_tab_test import Sshd, Tinysshd, frame_rows
-from tolmo_e2e import DOM_CLICK, ICON_AND_TEXT_BOXES, RECORD_EVENTS, icon_before_text_on_one_line, wait_until
+from tolmo_e2e import (DOM_CLICK, ICON_AND_TEXT_BOXES, RECORD_EVENTS, children_of, descendants_of,
+                       icon_before_text_on_one_line, wait_until)
 
 NOW = "2026-01-01T00:00:00.000Z"
 USER = pwd.getpwuid(os.geteuid()).pw_name
@@ -575,32 +576,6 @@ class RotatingSshd(Sshd):
         with open(self.log_path, "w"):
             pass
         self.start()
-
-
-def children_of(pid):
-    """The ids of the processes whose parent is pid."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if int(fields[1]) == pid:
-            found.append(int(entry))
-    return found
-
-
-def descendants_of(pid):
-    """The ids of every process below pid."""
-    found, todo = [], [pid]
-    while todo:
-        children = children_of(todo.pop())
-        found += children
-        todo += children
-    return found
 
 
 def command_of(pid):

@@ -7,14 +7,13 @@ import pwd
 import re
 import shlex
 import shutil
-import socket
 import subprocess
 import tempfile
 import unittest
 import urllib.request
 
 from app_test import frame_text
-from tolmo_e2e import RECORD_EVENTS, Desktop, E2EError, WebDriver, free_port, wait_until
+from tolmo_e2e import RECORD_EVENTS, Desktop, E2EError, WebDriver, free_port, listens, start_on_free_port, wait_until
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
@@ -32,7 +31,7 @@ class Sshd:
 
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="tolmo-e2e-sshd-")
-        self.port = free_port()
+        self.port = None  # chosen at the first start
         self.log_path = os.path.join(self.dir, "log")
         self.proc = None
         for name in ("host_ed25519", "client_ed25519"):
@@ -46,7 +45,7 @@ class Sshd:
             os.makedirs("/run/sshd", exist_ok=True)
         with open(self.file("sshd_config"), "w") as c:
             c.write("\n".join([
-                f"Port {self.port}", "ListenAddress 127.0.0.1",
+                "ListenAddress 127.0.0.1",
                 f"HostKey {self.file('host_ed25519')}", f"PidFile {self.file('sshd.pid')}",
                 f"AuthorizedKeysFile {self.file('authorized_keys')}", "StrictModes no", "UsePAM no",
                 "PasswordAuthentication no", "KbdInteractiveAuthentication no", "PubkeyAuthentication yes",
@@ -58,19 +57,23 @@ class Sshd:
         return os.path.join(self.dir, name)
 
     def start(self):
-        config = self.file("sshd_config")
-        subprocess.run([sshd_path(), "-t", "-f", config], check=True)
-        with open(self.log_path, "ab") as log:
-            self.proc = subprocess.Popen([sshd_path(), "-D", "-e", "-f", config], stdin=subprocess.DEVNULL,
-                                         stdout=log, stderr=subprocess.STDOUT)
-        wait_until("sshd to listen", self._listening)
+        subprocess.run([sshd_path(), "-t", "-f", self.file("sshd_config")], check=True)
+        if self.port is None:
+            self.proc, self.port = start_on_free_port("sshd", self._spawn)
+        else:  # a restart keeps the port the program was given
+            self.proc = self._spawn(self.port)
+            wait_until("sshd to listen again", self._listening)
         return self
+
+    def _spawn(self, port):
+        with open(self.log_path, "ab") as log:
+            return subprocess.Popen([sshd_path(), "-D", "-e", "-f", self.file("sshd_config"), "-p", str(port)],
+                                    stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
 
     def _listening(self):
         if self.proc.poll() is not None:
             raise AssertionError(f"sshd ended at start: {self.log()}")
-        with open(self.log_path, errors="replace") as f:
-            return f"Server listening on 127.0.0.1 port {self.port}" in f.read()
+        return listens(self.proc.pid, self.port)
 
     def log(self):
         with open(self.log_path, errors="replace") as f:
@@ -127,7 +130,6 @@ class Tinysshd:
     def __init__(self):
         os.makedirs(ARTIFACTS, exist_ok=True)
         self.dir = owner_only_temp_dir("tolmo-tinysshd-")
-        self.port = free_port()
         self.log_path = self.file("log")
         home = self.file("home")
         os.makedirs(os.path.join(home, ".ssh"), mode=0o700)
@@ -143,24 +145,20 @@ class Tinysshd:
         os.chmod(self.file("passwd"), 0o644)
         with open(self.file("shadow"), "w") as out:
             out.write(f"{self.USER}:*:19000:0:99999:7:::\n")
-        prefix = ["/usr/bin/unshare"] + ([] if os.geteuid() == 0 else ["--user", "--map-root-user"])
-        script = (f"mount --bind {shlex.quote(self.file('passwd'))} /etc/passwd && "
-                  f"mount --bind {shlex.quote(self.file('shadow'))} /etc/shadow && "
-                  f"exec /usr/bin/tcpserver -HRDl0 127.0.0.1 {self.port} /usr/sbin/tinysshd -v "
-                  f"-x sftp=/usr/lib/openssh/sftp-server {shlex.quote(self.file('keys'))}")
-        with open(self.log_path, "ab") as log:
-            self.proc = subprocess.Popen(prefix + ["--mount", "--propagation", "private", "/bin/sh", "-c", script],
-                                         stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
-        wait_until("tcpserver to listen", self._listening)
+        self.proc, self.port = start_on_free_port("tinysshd's tcpserver", self._spawn)
 
     def file(self, name):
         return os.path.join(self.dir, name)
 
-    def _listening(self):
-        if self.proc.poll() is not None:
-            raise AssertionError(f"tinysshd's tcpserver ended at start: {self.log()}")
-        with socket.socket() as s:
-            return s.connect_ex(("127.0.0.1", self.port)) == 0
+    def _spawn(self, port):
+        prefix = ["/usr/bin/unshare"] + ([] if os.geteuid() == 0 else ["--user", "--map-root-user"])
+        script = (f"mount --bind {shlex.quote(self.file('passwd'))} /etc/passwd && "
+                  f"mount --bind {shlex.quote(self.file('shadow'))} /etc/shadow && "
+                  f"exec /usr/bin/tcpserver -HRDl0 127.0.0.1 {port} /usr/sbin/tinysshd -v "
+                  f"-x sftp=/usr/lib/openssh/sftp-server {shlex.quote(self.file('keys'))}")
+        with open(self.log_path, "ab") as log:
+            return subprocess.Popen(prefix + ["--mount", "--propagation", "private", "/bin/sh", "-c", script],
+                                    stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
 
     def log(self):
         with open(self.log_path, errors="replace") as f:
@@ -261,9 +259,9 @@ class SshTabTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, web_dir, True)
         with open(os.path.join(web_dir, "page.txt"), "w") as f:
             f.write("through the forward\n")
-        web_port = free_port()
-        web = subprocess.Popen(["python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", web_dir,
-                                str(web_port)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        web, web_port = start_on_free_port("the web server", lambda port: subprocess.Popen(
+            ["python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", web_dir, str(port)],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         self.addCleanup(web.kill)
         local_port = free_port()
         connected = self.connect([{"id": 1, "kind": "local", "bind_host": "127.0.0.1", "bind_port": local_port,

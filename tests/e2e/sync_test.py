@@ -9,7 +9,6 @@ import json
 import os
 import pwd
 import shutil
-import socket
 import sqlite3
 import subprocess
 import sys
@@ -18,7 +17,7 @@ import unittest
 
 import address_book_document
 import age_passphrase
-from tolmo_e2e import Desktop, E2EError, WebDriver, open_settings, free_port, wait_until
+from tolmo_e2e import Desktop, E2EError, WebDriver, open_settings, free_port, start_on_free_port, wait_until
 
 BINARY = os.environ.get("TOLMO_BINARY", "")
 ARTIFACTS = os.environ.get("TOLMO_E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
@@ -36,7 +35,6 @@ class ApacheDav:
 
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="tolmo-e2e-dav-")
-        self.port = free_port()
         for sub in ("run", "root/sync/forbidden", "root/plain"):
             os.makedirs(os.path.join(self.dir, sub))
         shutil.copyfile(FIXTURE, os.path.join(self.dir, "httpd.conf"))
@@ -47,13 +45,25 @@ class ApacheDav:
             # As root Apache drops to an unprivileged user, who must own the tree.
             user = group = "www-data"
             subprocess.run(["chown", "-R", "www-data:www-data", self.dir], check=True)
-        self.env = dict(os.environ, DAV_ROOT=self.dir, DAV_PORT=str(self.port), DAV_USER=user, DAV_GROUP=group)
         apache = "/usr/sbin/apache2" if os.path.exists("/usr/sbin/apache2") else shutil.which("apache2")
         if not apache:
             raise E2EError("apache2 not found (package apache2)")
         self.apache = apache
-        self.control("start")
+        self._start(dict(os.environ, DAV_ROOT=self.dir, DAV_USER=user, DAV_GROUP=group))
         wait_until("apache2 to listen", lambda: os.path.exists(os.path.join(self.dir, "run/httpd.pid")))
+
+    def _start(self, env, attempts=5):
+        """Apache binds its port before it detaches, so a port another suite took first ends the
+        start with "Address already in use", and it is started again on another."""
+        for _ in range(attempts):
+            self.port = free_port()
+            self.env = dict(env, DAV_PORT=str(self.port))
+            try:
+                return self.control("start")
+            except subprocess.CalledProcessError as e:
+                if b"Address already in use" not in e.stderr:
+                    raise
+        raise E2EError(f"apache2 could not listen on a free port in {attempts} attempts")
 
     def control(self, verb):
         subprocess.run([self.apache, "-f", os.path.join(self.dir, "httpd.conf"), "-k", verb],
@@ -81,16 +91,10 @@ class RcloneDav:
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="tolmo-e2e-rclone-")
         os.makedirs(os.path.join(self.dir, "sync"))
-        self.port = free_port()
         self.log = open(os.path.join(self.dir, "rclone.log"), "wb")
-        self.process = subprocess.Popen(
-            ["rclone", "serve", "webdav", self.dir, "--addr", f"127.0.0.1:{self.port}", "--user", "alice",
-             "--pass", "s3cret", "--config", "/dev/null"], stdout=self.log, stderr=self.log)
-        wait_until("rclone to listen", self.listening)
-
-    def listening(self):
-        with socket.socket() as s:
-            return s.connect_ex(("127.0.0.1", self.port)) == 0
+        self.process, self.port = start_on_free_port("rclone", lambda port: subprocess.Popen(
+            ["rclone", "serve", "webdav", self.dir, "--addr", f"127.0.0.1:{port}", "--user", "alice",
+             "--pass", "s3cret", "--config", "/dev/null"], stdout=self.log, stderr=self.log))
 
     def url(self, path):
         return f"http://127.0.0.1:{self.port}/{path}"

@@ -158,6 +158,86 @@ def free_port():
         return s.getsockname()[1]
 
 
+def children_of(pid):
+    """The ids of the processes whose parent is pid."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            found.append(int(entry))
+    return found
+
+
+def descendants_of(pid):
+    """The ids of every process below pid."""
+    found, todo = [], [pid]
+    while todo:
+        children = children_of(todo.pop())
+        found += children
+        todo += children
+    return found
+
+
+def listening_inodes(port):
+    """The socket inodes listening on 127.0.0.1 or any address at port, as the kernel lists them."""
+    inodes = set()
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(table) as f:
+                rows = f.read().splitlines()[1:]
+        except OSError:
+            continue
+        for row in rows:
+            fields = row.split()
+            if fields[3] == "0A" and int(fields[1].rsplit(":", 1)[1], 16) == port:
+                inodes.add(fields[9])
+    return inodes
+
+
+def listens(pid, port):
+    """Whether pid or a process below it holds a socket listening on port. A connect would also
+    succeed against another suite's server that took the port first."""
+    inodes = listening_inodes(port)
+    if not inodes:
+        return False
+    for owner in [pid] + descendants_of(pid):
+        try:
+            fds = os.listdir(f"/proc/{owner}/fd")
+        except OSError:
+            continue
+        for fd in fds:
+            try:
+                link = os.readlink(f"/proc/{owner}/fd/{fd}")
+            except OSError:
+                continue
+            if link.startswith("socket:[") and link[8:-1] in inodes:
+                return True
+    return False
+
+
+def start_on_free_port(what, start, attempts=5):
+    """start(port) starts a server on port and returns its Popen. Another suite may take the free
+    port first, and then our server ends at its start: it is started again on another port.
+    Returns (process, port) once the process itself listens."""
+    for _ in range(attempts):
+        port = free_port()
+        proc = start(port)
+
+        def listening_or_ended():
+            if proc.poll() is not None:
+                return "ended"
+            return listens(proc.pid, port) and "listening"
+        if wait_until(f"{what} to listen on port {port}", listening_or_ended) == "listening":
+            return proc, port
+    raise E2EError(f"{what} could not listen on a free port in {attempts} attempts")
+
+
 # Busy children that load the machine while a case runs; each is stopped when the case ends.
 BUSY_LOOP = "while :; do :; done"
 BUSY_CHILDREN = 3
