@@ -158,9 +158,9 @@ def free_port():
         return s.getsockname()[1]
 
 
-def children_of(pid):
-    """The ids of the processes whose parent is pid."""
-    found = []
+def children_by_parent():
+    """Every process's id under its parent's id, from one pass over /proc."""
+    children = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -169,18 +169,23 @@ def children_of(pid):
                 fields = f.read().rsplit(")", 1)[1].split()
         except OSError:
             continue
-        if int(fields[1]) == pid:
-            found.append(int(entry))
-    return found
+        children.setdefault(int(fields[1]), []).append(int(entry))
+    return children
+
+
+def children_of(pid):
+    """The ids of the processes whose parent is pid."""
+    return children_by_parent().get(pid, [])
 
 
 def descendants_of(pid):
     """The ids of every process below pid."""
+    children = children_by_parent()
     found, todo = [], [pid]
     while todo:
-        children = children_of(todo.pop())
-        found += children
-        todo += children
+        below = children.get(todo.pop(), [])
+        found += below
+        todo += below
     return found
 
 
