@@ -11,7 +11,7 @@ already the merged one). Printed per size: the cycle's time from the press to
 "Saved and synced.", the longest task of the page's thread meanwhile (a
 zero-delay timer chain: the longest gap between two of its turns), and the
 rows that landed, then the page's marks in the cycle and every task over
-100 ms with where it began.
+100 ms with when it began and the page's last mark before it.
 
 Needs the program built (`--tolmo`, default build/release/src/app/tolmo).
 """
@@ -47,10 +47,15 @@ document.addEventListener('click', (e) => {
   if (probe.pressed === null && e.target.closest('[data-action="sync-save"]')) probe.pressed = performance.now();
 }, true);
 let last = started;
+// The step a long task came in: the page's last mark before it began.
+const lastMark = () => {
+  const marks = performance.getEntriesByType('mark').filter((m) => m.startTime <= last);
+  return marks.length === 0 ? 'none' : marks[marks.length - 1].name.replace(/^tolmo:/, '');
+};
 function turn() {
   const now = performance.now();
   if (probe.pressed !== null && now - last > probe.longest) { probe.longest = now - last; probe.longestAt = now - probe.pressed; }
-  if (probe.pressed !== null && now - last > LONG_MS) probe.long.push([last - probe.pressed, now - last]);
+  if (probe.pressed !== null && now - last > LONG_MS) probe.long.push([last - probe.pressed, now - last, lastMark()]);
   last = now;
   const text = note() ? note().textContent.trim() : '';
   if (probe.pressed !== null && text.startsWith('Saved')) {
@@ -114,8 +119,8 @@ def main():
               f"{landed['ssh_port_forwards']} forwards; {time.monotonic() - started:.0f} s in all", flush=True)
         print("  marks (s after the press): " + ", ".join(f"{name.removeprefix('tolmo:')} {at / 1000:.2f}"
                                                      for name, at in probe["marks"]))
-        print(f"  tasks over {LONG_MS} ms (start s, ms): " + (", ".join(f"{at / 1000:.2f} {took:.0f}"
-                                                                      for at, took in probe["long"]) or "none"),
+        print(f"  tasks over {LONG_MS} ms (start s, ms): " + (", ".join(f"{at / 1000:.2f} {took:.0f} (after {mark})"
+                                                                      for at, took, mark in probe["long"]) or "none"),
               flush=True)
 
 

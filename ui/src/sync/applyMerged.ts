@@ -17,14 +17,15 @@ import {
   secretRemove,
   secretSet,
 } from "../data/secrets";
-import { canonicalJson } from "./canonicalJson";
+import { canonicalJson, sameEntriesInSlices } from "./canonicalJson";
 import type { LocalSnapshot } from "./localSnapshot";
 import type { SyncedTable } from "../data/tombstones";
-import { batchesOf, flatRows, valueList, valueRows } from "./rowBatches";
+import { batchesOf, valueList, valueRows } from "./rowBatches";
 import {
   hasId,
   type IdMap,
   type SyncDocument,
+  type SyncForwardEntry,
   type SyncGroupEntry,
   type SyncHostEntry,
   type SyncKeyEntry,
@@ -56,6 +57,20 @@ const same = (a: unknown, b: unknown): boolean => a === b || canonicalJson(a) ==
 interface WrittenRow {
   id: number;
   sync_id: string;
+}
+
+/** A snapshot row the merged document no longer holds, with the updated_at the snapshot saw. */
+interface GoneRow {
+  syncId: string;
+  id: number;
+  updatedAt: string;
+}
+
+/** The values of a batch's rows, in order, for one statement. */
+function valuesOf<E>(batch: readonly E[], toRow: (item: E) => SqlValue[]): SqlValue[] {
+  const values: SqlValue[] = [];
+  for (const item of batch) for (const value of toRow(item)) values.push(value);
+  return values;
 }
 
 const HOST_COLUMNS =
@@ -94,96 +109,126 @@ class Apply {
     return rows;
   }
 
-  /** Runs `statement` once per batch of `rows`; `statement` is given the batch's row count. */
-  async writeRows(rows: SqlValue[][], valuesPerRow: number, statement: (count: number) => string): Promise<void> {
-    for (const batch of batchesOf(rows, valuesPerRow)) await this.write(statement(batch.length), flatRows(batch));
-  }
-
-  async writeRowsReturning<T>(
-    rows: SqlValue[][],
-    valuesPerRow: number,
-    statement: (count: number) => string,
-  ): Promise<T[]> {
-    return this.writeMadeRowsReturning<T, SqlValue[]>(rows, (row) => row, valuesPerRow, statement);
+  /** Calls `each` on every item, in slices of work: tens of thousands of items at once hold the page. */
+  async forEach<E>(items: Iterable<E>, each: (item: E) => void): Promise<void> {
+    for (const item of items) {
+      each(item);
+      await this.breathe();
+    }
   }
 
   /**
-   * As writeRowsReturning, with each batch's rows made from `items` as the
-   * batch is sent: made all at once, tens of thousands of rows hold the page.
+   * Runs `statement` once per batch of `items` (given the batch's row count),
+   * each batch's values made from its items as it is sent.
    */
-  async writeMadeRowsReturning<T, E>(
+  async writeRows<E>(
     items: readonly E[],
     toRow: (item: E) => SqlValue[],
     valuesPerRow: number,
     statement: (count: number) => string,
-  ): Promise<T[]> {
-    const out: T[] = [];
+  ): Promise<void> {
     for (const batch of batchesOf(items, valuesPerRow)) {
-      const values: SqlValue[] = [];
-      for (const item of batch) for (const value of toRow(item)) values.push(value);
-      for (const row of await this.writeReturning<T>(statement(batch.length), values)) out.push(row);
+      await this.write(statement(batch.length), valuesOf(batch, toRow));
+      await this.breathe();
     }
-    return out;
   }
 
-  /** Runs `statement` with the ids in lists of at most a statement's worth. */
-  async writeForIds(ids: number[], statement: (list: string) => string): Promise<void> {
-    for (const batch of batchesOf(ids, 1)) await this.write(statement(valueList(batch.length)), batch);
+  /** As writeRows for a statement ending in RETURNING: `onRow` is handed each row written, batch by batch. */
+  async writeRowsReturning<T, E>(
+    items: readonly E[],
+    toRow: (item: E) => SqlValue[],
+    valuesPerRow: number,
+    statement: (count: number) => string,
+    onRow: (row: T) => void,
+  ): Promise<void> {
+    for (const batch of batchesOf(items, valuesPerRow)) {
+      const rows = await this.writeReturning<T>(statement(batch.length), valuesOf(batch, toRow));
+      await this.forEach(rows, onRow);
+    }
+  }
+
+  /** Runs `statement` with the ids of `items` in lists of at most a statement's worth. */
+  async writeForIds<E>(items: readonly E[], idOf: (item: E) => number, statement: (list: string) => string): Promise<void> {
+    await this.writeRows(items, (item) => [idOf(item)], 1, (count) => statement(valueList(count)));
   }
 
   /** Deletes the rows whose id and updated_at are still the ones listed; the ids it deleted. */
-  async deleteUnchanged(table: SyncedTable, seen: [number, string][]): Promise<number[]> {
-    const deleted = await this.writeRowsReturning<{ id: number }>(
+  async deleteUnchanged(table: SyncedTable, seen: readonly GoneRow[]): Promise<Set<number>> {
+    const deleted = new Set<number>();
+    await this.writeRowsReturning<{ id: number }, GoneRow>(
       seen,
+      (row) => [row.id, row.updatedAt],
       2,
       // Joined rather than matched as pairs, so each row is found by its id instead of a scan of the table.
       (count) =>
         `DELETE FROM ${table} WHERE id IN (SELECT t.id FROM (VALUES ${valueRows(count, 2)}) AS v ` +
         `JOIN ${table} t ON t.id = v.column1 AND t.updated_at = v.column2) RETURNING id`,
+      (row) => deleted.add(row.id),
     );
-    return deleted.map((row) => row.id);
+    return deleted;
   }
 
-  /** The (row id, updated_at) of every snapshot row of `kind` the merged document no longer holds. */
-  gone<T extends { updated_at: string }>(ids: Map<string, number>, local: IdMap<T>, merged: IdMap<T>): [number, string][] {
-    const out: [number, string][] = [];
-    for (const [syncId, id] of ids) if (!hasId(merged, syncId)) out.push([id, local[syncId].updated_at]);
+  /** Every snapshot row of a kind the merged document no longer holds. */
+  async gone<T extends { updated_at: string }>(
+    ids: Map<string, number>,
+    local: IdMap<T>,
+    merged: IdMap<T>,
+  ): Promise<GoneRow[]> {
+    const out: GoneRow[] = [];
+    await this.forEach(ids, ([syncId, id]) => {
+      if (!hasId(merged, syncId)) out.push({ syncId, id, updatedAt: local[syncId].updated_at });
+    });
     return out;
   }
 
-  forget(ids: Map<string, number>, deleted: number[]): void {
-    const gone = new Set(deleted);
-    for (const [syncId, id] of ids) if (gone.has(id)) ids.delete(syncId);
+  /** Removes what sync deleted from the map of the kind's rows; the rows deleted. */
+  async forget(ids: Map<string, number>, gone: readonly GoneRow[], deleted: Set<number>): Promise<GoneRow[]> {
+    const out: GoneRow[] = [];
+    await this.forEach(gone, (row) => {
+      if (!deleted.has(row.id)) return;
+      ids.delete(row.syncId);
+      out.push(row);
+    });
+    return out;
+  }
+
+  async removeGone<T extends { updated_at: string }>(
+    table: SyncedTable,
+    ids: Map<string, number>,
+    local: IdMap<T>,
+    merged: IdMap<T>,
+  ): Promise<GoneRow[]> {
+    const gone = await this.gone(ids, local, merged);
+    return this.forget(ids, gone, await this.deleteUnchanged(table, gone));
   }
 
   async removeGoneHosts(): Promise<void> {
     const { hostIdBySync, doc } = this.snap;
-    const hadPassword = new Set<number>();
-    for (const [syncId, id] of hostIdBySync) if (doc.hosts[syncId].has_password) hadPassword.add(id);
-    const deleted = await this.deleteUnchanged("ssh_hosts", this.gone(hostIdBySync, doc.hosts, this.merged.hosts));
-    await this.writeForIds(deleted, (list) => `DELETE FROM ssh_port_forwards WHERE host_id IN (${list})`);
+    const deleted = await this.removeGone("ssh_hosts", hostIdBySync, doc.hosts, this.merged.hosts);
+    await this.writeForIds(deleted, (row) => row.id, (list) => `DELETE FROM ssh_port_forwards WHERE host_id IN (${list})`);
     // The vault holds a password only where the row says so.
-    for (const id of deleted) if (hadPassword.has(id)) await removeQuietly(hostPasswordSecret(id));
-    this.forget(hostIdBySync, deleted);
+    for (const row of deleted) {
+      if (doc.hosts[row.syncId].has_password) await removeQuietly(hostPasswordSecret(row.id));
+      await this.breathe();
+    }
   }
 
   async removeGoneKeys(): Promise<void> {
     const { keyIdBySync, doc } = this.snap;
-    const deleted = await this.deleteUnchanged("ssh_keys", this.gone(keyIdBySync, doc.keys, this.merged.keys));
-    await this.writeForIds(deleted, (list) => `UPDATE ssh_hosts SET key_id = NULL WHERE key_id IN (${list})`);
-    for (const id of deleted) {
+    const deleted = await this.removeGone("ssh_keys", keyIdBySync, doc.keys, this.merged.keys);
+    await this.writeForIds(deleted, (row) => row.id, (list) => `UPDATE ssh_hosts SET key_id = NULL WHERE key_id IN (${list})`);
+    for (const { id } of deleted) {
       await removeQuietly(keyPrivateSecret(id));
       await removeQuietly(keyPassphraseSecret(id));
     }
-    this.forget(keyIdBySync, deleted);
   }
 
   async removeGoneGroups(): Promise<void> {
     const { groupIdBySync, doc } = this.snap;
-    const deleted = await this.deleteUnchanged("ssh_groups", this.gone(groupIdBySync, doc.groups, this.merged.groups));
-    await this.writeForIds(deleted, (list) => `UPDATE ssh_groups SET parent_id = NULL WHERE parent_id IN (${list})`);
-    await this.writeForIds(deleted, (list) => `UPDATE ssh_hosts SET group_id = NULL WHERE group_id IN (${list})`);
-    this.forget(groupIdBySync, deleted);
+    const deleted = await this.removeGone("ssh_groups", groupIdBySync, doc.groups, this.merged.groups);
+    const id = (row: GoneRow) => row.id;
+    await this.writeForIds(deleted, id, (list) => `UPDATE ssh_groups SET parent_id = NULL WHERE parent_id IN (${list})`);
+    await this.writeForIds(deleted, id, (list) => `UPDATE ssh_hosts SET group_id = NULL WHERE group_id IN (${list})`);
   }
 
   async applyKey(syncId: string, entry: SyncKeyEntry): Promise<void> {
@@ -224,28 +269,31 @@ class Apply {
   async differing<T>(local: IdMap<T>, merged: IdMap<T>): Promise<{ added: [string, T][]; changed: [string, T, T][] }> {
     const added: [string, T][] = [];
     const changed: [string, T, T][] = [];
-    for (const syncId of Object.keys(merged)) {
+    await this.forEach(Object.keys(merged), (syncId) => {
       const entry = merged[syncId];
       if (!hasId(local, syncId)) added.push([syncId, entry]);
       else if (!same(local[syncId], entry)) changed.push([syncId, entry, local[syncId]]);
-      await this.breathe();
-    }
+    });
     return { added, changed };
   }
 
   /** First pass: every group exists with its own fields; the sync ids written. Parents follow once all exist. */
   async applyGroups(): Promise<string[]> {
     const { added, changed } = await this.differing(this.snap.doc.groups, this.merged.groups);
-    const inserted = await this.writeMadeRowsReturning<WrittenRow, [string, SyncGroupEntry]>(
+    const written: string[] = [];
+    await this.writeRowsReturning<WrittenRow, [string, SyncGroupEntry]>(
       added,
       ([syncId, e]) => [e.label, null, 0, flag(e.hidden), syncId, e.created_at, e.updated_at],
       7,
       (count) =>
         "INSERT OR IGNORE INTO ssh_groups (label, parent_id, open, hidden, sync_id, created_at, updated_at) " +
         `VALUES ${valueRows(count, 7)} RETURNING id, sync_id`,
+      (row) => {
+        this.snap.groupIdBySync.set(row.sync_id, row.id);
+        written.push(row.sync_id);
+      },
     );
-    for (const row of inserted) this.snap.groupIdBySync.set(row.sync_id, row.id);
-    const updated = await this.writeMadeRowsReturning<WrittenRow, [string, SyncGroupEntry, SyncGroupEntry]>(
+    await this.writeRowsReturning<WrittenRow, [string, SyncGroupEntry, SyncGroupEntry]>(
       changed,
       ([syncId, e, local]) => [
         this.snap.groupIdBySync.get(syncId)!,
@@ -260,19 +308,20 @@ class Apply {
         `UPDATE ssh_groups SET ${setFromValues("label, hidden, created_at, updated_at", 2)} ` +
         `FROM (VALUES ${valueRows(count, 6)}) AS v WHERE ssh_groups.id = v.column1 AND ssh_groups.updated_at = v.column6 ` +
         "RETURNING id, sync_id",
+      (row) => written.push(row.sync_id),
     );
-    return [...inserted, ...updated].map((row) => row.sync_id);
+    return written;
   }
 
   async applyGroupParents(written: string[]): Promise<void> {
-    const rows: SqlValue[][] = [];
-    for (const syncId of written) {
-      const entry = this.merged.groups[syncId];
-      const parentId = entry.parent === null ? null : (this.snap.groupIdBySync.get(entry.parent) ?? null);
-      rows.push([this.snap.groupIdBySync.get(syncId)!, parentId, entry.updated_at]);
-    }
+    const ids = this.snap.groupIdBySync;
     await this.writeRows(
-      rows,
+      written,
+      (syncId) => {
+        const entry = this.merged.groups[syncId];
+        const parentId = entry.parent === null ? null : (ids.get(entry.parent) ?? null);
+        return [ids.get(syncId)!, parentId, entry.updated_at];
+      },
       3,
       (count) =>
         `UPDATE ssh_groups SET parent_id = v.column2 FROM (VALUES ${valueRows(count, 3)}) AS v ` +
@@ -303,16 +352,20 @@ class Apply {
 
   async applyHosts(): Promise<void> {
     const { added, changed } = await this.differing(this.snap.doc.hosts, this.merged.hosts);
-    const inserted = await this.writeMadeRowsReturning<WrittenRow, [string, SyncHostEntry]>(
+    const written: WrittenRow[] = [];
+    await this.writeRowsReturning<WrittenRow, [string, SyncHostEntry]>(
       added,
       ([syncId, e]) => [...this.hostFields(e), syncId, e.created_at, e.updated_at],
       HOST_FIELD_COUNT + 3,
       (count) =>
         `INSERT OR IGNORE INTO ssh_hosts (${HOST_COLUMNS}, sync_id, created_at, updated_at) ` +
         `VALUES ${valueRows(count, HOST_FIELD_COUNT + 3)} RETURNING id, sync_id`,
+      (row) => {
+        this.snap.hostIdBySync.set(row.sync_id, row.id);
+        written.push(row);
+      },
     );
-    for (const row of inserted) this.snap.hostIdBySync.set(row.sync_id, row.id);
-    const updated = await this.writeMadeRowsReturning<WrittenRow, [string, SyncHostEntry, SyncHostEntry]>(
+    await this.writeRowsReturning<WrittenRow, [string, SyncHostEntry, SyncHostEntry]>(
       changed,
       ([syncId, e, local]) => [
         this.snap.hostIdBySync.get(syncId)!,
@@ -326,9 +379,9 @@ class Apply {
         `UPDATE ssh_hosts SET ${setFromValues(`${HOST_COLUMNS}, created_at, updated_at`, 2)} ` +
         `FROM (VALUES ${valueRows(count, HOST_FIELD_COUNT + 4)}) AS v ` +
         `WHERE ssh_hosts.id = v.column1 AND ssh_hosts.updated_at = v.column${HOST_FIELD_COUNT + 4} RETURNING id, sync_id`,
+      (row) => written.push(row),
     );
-    const written = [...inserted, ...updated];
-    await this.replaceForwards(written.filter((row) => this.forwardsDiffer(row.sync_id)));
+    await this.replaceForwards(written);
     for (const row of written) {
       const entry = this.merged.hosts[row.sync_id];
       const local = hasId(this.snap.doc.hosts, row.sync_id) ? this.snap.doc.hosts[row.sync_id] : undefined;
@@ -342,21 +395,20 @@ class Apply {
     return !same(this.snap.doc.hosts[syncId].forwards, this.merged.hosts[syncId].forwards);
   }
 
-  /** Rewrites the forwards of the hosts written, all with one creation time. */
-  async replaceForwards(hosts: WrittenRow[]): Promise<void> {
-    await this.writeForIds(
-      hosts.map((row) => row.id),
-      (list) => `DELETE FROM ssh_port_forwards WHERE host_id IN (${list})`,
-    );
+  /** Rewrites the forwards of the written hosts whose forwards changed, all with one creation time. */
+  async replaceForwards(written: readonly WrittenRow[]): Promise<void> {
+    const hosts: WrittenRow[] = [];
+    const forwards: [number, SyncForwardEntry][] = [];
+    await this.forEach(written, (host) => {
+      if (!this.forwardsDiffer(host.sync_id)) return;
+      hosts.push(host);
+      for (const f of this.merged.hosts[host.sync_id].forwards) forwards.push([host.id, f]);
+    });
+    await this.writeForIds(hosts, (host) => host.id, (list) => `DELETE FROM ssh_port_forwards WHERE host_id IN (${list})`);
     const createdAt = nowIso();
-    const rows: SqlValue[][] = [];
-    for (const host of hosts) {
-      for (const f of this.merged.hosts[host.sync_id].forwards) {
-        rows.push([host.id, f.kind, f.bind_host, f.bind_port, f.target_host, f.target_port, flag(f.enabled), createdAt]);
-      }
-    }
     await this.writeRows(
-      rows,
+      forwards,
+      ([hostId, f]) => [hostId, f.kind, f.bind_host, f.bind_port, f.target_host, f.target_port, flag(f.enabled), createdAt],
       8,
       (count) =>
         "INSERT INTO ssh_port_forwards (host_id, kind, bind_host, bind_port, target_host, target_port, enabled, created_at) " +
@@ -371,22 +423,26 @@ class Apply {
   async applyTombstones(): Promise<void> {
     const merged = this.merged.tombstones;
     const seen = this.snap.doc.tombstones;
-    if (same(merged, seen)) return;
-    const dropped: SqlValue[][] = [];
-    for (const name of Object.keys(seen)) if (!hasId(merged, name)) dropped.push([...splitName(name), seen[name]]);
+    if (await sameEntriesInSlices(merged, seen, this.breathe)) return;
+    const dropped: string[] = [];
+    await this.forEach(Object.keys(seen), (name) => {
+      if (!hasId(merged, name)) dropped.push(name);
+    });
     await this.writeRows(
       dropped,
+      (name) => [...splitName(name), seen[name]],
       3,
       (count) =>
         `DELETE FROM sync_tombstones WHERE rowid IN (SELECT t.rowid FROM (VALUES ${valueRows(count, 3)}) AS v ` +
         "JOIN sync_tombstones t ON t.kind = v.column1 AND t.sync_id = v.column2 AND t.deleted_at = v.column3)",
     );
-    const recorded: SqlValue[][] = [];
-    for (const name of Object.keys(merged)) {
-      if (!hasId(seen, name) || seen[name] !== merged[name]) recorded.push([...splitName(name), merged[name]]);
-    }
+    const recorded: string[] = [];
+    await this.forEach(Object.keys(merged), (name) => {
+      if (!hasId(seen, name) || seen[name] !== merged[name]) recorded.push(name);
+    });
     await this.writeRows(
       recorded,
+      (name) => [...splitName(name), merged[name]],
       3,
       (count) => `INSERT OR REPLACE INTO sync_tombstones (kind, sync_id, deleted_at) VALUES ${valueRows(count, 3)}`,
     );

@@ -72,13 +72,26 @@ export async function sameCanonicalJsonInSlices(a: object, b: object): Promise<b
       if (canonicalJson(l) !== canonicalJson(r)) return false;
       continue;
     }
-    const ids = Object.keys(l);
-    if (ids.length !== Object.keys(r).length) return false;
-    for (const id of ids) {
-      if (!Object.prototype.hasOwnProperty.call(r, id)) return false;
-      if (l[id] !== r[id] && canonicalJson(l[id]) !== canonicalJson(r[id])) return false;
-      await breathe();
-    }
+    if (!(await sameEntriesInSlices(l, r, breathe))) return false;
+  }
+  return true;
+}
+
+/**
+ * Whether two id maps have the same canonical JSON, compared entry by entry,
+ * awaiting `breathe` after each.
+ */
+export async function sameEntriesInSlices(
+  l: Record<string, unknown>,
+  r: Record<string, unknown>,
+  breathe: () => Promise<void>,
+): Promise<boolean> {
+  const ids = Object.keys(l);
+  if (ids.length !== Object.keys(r).length) return false;
+  for (const id of ids) {
+    if (!Object.prototype.hasOwnProperty.call(r, id)) return false;
+    if (l[id] !== r[id] && canonicalJson(l[id]) !== canonicalJson(r[id])) return false;
+    await breathe();
   }
   return true;
 }

@@ -2,11 +2,12 @@
 // and the vault, and the maps from sync id to row id that the apply needs.
 
 import type { AuthMethod, ForwardKind } from "../data/addressBookRecords";
-import { getDb, newSyncId, type SqlConnection } from "../data/db";
+import { getDb, newSyncId, type SqlConnection, type SqlValue } from "../data/db";
 import { hostPasswordSecret, keyPassphraseSecret, keyPrivateSecret, secretGet } from "../data/secrets";
 import type { SyncedTable } from "../data/tombstones";
-import { batchesOf, flatRows, valueRows } from "./rowBatches";
+import { batchesOf, valueRows } from "./rowBatches";
 import { emptySyncDocument, type SyncDocument, type SyncForwardEntry } from "./syncDocument";
+import { workSlices } from "./workSlices";
 
 export interface LocalSnapshot {
   doc: SyncDocument;
@@ -18,17 +19,24 @@ export interface LocalSnapshot {
 // A fixed set: these names are spliced into statements.
 const BACKFILLED_TABLES: readonly SyncedTable[] = ["ssh_hosts", "ssh_keys", "ssh_groups"];
 
-/** Gives rows written before sync existed an id of their own; no timestamp, no notification. */
-export async function backfillSyncIds(): Promise<void> {
+/**
+ * Gives rows written before sync existed an id of their own; no timestamp,
+ * no notification. The ids are made a statement's worth at a time, in
+ * slices of work (`breathe`).
+ */
+export async function backfillSyncIds(breathe: () => Promise<void>): Promise<void> {
   const db = getDb();
   for (const table of BACKFILLED_TABLES) {
     const rows = await db.select<{ id: number }>(`SELECT id FROM ${table} WHERE sync_id IS NULL`);
-    for (const batch of batchesOf(rows.map((row) => [row.id, newSyncId()]), 2)) {
+    for (const batch of batchesOf(rows, 2)) {
+      const values: SqlValue[] = [];
+      for (const row of batch) values.push(row.id, newSyncId());
       await db.execute(
         `UPDATE ${table} SET sync_id = v.column2 FROM (VALUES ${valueRows(batch.length, 2)}) AS v ` +
           `WHERE ${table}.id = v.column1`,
-        flatRows(batch),
+        values,
       );
+      await breathe();
     }
   }
 }
@@ -116,7 +124,15 @@ function syncIdOfRow(ids: Map<number, string>, rowId: number | null): string | n
   return rowId === null ? null : (ids.get(rowId) ?? null);
 }
 
-async function addKeys(db: SqlConnection, snap: LocalSnapshot, syncIdByKey: Map<number, string>): Promise<void> {
+/** What every step of one snapshot shares. */
+interface Build {
+  db: SqlConnection;
+  snap: LocalSnapshot;
+  /** Awaited after each row: tens of thousands of rows made into entries at once hold the page. */
+  breathe: () => Promise<void>;
+}
+
+async function addKeys({ db, snap, breathe }: Build, syncIdByKey: Map<number, string>): Promise<void> {
   const rows = await allRows<KeyRow>(
     db,
     "id, label, has_passphrase, public_key, sync_id, created_at, updated_at",
@@ -138,14 +154,16 @@ async function addKeys(db: SqlConnection, snap: LocalSnapshot, syncIdByKey: Map<
       created_at: r.created_at,
       updated_at: r.updated_at,
     };
+    await breathe();
   }
 }
 
-async function addGroups(db: SqlConnection, snap: LocalSnapshot, syncIdByGroup: Map<number, string>): Promise<void> {
+async function addGroups({ db, snap, breathe }: Build, syncIdByGroup: Map<number, string>): Promise<void> {
   const rows = await allRows<GroupRow>(db, "id, label, parent_id, hidden, sync_id, created_at, updated_at", "ssh_groups");
   for (const r of rows) {
     snap.groupIdBySync.set(r.sync_id, r.id);
     syncIdByGroup.set(r.id, r.sync_id);
+    await breathe();
   }
   for (const r of rows) {
     snap.doc.groups[r.sync_id] = {
@@ -155,10 +173,11 @@ async function addGroups(db: SqlConnection, snap: LocalSnapshot, syncIdByGroup: 
       created_at: r.created_at,
       updated_at: r.updated_at,
     };
+    await breathe();
   }
 }
 
-async function forwardsByHost(db: SqlConnection): Promise<Map<number, SyncForwardEntry[]>> {
+async function forwardsByHost({ db, breathe }: Build): Promise<Map<number, SyncForwardEntry[]>> {
   const rows = await allRows<ForwardRow>(
     db,
     "id, host_id, kind, bind_host, bind_port, target_host, target_port, enabled",
@@ -176,17 +195,18 @@ async function forwardsByHost(db: SqlConnection): Promise<Map<number, SyncForwar
       enabled: isSet(r.enabled),
     });
     out.set(r.host_id, list);
+    await breathe();
   }
   return out;
 }
 
 async function addHosts(
-  db: SqlConnection,
-  snap: LocalSnapshot,
+  build: Build,
   syncIdByKey: Map<number, string>,
   syncIdByGroup: Map<number, string>,
 ): Promise<void> {
-  const forwards = await forwardsByHost(db);
+  const { db, snap, breathe } = build;
+  const forwards = await forwardsByHost(build);
   const rows = await allRows<HostRow>(
     db,
     "id, label, hostname, port, username, auth_method, has_password, key_id, group_id, host_fp_sha256, " +
@@ -214,34 +234,39 @@ async function addHosts(
       created_at: r.created_at,
       updated_at: r.updated_at,
     };
+    await breathe();
   }
 }
 
-async function addTombstones(db: SqlConnection, snap: LocalSnapshot): Promise<void> {
+async function addTombstones({ db, snap, breathe }: Build): Promise<void> {
   const rows = await allRows<{ id: number; kind: string; sync_id: string; deleted_at: string }>(
     db,
     "rowid AS id, kind, sync_id, deleted_at",
     "sync_tombstones",
     "rowid",
   );
-  for (const r of rows) snap.doc.tombstones[`${r.kind}:${r.sync_id}`] = r.deleted_at;
+  for (const r of rows) {
+    snap.doc.tombstones[`${r.kind}:${r.sync_id}`] = r.deleted_at;
+    await breathe();
+  }
 }
 
 /** A vault that cannot be read fails the snapshot; an absent secret is null. */
 export async function buildLocalSnapshot(): Promise<LocalSnapshot> {
-  await backfillSyncIds();
-  const db = getDb();
+  const breathe = workSlices();
+  await backfillSyncIds(breathe);
   const snap: LocalSnapshot = {
     doc: emptySyncDocument(),
     keyIdBySync: new Map(),
     groupIdBySync: new Map(),
     hostIdBySync: new Map(),
   };
+  const build: Build = { db: getDb(), snap, breathe };
   const syncIdByKey = new Map<number, string>();
   const syncIdByGroup = new Map<number, string>();
-  await addKeys(db, snap, syncIdByKey);
-  await addGroups(db, snap, syncIdByGroup);
-  await addHosts(db, snap, syncIdByKey, syncIdByGroup);
-  await addTombstones(db, snap);
+  await addKeys(build, syncIdByKey);
+  await addGroups(build, syncIdByGroup);
+  await addHosts(build, syncIdByKey, syncIdByGroup);
+  await addTombstones(build);
   return snap;
 }

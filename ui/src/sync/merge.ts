@@ -53,14 +53,28 @@ function pickWithSecrets<K extends SyncKind>(kind: K, local: EntryOf<K>, remote:
   return winner;
 }
 
-function idsOf(kind: SyncKind, local: SyncDocument, remote: SyncDocument): Set<string> {
-  const map = KIND_MAP[kind];
-  const ids = new Set<string>([...Object.keys(local[map]), ...Object.keys(remote[map])]);
+/**
+ * The kind's ids in the order first met: the local map's, the remote map's,
+ * then those only tombstones name. Read as they are needed, never gathered
+ * into one list: a document of tens of thousands of entries would be one
+ * long step.
+ */
+function* idsOf(kind: SyncKind, local: SyncDocument, remote: SyncDocument): Generator<string> {
+  const localMap = local[KIND_MAP[kind]];
+  const remoteMap = remote[KIND_MAP[kind]];
+  yield* Object.keys(localMap);
+  for (const id of Object.keys(remoteMap)) if (!hasId(localMap, id)) yield id;
   const prefix = `${kind}:`;
+  const named = new Set<string>();
   for (const doc of [local, remote]) {
-    for (const name of Object.keys(doc.tombstones)) if (name.startsWith(prefix)) ids.add(name.slice(prefix.length));
+    for (const name of Object.keys(doc.tombstones)) {
+      if (!name.startsWith(prefix)) continue;
+      const id = name.slice(prefix.length);
+      if (hasId(localMap, id) || hasId(remoteMap, id) || named.has(id)) continue;
+      named.add(id);
+      yield id;
+    }
   }
-  return ids;
 }
 
 function later(a: string | undefined, b: string | undefined): string | undefined {

@@ -2,8 +2,6 @@
 // commit of its own, so an address book of tens of thousands of rows is
 // written in batches as large as a statement's bound values allow.
 
-import type { SqlValue } from "../data/db";
-
 // Within the smallest limit any SQLite build puts on the values one
 // statement binds. SQLite reading a statement looks each "$k" up among the
 // names it has read so far, so preparing a statement grows with the square of
@@ -32,5 +30,3 @@ export function valueRows(rows: number, valuesPerRow: number): string {
 export function valueList(count: number): string {
   return Array.from({ length: count }, (_, i) => `$${i + 1}`).join(", ");
 }
-
-export const flatRows = (rows: readonly SqlValue[][]): SqlValue[] => rows.flat();

@@ -94,6 +94,19 @@ describe("mergeDocuments", () => {
     const remote = doc({ groups: { c: groupEntry(), a: groupEntry() } });
     expect(Object.keys((await mergeDocuments(local, remote)).groups)).toEqual(["b", "a", "c"]);
   });
+
+  it("meets an id once however many of the maps and tombstones name it, in the order first met", async () => {
+    const T0 = "2026-01-01T00:00:00.000Z";
+    const local = doc({ hosts: { h1: hostEntry({ updated_at: T2 }) }, tombstones: { "host:x": T1, "host:h2": T1 } });
+    const remote = doc({ hosts: { h2: hostEntry({ updated_at: T0 }) }, tombstones: { "host:y": T1, "host:x": T2, "host:h2": T1 } });
+    const merged = await mergeDocuments(local, remote);
+    expect(Object.keys(merged.hosts)).toEqual(["h1"]);
+    expect(Object.entries(merged.tombstones)).toEqual([
+      ["host:h2", T1],
+      ["host:x", T2],
+      ["host:y", T1],
+    ]);
+  });
 });
 
 describe("breakGroupCycles", () => {
