@@ -5,8 +5,9 @@ For each size (`--hosts`, default 100,1000,5000,20000) a fresh profile is
 started once so its database exists, then filled with that many hosts in
 groups of 50 (sqlite3), and the program is started again on its Home view.
 Printed per size: from the page's start (its time origin) to the first host
-card on screen (the page's own mark of the first cards drawn when they were
-there before the probe could be installed) and to every host listed (the cards say how many the list
+card on screen (the page's own mark of the first cards painted, or else of the
+first cards put in the document, when they were there before the probe could
+be installed) and to every host listed (the cards say how many the list
 holds; a page that draws every card is counted by its cards), and the longest
 stall of the page's thread seen by a probe that the driver installs as soon as
 it can reach the page (a zero-delay timer chain: the longest gap between two
@@ -134,12 +135,16 @@ def timeline(r):
 
 
 def first_card_text(r):
-    """The probe's first card; when the cards were already drawn as the probe arrived, the page's own
-    mark of the first cards put in the document (their paint follows at the next frame)."""
+    """The probe's first card; when the cards were already there as the probe arrived, the page's own
+    mark of the first cards painted, or of the first cards put in the document (their paint follows
+    at the next frame) from a page that does not mark its paint."""
     if r["first_card"] is None:
         return "none"
     marks = dict(r["marks"])
+    painted = marks.get("tolmo:first-cards-painted")
     drawn = marks.get("tolmo:first-cards-drawn")
+    if r["first_card"] == r["probe_at"] and painted is not None:
+        return f"{painted:.0f} ms (the page's mark: painted before the probe came)"
     if r["first_card"] == r["probe_at"] and drawn is not None:
         return f"{drawn:.0f} ms (the page's mark: drawn before the probe came)"
     return f"{r['first_card']:.0f} ms"

@@ -2,18 +2,21 @@
 // animation frame, then the task after it. A hidden page draws no frames, so
 // the wait also ends after a bound.
 
-/** Resolves once the next frame has been painted, or after `boundMs` when no frame comes. */
-export function afterNextPaint(boundMs: number): Promise<void> {
+/**
+ * Resolves once the next frame has been painted (with true), or after `boundMs`
+ * when no frame comes (with false).
+ */
+export function afterNextPaint(boundMs: number): Promise<boolean> {
   return new Promise((resolve) => {
     let done = false;
-    const finish = () => {
+    const finish = (painted: boolean) => {
       if (done) return;
       done = true;
       clearTimeout(bound);
       cancelAnimationFrame(frame);
-      resolve();
+      resolve(painted);
     };
-    const bound = setTimeout(finish, boundMs);
-    const frame = requestAnimationFrame(() => setTimeout(finish, 0));
+    const bound = setTimeout(() => finish(false), boundMs);
+    const frame = requestAnimationFrame(() => setTimeout(() => finish(true), 0));
   });
 }
