@@ -16,14 +16,17 @@
  *                                      within SECONDS, polled continuously
  *
  * Pixels are read with XShm from the root window (Xvfb has no compositor, so
- * the root holds what every window shows). */
+ * the root holds what every window shows); while a start is awaited, only after
+ * the DAMAGE extension reports that the screen changed. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -168,9 +171,43 @@ static int cmd_keys(int x, int y, int rounds, const char *keys[2], const unsigne
   return 0;
 }
 
+/* Read every 2 ms, the whole screen took the X server and the probe about 30 % of the two cores
+ * the terminal starts on, a share the start under test lost. The screen is now read again only
+ * once something was drawn on it since the last read, and at least every DAMAGE_WAIT_MS in case
+ * a report is missed. */
+#define DAMAGE_WAIT_MS 100
+
+static Damage watch_damage(void) {
+  int event_base, error_base;
+  if (!XDamageQueryExtension(dpy, &event_base, &error_base)) die("the X server has no DAMAGE");
+  Damage damage = XDamageCreate(dpy, root, XDamageReportNonEmpty);
+  XSync(dpy, False);
+  return damage;
+}
+
+/* Takes the changes so far as seen, before the screen is read: a change drawn after this is
+ * reported again, so none drawn while the screen is read is missed. */
+static void take_damage(Damage damage) {
+  XDamageSubtract(dpy, damage, None, None);
+  XSync(dpy, False);
+}
+
+/* Until the screen changes (or DAMAGE_WAIT_MS pass). */
+static void wait_for_damage(void) {
+  if (XPending(dpy) == 0) {
+    struct pollfd fd = {ConnectionNumber(dpy), POLLIN, 0};
+    poll(&fd, 1, DAMAGE_WAIT_MS);
+  }
+  while (XPending(dpy) > 0) {
+    XEvent event;
+    XNextEvent(dpy, &event);
+  }
+}
+
 static int cmd_startup(unsigned long colour, long timeout_ms, char **argv) {
   Shot full;
   open_full(&full);
+  Damage damage = watch_damage();
   int x0, y0, x1, y1;
   if (screen_find(&full, colour, &x0, &y0, &x1, &y1)) die("the colour is on screen before the start");
   double t0 = now_us();
@@ -189,12 +226,14 @@ static int cmd_startup(unsigned long colour, long timeout_ms, char **argv) {
     _exit(127);
   }
   double deadline = t0 + timeout_ms * 1000.0;
-  while (!screen_find(&full, colour, &x0, &y0, &x1, &y1)) {
+  for (;;) {
+    take_damage(damage);
+    if (screen_find(&full, colour, &x0, &y0, &x1, &y1)) break;
     if (now_us() > deadline) {
       printf("timeout %d\n", (int)pid);
       return 1;
     }
-    pause_us(2000);
+    wait_for_damage();
   }
   printf("%.1f %d %.1f\n", (now_us() - t0) / 1000.0, (int)pid, t0 / 1000.0);
   return 0;
