@@ -33,7 +33,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
-from tolmo_e2e import Desktop, E2EError, WebDriver, wait_until  # noqa: E402
+from tolmo_e2e import Desktop, E2EError, WebDriver, children_by_parent, wait_until  # noqa: E402
 
 PROMPT = "2b7fd4"  # the prompt's background
 MARK = "d41f7a"  # the painter's first block
@@ -57,22 +57,8 @@ class BenchDesktop(Desktop):
 
 # ---- processes ----
 
-def children_map():
-    kids = {}
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            with open(f"/proc/{name}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        kids.setdefault(int(fields[1]), []).append(int(name))
-    return kids
-
-
 def descendants(pid):
-    kids, out, todo = children_map(), [], [pid]
+    kids, out, todo = children_by_parent(), [], [pid]
     while todo:
         p = todo.pop()
         out.append(p)
