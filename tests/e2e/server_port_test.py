@@ -5,7 +5,7 @@ import subprocess
 import sys
 import unittest
 
-from tolmo_e2e import listens, start_on_free_port
+from tolmo_e2e import E2EError, listens, start_on_free_port
 
 
 class StartOnFreePortTest(unittest.TestCase):
@@ -29,6 +29,18 @@ class StartOnFreePortTest(unittest.TestCase):
         self.assertNotEqual(port, taken)
         self.assertTrue(listens(proc.pid, port))
         self.assertFalse(listens(proc.pid, taken))
+
+    def test_a_server_that_never_listens_is_stopped_with_the_wait(self):
+        started = []
+
+        def start(port):
+            started.append(subprocess.Popen(["sleep", "60"]))
+            return started[-1]
+
+        with self.assertRaises(E2EError):
+            start_on_free_port("a server that never listens", start, timeout=0.5)
+        self.assertEqual(len(started), 1)
+        self.assertIsNotNone(started[0].poll())
 
 
 if __name__ == "__main__":

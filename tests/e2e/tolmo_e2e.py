@@ -226,7 +226,7 @@ def listens(pid, port):
     return False
 
 
-def start_on_free_port(what, start, attempts=5):
+def start_on_free_port(what, start, attempts=5, timeout=DEFAULT_TIMEOUT):
     """start(port) starts a server on port and returns its Popen. Another suite may take the free
     port first, and then our server ends at its start: it is started again on another port.
     Returns (process, port) once the process itself listens."""
@@ -238,7 +238,13 @@ def start_on_free_port(what, start, attempts=5):
             if proc.poll() is not None:
                 return "ended"
             return listens(proc.pid, port) and "listening"
-        if wait_until(f"{what} to listen on port {port}", listening_or_ended) == "listening":
+        try:
+            state = wait_until(f"{what} to listen on port {port}", listening_or_ended, timeout)
+        except E2EError:
+            proc.kill()  # not left running for the tests after this one
+            proc.wait()
+            raise
+        if state == "listening":
             return proc, port
     raise E2EError(f"{what} could not listen on a free port in {attempts} attempts")
 
