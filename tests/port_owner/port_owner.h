@@ -7,7 +7,10 @@
 // probe of the port reaches the other server. A fixture that asks the kernel
 // who holds the listening socket cannot be fooled that way.
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,12 +20,29 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
 namespace port_owner {
+
+// A loopback port nobody listens on right now.
+inline std::uint16_t free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("socket for a free port failed");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+  ::close(fd);
+  if (!bound) throw std::runtime_error("bind to a free loopback port failed");
+  return ntohs(address.sin_port);
+}
 
 // Inodes of the IPv4 sockets listening on `port` (any local address).
 inline std::set<std::string> listening_inodes(std::uint16_t port) {
@@ -110,6 +130,31 @@ inline Start wait_child_listening(pid_t pid, std::uint16_t port, std::chrono::se
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return Start::timed_out;
+}
+
+struct Server {
+  pid_t pid;
+  std::uint16_t port;
+};
+
+// Starts a server with `spawn(port)` on a free port and returns once that
+// server itself listens there. A start that ends early (another program took
+// the port first) moves to a new port, up to 5 times; one that neither ends
+// nor listens within 60 s is stopped. `name` and `log()` name a start that fails.
+inline Server start_on_free_port(const std::function<pid_t(std::uint16_t)>& spawn,
+                                 const std::function<void(pid_t)>& stop, const std::string& name,
+                                 const std::function<std::string()>& log) {
+  for (int attempt = 1;; ++attempt) {
+    const std::uint16_t port = free_port();
+    const pid_t pid = spawn(port);
+    const Start start = wait_child_listening(pid, port, std::chrono::seconds(60));
+    if (start == Start::listening) return {pid, port};
+    if (start == Start::timed_out) {
+      stop(pid);
+      throw std::runtime_error(name + " did not listen on port " + std::to_string(port) + " within 60 s: " + log());
+    }
+    if (attempt == 5) throw std::runtime_error(name + " ended at start: " + log());
+  }
 }
 
 }  // namespace port_owner

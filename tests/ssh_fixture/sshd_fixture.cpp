@@ -157,18 +157,11 @@ void stop_process(pid_t& pid) {
 
 pid_t spawn_listening(const std::function<std::vector<std::string>(std::uint16_t)>& argv_for, std::uint16_t& port,
                       const fs::path& log_path, const std::string& name) {
-  for (int attempt = 1;; ++attempt) {
-    port = free_port();
-    pid_t pid = spawn_logged(argv_for(port), {}, log_path);
-    const port_owner::Start start = port_owner::wait_child_listening(pid, port, 60s);
-    if (start == port_owner::Start::listening) return pid;
-    if (start == port_owner::Start::timed_out) {
-      stop_process(pid);
-      throw std::runtime_error(name + " did not listen on port " + std::to_string(port) + " within 60 s: " +
-                               read_file(log_path));
-    }
-    if (attempt == 5) throw std::runtime_error(name + " ended at start: " + read_file(log_path));
-  }
+  const port_owner::Server server = port_owner::start_on_free_port(
+      [&](std::uint16_t free) { return spawn_logged(argv_for(free), {}, log_path); },
+      [](pid_t pid) { stop_process(pid); }, name, [&] { return read_file(log_path); });
+  port = server.port;
+  return server.pid;
 }
 
 std::string shell_quote(const std::string& text) {
@@ -232,16 +225,6 @@ bool wait_loopback_listening(std::uint16_t port) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
-}
-
-std::uint16_t free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr = loopback_address(0);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("bind port 0");
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
 }
 
 int listen_on_loopback(std::uint16_t& port) {

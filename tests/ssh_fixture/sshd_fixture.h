@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/port_owner/port_owner.h"
+
 namespace ssh_fixture {
 
 // Key types of the generated keys: "ed25519", "rsa" (3072 bits), "ecdsa".
@@ -134,8 +136,7 @@ sockaddr_in loopback_address(std::uint16_t port);
 int connect_loopback(std::uint16_t port);
 // Whether something accepts connections on 127.0.0.1:`port` within 30 s.
 bool wait_loopback_listening(std::uint16_t port);
-// A TCP port on 127.0.0.1 that nothing listens on right now.
-std::uint16_t free_port();
+using port_owner::free_port;
 // A socket listening on 127.0.0.1 and a free port, which goes into `port`.
 int listen_on_loopback(std::uint16_t& port);
 // Quotes a text for /bin/sh.

@@ -37,18 +37,7 @@ namespace webdav::testing {
 
 inline const std::filesystem::path kFixtureDir = TOLMO_WEBDAV_FIXTURE_DIR;
 
-// A port nobody listens on right now.
-inline int free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
+using port_owner::free_port;
 
 inline bool accepts_connections(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -249,32 +238,23 @@ class ChildDav : public DavPeer {
   // take the port first, and a probe would then reach that server.
   void start(const std::string& program, const std::function<std::vector<std::string>(int)>& args_for,
              const std::string& peer) {
-    for (int attempt = 1;; ++attempt) {
-      port_ = free_port();
-      spawn(program, args_for(port_), peer);
-      const port_owner::Start start =
-          port_owner::wait_child_listening(pid_, static_cast<std::uint16_t>(port_), std::chrono::seconds(60));
-      if (start == port_owner::Start::listening) return;
-      if (start == port_owner::Start::timed_out) {
-        stop_pid(pid_, true);
-        pid_ = -1;
-        throw std::runtime_error(peer + " did not listen on port " + std::to_string(port_) + " within 60 s: " + log());
-      }
-      pid_ = -1;
-      if (attempt == 5) throw std::runtime_error(peer + " ended at start: " + log());
-    }
+    const port_owner::Server server = port_owner::start_on_free_port(
+        [&](std::uint16_t port) { return spawn(program, args_for(port), peer); },
+        [](pid_t pid) { stop_pid(pid, true); }, peer, [this] { return log(); });
+    pid_ = server.pid;
+    port_ = server.port;
   }
   lib::testing::TempDir dir_;
   int port_ = 0;
   pid_t pid_ = -1;
 
  private:
-  void spawn(const std::string& program, const std::vector<std::string>& args, const std::string& peer) {
+  pid_t spawn(const std::string& program, const std::vector<std::string>& args, const std::string& peer) {
     const int log = ::open((dir_.path() / "child.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     auto pid = process::spawn_child(program, args, {}, process::ChildStdio{true, log, log});
     ::close(log);
     if (!pid.ok()) throw std::runtime_error(peer + ": " + lib::to_string(pid.error()));
-    pid_ = pid.value();
+    return pid.value();
   }
   std::string log() const {
     std::ifstream in(dir_.path() / "child.log");
