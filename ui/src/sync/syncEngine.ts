@@ -10,11 +10,12 @@ import { currentWindowLabel } from "../backend/pageWindow";
 import { nowIso, setDataChangedListener } from "../data/db";
 import { applyMergedDocument } from "./applyMerged";
 import { canonicalJsonInSlices, sameCanonicalJsonInSlices } from "./canonicalJson";
+import { markSyncStep as mark } from "./cycleMarks";
 import { buildLocalSnapshot } from "./localSnapshot";
 import { breakGroupCycles, mergeDocuments } from "./merge";
-import { parseRemoteDocument } from "./remoteDocument";
+import { parseRemoteDocument, type DocumentText } from "./remoteDocument";
 import { systemClock, type SyncClock, type TimerId } from "./syncClock";
-import { emptySyncDocument } from "./syncDocument";
+import { emptySyncDocument, type SyncDocument } from "./syncDocument";
 import {
   DEFAULT_INTERVAL_MINUTES,
   loadSyncSettings,
@@ -55,9 +56,8 @@ const browserWindow: SyncWindow = {
   events: window,
 };
 
-/** The cycle's steps, as marks a profile of the page can place. */
-function mark(step: string): void {
-  performance.mark(`tolmo:sync-${step}`);
+function readPulled(data: DocumentText | null | undefined): Promise<SyncDocument> {
+  return data ? parseRemoteDocument(data) : Promise.resolve(emptySyncDocument());
 }
 
 export class SyncEngine {
@@ -160,7 +160,11 @@ export class SyncEngine {
       const pulled = await syncWebdavPull(params, passphrase, cachedEtag);
       mark("pulled");
       if (pulled.not_modified) return;
-      const remote = pulled.data ? await parseRemoteDocument(pulled.data) : emptySyncDocument();
+      // Only these outlive the reading: the text itself (tens of megabytes
+      // for a large address book) is let go as soon as it has been read.
+      const hadRemote = Boolean(pulled.data);
+      const pulledEtag = pulled.etag ?? null;
+      const remote = await readPulled(pulled.data);
       mark("read");
       const snapshot = await buildLocalSnapshot();
       mark("snapshot-built");
@@ -170,13 +174,12 @@ export class SyncEngine {
       if (await applyMergedDocument(merged, snapshot)) this.status.appliedGeneration += 1;
       mark("applied");
       // Nothing needs uploading when the merge gave back the pulled document.
-      const unchanged = Boolean(pulled.data) && (await sameCanonicalJsonInSlices(merged, remote));
+      const unchanged = hadRemote && (await sameCanonicalJsonInSlices(merged, remote));
       mark("compared");
       if (!unchanged) {
         const data = await canonicalJsonInSlices(merged);
         try {
-          const baseEtag = pulled.etag ?? null;
-          const etag = await syncWebdavPush(params, passphrase, data, baseEtag);
+          const etag = await syncWebdavPush(params, passphrase, data, pulledEtag);
           await writeSyncMeta("last_etag", etag ?? "");
         } catch (err) {
           if (isSyncConflict(err) && attempt < CONFLICT_RETRIES) {
@@ -186,7 +189,7 @@ export class SyncEngine {
           throw err;
         }
       } else {
-        await writeSyncMeta("last_etag", pulled.etag ?? "");
+        await writeSyncMeta("last_etag", pulledEtag ?? "");
       }
       this.syncedCounter = Math.max(this.syncedCounter, noted);
       return;
