@@ -13,9 +13,9 @@ import { canonicalJsonInSlices, sameCanonicalJsonInSlices } from "./canonicalJso
 import { markSyncStep as mark } from "./cycleMarks";
 import { buildLocalSnapshot } from "./localSnapshot";
 import { breakGroupCycles, mergeDocuments } from "./merge";
-import { parseRemoteDocument, type DocumentText } from "./remoteDocument";
+import { parseRemoteDocument } from "./remoteDocument";
 import { systemClock, type SyncClock, type TimerId } from "./syncClock";
-import { emptySyncDocument, type SyncDocument } from "./syncDocument";
+import { emptySyncDocument } from "./syncDocument";
 import {
   DEFAULT_INTERVAL_MINUTES,
   loadSyncSettings,
@@ -55,10 +55,6 @@ const browserWindow: SyncWindow = {
   hasFocus: () => document.hasFocus(),
   events: window,
 };
-
-function readPulled(data: DocumentText | null | undefined): Promise<SyncDocument> {
-  return data ? parseRemoteDocument(data) : Promise.resolve(emptySyncDocument());
-}
 
 export class SyncEngine {
   readonly status: SyncStatus = reactive({
@@ -160,11 +156,12 @@ export class SyncEngine {
       const pulled = await syncWebdavPull(params, passphrase, cachedEtag);
       mark("pulled");
       if (pulled.not_modified) return;
-      // Only these outlive the reading: the text itself (tens of megabytes
-      // for a large address book) is let go as soon as it has been read.
+      // Nothing after the reading refers to the pulled text (tens of
+      // megabytes for a large address book), so it need not stay in memory
+      // for the rest of the cycle.
       const hadRemote = Boolean(pulled.data);
       const pulledEtag = pulled.etag ?? null;
-      const remote = await readPulled(pulled.data);
+      const remote = pulled.data ? await parseRemoteDocument(pulled.data) : emptySyncDocument();
       mark("read");
       const snapshot = await buildLocalSnapshot();
       mark("snapshot-built");
