@@ -11,7 +11,8 @@ already the merged one). Printed per size: the cycle's time from the press to
 "Saved and synced.", the longest task of the page's thread meanwhile (a
 zero-delay timer chain: the longest gap between two of its turns), and the
 rows that landed, then the page's marks in the cycle and every task over
-100 ms with when it began and the page's last mark before it.
+100 ms with when it began and the page's last mark before it, and those
+tasks again on the wall clock for `threads_in_windows.py`.
 
 Needs the program built (`--tolmo`, default build/release/src/app/tolmo).
 """
@@ -40,7 +41,7 @@ LONG_MS = 100
 # Installed before the press; `window.__cycle` holds the answer once the note says how the save went.
 PROBE = """
 const started = performance.now();
-const probe = {pressed: null, ended: null, note: null, longest: 0, longestAt: 0, long: [], marks: []};
+const probe = {origin: performance.timeOrigin, pressed: null, ended: null, note: null, longest: 0, longestAt: 0, long: [], marks: []};
 window.__cycle = probe;
 const note = () => document.querySelector('.settings-sync .status-note');
 document.addEventListener('click', (e) => {
@@ -122,6 +123,11 @@ def main():
         print(f"  tasks over {LONG_MS} ms (start s, ms): " + (", ".join(f"{at / 1000:.2f} {took:.0f} (after {mark})"
                                                                       for at, took, mark in probe["long"]) or "none"),
               flush=True)
+        if probe["long"]:
+            # The same tasks on the wall clock, to be found in a system-wide profile (threads_in_windows.py).
+            pressed = probe["origin"] + probe["pressed"]
+            print("  the same as UNIX time:ms: " + " ".join(f"{(pressed + at) / 1000:.3f}:{took:.0f}"
+                                                         for at, took, _ in probe["long"]), flush=True)
 
 
 if __name__ == "__main__":

@@ -20,7 +20,8 @@ import {
 import { canonicalJson, sameEntriesInSlices } from "./canonicalJson";
 import type { LocalSnapshot } from "./localSnapshot";
 import type { SyncedTable } from "../data/tombstones";
-import { batchesOf, valueList, valueRows } from "./rowBatches";
+import { markSyncStep } from "./cycleMarks";
+import { batchesOf, textOncePerCount, valueList, valueRows } from "./rowBatches";
 import {
   hasId,
   type IdMap,
@@ -127,8 +128,9 @@ class Apply {
     valuesPerRow: number,
     statement: (count: number) => string,
   ): Promise<void> {
+    const text = textOncePerCount(statement);
     for (const batch of batchesOf(items, valuesPerRow)) {
-      await this.write(statement(batch.length), valuesOf(batch, toRow));
+      await this.write(text(batch.length), valuesOf(batch, toRow));
       await this.breathe();
     }
   }
@@ -141,8 +143,9 @@ class Apply {
     statement: (count: number) => string,
     onRow: (row: T) => void,
   ): Promise<void> {
+    const text = textOncePerCount(statement);
     for (const batch of batchesOf(items, valuesPerRow)) {
-      const rows = await this.writeReturning<T>(statement(batch.length), valuesOf(batch, toRow));
+      const rows = await this.writeReturning<T>(text(batch.length), valuesOf(batch, toRow));
       await this.forEach(rows, onRow);
     }
   }
@@ -460,12 +463,16 @@ export async function applyMergedDocument(merged: SyncDocument, snap: LocalSnaps
   await apply.removeGoneHosts();
   await apply.removeGoneKeys();
   await apply.removeGoneGroups();
+  markSyncStep("gone-removed");
   for (const [syncId, entry] of Object.entries(merged.keys)) {
     await apply.applyKey(syncId, entry);
     await apply.breathe();
   }
+  markSyncStep("keys-applied");
   await apply.applyGroupParents(await apply.applyGroups());
+  markSyncStep("groups-applied");
   await apply.applyHosts();
+  markSyncStep("hosts-applied");
   await apply.applyTombstones();
   return apply.changed;
 }

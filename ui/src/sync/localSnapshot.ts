@@ -5,7 +5,7 @@ import type { AuthMethod, ForwardKind } from "../data/addressBookRecords";
 import { getDb, newSyncId, type SqlConnection, type SqlValue } from "../data/db";
 import { hostPasswordSecret, keyPassphraseSecret, keyPrivateSecret, secretGet } from "../data/secrets";
 import type { SyncedTable } from "../data/tombstones";
-import { batchesOf, valueRows } from "./rowBatches";
+import { batchesOf, textOncePerCount, valueRows } from "./rowBatches";
 import { emptySyncDocument, type SyncDocument, type SyncForwardEntry } from "./syncDocument";
 import { workSlices } from "./workSlices";
 
@@ -28,14 +28,13 @@ export async function backfillSyncIds(breathe: () => Promise<void>): Promise<voi
   const db = getDb();
   for (const table of BACKFILLED_TABLES) {
     const rows = await db.select<{ id: number }>(`SELECT id FROM ${table} WHERE sync_id IS NULL`);
+    const statement = textOncePerCount(
+      (count) => `UPDATE ${table} SET sync_id = v.column2 FROM (VALUES ${valueRows(count, 2)}) AS v WHERE ${table}.id = v.column1`,
+    );
     for (const batch of batchesOf(rows, 2)) {
       const values: SqlValue[] = [];
       for (const row of batch) values.push(row.id, newSyncId());
-      await db.execute(
-        `UPDATE ${table} SET sync_id = v.column2 FROM (VALUES ${valueRows(batch.length, 2)}) AS v ` +
-          `WHERE ${table}.id = v.column1`,
-        values,
-      );
+      await db.execute(statement(batch.length), values);
       await breathe();
     }
   }

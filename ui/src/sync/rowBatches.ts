@@ -16,6 +16,23 @@ export function batchesOf<T>(rows: readonly T[], valuesPerRow: number): T[][] {
   return out;
 }
 
+/**
+ * `statement` that makes its text once per row count: every full batch of a
+ * run has the same count, so its text (hundreds of "$k") is made once and not
+ * again for each of hundreds of batches.
+ */
+export function textOncePerCount(statement: (count: number) => string): (count: number) => string {
+  let madeFor = -1;
+  let text = "";
+  return (count) => {
+    if (count !== madeFor) {
+      text = statement(count);
+      madeFor = count;
+    }
+    return text;
+  };
+}
+
 /** "($1, $2), ($3, $4)" for `rows` rows of `valuesPerRow` values each. */
 export function valueRows(rows: number, valuesPerRow: number): string {
   const out: string[] = [];

@@ -10,6 +10,7 @@ import { currentWindowLabel } from "../backend/pageWindow";
 import { nowIso, setDataChangedListener } from "../data/db";
 import { applyMergedDocument } from "./applyMerged";
 import { canonicalJsonInSlices, sameCanonicalJsonInSlices } from "./canonicalJson";
+import { markSyncStep as mark } from "./cycleMarks";
 import { buildLocalSnapshot } from "./localSnapshot";
 import { breakGroupCycles, mergeDocuments } from "./merge";
 import { parseRemoteDocument } from "./remoteDocument";
@@ -54,11 +55,6 @@ const browserWindow: SyncWindow = {
   hasFocus: () => document.hasFocus(),
   events: window,
 };
-
-/** The cycle's steps, as marks a profile of the page can place. */
-function mark(step: string): void {
-  performance.mark(`tolmo:sync-${step}`);
-}
 
 export class SyncEngine {
   readonly status: SyncStatus = reactive({
@@ -160,6 +156,11 @@ export class SyncEngine {
       const pulled = await syncWebdavPull(params, passphrase, cachedEtag);
       mark("pulled");
       if (pulled.not_modified) return;
+      // Nothing after the reading refers to the pulled text (tens of
+      // megabytes for a large address book), so it need not stay in memory
+      // for the rest of the cycle.
+      const hadRemote = Boolean(pulled.data);
+      const pulledEtag = pulled.etag ?? null;
       const remote = pulled.data ? await parseRemoteDocument(pulled.data) : emptySyncDocument();
       mark("read");
       const snapshot = await buildLocalSnapshot();
@@ -170,13 +171,12 @@ export class SyncEngine {
       if (await applyMergedDocument(merged, snapshot)) this.status.appliedGeneration += 1;
       mark("applied");
       // Nothing needs uploading when the merge gave back the pulled document.
-      const unchanged = Boolean(pulled.data) && (await sameCanonicalJsonInSlices(merged, remote));
+      const unchanged = hadRemote && (await sameCanonicalJsonInSlices(merged, remote));
       mark("compared");
       if (!unchanged) {
         const data = await canonicalJsonInSlices(merged);
         try {
-          const baseEtag = pulled.etag ?? null;
-          const etag = await syncWebdavPush(params, passphrase, data, baseEtag);
+          const etag = await syncWebdavPush(params, passphrase, data, pulledEtag);
           await writeSyncMeta("last_etag", etag ?? "");
         } catch (err) {
           if (isSyncConflict(err) && attempt < CONFLICT_RETRIES) {
@@ -186,7 +186,7 @@ export class SyncEngine {
           throw err;
         }
       } else {
-        await writeSyncMeta("last_etag", pulled.etag ?? "");
+        await writeSyncMeta("last_etag", pulledEtag ?? "");
       }
       this.syncedCounter = Math.max(this.syncedCounter, noted);
       return;
