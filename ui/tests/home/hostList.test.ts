@@ -126,7 +126,7 @@ describe("the group rows", () => {
     await w.get(`[data-group-id="${mid}"] [aria-label="Expand"]`).trigger("click");
     await settle();
     expect(groupLabels(w)).toEqual(["Work", "Db", "Replica", "Zeta"]);
-    expect(w.get(`[data-group-id="${mid}"] [aria-label="Collapse"]`).exists()).toBe(true);
+    expect(w.find(`[data-group-id="${mid}"] [aria-label="Collapse"]`).exists()).toBe(true);
 
     await w.get(`[data-group-id="${top}"]`).trigger("click");
     expect(selected()).toEqual(["Work"]);
