@@ -14,7 +14,9 @@ it can reach the page (a zero-delay timer chain: the longest gap between two
 of its turns, so the longest task), also counted from the first card on;
 then the page's start: the document's and each fetched file's times and the
 marks the page sets as it starts (script run, bootstrap, app mounted, window
-role known, first hosts asked for and arrived, first cards drawn).
+role known, first hosts asked for and arrived, first cards drawn), and every
+task over 50 ms that the probe saw (the first 40), to place the long ones
+among the marks.
 
 Needs the program built (`--tolmo`, default build/release/src/app/tolmo).
 """
@@ -41,6 +43,8 @@ const hosts = arguments[0];
 const done = arguments[arguments.length - 1];
 const started = performance.now();
 let last = started, longest = 0, longestAt = 0, longestAfter = 0, firstCard = null, allListed = null;
+// The tasks over 50 ms as [end, length]; the first ones only, so the answer stays small.
+const long = [];
 let quietSince = started;
 const card = () => document.querySelector('.host-card');
 const listed = () => {
@@ -54,6 +58,7 @@ function turn() {
   const now = performance.now();
   const gap = now - last;
   if (gap > longest) { longest = gap; longestAt = now; }
+  if (gap > 50 && long.length < 40) long.push([now, gap]);
   if (firstCard !== null) longestAfter = Math.max(longestAfter, gap);
   if (gap > 100) quietSince = now;
   last = now;
@@ -62,7 +67,7 @@ function turn() {
   if ((allListed !== null && now - quietSince > 2000) || now - started > 90000) {
     done({probe_at: started, first_card: firstCard, all_listed: allListed, longest_task: longest,
           longest_after_first_card: longestAfter,
-          longest_at: longestAt, cards: document.querySelectorAll('.host-card').length,
+          longest_at: longestAt, long_tasks: long, cards: document.querySelectorAll('.host-card').length,
           marks: performance.getEntriesByType('mark').map(m => [m.name, m.startTime]),
           navigation: (({responseEnd, domInteractive, domContentLoadedEventEnd, loadEventEnd}) =>
             ({responseEnd, domInteractive, domContentLoadedEventEnd, loadEventEnd}))(
@@ -134,6 +139,10 @@ def timeline(r):
     return ", ".join(text if "–" in text else f"{text} {at:.0f}" for at, text in sorted(steps))
 
 
+def long_tasks(r):
+    return ", ".join(f"{end - gap:.0f}–{end:.0f}" for end, gap in r["long_tasks"]) or "none"
+
+
 def first_card_text(r):
     """The probe's first card; when the cards were already there as the probe arrived, the page's own
     mark of the first cards painted, or of the first cards put in the document (their paint follows
@@ -167,6 +176,7 @@ def main():
               f"{r['longest_after_first_card']:.0f} ms after the first card), {r['cards']} cards drawn; "
               f"{time.monotonic() - started:.0f} s in all", flush=True)
         print(f"{'':>6}        the page's start (ms): {timeline(r)}", flush=True)
+        print(f"{'':>6}        tasks over 50 ms seen by the probe (ms, start–end): {long_tasks(r)}", flush=True)
 
 
 if __name__ == "__main__":

@@ -6,12 +6,26 @@
 // new.
 
 import { computed, nextTick, onBeforeUnmount, ref, watch, type Ref } from "vue";
+import { afterNextPaint } from "./afterNextPaint";
 import { sameFields } from "./sameFields";
 
 /** Rows drawn at once unless the caller asks for more (e.g. a panel's screenful). */
 const FIRST_SLICE = 10;
 const SLICE_BUDGET_MS = 16;
 const MAX_SLICE = 2_000;
+/** A hidden page paints nothing: a slice paced by the paint follows after this long instead. */
+const PAINT_WAIT_MS = 100;
+
+export interface ProgressiveOptions {
+  /** Rows drawn at once. */
+  firstRows?: number;
+  /**
+   * Each slice waits for the one before to be painted, and takes half the budget: the
+   * measured time is the rendering of the slice alone, while its style, layout and paint,
+   * as long again, follow in the same task.
+   */
+  pacedByPaint?: boolean;
+}
 
 export interface ProgressiveList<T> {
   /** The rows drawn so far, from the first. */
@@ -20,10 +34,14 @@ export interface ProgressiveList<T> {
   reveal(rows: number): void;
 }
 
-export function progressiveList<T>(source: Ref<readonly T[]>, firstRows = FIRST_SLICE): ProgressiveList<T> {
+export function progressiveList<T>(source: Ref<readonly T[]>, options: ProgressiveOptions = {}): ProgressiveList<T> {
+  const firstRows = options.firstRows ?? FIRST_SLICE;
+  const budgetMs = options.pacedByPaint ? SLICE_BUDGET_MS / 2 : SLICE_BUDGET_MS;
   const count = ref(firstRows);
   let slice = firstRows;
   let timer: ReturnType<typeof setTimeout> | null = null;
+  let waitingForPaint = false;
+  let stopped = false;
 
   function grow(): void {
     timer = null;
@@ -32,17 +50,27 @@ export function progressiveList<T>(source: Ref<readonly T[]>, firstRows = FIRST_
     count.value += slice;
     void nextTick(() => {
       const spent = Math.max(1, performance.now() - started);
-      slice = Math.max(1, Math.min(MAX_SLICE, slice * 2, Math.floor(slice * (SLICE_BUDGET_MS / spent))));
-      schedule();
+      slice = Math.max(1, Math.min(MAX_SLICE, slice * 2, Math.floor(slice * (budgetMs / spent))));
+      if (options.pacedByPaint) afterPaint();
+      else schedule();
+    });
+  }
+
+  function afterPaint(): void {
+    waitingForPaint = true;
+    void afterNextPaint(PAINT_WAIT_MS).then(() => {
+      waitingForPaint = false;
+      if (!stopped) schedule();
     });
   }
 
   function schedule(): void {
-    if (timer === null && count.value < source.value.length) timer = setTimeout(grow, 0);
+    if (timer === null && !waitingForPaint && count.value < source.value.length) timer = setTimeout(grow, 0);
   }
 
   watch(source, schedule, { immediate: true });
   onBeforeUnmount(() => {
+    stopped = true;
     if (timer !== null) clearTimeout(timer);
   });
   return {

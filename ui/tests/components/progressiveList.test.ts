@@ -1,15 +1,20 @@
 import { mount } from "@vue/test-utils";
 import { describe, expect, it, vi } from "vitest";
 import { defineComponent, h, nextTick, shallowRef } from "vue";
-import { keepUnchangedRows, progressiveList, type ProgressiveList } from "../../src/components/progressiveList";
+import {
+  keepUnchangedRows,
+  progressiveList,
+  type ProgressiveList,
+  type ProgressiveOptions,
+} from "../../src/components/progressiveList";
 
-function mountList(rows: number[]) {
+function mountList(rows: number[], options?: ProgressiveOptions) {
   const source = shallowRef(rows);
   let list!: ProgressiveList<number>;
   const wrapper = mount(
     defineComponent({
       setup() {
-        list = progressiveList(source);
+        list = progressiveList(source, options);
         return () => h("ul", list.shown.value.map((n) => h("li", { key: n }, String(n))));
       },
     }),
@@ -34,6 +39,27 @@ describe("a list drawn in slices", () => {
     source.value = source.value.slice(0, 2800);
     await nextTick();
     expect(drawn()).toBeGreaterThanOrEqual(2500);
+  });
+
+  it("paced by the paint, draws no slice before the last one was painted, and goes on without frames on a page that paints none", async () => {
+    const frames: FrameRequestCallback[] = [];
+    vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) => frames.push(cb));
+    vi.stubGlobal("cancelAnimationFrame", () => undefined);
+    try {
+      const settle = () => new Promise((resolve) => setTimeout(resolve, 30));
+      const { drawn } = mountList(Array.from({ length: 3000 }, (_, i) => i), { pacedByPaint: true });
+      await settle();
+      const beforePaint = drawn();
+      expect(beforePaint).toBeGreaterThan(0);
+      await settle();
+      expect(drawn()).toBe(beforePaint);
+      for (const frame of frames.splice(0)) frame(performance.now());
+      await vi.waitFor(() => expect(drawn()).toBeGreaterThan(beforePaint), { timeout: 5_000 });
+      // No frame comes any more: each wait ends at its bound.
+      await vi.waitFor(() => expect(drawn()).toBe(3000), { timeout: 20_000 });
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it("a short list is drawn whole at once", async () => {

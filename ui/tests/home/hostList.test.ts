@@ -110,6 +110,34 @@ describe("groups in the host list", () => {
   });
 });
 
+describe("the group rows", () => {
+  it("follow the selection and the expansion at every depth, though unchanged rows are not drawn again", async () => {
+    const top = await fx.store.saveGroup({ label: "Work", parent_id: null });
+    const mid = await fx.store.saveGroup({ label: "Db", parent_id: top });
+    await fx.store.saveGroup({ label: "Replica", parent_id: mid });
+    await fx.store.saveGroup({ label: "Zeta", parent_id: null });
+    await fx.store.setGroupOpen(top, true);
+    const w = await mountList();
+    const selected = () => w.findAll(".group-row.selected .group-label").map((e) => e.text());
+    expect(groupLabels(w)).toEqual(["Work", "Db", "Zeta"]);
+
+    await w.get(`[data-group-id="${mid}"]`).trigger("click");
+    expect(selected()).toEqual(["Db"]);
+    await w.get(`[data-group-id="${mid}"] [aria-label="Expand"]`).trigger("click");
+    await settle();
+    expect(groupLabels(w)).toEqual(["Work", "Db", "Replica", "Zeta"]);
+    expect(w.find(`[data-group-id="${mid}"] [aria-label="Collapse"]`).exists()).toBe(true);
+
+    await w.get(`[data-group-id="${top}"]`).trigger("click");
+    expect(selected()).toEqual(["Work"]);
+    await w.get(".all-hosts").trigger("click");
+    expect(selected()).toEqual([]);
+    await w.get(`[data-group-id="${mid}"] [aria-label="Collapse"]`).trigger("click");
+    await settle();
+    expect(groupLabels(w)).toEqual(["Work", "Db", "Zeta"]);
+  });
+});
+
 describe("host actions", () => {
   it("a failed delete leaves the host and no tombstone; a delete writes its tombstone and drops the password", async () => {
     const id = await fx.store.saveHost(hostInput({ auth_method: "password", has_password: true }));
