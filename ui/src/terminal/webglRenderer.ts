@@ -195,8 +195,10 @@ export class WebGl2Renderer implements TerminalRenderer {
     // Every draw clears the whole canvas, so a kept drawing buffer changes no
     // picture; without it WebKitGTK's non-DMA-BUF compositing (set by
     // WEBKIT_DISABLE_DMABUF_RENDERER, common on NVIDIA) shows an opaque
-    // non-antialiased canvas as solid black.
-    const gl = canvas.getContext("webgl2", { alpha: false, antialias: false, preserveDrawingBuffer: true });
+    // non-antialiased canvas as solid black. Nothing is depth-tested, so no
+    // depth buffer is asked for: each resize of the canvas (the first
+    // layout's among them) then allocates and clears none beside the colours.
+    const gl = canvas.getContext("webgl2", { alpha: false, antialias: false, depth: false, preserveDrawingBuffer: true });
     if (!gl) throw new Error("WebGL2 not available");
     this.gl = gl;
     const dpr = devicePixelRatioOf();
