@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "app/backend_dispatcher.h"
@@ -19,6 +20,7 @@
 #include "shell/automation_dispatcher.h"
 #include "shell/generate_context.h"
 #include "shell/plugins/plugins.h"
+#include "shell/requests_quiet.h"
 #include "shell/restart.h"
 #include "shell/shell_window_system.h"
 #include "shell/start_failure_dialog.h"
@@ -52,6 +54,10 @@ constexpr guint kFirstReserveDeadlineSeconds = 30;
 // The page draws its first frame at the animation frame after acknowledging
 // it; a page that draws nothing (hidden, stalled) holds the reserve back no longer than this.
 constexpr guint kFirstDrawWaitMs = 3000;
+// After its first picture the main window's page is still starting while it asks the backend for
+// one thing after another (a long address book's pages, the first sync); the reserve waits for it
+// to stop asking, or this long at most.
+constexpr shell::QuietWait kMainPageStarted{std::chrono::milliseconds(300), std::chrono::seconds(10)};
 
 // Deferred to the main loop so the caller never waits and never re-enters
 // the window logic it is running.
@@ -114,14 +120,16 @@ int run(char** argv) {
   services->context =
       window_pool::WindowContext{state.registry, state.counter, &windows, lib::EXITING, &lib::FOCUS_ORDER, prespawn,
                                  [&services] { post_to_main<window_pool::spawn_reserve>(&services->context); }};
-  // Built once the first window has drawn, at low priority: its web process and page never compete
-  // with the page the user waits for.
+  // Built once the first window has drawn and its page has finished starting, at low priority: its
+  // web process and page never compete with the page the user waits for.
   services->context.first_reserve = std::make_shared<window_pool::FirstReserve>([&windows, &services] {
     // Released from whichever thread saw the frame acknowledged; the wait starts on the main loop.
     shell::run_when_idle([&windows, &services] {
-      windows.after_page_drawn("main", kFirstDrawWaitMs, [&services] {
-        lib::startup_mark("first reserve building");
-        window_pool::spawn_reserve(services->context);
+      windows.after_page_drawn("main", kFirstDrawWaitMs, [&windows, &services] {
+        windows.after_page_quiet("main", kMainPageStarted, [&services] {
+          lib::startup_mark("first reserve building");
+          window_pool::spawn_reserve(services->context);
+        });
       });
     });
   });

@@ -177,6 +177,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     reject_now(message, reply, bridge, "invoke is only accepted from the app's own page");
     return TRUE;
   }
+  window->note_request();
   if (!jsc_value_is_object(message)) {
     reject_now(message, reply, bridge, "invoke message is not an object");
     return TRUE;

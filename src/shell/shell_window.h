@@ -11,6 +11,7 @@
 
 #include "shell/app_context.h"
 #include "shell/event_emitter.h"
+#include "shell/requests_quiet.h"
 
 namespace shell {
 
@@ -28,6 +29,9 @@ class ShellWindow {
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* view() const { return view_; }
   bool destroyed() const { return destroyed_; }
+  // When its page last asked the backend for something (at first, when the window was built).
+  RequestClock::time_point last_request() const { return last_request_; }
+  void note_request() { last_request_ = RequestClock::now(); }
 
   void show();
   void hide();
@@ -71,6 +75,7 @@ class ShellWindow {
   int height_ = 0;
   bool focused_ = false;
   bool destroyed_ = false;
+  RequestClock::time_point last_request_ = RequestClock::now();
 };
 
 }  // namespace shell

@@ -79,6 +79,16 @@ void ShellWindowSystem::after_page_drawn(const std::string& label, guint at_most
   shell::after_page_drawn(w->view(), at_most_ms, std::move(then));
 }
 
+void ShellWindowSystem::after_page_quiet(const std::string& label, QuietWait wait, std::function<void()> then) {
+  after_requests_quiet(
+      [this, label]() -> std::optional<RequestClock::time_point> {
+        const ShellWindow* w = app_.window(label);
+        if (!w || w->destroyed()) return std::nullopt;
+        return w->last_request();
+      },
+      wait, std::move(then));
+}
+
 bool ShellWindowSystem::exists(const std::string& label) {
   const ShellWindow* w = app_.window(label);
   return w && !w->destroyed();

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "shell/app.h"
+#include "shell/requests_quiet.h"
 #include "window_pool/window_queries.h"
 #include "window_pool/window_system.h"
 
@@ -33,6 +34,9 @@ class ShellWindowSystem final : public window_pool::WindowSystem, public window_
   // Runs `then` at low priority once the window's page has drawn what it had pending, or after
   // `at_most_ms` (at once when there is no such window).
   void after_page_drawn(const std::string& label, guint at_most_ms, std::function<void()> then);
+  // Runs `then` at low priority once the window's page has asked the backend nothing for
+  // `wait.quiet`, or after `wait.at_most`, or once the window is gone.
+  void after_page_quiet(const std::string& label, QuietWait wait, std::function<void()> then);
 
  private:
   template <class Act>
