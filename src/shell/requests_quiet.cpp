@@ -1,5 +1,7 @@
 #include "shell/requests_quiet.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <utility>
 

@@ -3,7 +3,6 @@
 // asks the backend for one thing after another (its settings, the pages of
 // a long address book, the first sync), and when it stops asking, its start
 // is over.
-#include <glib.h>
 
 #include <chrono>
 #include <functional>

@@ -1,5 +1,6 @@
 #include "shell/requests_quiet.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <optional>
