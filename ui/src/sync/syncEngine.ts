@@ -156,11 +156,6 @@ export class SyncEngine {
       const pulled = await syncWebdavPull(params, passphrase, cachedEtag);
       mark("pulled");
       if (pulled.not_modified) return;
-      // Nothing after the reading refers to the pulled text (tens of
-      // megabytes for a large address book), so it need not stay in memory
-      // for the rest of the cycle.
-      const hadRemote = Boolean(pulled.data);
-      const pulledEtag = pulled.etag ?? null;
       const remote = pulled.data ? await parseRemoteDocument(pulled.data) : emptySyncDocument();
       mark("read");
       const snapshot = await buildLocalSnapshot();
@@ -171,12 +166,12 @@ export class SyncEngine {
       if (await applyMergedDocument(merged, snapshot)) this.status.appliedGeneration += 1;
       mark("applied");
       // Nothing needs uploading when the merge gave back the pulled document.
-      const unchanged = hadRemote && (await sameCanonicalJsonInSlices(merged, remote));
+      const unchanged = Boolean(pulled.data) && (await sameCanonicalJsonInSlices(merged, remote));
       mark("compared");
       if (!unchanged) {
         const data = await canonicalJsonInSlices(merged);
         try {
-          const etag = await syncWebdavPush(params, passphrase, data, pulledEtag);
+          const etag = await syncWebdavPush(params, passphrase, data, pulled.etag ?? null);
           await writeSyncMeta("last_etag", etag ?? "");
         } catch (err) {
           if (isSyncConflict(err) && attempt < CONFLICT_RETRIES) {
@@ -186,7 +181,7 @@ export class SyncEngine {
           throw err;
         }
       } else {
-        await writeSyncMeta("last_etag", pulledEtag ?? "");
+        await writeSyncMeta("last_etag", pulled.etag ?? "");
       }
       this.syncedCounter = Math.max(this.syncedCounter, noted);
       return;
