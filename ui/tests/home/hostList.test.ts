@@ -259,20 +259,35 @@ describe("a list of many hosts", () => {
       "INSERT INTO ssh_hosts (label, hostname, port, username, auth_method, sync_id, created_at, updated_at) VALUES " +
         rows.reverse().join(", "),
     );
+    // Every card drawn is inserted, or has its host id set, through these two
+    // calls. (The test DOM's MutationObserver holds its callback by a weak
+    // reference only: a garbage collection mid-test silently ends its reports.)
     const drawnIds = new Set<string>();
-    const noteDrawn = (records: MutationRecord[]) => {
-      for (const record of records) {
-        for (const node of record.addedNodes) {
-          if (!(node instanceof Element)) continue;
-          for (const card of [node, ...node.querySelectorAll(".host-card")]) {
-            const id = card.getAttribute("data-host-id");
-            if (id !== null) drawnIds.add(id);
-          }
-        }
+    const noteCards = (node: Node) => {
+      if (!(node instanceof Element)) return;
+      for (const card of [node, ...node.querySelectorAll(".host-card")]) {
+        const id = card.getAttribute("data-host-id");
+        if (id !== null) drawnIds.add(id);
       }
     };
-    const observer = new MutationObserver(noteDrawn);
-    observer.observe(document.body, { childList: true, subtree: true });
+    const insertBefore = Node.prototype.insertBefore;
+    const setAttribute = Element.prototype.setAttribute;
+    const inserts = vi.spyOn(Node.prototype, "insertBefore").mockImplementation(function <T extends Node>(
+      this: Node,
+      node: T,
+      child: Node | null,
+    ): T {
+      noteCards(node);
+      return insertBefore.call(this, node, child) as T;
+    });
+    const attributes = vi.spyOn(Element.prototype, "setAttribute").mockImplementation(function (
+      this: Element,
+      name: string,
+      value: string,
+    ) {
+      setAttribute.call(this, name, value);
+      if (name === "data-host-id") noteCards(this);
+    });
     const w = await mountList();
     // The pages arrive over more turns of the event loop than a settle waits
     // for: wait until the list names every host.
@@ -280,10 +295,8 @@ describe("a list of many hosts", () => {
       timeout: 30_000,
     });
     await settle();
-    // Records still waiting for delivery are lost on disconnect (the test DOM
-    // delivers them on a timer it restarts with every change): take them first.
-    noteDrawn(observer.takeRecords());
-    observer.disconnect();
+    inserts.mockRestore();
+    attributes.mockRestore();
     expect(drawnIds.size).toBeGreaterThan(0);
     expect(drawnIds.has(String(hiddenId))).toBe(false);
     const cards = w.findAll(".host-card");
