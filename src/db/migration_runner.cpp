@@ -12,13 +12,6 @@
 namespace db {
 namespace {
 
-struct RecordedMigration {
-  bool success;
-  std::vector<unsigned char> checksum;
-};
-
-using RecordedMigrations = std::map<std::int64_t, RecordedMigration>;
-
 std::string table_sql(std::string_view before, std::string_view after) {
   return std::string(before) + std::string(k_migration_table) + std::string(after);
 }
@@ -33,26 +26,6 @@ lib::Result<void> create_migration_table(SqliteHandle& db) {
                            "checksum BLOB NOT NULL, "
                            "execution_time BIGINT NOT NULL);"),
                  "create the migration table");
-}
-
-lib::Result<RecordedMigrations> read_recorded(SqliteHandle& db) {
-  auto statement = db.prepare(table_sql("SELECT version, success, checksum FROM ", " ORDER BY version;"));
-  if (!statement) {
-    return statement.error();
-  }
-  RecordedMigrations recorded;
-  for (;;) {
-    auto step = statement.value().step();
-    if (!step) {
-      return step.error();
-    }
-    if (step.value() == StepResult::Done) {
-      return recorded;
-    }
-    const SqliteStatement& row = statement.value();
-    auto checksum = row.column_blob(2);
-    recorded[row.column_int64(0)] = {row.column_int64(1) != 0, {checksum.begin(), checksum.end()}};
-  }
 }
 
 lib::Result<std::vector<const SqlMigration*>> in_version_order(std::span<const SqlMigration> migrations) {
@@ -174,6 +147,26 @@ lib::Result<void> apply_pending(SqliteHandle& db, const std::vector<const SqlMig
 }
 
 }  // namespace
+
+lib::Result<RecordedMigrations> read_recorded(SqliteHandle& db) {
+  auto statement = db.prepare(table_sql("SELECT version, success, checksum FROM ", " ORDER BY version;"));
+  if (!statement) {
+    return statement.error();
+  }
+  RecordedMigrations recorded;
+  for (;;) {
+    auto step = statement.value().step();
+    if (!step) {
+      return step.error();
+    }
+    if (step.value() == StepResult::Done) {
+      return recorded;
+    }
+    const SqliteStatement& row = statement.value();
+    auto checksum = row.column_blob(2);
+    recorded[row.column_int64(0)] = {row.column_int64(1) != 0, {checksum.begin(), checksum.end()}};
+  }
+}
 
 lib::Result<void> apply_migrations(SqliteHandle& db, std::span<const SqlMigration> migrations) {
   auto sorted = in_version_order(migrations);

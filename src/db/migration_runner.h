@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "db/sql_migration.h"
 #include "db/sqlite_handle.h"
@@ -11,6 +14,17 @@ namespace db {
 
 // Where the runner records applied migrations, inside the database itself.
 inline constexpr std::string_view k_migration_table = "_tolmo_migrations";
+
+// A migration as the database records it.
+struct RecordedMigration {
+  bool success;
+  std::vector<unsigned char> checksum;
+};
+
+using RecordedMigrations = std::map<std::int64_t, RecordedMigration>;
+
+// Every recorded migration, by version.
+lib::Result<RecordedMigrations> read_recorded(SqliteHandle& db);
 
 // Brings the database up to `migrations`: every version not yet recorded runs
 // in version order, each in a transaction of its own, and is recorded with the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "db/migration_runner.h"
@@ -31,10 +32,21 @@ lib::Result<bool> has_migration_table(db::SqliteHandle& db) {
   return step.value() == db::StepResult::Row;
 }
 
-lib::Result<void> write_checksum(db::SqliteHandle& db, std::int64_t version, std::string_view sql) {
+// Rewrites a recorded checksum only where it differs: a start whose records
+// already match writes nothing, so it neither takes the write lock nor waits
+// for the disk.
+lib::Result<void> write_checksum(db::SqliteHandle& db, const db::RecordedMigrations& recorded, std::int64_t version,
+                                 std::string_view sql) {
+  const auto found = recorded.find(version);
+  if (found == recorded.end()) {
+    return {};
+  }
   auto digest = db::sha384(sql);
   if (!digest) {
     return digest.error();
+  }
+  if (std::ranges::equal(found->second.checksum, digest.value())) {
+    return {};
   }
   auto statement = db.prepare(table_sql("UPDATE ", " SET checksum = :checksum WHERE version = :version;"));
   if (!statement) {
@@ -54,27 +66,6 @@ lib::Result<void> write_checksum(db::SqliteHandle& db, std::int64_t version, std
   return {};
 }
 
-lib::Result<std::vector<std::int64_t>> versions_above(db::SqliteHandle& db, std::int64_t newest_known) {
-  auto statement = db.prepare(table_sql("SELECT version FROM ", " WHERE version > :newest ORDER BY version ASC;"));
-  if (!statement) {
-    return statement.error();
-  }
-  if (auto bound = statement.value().bind(":newest", newest_known); !bound) {
-    return bound.error();
-  }
-  std::vector<std::int64_t> versions;
-  for (;;) {
-    auto step = statement.value().step();
-    if (!step) {
-      return step.error();
-    }
-    if (step.value() == db::StepResult::Done) {
-      return versions;
-    }
-    versions.push_back(statement.value().column_int64(0));
-  }
-}
-
 }  // namespace
 
 lib::Result<std::vector<db::SqlMigration>> reconcile(const std::filesystem::path& db_file,
@@ -92,20 +83,20 @@ lib::Result<std::vector<db::SqlMigration>> reconcile(const std::filesystem::path
   if (!has_table.value()) {
     return placeholders;
   }
+  auto recorded = db::read_recorded(db);
+  if (!recorded) {
+    return recorded.error();
+  }
   std::int64_t newest_known = 0;
   for (const db::SqlMigration& migration : known) {
-    if (auto written = write_checksum(db, migration.version, migration.sql); !written) {
+    if (auto written = write_checksum(db, recorded.value(), migration.version, migration.sql); !written) {
       return written.error();
     }
     newest_known = std::max(newest_known, migration.version);
   }
-  auto newer = versions_above(db, newest_known);
-  if (!newer) {
-    return newer.error();
-  }
-  for (std::int64_t version : newer.value()) {
-    db::SqlMigration placeholder = placeholder_migration(version);
-    if (auto written = write_checksum(db, version, placeholder.sql); !written) {
+  for (auto newer = recorded.value().upper_bound(newest_known); newer != recorded.value().end(); ++newer) {
+    db::SqlMigration placeholder = placeholder_migration(newer->first);
+    if (auto written = write_checksum(db, recorded.value(), newer->first, placeholder.sql); !written) {
       return written.error();
     }
     placeholders.push_back(std::move(placeholder));

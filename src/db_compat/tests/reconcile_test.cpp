@@ -90,11 +90,15 @@ TEST(Reconcile, DatabaseOfThisBuildNeedsNothing) {
   TempDir dir;
   migrate_or_fail(dir, db::schema_migrations());
   std::string before = sqlite3_cli(dir.db_file(), k_checksums);
+  // Another connection holds the write lock: a start that wrote anything would wait for it and fail.
+  db::SqliteHandle writer = open_existing(dir.db_file());
+  exec_or_fail(writer, "BEGIN IMMEDIATE;");
 
   auto placeholders = db_compat::reconcile(dir.db_file(), db::schema_migrations());
 
   ASSERT_TRUE(placeholders.ok()) << lib::to_string(placeholders.error());
   EXPECT_TRUE(placeholders.value().empty());
+  exec_or_fail(writer, "ROLLBACK;");
   EXPECT_EQ(sqlite3_cli(dir.db_file(), k_checksums), before);
 }
 
