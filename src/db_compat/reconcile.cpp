@@ -33,8 +33,8 @@ lib::Result<bool> has_migration_table(db::SqliteHandle& db) {
 }
 
 // Rewrites a recorded checksum only where it differs: a start whose records
-// already match writes nothing, so it neither takes the write lock nor waits
-// for the disk.
+// already match only reads, so another connection's open write cannot hold
+// it up (an UPDATE takes the write lock even when it changes nothing).
 lib::Result<void> write_checksum(db::SqliteHandle& db, const db::RecordedMigrations& recorded, std::int64_t version,
                                  std::string_view sql) {
   const auto found = recorded.find(version);
