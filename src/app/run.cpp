@@ -9,6 +9,7 @@
 #include "commands/window_commands.h"
 #include "lib/app_config_dir.h"
 #include "lib/data_dir.h"
+#include "lib/diagnostic_log.h"
 #include "lib/exiting.h"
 #include "lib/fatal.h"
 #include "lib/stale_temporaries.h"
@@ -20,6 +21,7 @@
 #include "shell/automation_dispatcher.h"
 #include "shell/generate_context.h"
 #include "shell/plugins/plugins.h"
+#include "shell/realtime_threads.h"
 #include "shell/requests_quiet.h"
 #include "shell/restart.h"
 #include "shell/shell_window_system.h"
@@ -101,6 +103,10 @@ std::optional<window_pool::WindowEvent> window_event_of(shell::WindowEventKind k
 
 int run(char** argv) {
   lib::startup_mark("main");
+  // Before any thread is made: each inherits this thread's capabilities.
+  if (auto kept = shell::keep_threads_off_realtime(); !kept) {
+    lib::log_line("[shell] " + lib::to_string(kept.error()) + "; WebKit's threads may run real-time");
+  }
   shell::ask_accessibility_bus_early();
   SharedState state = prepare_shared_state(shell::show_start_failure);
   std::string error;
