@@ -37,7 +37,11 @@ void use_libcrypto() {
     std::condition_variable asked;
     bool requested = false;
   };
-  static Close close;
+  // Never destroyed: the registry's destructor, at exit, still wakes the
+  // waiting thread through it. A static made after the registry would be
+  // destroyed first, and destroying a condition variable that a thread
+  // waits on blocks until that thread leaves: the process would hang.
+  static Close& close = *new Close;
   const std::uint64_t id = threads.started([] {
     std::lock_guard lock(close.mutex);
     close.requested = true;
