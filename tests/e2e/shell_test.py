@@ -59,6 +59,15 @@ class ShellTest(unittest.TestCase):
                     self.desktop.picture("main-window.png", xid)), timeout=60, interval=0.5)
             self.assertEqual(picture.pixel(480, 300), background)
             self.assertEqual(picture.count_unlike(background, 100, 250, 700, 100), 0)
+            # That first picture is Canvas 2D's; WebGL2 takes over on a canvas of its own, and the
+            # prompt stays on screen through the handover.
+            wait_until("WebGL2 to take over the terminal", lambda: d.execute(
+                "const [quick, gl] = document.querySelectorAll('canvas.terminal-canvas');"
+                "return gl.id === 'terminal-canvas' && quick.width === 0 && !!gl.getContext('webgl2');"))
+            picture = wait_until("the prompt drawn by WebGL2", lambda: (
+                lambda p: p if p.count_unlike(background, 4, top, 400, 16) >= 20 else None)(
+                    self.desktop.picture("main-window-webgl.png", xid)), timeout=60, interval=0.5)
+            self.assertEqual(picture.count_unlike(background, 100, 250, 700, 100), 0)
             # The embedded terminal font is served and registered.
             self.assertTrue(wait_until("the terminal font to be loaded", lambda: d.execute(
                 "return [...document.fonts].some(f => f.family.replace(/\"/g, '') === 'Noto Nerd Font Mono'"

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { RenderFrame } from "../src/backend/wireTypes";
+import type { RenderFrame, Theme } from "../src/backend/wireTypes";
 import type { PaneDrawOptions, PaneRect, TerminalRenderer, ViewportSelection } from "../src/terminal/renderer";
 import { FakeShell, flush } from "./support/fakeShell";
 import { makeFrame } from "./support/frames";
@@ -26,6 +26,8 @@ interface Drawn {
 class RecordingRenderer implements TerminalRenderer {
   passes: Drawn[][] = [];
   sizes: number[][] = [];
+  themes: Theme[] = [];
+  disposed = false;
   resize(w: number, h: number, cols: number, rows: number) {
     this.sizes.push([w, h, cols, rows]);
   }
@@ -36,8 +38,12 @@ class RecordingRenderer implements TerminalRenderer {
     this.passes[this.passes.length - 1].push({ frame, selection, rect, options });
   }
   endFrame() {}
-  updateTheme() {}
-  dispose() {}
+  updateTheme(theme: Theme) {
+    this.themes.push(theme);
+  }
+  dispose() {
+    this.disposed = true;
+  }
 }
 
 const theme = { background: "#000000", foreground: "#ffffff", cursor: "#ffffff", palette: [] };
@@ -47,17 +53,30 @@ function fakeMeasurer() {
   return { font: "", textBaseline: "alphabetic", measureText: () => ({ width: 8.4, actualBoundingBoxAscent: 10 }) };
 }
 
-function attach(size: { w: number; h: number }, webgl?: () => TerminalRenderer): RecordingRenderer {
+function attach(
+  size: { w: number; h: number },
+  webgl?: () => TerminalRenderer,
+  canvases = { quick: document.createElement("canvas"), gl: document.createElement("canvas") },
+): RecordingRenderer {
   const renderer = new RecordingRenderer();
   const host = document.createElement("div");
   host.getBoundingClientRect = () => ({ width: size.w, height: size.h, left: 0, top: 0, right: size.w, bottom: size.h }) as DOMRect;
-  const canvas = document.createElement("canvas");
-  canvas.getBoundingClientRect = host.getBoundingClientRect;
+  canvases.quick.getBoundingClientRect = canvases.gl.getBoundingClientRect = host.getBoundingClientRect;
   surface.attachSurface(
-    { canvas, ime: document.createElement("textarea"), host, config },
+    { canvases, ime: document.createElement("textarea"), host, config },
     { webgl2: webgl ?? (() => renderer), canvas2d: () => renderer },
   );
   return renderer;
+}
+
+/** Draws a first frame of tab 101 and runs what follows its picture on screen. */
+async function showFirstPicture(tab: number): Promise<void> {
+  surface.relayout(tab);
+  controller.onRender(makeFrame({ tab_id: 101, generation: 1 }));
+  await flush();
+  surface.drawNow();
+  runAnimationFrames();
+  await new Promise((resolve) => setTimeout(resolve, 0));
 }
 
 function runAnimationFrames(): void {
@@ -152,18 +171,57 @@ describe("terminal surface", () => {
     expect(surface.hostGridSize()).toEqual({ cols: 100, rows: 20, w: 806, h: 340 });
   });
 
-  it("falls back to Canvas 2D when WebGL2 cannot be had", () => {
+  it("draws the first picture with Canvas 2D, then hands over to WebGL2 on its own canvas once it is on screen", async () => {
+    const tab = await store.openTerminalTab(80, 24, 8, 17);
+    const canvases = { quick: document.createElement("canvas"), gl: document.createElement("canvas") };
+    const gl = new RecordingRenderer();
+    const webgl = vi.fn((..._args: unknown[]) => gl);
+    const quick = attach({ w: 640, h: 340 }, webgl, canvases);
+    const theme2 = { ...theme, background: "#203040" };
+    surface.updateTheme(theme2);
+    surface.relayout(tab);
+    controller.onRender(makeFrame({ tab_id: 101, generation: 1 }));
+    await flush();
+    surface.drawNow();
+    expect(quick.passes.at(-1)?.map((d) => d.frame.generation)).toEqual([1]);
+    expect(surface.liveCanvas.value).toBe("quick");
+    expect(surface.inputSurface.canvas()).toBe(canvases.quick);
+    // The picture reaches the screen in this rendering update; WebGL2 is built in a task after it.
+    runAnimationFrames();
+    expect(webgl).not.toHaveBeenCalled();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(webgl).toHaveBeenCalledTimes(1);
+    expect(webgl.mock.calls[0][0]).toBe(canvases.gl);
+    expect(gl.themes).toEqual([theme2]);
+    expect(gl.sizes).toEqual([[640, 340, 80, 20]]);
+    expect(gl.passes.map((pass) => pass.map((d) => d.frame.generation))).toEqual([[1]]);
+    expect(quick.disposed).toBe(true);
+    expect(canvases.quick.width).toBe(0);
+    expect(surface.liveCanvas.value).toBe("gl");
+    expect(surface.inputSurface.canvas()).toBe(canvases.gl);
+    const quickPasses = quick.passes.length;
+    surface.drawNow();
+    expect(quick.passes).toHaveLength(quickPasses);
+    expect(gl.passes).toHaveLength(2);
+  });
+
+  it("goes on drawing with Canvas 2D when WebGL2 cannot be had", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const tab = await store.openTerminalTab(80, 24, 8, 17);
     const renderer = attach({ w: 100, h: 100 }, () => {
       throw new Error("WebGL2 not available");
     });
-    expect(surface.isAttached()).toBe(true);
+    await showFirstPicture(tab);
     expect(warn).toHaveBeenCalledWith("WebGL renderer failed, falling back to Canvas2D:", expect.any(Error));
-    surface.relayout();
-    expect(renderer.sizes.length).toBeGreaterThan(0);
+    expect(surface.liveCanvas.value).toBe("quick");
+    const passes = renderer.passes.length;
+    surface.drawNow();
+    expect(renderer.passes).toHaveLength(passes + 1);
+    expect(renderer.disposed).toBe(false);
   });
 
-  it("uses Canvas 2D when the address asks for it", () => {
+  it("keeps Canvas 2D for good when the address asks for it", async () => {
+    const tab = await store.openTerminalTab(80, 24, 8, 17);
     const webgl = vi.fn(() => new RecordingRenderer());
     history.replaceState(null, "", "?renderer=2d");
     try {
@@ -171,7 +229,9 @@ describe("terminal surface", () => {
     } finally {
       history.replaceState(null, "", "/");
     }
+    await showFirstPicture(tab);
     expect(webgl).not.toHaveBeenCalled();
+    expect(surface.liveCanvas.value).toBe("quick");
   });
 
   it("sets the page background only when the colour changes", () => {

@@ -64,7 +64,7 @@ describe("drop zones over the canvas", () => {
     const renderer = { resize() {}, beginFrame() {}, renderInto() {}, endFrame() {}, updateTheme() {}, dispose() {} };
     const theme = { background: "#000", foreground: "#fff", cursor: "#fff", palette: [] };
     surface.attachSurface(
-      { canvas, host, ime: document.createElement("textarea"), config: { font_family: "m", font_size: 14, line_height: 1.2, theme } },
+      { canvases: { quick: canvas, gl: document.createElement("canvas") }, host, ime: document.createElement("textarea"), config: { font_family: "m", font_size: 14, line_height: 1.2, theme } },
       { webgl2: () => renderer, canvas2d: () => renderer },
     );
     surface.relayout(tab);
@@ -108,7 +108,7 @@ describe("the first terminal picture", () => {
     };
     const theme = { background: "#000", foreground: "#fff", cursor: "#fff", palette: [] };
     surface.attachSurface(
-      { canvas, host, ime: document.createElement("textarea"), config: { font_family: "m", font_size: 14, line_height: 1.2, theme } },
+      { canvases: { quick: canvas, gl: document.createElement("canvas") }, host, ime: document.createElement("textarea"), config: { font_family: "m", font_size: 14, line_height: 1.2, theme } },
       { webgl2: () => renderer, canvas2d: () => renderer },
     );
     surface.relayout(tab);

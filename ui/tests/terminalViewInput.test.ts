@@ -5,17 +5,19 @@ import { FakeShell, flush } from "./support/fakeShell";
 import { makeFrame } from "./support/frames";
 import { importTabStore, type TabStore } from "./support/tabStore";
 
-// jsdom has no WebGL: the view draws with a renderer that draws nothing.
-vi.mock("../src/terminal/webglRenderer", () => ({
-  WebGl2Renderer: class {
+// The test DOM draws nothing: the view draws with renderers that draw nothing.
+vi.mock("../src/terminal/rendererChoice", async (original) => {
+  class Blank {
     resize() {}
     beginFrame() {}
     renderInto() {}
     endFrame() {}
     updateTheme() {}
     dispose() {}
-  },
-}));
+  }
+  const real = await original<typeof import("../src/terminal/rendererChoice")>();
+  return { ...real, realRenderers: { webgl2: () => new Blank(), canvas2d: () => new Blank() } };
+});
 
 type Store = TabStore;
 
@@ -59,7 +61,8 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-const canvas = () => wrapper.find("canvas").element;
+// The canvas the window shows, as a pointer finds it.
+const canvas = () => wrapper.find("#terminal-canvas").element;
 
 /** Page coordinates of the middle of a cell of the one pane (no padding around a sole pane). */
 function at(col: number, row: number): { clientX: number; clientY: number } {

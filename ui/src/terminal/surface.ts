@@ -1,6 +1,7 @@
-// The one controller of a window's terminal canvas: picks the renderer, lays
-// the panes of the active workspace tab out on it, tells the backend each
-// terminal pane's grid, and draws every pane once per animation frame.
+// The one controller of a window's terminal canvas: starts its renderer and
+// hands over to the faster one once the first picture is on screen, lays the
+// panes of the active workspace tab out on it, tells the backend each terminal
+// pane's grid, and draws every pane once per animation frame.
 
 import { ref } from "vue";
 import * as backend from "../backend/commandClient";
@@ -13,7 +14,6 @@ import { findLeaf, isPanelLeaf, setRatio, type PanelKind } from "../layout/tree"
 import { getWorkspace, setWorkspace, type Workspace } from "../layout/workspaceRegistry";
 import { latestFrame } from "../stores/tabs/paneFrames";
 import { tabStoreView } from "../stores/tabs/tabStoreView";
-import { Canvas2dRenderer } from "./canvasRenderer";
 import { measureCellMetrics, devicePixelRatioOf } from "./cellMetrics";
 import { hexRgb } from "./colors";
 import { frameStages } from "./frameStages";
@@ -21,29 +21,17 @@ import { clearLinkHover, linkCursor, refreshLinkHover, underlineHoveredLink } fr
 import { deviceCell, dropSide, gridFit, splitDirectionOf, toViewportSelection, type CssCell, type GridSize } from "./paneGeometry";
 import { paneInputs } from "./paneInputs";
 import type { TerminalConfig, TerminalRenderer } from "./renderer";
-import { WebGl2Renderer } from "./webglRenderer";
+import { realRenderers, startingRenderer, upgradedRenderer, type CanvasKind, type RendererFactories } from "./rendererChoice";
 
 export const PANE_PADDING_PX = 6;
 const DEFAULT_PANE_RADIUS = 12;
 
 export interface SurfaceRefs {
-  canvas: HTMLCanvasElement;
+  canvases: Record<CanvasKind, HTMLCanvasElement>;
   ime: HTMLTextAreaElement;
   host: HTMLElement;
   config: TerminalConfig;
 }
-
-export type RendererFactory = (canvas: HTMLCanvasElement, config: TerminalConfig) => TerminalRenderer;
-
-export interface RendererFactories {
-  webgl2: RendererFactory;
-  canvas2d: RendererFactory;
-}
-
-const realRenderers: RendererFactories = {
-  webgl2: (canvas, config) => new WebGl2Renderer(canvas, config),
-  canvas2d: (canvas, config) => new Canvas2dRenderer(canvas, config),
-};
 
 export interface PanelPaneBox extends PaneBox {
   kind: PanelKind;
@@ -70,6 +58,12 @@ export interface PaneDropZone {
 const state = {
   renderer: null as TerminalRenderer | null,
   refs: null as SurfaceRefs | null,
+  factories: realRenderers,
+  /** The canvas the renderer draws on; the other one is hidden. */
+  canvas: null as HTMLCanvasElement | null,
+  /** Whether WebGL2 is still to take over: "waiting" for the first picture, then "asked" for. */
+  upgrade: "none" as "none" | "waiting" | "asked",
+  theme: null as Theme | null,
   cell: { width: 8, height: 16, dpr: 1 } as CssCell,
   terminalPanes: [] as PaneBox[],
   panelPanes: [] as PanelPaneBox[],
@@ -84,24 +78,12 @@ const state = {
 /** Set once a terminal pane's first frame is on screen: what start-up could put off may follow. */
 export const terminalShown = ref(false);
 let terminalDrawn = false;
+/** The canvas the window shows: the first picture's until WebGL2 has taken over. */
+export const liveCanvas = ref<CanvasKind>("quick");
 /** Moves on every new pane layout; the view refreshes its overlays on it. */
 export const geometryTick = ref(0);
 /** The half of a pane a drag would drop into, in canvas coordinates. */
 export const dropHighlight = ref<Box | null>(null);
-
-function wantsCanvas2d(): boolean {
-  return new URLSearchParams(window.location.search).get("renderer") === "2d";
-}
-
-function createRenderer(canvas: HTMLCanvasElement, config: TerminalConfig, factories: RendererFactories): TerminalRenderer {
-  if (wantsCanvas2d()) return factories.canvas2d(canvas, config);
-  try {
-    return factories.webgl2(canvas, config);
-  } catch (err) {
-    console.warn("WebGL renderer failed, falling back to Canvas2D:", err);
-    return factories.canvas2d(canvas, config);
-  }
-}
 
 const surfaceHost: TerminalHost = {
   hostGridSize: () => hostGridSize(),
@@ -114,7 +96,7 @@ const surfaceHost: TerminalHost = {
 
 /** What the input controller reads of this surface; the view registers it while mounted. */
 export const inputSurface: InputSurface = {
-  canvas: () => state.refs?.canvas ?? null,
+  canvas: () => state.canvas,
   captureArea: () => state.refs?.ime ?? null,
   terminalPanes: () => state.terminalPanes.map((p) => ({ id: p.tabId, x: p.x, y: p.y, w: p.w, h: p.h })),
   panePadding: () => panePadding(),
@@ -128,10 +110,13 @@ export const inputSurface: InputSurface = {
 
 export function attachSurface(refs: SurfaceRefs, factories: RendererFactories = realRenderers): void {
   const metrics = measureCellMetrics(refs.config, 1);
-  const renderer = createRenderer(refs.canvas, refs.config, factories);
+  const start = startingRenderer(refs.canvases, refs.config, factories);
   state.refs = refs;
+  state.factories = factories;
   state.cell = { width: metrics.cellWidth, height: metrics.cellHeight, dpr: devicePixelRatioOf() };
-  state.renderer = renderer;
+  state.renderer = start.renderer;
+  state.upgrade = start.upgradable ? "waiting" : "none";
+  showCanvas(start.kind);
   setTerminalHost(surfaceHost);
 }
 
@@ -139,6 +124,9 @@ export function detachSurface(): void {
   state.renderer?.dispose();
   state.renderer = null;
   state.refs = null;
+  state.canvas = null;
+  state.upgrade = "none";
+  liveCanvas.value = "quick";
   state.terminalPanes = [];
   state.panelPanes = [];
   state.dividers = [];
@@ -230,7 +218,36 @@ export function relayout(activeTabId: number = tabStoreView.activeId.value): voi
 }
 
 export function updateTheme(theme: Theme): void {
+  state.theme = theme;
   state.renderer?.updateTheme(theme);
+}
+
+function showCanvas(kind: CanvasKind): void {
+  state.canvas = state.refs?.canvases[kind] ?? null;
+  liveCanvas.value = kind;
+}
+
+/**
+ * WebGL2 takes over from the first picture's renderer: built on its own canvas and drawn there in one
+ * task, so the next rendering update shows its picture in place of the first one. Where it cannot be
+ * had, Canvas 2D goes on drawing.
+ */
+function upgradeRenderer(refs: SurfaceRefs): void {
+  if (state.refs !== refs || state.upgrade !== "asked") return;
+  state.upgrade = "none";
+  const renderer = upgradedRenderer(refs.canvases.gl, refs.config, state.factories);
+  if (!renderer) return;
+  if (state.theme) renderer.updateTheme(state.theme);
+  state.renderer?.dispose();
+  state.renderer = renderer;
+  refs.canvases.gl.style.cursor = refs.canvases.quick.style.cursor;
+  // The first picture's pixels are not needed again.
+  refs.canvases.quick.width = 0;
+  refs.canvases.quick.height = 0;
+  showCanvas("gl");
+  const { cols, rows, w, h } = hostGridSize();
+  renderer.resize(w, h, cols, rows);
+  drawNow();
 }
 
 export function setBodyBackground(rgb: number): void {
@@ -268,16 +285,22 @@ export function drawNow(): void {
  * task after the next animation frame, so it does not hold that picture back.
  */
 function noteTerminalDrawn(): void {
-  if (terminalDrawn) return;
-  terminalDrawn = true;
-  requestAnimationFrame(() => setTimeout(() => (terminalShown.value = true), 0));
+  if (!terminalDrawn) {
+    terminalDrawn = true;
+    requestAnimationFrame(() => setTimeout(() => (terminalShown.value = true), 0));
+  }
+  if (state.upgrade === "waiting" && state.refs) {
+    state.upgrade = "asked";
+    const refs = state.refs;
+    requestAnimationFrame(() => setTimeout(() => upgradeRenderer(refs), 0));
+  }
 }
 
 function drawPane(renderer: TerminalRenderer, pane: PaneBox, focused: boolean): void {
   const stored = latestFrame(pane.tabId);
   if (!stored) return;
   noteTerminalDrawn();
-  if (refreshLinkHover(stored) && state.refs) state.refs.canvas.style.cursor = linkCursor();
+  if (refreshLinkHover(stored) && state.canvas) state.canvas.style.cursor = linkCursor();
   const absolute = paneInputs().selectionOf(pane.tabId);
   const selection = absolute ? toViewportSelection(absolute, stored) : null;
   let frame = underlineHoveredLink(stored);
@@ -315,7 +338,7 @@ export function isSinglePane(): boolean {
 
 /** A point of the page in canvas coordinates, or null when it is outside the canvas. */
 function canvasPoint(clientX: number, clientY: number): { x: number; y: number } | null {
-  const canvas = state.refs?.canvas;
+  const canvas = state.canvas;
   if (!canvas) return null;
   const r = canvas.getBoundingClientRect();
   if (clientX < r.left || clientX > r.right || clientY < r.top || clientY > r.bottom) return null;
@@ -353,7 +376,7 @@ export function dragDivider(splitId: string, event: MouseEvent): void {
   const active = activeWorkspace();
   const box = state.splitBoxes.get(splitId);
   const divider = state.dividers.find((d) => d.splitId === splitId);
-  const canvas = state.refs?.canvas;
+  const canvas = state.canvas;
   if (!active || !box || !divider || !canvas) return;
   const r = canvas.getBoundingClientRect();
   const pointer = divider.dir === "h" ? event.clientX - r.left : event.clientY - r.top;
