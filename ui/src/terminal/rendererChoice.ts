@@ -22,31 +22,9 @@ export const realRenderers: RendererFactories = {
 /** The two canvases a window's terminals are drawn on: the first picture's, and WebGL2's after it. */
 export type CanvasKind = "quick" | "gl";
 
-export interface StartingRenderer {
-  renderer: TerminalRenderer;
-  kind: CanvasKind;
-  /** Whether WebGL2 is still to take over. */
-  upgradable: boolean;
-}
-
 /** The address's `?renderer=2d` keeps Canvas 2D for good. */
-function wantsCanvas2dOnly(): boolean {
+export function wantsCanvas2dOnly(): boolean {
   return new URLSearchParams(window.location.search).get("renderer") === "2d";
-}
-
-export function startingRenderer(
-  canvases: Record<CanvasKind, HTMLCanvasElement>,
-  config: TerminalConfig,
-  factories: RendererFactories,
-): StartingRenderer {
-  const only2d = wantsCanvas2dOnly();
-  try {
-    return { renderer: factories.canvas2d(canvases.quick, config), kind: "quick", upgradable: !only2d };
-  } catch (err) {
-    if (only2d) throw err;
-    console.warn("Canvas2D renderer failed, drawing with WebGL:", err);
-    return { renderer: factories.webgl2(canvases.gl, config), kind: "gl", upgradable: false };
-  }
 }
 
 /** The WebGL2 renderer on its own canvas, or null (with a warning) where it cannot be had. */

@@ -21,7 +21,7 @@ import { clearLinkHover, linkCursor, refreshLinkHover, underlineHoveredLink } fr
 import { deviceCell, dropSide, gridFit, splitDirectionOf, toViewportSelection, type CssCell, type GridSize } from "./paneGeometry";
 import { paneInputs } from "./paneInputs";
 import type { TerminalConfig, TerminalRenderer } from "./renderer";
-import { realRenderers, startingRenderer, upgradedRenderer, type CanvasKind, type RendererFactories } from "./rendererChoice";
+import { realRenderers, upgradedRenderer, wantsCanvas2dOnly, type CanvasKind, type RendererFactories } from "./rendererChoice";
 
 export const PANE_PADDING_PX = 6;
 const DEFAULT_PANE_RADIUS = 12;
@@ -110,13 +110,13 @@ export const inputSurface: InputSurface = {
 
 export function attachSurface(refs: SurfaceRefs, factories: RendererFactories = realRenderers): void {
   const metrics = measureCellMetrics(refs.config, 1);
-  const start = startingRenderer(refs.canvases, refs.config, factories);
+  const renderer = factories.canvas2d(refs.canvases.quick, refs.config);
   state.refs = refs;
   state.factories = factories;
   state.cell = { width: metrics.cellWidth, height: metrics.cellHeight, dpr: devicePixelRatioOf() };
-  state.renderer = start.renderer;
-  state.upgrade = start.upgradable ? "waiting" : "none";
-  showCanvas(start.kind);
+  state.renderer = renderer;
+  state.upgrade = wantsCanvas2dOnly() ? "none" : "waiting";
+  showCanvas("quick");
   setTerminalHost(surfaceHost);
 }
 
