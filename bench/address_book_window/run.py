@@ -12,7 +12,8 @@ holds; a page that draws every card is counted by its cards), and the longest
 stall of the page's thread seen by a probe that the driver installs as soon as
 it can reach the page (a zero-delay timer chain: the longest gap between two
 of its turns, so the longest task), also counted from the first card on;
-then the page's start: the document's and each fetched file's times and the
+then the page's start: its time origin on the wall clock (to place a profile
+taken on CLOCK_REALTIME), the document's and each fetched file's times and the
 marks the page sets as it starts (script run, bootstrap, app mounted, window
 role known, first hosts asked for and arrived, first cards drawn), and every
 task over 50 ms that the probe saw (the first 40), to place the long ones
@@ -65,7 +66,7 @@ function turn() {
   if (firstCard === null && card()) firstCard = now;
   if (allListed === null && listed() >= hosts) allListed = now;
   if ((allListed !== null && now - quietSince > 2000) || now - started > 90000) {
-    done({probe_at: started, first_card: firstCard, all_listed: allListed, longest_task: longest,
+    done({probe_at: started, time_origin: performance.timeOrigin, first_card: firstCard, all_listed: allListed, longest_task: longest,
           longest_after_first_card: longestAfter,
           longest_at: longestAt, long_tasks: long, cards: document.querySelectorAll('.host-card').length,
           marks: performance.getEntriesByType('mark').map(m => [m.name, m.startTime]),
@@ -175,7 +176,8 @@ def main():
               f"(at {r['longest_at']:.0f} ms; probe from {r['probe_at']:.0f} ms; "
               f"{r['longest_after_first_card']:.0f} ms after the first card), {r['cards']} cards drawn; "
               f"{time.monotonic() - started:.0f} s in all", flush=True)
-        print(f"{'':>6}        the page's start (ms): {timeline(r)}", flush=True)
+        print(f"{'':>6}        the page's start (ms from its time origin, {r['time_origin'] / 1000:.3f} on the wall "
+              f"clock): {timeline(r)}", flush=True)
         print(f"{'':>6}        tasks over 50 ms seen by the probe (ms, start–end): {long_tasks(r)}", flush=True)
 
 

@@ -2,8 +2,16 @@
 
 #include <libsoup/soup.h>
 
+#include "shell/served_assets.h"
+
 namespace shell {
 namespace {
+
+// What the scheme's handler needs; its requests come on the main thread.
+struct SchemeState {
+  const AppContext* context;
+  ServedAssets served;
+};
 
 void fail_request(WebKitURISchemeRequest* request, const std::string& text) {
   GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str());
@@ -12,7 +20,8 @@ void fail_request(WebKitURISchemeRequest* request, const std::string& text) {
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* context = static_cast<const AppContext*>(data);
+  const auto* state = static_cast<const SchemeState*>(data);
+  const AppContext* context = state->context;
   const std::string uri = webkit_uri_scheme_request_get_uri(request);
   if (!is_app_uri(uri)) {
     fail_request(request, "no such page: " + uri);
@@ -25,14 +34,11 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     fail_request(request, "asset not found: " + path);
     return;
   }
-  auto bytes = decompress_asset(*asset);
-  if (!bytes) {
+  GBytes* gbytes = state->served.bytes_of(*asset);
+  if (!gbytes) {
     fail_request(request, "embedded asset is damaged: " + path);
     return;
   }
-  auto* body = new std::string(std::move(*bytes));
-  GBytes* gbytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                              [](gpointer s) { delete static_cast<std::string*>(s); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(gbytes));
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
@@ -52,8 +58,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 void register_asset_scheme(WebKitWebContext* web, const AppContext& context) {
   const std::string scheme(kAppScheme);
-  webkit_web_context_register_uri_scheme(web, scheme.c_str(), serve, const_cast<AppContext*>(&context),
-                                         nullptr);
+  webkit_web_context_register_uri_scheme(web, scheme.c_str(), serve,
+                                         new SchemeState{&context, ServedAssets(context.assets.all())},
+                                         [](gpointer state) { delete static_cast<SchemeState*>(state); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

@@ -38,6 +38,7 @@ class AssetBox {
   explicit AssetBox(EmbeddedAssets assets) : assets_(assets) {}
 
   const EmbeddedAsset* find(std::string_view path) const;
+  std::span<const EmbeddedAsset> all() const { return assets_.assets; }
   std::vector<std::string> script_hashes(std::string_view path) const;
 
  private:
