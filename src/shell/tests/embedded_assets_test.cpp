@@ -1,23 +1,16 @@
 #include "shell/embedded_assets.h"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
+
+#include "shell/tests/support/brotli_text.h"
 
 namespace shell {
 namespace {
 
-std::string compress(const std::string& text) {
-  size_t size = BrotliEncoderMaxCompressedSize(text.size());
-  std::string out(size, '\0');
-  EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
-                                    reinterpret_cast<const uint8_t*>(text.data()), &size,
-                                    reinterpret_cast<uint8_t*>(out.data())));
-  out.resize(size);
-  return out;
-}
+using testing::brotli_compress;
 
 const std::string kDocument = "<!doctype html><title>Tolmo</title><div id=\"app\"></div>";
-const std::string kStored = compress(kDocument);
+const std::string kStored = brotli_compress(kDocument);
 
 TEST(AssetBox, FindsOnlyPathsInTheTable) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(kStored.data());

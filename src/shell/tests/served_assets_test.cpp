@@ -1,22 +1,15 @@
 #include "shell/served_assets.h"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "shell/tests/support/brotli_text.h"
+
 namespace shell {
 namespace {
 
-std::string compress(const std::string& text) {
-  size_t size = BrotliEncoderMaxCompressedSize(text.size());
-  std::string out(size, '\0');
-  EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
-                                    reinterpret_cast<const uint8_t*>(text.data()), &size,
-                                    reinterpret_cast<uint8_t*>(out.data())));
-  out.resize(size);
-  return out;
-}
+using testing::brotli_compress;
 
 std::string text_of(GBytes* bytes) {
   gsize size = 0;
@@ -28,8 +21,8 @@ const std::string kDocument = "<!doctype html><title>Tolmo</title><div id=\"app\
 const std::string kScript = std::string(200'000, 'x') + "console.log('end');";
 
 TEST(ServedAssets, HandsOutEachAssetsOriginalBytesSharedBetweenRequests) {
-  const std::string document = compress(kDocument);
-  const std::string script = compress(kScript);
+  const std::string document = brotli_compress(kDocument);
+  const std::string script = brotli_compress(kScript);
   const EmbeddedAsset table[] = {
       {"/index.html", "text/html", reinterpret_cast<const unsigned char*>(document.data()), document.size(),
        kDocument.size()},
@@ -51,7 +44,7 @@ TEST(ServedAssets, HandsOutEachAssetsOriginalBytesSharedBetweenRequests) {
 }
 
 TEST(ServedAssets, GivesNothingForADamagedAssetOrOneOutsideTheTable) {
-  const std::string document = compress(kDocument);
+  const std::string document = brotli_compress(kDocument);
   const std::string cut = document.substr(0, document.size() / 2);
   const EmbeddedAsset table[] = {
       {"/index.html", "text/html", reinterpret_cast<const unsigned char*>(document.data()), document.size(),
