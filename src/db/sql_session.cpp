@@ -6,7 +6,23 @@
 #include "db/result_text.h"
 #include "lib/owner_only_file.h"
 
+#include <string>
+#include <vector>
+
 namespace db {
+namespace {
+
+// A table name as an SQL identifier: in double quotes, each quote doubled.
+std::string quoted_name(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + '"';
+}
+
+}  // namespace
 
 lib::Result<std::shared_ptr<SqlSession>> SqlSession::open(std::string_view db_url,
                                                           std::span<const SqlMigration> migrations,
@@ -106,6 +122,29 @@ lib::Result<std::string> SqlSession::select(std::string_view query, const nlohma
       return lib::AppError::Other{limits_.stopped()};
     }
   }
+}
+
+lib::Result<void> SqlSession::read_tables() {
+  std::lock_guard lock(mutex_);
+  limits_.start();
+  std::vector<std::string> tables;
+  {
+    auto names = handle_.prepare("SELECT name FROM sqlite_schema WHERE type = 'table'");
+    if (!names) return names.error();
+    for (;;) {
+      auto step = names.value().step();
+      if (!step) return refusal_or(step.error());
+      if (step.value() == StepResult::Done) break;
+      tables.push_back(names.value().column_text(0));
+    }
+  }
+  for (const std::string& table : tables) {
+    // NOT INDEXED: counted from the table's own pages, which later reads need, not a smaller index.
+    auto count = handle_.prepare("SELECT count(*) FROM " + quoted_name(table) + " NOT INDEXED");
+    if (!count) return count.error();
+    if (auto step = count.value().step(); !step) return refusal_or(step.error());
+  }
+  return {};
 }
 
 lib::Result<StepResult> SqlSession::run_step(SqliteStatement& statement) {

@@ -47,6 +47,9 @@ class SqlSession {
   // name, in column order; blobs come back as arrays of byte values. The
   // result limit holds for that text, and the time limit for writing it too.
   lib::Result<std::string> select(std::string_view query, const nlohmann::json& values);
+  // Reads every table once, so that the first statements find the pages in
+  // memory instead of on disk. Held to the same time limit as a statement.
+  lib::Result<void> read_tables();
 
   const std::filesystem::path& path() const { return path_; }
 

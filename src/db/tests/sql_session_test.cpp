@@ -389,6 +389,24 @@ TEST(SqlSession, ValuesAndResultsPastTheirLimitsFailAndTheConnectionGoesOn) {
   EXPECT_EQ(under.value(), R"([{"n":7000000}])");
 }
 
+// Every table is read, whatever its name: a name with a quote or a blank
+// that is not quoted as an identifier fails the statement that reads it.
+TEST(SqlSession, ReadsEveryTableAheadAndStatementsGoOnAfterIt) {
+  TempDir dir;
+  auto session = open_or_fail(dir);
+  ASSERT_TRUE(session);
+  sqlite3_cli(dir.db_file(), "CREATE TABLE \"odd \"\"name\" (x); INSERT INTO \"odd \"\"name\" VALUES (1), (2);");
+  ASSERT_TRUE(session->execute(k_insert_host, json::array({"web", "web.test", 22, "ops", "2026-01-01"})));
+  const auto read = session->read_tables();
+  EXPECT_TRUE(read.ok()) << error_text(read);
+  auto rows = session->select("SELECT count(*) AS n FROM \"odd \"\"name\"", json::array());
+  ASSERT_TRUE(rows) << error_text(rows);
+  EXPECT_EQ(rows.value(), R"([{"n":2}])");
+  auto hosts = session->select("SELECT label FROM ssh_hosts", json::array());
+  ASSERT_TRUE(hosts) << error_text(hosts);
+  EXPECT_EQ(hosts.value(), R"([{"label":"web"}])");
+}
+
 // A blob travels as an array of numbers, up to four characters a byte: the
 // limit holds for that text, not for the blob's own size.
 TEST(SqlSession, BlobsWeighAsTheirTextInTheResult) {

@@ -1,6 +1,7 @@
 // "sql": the page's connection to the application database. Only the app's
 // own database URL opens; statements take $1, $2, ... bound by name and are
 // held to the session's statement policy.
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -15,7 +16,10 @@ namespace {
 
 class SqlPlugin final : public Plugin {
  public:
-  explicit SqlPlugin(std::vector<db::SqlMigration> migrations) : migrations_(std::move(migrations)) {}
+  explicit SqlPlugin(std::vector<db::SqlMigration> migrations) : migrations_(std::move(migrations)) {
+    // The page's first load then finds the database open and its tables read.
+    worker_.post([this] { open_ahead(); });
+  }
 
   std::string_view name() const override { return "sql"; }
 
@@ -69,12 +73,30 @@ class SqlPlugin final : public Plugin {
       auto own = lib::db_url();
       if (!own) return reply.fail("resolve the database URL: " + lib::to_string(own.error()));
       if (db != own.value().text) return reply.fail("only the application's database can be loaded, not " + db);
-      if (auto dir = lib::ensure_data_dir(); !dir) return reply.fail(lib::to_string(dir.error()));
-      auto session = db::SqlSession::open(db, migrations_);
-      if (!session) return reply.fail("open " + db + ": " + lib::to_string(session.error()));
-      sessions_.emplace(db, std::move(session.value()));
+      if (auto opened = open_session(db); !opened) return reply.fail(lib::to_string(opened.error()));
     }
     reply.ok(db);
+  }
+
+  // Before the page asks: the migrations applied and the tables read while
+  // the page is still loading. A failure here is the page's load's to report
+  // when it tries again.
+  void open_ahead() {
+    auto own = lib::db_url();
+    if (!own) return;
+    auto opened = open_session(own.value().text);
+    if (!opened) return;
+    if (auto read = opened.value()->read_tables(); !read) {
+      std::fprintf(stderr, "[sql] reading the tables ahead failed: %s\n", lib::to_string(read.error()).c_str());
+    }
+  }
+
+  lib::Result<std::shared_ptr<db::SqlSession>> open_session(const std::string& db) {
+    if (auto dir = lib::ensure_data_dir(); !dir) return dir.error();
+    auto session = db::SqlSession::open(db, migrations_);
+    if (!session) return lib::AppError::Other{"open " + db + ": " + lib::to_string(session.error())};
+    sessions_.emplace(db, session.value());
+    return session.value();
   }
 
   const std::vector<db::SqlMigration> migrations_;
