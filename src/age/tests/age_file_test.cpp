@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <fstream>
 #include <random>
 
 #include "age/age_format.h"
@@ -151,6 +155,33 @@ TEST(PayloadChunks, ARunOfChunksSealsAsItsChunksOneByOne) {
     EXPECT_EQ(as_run.count(), chunks + 1);
     EXPECT_TRUE(sealed == expected);
   }
+}
+
+// The address space the process holds now, in bytes.
+std::size_t address_space_in_use() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  return pages * 4096;
+}
+
+// In a child process: opens a stream at the highest work factor with room
+// for everything but the derivation's 4 GiB, and tells how it went.
+void open_without_room_for_the_derivation() {
+  const rlimit limit{address_space_in_use() + (std::size_t{1} << 30), RLIM_INFINITY};
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+  Bytes sealed;
+  const auto encryptor = age::Encryptor::open(kPass, room_at_end(sealed), {age::kMaxWorkFactor});
+  std::fprintf(stderr, "open: %s\n", outcome(encryptor).c_str());
+  std::_Exit(0);
+}
+
+// A derivation the kernel refuses its memory is an error that names the
+// step, not an abort.
+TEST(AgeStreamDeathTest, ADerivationRefusedItsMemoryIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(open_without_room_for_the_derivation(), ::testing::ExitedWithCode(0),
+              "open: crypto error: age init: scrypt key derivation failed \\(out of memory\\?\\)");
 }
 
 TEST(AgeStream, OutputFailuresNameTheStep) {
