@@ -1,5 +1,6 @@
 #include "shell/interface_font_sheet.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "shell/installed_font_families.h"
@@ -8,6 +9,9 @@ namespace shell {
 namespace {
 
 constexpr std::string_view kToken = "--font-sans:";
+// Far beyond what reading fontconfig's configuration takes even on a busy
+// machine; a first run that must build its font caches can take longer.
+constexpr std::chrono::seconds kCheckWait{3};
 
 bool starts_declaration(std::string_view css, std::size_t at) {
   if (at == 0) return true;
@@ -64,15 +68,18 @@ std::optional<std::string_view> font_sans_in(std::string_view stylesheet) {
   return std::nullopt;
 }
 
-std::string font_sans_sheet(std::string_view pruned) {
-  // A user sheet loses to the page's own rule unless it is important.
-  return ":root { --font-sans: " + std::string(pruned) + " !important; }";
-}
+InterfaceFontSheet::InterfaceFontSheet(const AssetBox& assets)
+    : pruned_(std::async(std::launch::async, [&assets] { return pruned_font_sans(assets); }).share()) {}
 
-void add_interface_font_sheet(WebKitUserContentManager* content, const AssetBox& assets) {
-  static const std::optional<std::string> pruned = pruned_font_sans(assets);
+void InterfaceFontSheet::add_to(WebKitUserContentManager* content) const {
+  if (pruned_.wait_for(kCheckWait) != std::future_status::ready) {
+    std::fprintf(stderr, "[shell] the font family check is still running; this window keeps the page's font stack\n");
+    return;
+  }
+  const std::optional<std::string>& pruned = pruned_.get();
   if (!pruned) return;
-  const std::string source = font_sans_sheet(*pruned);
+  // A user sheet loses to the page's own rule unless it is important.
+  const std::string source = ":root { --font-sans: " + *pruned + " !important; }";
   WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                             WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
   webkit_user_content_manager_add_style_sheet(content, sheet);

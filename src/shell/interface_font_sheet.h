@@ -4,6 +4,7 @@
 // has, as a user style sheet in place before the page's first style pass.
 #include <webkit2/webkit2.h>
 
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +16,20 @@ namespace shell {
 // The value the stylesheet gives --font-sans, or nothing when it sets none.
 std::optional<std::string_view> font_sans_in(std::string_view stylesheet);
 
-// The user style sheet that sets --font-sans to `pruned`.
-std::string font_sans_sheet(std::string_view pruned);
+class InterfaceFontSheet {
+ public:
+  // Starts the check on a thread of its own: fontconfig's first use in the
+  // process reads its whole configuration, which the first window should
+  // not wait for. `assets` must outlive this object.
+  explicit InterfaceFontSheet(const AssetBox& assets);
 
-// Adds the sheet to `content` when some family of the page's stack is not
-// installed; the check runs once per process. Main thread only.
-void add_interface_font_sheet(WebKitUserContentManager* content, const AssetBox& assets);
+  // Adds the sheet to `content` when some family of the page's stack is
+  // not installed. Waits for the check, at most a few seconds: past that the
+  // page keeps its own stack. Main thread only.
+  void add_to(WebKitUserContentManager* content) const;
+
+ private:
+  std::shared_future<std::optional<std::string>> pruned_;
+};
 
 }  // namespace shell

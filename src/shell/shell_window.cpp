@@ -6,7 +6,6 @@
 #include "shell/app.h"
 #include "shell/asset_scheme.h"
 #include "shell/event_emitter.h"
-#include "shell/interface_font_sheet.h"
 #include "shell/ipc_bridge.h"
 #include "shell/navigation_policy.h"
 #include "shell/page_api_script.h"
@@ -16,7 +15,7 @@ namespace {
 
 constexpr const char* kCloseRequested = "window:close_requested";
 
-WebKitUserContentManager* make_content_manager(const std::string& label, const AssetBox& assets) {
+WebKitUserContentManager* make_content_manager(const std::string& label, const App& app) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const std::string source = page_api_script(label);
   WebKitUserScript* script =
@@ -24,7 +23,7 @@ WebKitUserContentManager* make_content_manager(const std::string& label, const A
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
-  add_interface_font_sheet(content, assets);
+  app.add_font_sheet(content);
   return content;
 }
 
@@ -44,7 +43,7 @@ void configure_settings(WebKitWebView* view, bool automation) {
 }  // namespace
 
 ShellWindow::ShellWindow(App& app, const WindowConfig& config) : app_(app), label_(config.label) {
-  content_ = make_content_manager(label_, app.context().assets);
+  content_ = make_content_manager(label_, app);
   install_ipc_bridge(content_, *this);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_,
                                        "is-controlled-by-automation", app.automation() ? TRUE : FALSE,
