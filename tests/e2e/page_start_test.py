@@ -36,12 +36,13 @@ class PageStartTest(unittest.TestCase):
         # Roboto, and its monospace font under its own name.
         fonts = os.path.join(self.desktop.root, "fonts")
         os.makedirs(fonts)
-        mono_family = None
-        for family, rename in (("sans-serif", "Roboto"), ("monospace", None)):
-            found = subprocess.run(["fc-match", "-f", "%{file}\n%{family[0]}", ":family=" + family],
-                                   capture_output=True, text=True, check=True).stdout.split("\n")
-            os.symlink(found[0], os.path.join(fonts, f"{family}{os.path.splitext(found[0])[1]}"))
-            mono_family = mono_family if rename else found[1]
+        files = {}
+        for family in ("sans-serif", "monospace"):
+            files[family] = subprocess.run(["fc-match", "-f", "%{file}\n%{family[0]}", ":family=" + family],
+                                           capture_output=True, text=True, check=True).stdout.split("\n")
+            os.symlink(files[family][0], os.path.join(fonts, family + os.path.splitext(files[family][0])[1]))
+        self.assertNotEqual(files["sans-serif"][0], files["monospace"][0], "this machine needs two font files")
+        mono_family = files["monospace"][1]
         config = os.path.join(self.desktop.root, "fonts.conf")
         with open(config, "w") as f:
             f.write(f"""<?xml version="1.0"?>
