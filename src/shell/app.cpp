@@ -78,6 +78,7 @@ void App::request_restart() {
 void App::on_startup(GApplication*, gpointer self) {
   auto* app = static_cast<App*>(self);
   lib::startup_mark("GTK started");
+  app->font_sheet_.emplace(app->context_.assets);
   WebKitWebContext* web = webkit_web_context_get_default();
   register_asset_scheme(web, app->context_);
   if (app->automation_) enable_automation(web, *app);

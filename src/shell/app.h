@@ -8,10 +8,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/app_context.h"
+#include "shell/interface_font_sheet.h"
 #include "shell/invoke_router.h"
 
 namespace shell {
@@ -76,6 +78,9 @@ class App {
 
   // Called by ShellWindow.
   void window_event(const std::string& label, WindowEventKind kind);
+  void add_font_sheet(WebKitUserContentManager* content) const {
+    if (font_sheet_) font_sheet_->add_to(content);
+  }
 
  private:
   static void on_startup(GApplication* app, gpointer self);
@@ -98,6 +103,7 @@ class App {
   MenuHandler menu_;
   bool automation_ = false;
   bool started_ = false;
+  std::optional<InterfaceFontSheet> font_sheet_;  // from the primary instance's start
   bool restart_requested_ = false;
 };
 

@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kCloseRequested = "window:close_requested";
 
-WebKitUserContentManager* make_content_manager(const std::string& label) {
+WebKitUserContentManager* make_content_manager(const std::string& label, const App& app) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const std::string source = page_api_script(label);
   WebKitUserScript* script =
@@ -23,6 +23,7 @@ WebKitUserContentManager* make_content_manager(const std::string& label) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+  app.add_font_sheet(content);
   return content;
 }
 
@@ -42,7 +43,7 @@ void configure_settings(WebKitWebView* view, bool automation) {
 }  // namespace
 
 ShellWindow::ShellWindow(App& app, const WindowConfig& config) : app_(app), label_(config.label) {
-  content_ = make_content_manager(label_);
+  content_ = make_content_manager(label_, app);
   install_ipc_bridge(content_, *this);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_,
                                        "is-controlled-by-automation", app.automation() ? TRUE : FALSE,
