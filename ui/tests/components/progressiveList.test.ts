@@ -42,22 +42,28 @@ describe("a list drawn in slices", () => {
   });
 
   it("paced by the paint, draws no slice before the last one was painted, and goes on without frames on a page that paints none", async () => {
+    // The clock is the test's: on a busy machine a real wait can outlast the
+    // paint's bound and let a slice through that no paint allowed.
+    vi.useFakeTimers();
     const frames: FrameRequestCallback[] = [];
     vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) => frames.push(cb));
     vi.stubGlobal("cancelAnimationFrame", () => undefined);
     try {
-      const settle = () => new Promise((resolve) => setTimeout(resolve, 30));
       const { drawn } = mountList(Array.from({ length: 3000 }, (_, i) => i), { pacedByPaint: true });
-      await settle();
+      await vi.advanceTimersByTimeAsync(30);
       const beforePaint = drawn();
       expect(beforePaint).toBeGreaterThan(0);
-      await settle();
+      // Still inside the paint's bound: no slice without a paint.
+      await vi.advanceTimersByTimeAsync(30);
       expect(drawn()).toBe(beforePaint);
       for (const frame of frames.splice(0)) frame(performance.now());
-      await vi.waitFor(() => expect(drawn()).toBeGreaterThan(beforePaint), { timeout: 5_000 });
+      await vi.advanceTimersByTimeAsync(1);
+      expect(drawn()).toBeGreaterThan(beforePaint);
       // No frame comes any more: each wait ends at its bound.
-      await vi.waitFor(() => expect(drawn()).toBe(3000), { timeout: 20_000 });
+      await vi.advanceTimersByTimeAsync(60_000);
+      expect(drawn()).toBe(3000);
     } finally {
+      vi.useRealTimers();
       vi.unstubAllGlobals();
     }
   });
