@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "db/sql_migration.h"
 #include "db/sql_session.h"
@@ -73,20 +74,29 @@ class SqlPlugin final : public Plugin {
       auto own = lib::db_url();
       if (!own) return reply.fail("resolve the database URL: " + lib::to_string(own.error()));
       if (db != own.value().text) return reply.fail("only the application's database can be loaded, not " + db);
-      if (auto opened = open_session(db); !opened) return reply.fail(lib::to_string(opened.error()));
+      // Only the app's own database gets here, the one opened ahead.
+      auto session = std::exchange(opened_ahead_, nullptr);
+      if (!session) {
+        auto opened = open_session(db);
+        if (!opened) return reply.fail(lib::to_string(opened.error()));
+        session = opened.value();
+      }
+      sessions_.emplace(db, std::move(session));
     }
     reply.ok(db);
   }
 
   // Before the page asks: the migrations applied and the tables read while
-  // the page is still loading. A failure here is the page's load's to report
+  // the page is still loading, kept for its load (until then the database is
+  // not loaded for the page). A failure here is the page's load's to report
   // when it tries again.
   void open_ahead() {
     auto own = lib::db_url();
     if (!own) return;
     auto opened = open_session(own.value().text);
     if (!opened) return;
-    if (auto read = opened.value()->read_tables(); !read) {
+    opened_ahead_ = opened.value();
+    if (auto read = opened_ahead_->read_tables(); !read) {
       std::fprintf(stderr, "[sql] reading the tables ahead failed: %s\n", lib::to_string(read.error()).c_str());
     }
   }
@@ -95,12 +105,12 @@ class SqlPlugin final : public Plugin {
     if (auto dir = lib::ensure_data_dir(); !dir) return dir.error();
     auto session = db::SqlSession::open(db, migrations_);
     if (!session) return lib::AppError::Other{"open " + db + ": " + lib::to_string(session.error())};
-    sessions_.emplace(db, session.value());
     return session.value();
   }
 
   const std::vector<db::SqlMigration> migrations_;
   std::map<std::string, std::shared_ptr<db::SqlSession>> sessions_;
+  std::shared_ptr<db::SqlSession> opened_ahead_;  // worker thread only
   BoundedWorker worker_{"tolmo-sql"};  // last: joined before sessions_ goes
 };
 
